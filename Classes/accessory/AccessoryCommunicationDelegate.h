@@ -1,0 +1,157 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "AccessoryProtocol.h"
+#include "SegmentAssembly.h"
+
+class AccessoryCommunication;
+class KestrovaAccessoryDevice;
+
+// The client of the accessory link and owner of the connection: it supplies
+// the link's six callbacks, keeps the connection state, and runs the stream
+// parser that turns the accessory's byte stream into sweeps, power blocks,
+// access-point lists and step-machine moves.
+//
+// Locks: the parser's state and the current model object are guarded by
+// parserMutex(), taken first (before the application state's sweep,
+// access-point and power mutexes, and a capture store's lock last) by
+// whoever runs the parser, builds a command, or reads the model's
+// description. Flags and times shared with other threads are atomic.
+class AccessoryCommunicationDelegate {
+public:
+    // Key-value store entry holding the maker's USB vendor id.
+    static constexpr const char* kVendorIdKey = "AccessoryVendorId";
+    static constexpr int kDefaultVendorId = 0x1209;
+    static constexpr uint32_t kInitialReceiveCapacity = 1000;
+    static constexpr size_t kRollingHistoryLimit = 2000;
+    static constexpr int kPowerSampleCapacity = 1000;
+    static constexpr int kSpectrumBinCapacity = 768;
+
+    using Clock = std::function<int64_t()>;
+
+    // The connection record; names follow the step machine's.
+    struct Record {
+        std::atomic<AccessoryCommunication*> communication { nullptr };
+        std::atomic<KestrovaAccessoryDevice*> device { nullptr };
+        std::atomic<int> step { 1 };
+        std::atomic<bool> newConnection { false };
+        std::atomic<bool> discovered { false };
+        std::atomic<bool> accepted { false };
+        std::atomic<bool> spectrumBeforePower { false };
+        std::atomic<int> countdown { 0 };
+        std::atomic<bool> requestPending { false };
+        std::atomic<bool> resendSettings { false };
+        std::atomic<bool> ssidScanMode { false };
+        std::atomic<bool> clearHistory { false };
+        std::atomic<bool> clearKeepsAccessPoints { false };
+        std::atomic<bool> discardReceived { false };
+        std::atomic<bool> forceScan { false };
+        std::atomic<bool> newSession { false };
+        std::atomic<int64_t> scanPhaseStart { 0 };
+        std::atomic<int64_t> lastTriggerTime { 0 };
+        std::atomic<int64_t> lastSsidListTime { 0 };
+        std::atomic<int> ssidListCount { 0 };
+        std::atomic<int> settingsAckCount { 0 };
+        std::atomic<bool> ssidRequestOutstanding { false };
+        std::atomic<bool> logHeaderPending { false };
+        std::atomic<int> lastLogKind { 0 };
+        std::atomic<int64_t> dataLogOpenTime { 0 };
+        std::atomic<int64_t> lastSsidRequestTime { 0 };
+        std::atomic<int64_t> lastStatusRequestTime { 0 };
+
+        // Parser state, under the parser lock.
+        std::vector<uint8_t> receiveBuffer;
+        uint32_t receivedCount = 0;
+        std::unique_ptr<AccessoryProtocol> protocol;
+        SegmentAssembly powerSegments;
+        SegmentAssembly spectrumSegments[4]; // sub-1 GHz, 2.4 GHz, 5 GHz, 6 GHz
+        int decimationCountdown = 0;
+    };
+
+    AccessoryCommunicationDelegate();
+    ~AccessoryCommunicationDelegate();
+
+    AccessoryCommunicationDelegate(const AccessoryCommunicationDelegate&) = delete;
+    AccessoryCommunicationDelegate& operator=(const AccessoryCommunicationDelegate&) = delete;
+
+    // Installs the six callbacks on the link.
+    void bindCallbacks(AccessoryCommunication& link);
+
+    // --- callbacks, run on the accessory I/O thread -------------------------
+    bool shouldConnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device);
+    void didConnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device);
+    void didFailToConnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device, int error);
+    void didDisconnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device, int code);
+    // The stream parser. device is null for recorded packets.
+    void didReceiveData(AccessoryCommunication* communication, KestrovaAccessoryDevice* device,
+                        const uint8_t* data, unsigned length);
+    void didWriteData(AccessoryCommunication* communication, KestrovaAccessoryDevice* device, int tag,
+                      int result);
+
+    // Sets the connection step; step 0 also starts discovery over.
+    void setSessionStep(int step);
+    // The current model's description, empty without a model.
+    std::string hardwareDescription();
+
+    // --- power statistics and data log ---------------------------------------
+    void computeStatistics(float* out, const std::vector<float>& samples, float dt);
+    bool openDataLog();
+    std::string writeDataLogHeader(bool headerWanted, bool spectrum, int headerKind, int region);
+    std::string writeDataLogModeHeader();
+    bool dataLogHeaderChanged();
+    std::string writeDataLogRow(bool wallClock, int64_t offsetMs);
+    std::string formatValueList(const float* values, unsigned count, int precision);
+
+    // --- access for the step machine and tests -------------------------------
+    Record& record() { return *_record; }
+    std::mutex& parserMutex() { return _parserMutex; }
+    int vendorId() const { return _vendorId; }
+    // Wall-clock milliseconds; tests replace the clock.
+    int64_t now() const { return _clock(); }
+    void setClock(Clock clock);
+
+    // The model class for a discovery packet's product id; null for an id
+    // that names no model.
+    static std::unique_ptr<AccessoryProtocol> createProtocol(uint8_t productId);
+
+private:
+    struct Snapshot;
+
+    void resetConnection();
+    // Stores the link and device, resets the connection and sets
+    // accessoryConnected; an ended connection also closes the data log.
+    void changeConnection(bool connected, AccessoryCommunication* communication, KestrovaAccessoryDevice* device);
+    void forgetRequestsAndBattery();
+    void resetAssemblies();
+    void closeDataLog();
+    void handlePacket(const uint8_t* packet, uint32_t length, bool live);
+    void handleInfo(const uint8_t* packet, uint32_t length, bool live);
+    void handleSpectrum(const uint8_t* packet, uint32_t length);
+    void handlePower(const uint8_t* packet, uint32_t length);
+    void handleSsidList(const uint8_t* packet, uint32_t length);
+    void dataLogStep(bool spectrum, int headerKind, int region, const float* values, unsigned count,
+                     bool oneRowPerValue, int64_t stepMs, const Snapshot& snapshot);
+    std::string modeHeader(const Snapshot& snapshot);
+    std::string headerText(bool headerWanted, bool spectrum, int headerKind, int region, const Snapshot& snapshot);
+    // The log's view of the hardware and settings, under the sweep mutex.
+    Snapshot snapshotForLog();
+
+    std::unique_ptr<Record> _record;
+    std::mutex _parserMutex;
+    Clock _clock;
+    int _vendorId = kDefaultVendorId;
+
+    // Working storage of one packet, kept to avoid allocation per packet.
+    std::vector<float> _samples;
+    std::vector<float> _bins;
+    std::vector<float> _block;
+    std::vector<float> _taken;
+    std::string _text;
+};

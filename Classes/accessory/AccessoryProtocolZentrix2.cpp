@@ -1,0 +1,305 @@
+#include "AccessoryProtocolZentrix2.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+#include "AccessPoint.h"
+#include "AccessPointRecordFormat.h"
+#include "AccessoryProtocolZentrix.h"
+#include "AppState.h"
+#include "AtomicAccess.h"
+#include "BigEndian.h"
+#include "DescriptionText.h"
+#include "HardwareInfo.h"
+
+namespace {
+
+// A sample count for the settings command: NaN and negatives count as 0 and
+// the value is held inside 32 bits before it is truncated.
+uint32_t sampleCount(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    return value >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(value);
+}
+
+} // namespace
+
+int AccessoryProtocolZentrix2::packetLength(const uint8_t* bytes, uint32_t count)
+{
+    if (!bytes || count < 2)
+        return kNeedMore;
+    if (bytes[0] != kSync)
+        return kNoSync;
+    uint32_t length = 0;
+    switch (packetType(bytes)) {
+    case TypePower: length = kPowerLength; break;
+    case TypeAck: length = 3; break;
+    case TypeInfo: length = kInfoLength; break;
+    case TypeSpectrum: length = kSpectrumLength; break;
+    case TypeStopAck: length = 4; break;
+    case TypeSsidList:
+        if (count < 3)
+            return kNeedMore;
+        length = AccessPointRecordFormat::listLength(bytes[2]);
+        break;
+    default:
+        return kUndefinedType;
+    }
+    return count < length ? kNeedMore : static_cast<int>(length);
+}
+
+int AccessoryProtocolZentrix2::parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info)
+{
+    const int check = checkPacket(packet, length, kInfoLength, TypeInfo);
+    if (check != kParsed)
+        return check;
+    if (packet[2] != kProductId)
+        return kParseNotDecoded;
+
+    _product = packet[2];
+    _version = packet[3];
+    _candidate = packet[4];
+    _rfPaths = packet[5];
+    _triggerCount = packet[6];
+    _samplesPerMicrosecond = packet[7];
+    _spectrum = packet[8] != 0;
+    _secondSpectrum = packet[8] != 0;
+    _power = packet[9] != 0;
+    _fpgaProtocol = packet[14];
+    _fpgaVersion = packet[15];
+    _siliconId = DescriptionText::hex(packet + 16, 17);
+    _ssidList = true;
+    _powerCalibration.multiplier = BigEndian::getFloat(packet + 36);
+    _powerCalibration.offset = BigEndian::getFloat(packet + 40) - 5.0f;
+    _spectrumCalibration.read(packet, 44, 56);
+
+    if (!info)
+        return kParsed;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    *info = HardwareInfo();
+    info->product = _product;
+    info->version = _version;
+    info->candidate = _candidate;
+    info->triggerCount = _triggerCount;
+    info->samplesPerMicrosecond = _samplesPerMicrosecond;
+    info->fpga_protocol = _fpgaProtocol;
+    info->fpga_version = _fpgaVersion;
+    info->requiresAuthentication = false;
+    info->supportsStatus = false;
+    info->supportSubGHz = info->support_900MHz = info->support_433MHz = info->support_315MHz = false;
+    info->support_2p4GHz = _spectrum;
+    info->support_5GHz = info->support_6E = false;
+    info->supportSsid[0] = false;
+    info->supportSsid[1] = _spectrum;
+    info->supportSsid[2] = false;
+    info->support_power = _power;
+    info->supportsAttenuation = false;
+    info->support_rssi_zoom = false;
+    info->scansWhileSweeping = true;
+    info->silicon_id = _siliconId;
+    std::fill(std::begin(info->calib_attenuation), std::end(info->calib_attenuation), 0.0f);
+    info->attenuationStepCount = 0;
+    info->discoveryWord = 0;
+    const uint8_t segments[5] = { 1, 0, 1, 1, 1 };
+    std::copy(segments, segments + 5, info->segmentCounts);
+    info->polled = false;
+    info->sweepPointsPerSpan[HardwareInfo::Sub1GHz] = 0;
+    info->sweepPointsPerSpan[HardwareInfo::Band2_4GHz] = static_cast<int32_t>(kBins);
+    info->sweepPointsPerSpan[HardwareInfo::Band5GHz] = 0;
+    info->powerSamplesPerBlock = kSamplesPerBlock;
+    info->loggedBins[HardwareInfo::Sub1GHz] = 0;
+    info->loggedBins[HardwareInfo::Band2_4GHz] = 245;
+    info->loggedBins[HardwareInfo::Band5GHz] = 0;
+    info->densityLevels[HardwareInfo::Sub1GHz] = 256;
+    info->densityLevels[HardwareInfo::Band2_4GHz] = _spectrumCalibration.densityLevels();
+    info->densityLevels[HardwareInfo::Band5GHz] = 256;
+    info->sweepPeriod[HardwareInfo::Sub1GHz] = 0.25f;
+    info->sweepPeriod[HardwareInfo::Band2_4GHz] = 0.2f;
+    info->sweepPeriod[HardwareInfo::Band5GHz] = 0.2f;
+    info->powerPeriod = 0.1f;
+    info->ssidFirstListDelay = 110.0f;
+    info->ssidListPeriod = 20.0f;
+    info->timeScales.assign(AccessoryProtocolZentrix::kTimeScales,
+                            AccessoryProtocolZentrix::kTimeScales + AccessoryProtocolZentrix::kTimeScaleCount);
+    info->fastTimeScaleCount = kFastTimeScaleCount;
+    info->decimationReferenceScale = kDecimationReferenceScale;
+    info->amplitudeScales.assign(1, 1.0f);
+    if (_power) {
+        info->powerRange = _powerCalibration.powerRange();
+        info->calibration[HardwareInfo::CalPower] = { _powerCalibration.multiplier, _powerCalibration.offset };
+    } else {
+        info->powerRange = { nan, nan };
+        info->calibration[HardwareInfo::CalPower] = { nan, nan };
+    }
+    info->displayRange[HardwareInfo::Sub1GHz] = { nan, nan };
+    BandCalibration().describe(*info, HardwareInfo::Band5GHz, HardwareInfo::Cal5GHz, false);
+    _spectrumCalibration.describe(*info, HardwareInfo::Band2_4GHz, HardwareInfo::Cal2_4GHz, _spectrum);
+    return kParsed;
+}
+
+int AccessoryProtocolZentrix2::buildSettingsCommand(uint8_t* buffer, uint32_t capacity, AppState* state)
+{
+    if (!buffer || capacity < kSettingsLength || !state)
+        return -1;
+    std::memset(buffer, 0, kSettingsLength);
+    buffer[0] = kSync;
+    buffer[1] = static_cast<uint8_t>(kSettingsLength);
+    buffer[2] = TypeAck;
+    buffer[3] = 0x53;
+    buffer[4] = ++_settingsCounter;
+
+    const PowerSettings& power = state->power_setting;
+    const bool powerMode = atomicLoad(state->common_settings.display_mode) == 0;
+    const int index = std::clamp(atomicLoad(power.timeScaleIndex), 0, AccessoryProtocolZentrix::kTimeScaleCount - 1);
+    const bool rolling = powerMode && index < kFastTimeScaleCount;
+    const bool triggered = powerMode && !rolling;
+    const bool powerTrigger = atomicLoad(power.triggerPower) != 0;
+    const int code = rolling ? (kDecimationReferenceScale & 0xFF) : index;
+    buffer[5] = static_cast<uint8_t>(17 - code);
+
+    if (rolling) {
+        buffer[9] = 2;
+        BigEndian::put32(buffer + 12, 1);
+        BigEndian::put32(buffer + 16, 1);
+        return static_cast<int>(kSettingsLength);
+    }
+    if (!triggered)
+        return static_cast<int>(kSettingsLength);
+
+    if (powerTrigger) {
+        const float raw = (atomicLoad(power.analogLevel) - state->amplitudeOffset() - _powerCalibration.offset) /
+            _powerCalibration.multiplier;
+        float level = 0.0f;
+        if (!std::isnan(raw)) {
+            level = std::clamp(raw, 0.0f, 255.0f);
+            level = atomicLoad(power.analogSlope) ? std::floor(level) : std::ceil(level);
+        }
+        BigEndian::put16(buffer + 6, static_cast<uint16_t>(level));
+        buffer[8] = atomicLoad(power.analogSlope) ? 1 : 0;
+    } else {
+        buffer[8] = atomicLoad(power.digitalSlope2) ? 3 : 0;
+        buffer[10] = static_cast<uint8_t>(atomicLoad(power.digitalType) + 1);
+        buffer[11] = static_cast<uint8_t>((atomicLoad(power.digitalSource1) & 0x0F) |
+                                          ((atomicLoad(power.digitalSource2) & 0x0F) << 4));
+    }
+    buffer[9] = atomicLoad(power.triggerAuto) ? 1 : 0;
+
+    const double span = static_cast<double>(AccessoryProtocolZentrix::kTimeScales[index]) * 10.0;
+    const double rate = kSamplesPerBlock / span;
+    const uint32_t pre = sampleCount((span * 0.5 + atomicLoad(power.triggerPosition)) * rate);
+    uint32_t hold = sampleCount(atomicLoad(power.triggerHoldoff) * rate);
+    if (pre > 0 && pre <= hold)
+        hold -= pre;
+    const uint32_t capture = std::max(hold, pre);
+    BigEndian::put32(buffer + 12, capture == 0 ? 1 : capture);
+    BigEndian::put32(buffer + 16, pre);
+    return static_cast<int>(kSettingsLength);
+}
+
+int AccessoryProtocolZentrix2::parsePowerSamples(const uint8_t* packet, uint32_t length, float* samples,
+                                                 uint32_t size, uint32_t* count, uint8_t* segment, bool* triggered)
+{
+    const int check = beginDataPacket(packet, length, TypePower, count, segment);
+    if (check != kParsed)
+        return check;
+    if (length < kPowerLength || (samples && size < kSamplesPerBlock))
+        return kParseShort;
+    if (!samples)
+        return kParseNoPacket;
+    for (uint32_t i = 0; i < kSamplesPerBlock; ++i)
+        samples[i] = static_cast<float>(packet[4 + i]) * _powerCalibration.multiplier + _powerCalibration.offset;
+    if (count)
+        *count = kSamplesPerBlock;
+    if (segment)
+        *segment = static_cast<uint8_t>(packetSegment(packet));
+    if (triggered)
+        *triggered = packetFlag(packet);
+    return kParsed;
+}
+
+int AccessoryProtocolZentrix2::parseSpectrum(const uint8_t* packet, uint32_t length, float* bins, uint32_t size,
+                                             uint32_t* count, uint8_t* bandCode, uint8_t* segment)
+{
+    const int check = beginDataPacket(packet, length, TypeSpectrum, count, segment);
+    if (check != kParsed)
+        return check;
+    if (length < kSpectrumLength || (bins && size < kBins))
+        return kParseShort;
+    if (!bins)
+        return kParseNoPacket;
+    for (uint32_t i = 0; i < kBins; ++i)
+        bins[i] = _spectrumCalibration.level(packet[4 + i]);
+    if (bandCode)
+        *bandCode = Band2_4GHz;
+    if (segment)
+        *segment = 0;
+    if (count)
+        *count = kBins;
+    return kParsed;
+}
+
+int AccessoryProtocolZentrix2::parseSsidList(const uint8_t* packet, uint32_t length, bool* startNotice,
+                                             bool* scanComplete, AccessPointList* list)
+{
+    if (!packet)
+        return kParseNoPacket;
+    if (length < AccessPointRecordFormat::kHeaderLength)
+        return kParseShort;
+    if (packet[0] != kSync)
+        return kParseNoSync;
+    const uint8_t records = packet[2];
+    if (length < AccessPointRecordFormat::listLength(records))
+        return kParseShort;
+    if (startNotice)
+        *startNotice = packet[3] == 1;
+    if (scanComplete)
+        *scanComplete = true;
+    if (!list)
+        return kParsed;
+    for (int i = 0; i < records; ++i) {
+        const uint8_t* record = packet + AccessPointRecordFormat::kHeaderLength +
+            static_cast<uint32_t>(i) * AccessPointRecordFormat::kRecordLength;
+        if (!AccessPointRecordFormat::checksumOk(record)) {
+            AccessPointRecordFormat::reportChecksumFailure(i);
+            continue;
+        }
+        auto ap = std::make_unique<AccessPoint>();
+        ap->reset();
+        AccessPointRecordFormat::decode(record, *ap);
+        switch (record[45]) {
+        case 4: ap->phyModes = 4; break;
+        case 2: ap->phyModes = 2; break;
+        case 1: ap->phyModes = 1; break;
+        default: ap->phyModes = 0; break;
+        }
+        list->push_back(std::move(ap));
+    }
+    return kParsed;
+}
+
+std::string AccessoryProtocolZentrix2::description()
+{
+    DescriptionText text;
+    text.line("Product Name: %s", _power ? "Zentrix-Crest Duo" : "Zentrix-Crest");
+    text.line("Product Id: %d", _product);
+    text.line("Version No: %d", _version);
+    text.line("Candidate: %d", _candidate);
+    text.line("NumRF: %d", _rfPaths);
+    text.line("Num of Trigger: %d", _triggerCount);
+    text.line("msps: %d", _samplesPerMicrosecond);
+    text.line("spectrum: %s", DescriptionText::enabled(_spectrum));
+    text.line("power: %s", DescriptionText::enabled(_power));
+    text.line("FPGA Protocol: %d", _fpgaProtocol);
+    text.line("FPGA Protocol: %d", _fpgaVersion);
+    text.line("Silicon ID: %s", _siliconId.c_str());
+    text.line("Spectrum (M,b): (%.5f,%.5f)", static_cast<double>(_spectrumCalibration.multiplier),
+              static_cast<double>(_spectrumCalibration.offset));
+    text.line("RSSI Noise: %.5fdBm (%d)", static_cast<double>(_spectrumCalibration.noiseFloor),
+              _spectrumCalibration.rawNoise);
+    text.line("Power (M,b): (%.5f,%.5f)", static_cast<double>(_powerCalibration.multiplier),
+              static_cast<double>(_powerCalibration.offset));
+    return text.text();
+}

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+
+// File-system side of capture databases: SQLite URIs for paths, and the
+// steps that let a capture file appear under its name only when complete.
+class CaptureFile {
+public:
+    // A "file:" URI naming `path` exactly, whatever characters it holds,
+    // read-only when asked.
+    static std::string uri(const std::string& path, bool readOnly);
+
+    // Anything is at the path (a dangling link counts).
+    static bool exists(const std::string& path);
+    // Both paths name the same file once links and "." / ".." are resolved.
+    static bool samePath(const std::string& a, const std::string& b);
+
+    // Creates a new empty file in the folder of `destination` and returns
+    // its path.
+    static bool createTemporaryBeside(const std::string& destination, std::string* temporary);
+    // Renames `from` to `to` unless something already exists at `to`.
+    static bool moveIntoPlace(const std::string& from, const std::string& to);
+    // Deletes a database file with its "-journal", "-wal" and "-shm"
+    // companions; missing files are no error.
+    static void removeWithJournals(const std::string& path);
+};

@@ -1,0 +1,784 @@
+#include "HistoryRecorder.h"
+
+#include "AppState.h"
+#include "AtomicAccess.h"
+#include "BandCode.h"
+#include "BigEndian.h"
+#include "CaptureFile.h"
+#include "EventEncoding.h"
+#include "SqlStatement.h"
+#include "SsidListEncoding.h"
+#include "WallClock.h"
+
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace {
+
+struct Column {
+    const char* name;
+    const char* type;
+};
+
+// Column order is part of the file format: readers and the save address
+// columns by these positions.
+const Column kHardwareColumns[] = {
+    {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+    {"product", "TINYINT(4)"},
+    {"version", "TINYINT(4)"},
+    {"candidate", "TINYINT(4)"},
+    {"fpga_protocol", "TINYINT(4)"},
+    {"fpga_version", "TINYINT(4)"},
+    {"silicon_id", "TEXT"},
+    {"calib_attenuation", "BLOB"},
+    {"calib_2p4GHz_multiplier", "REAL"},
+    {"calib_2p4GHz_offset", "REAL"},
+    {"calib_2p4GHz_noise_floor", "REAL"},
+    {"calib_5GHz_multiplier", "REAL"},
+    {"calib_5GHz_offset", "REAL"},
+    {"calib_5GHz_noise_floor", "REAL"},
+    {"calib_900MHz_multiplier", "REAL"},
+    {"calib_900MHz_offset", "REAL"},
+    {"calib_900MHz_noise_floor", "REAL"},
+    {"calib_315MHz_multiplier", "REAL"},
+    {"calib_315MHz_offset", "REAL"},
+    {"calib_315MHz_noise_floor", "REAL"},
+    {"calib_433MHz_multiplier", "REAL"},
+    {"calib_433MHz_offset", "REAL"},
+    {"calib_433MHz_noise_floor", "REAL"},
+    {"calib_power_multiplier", "REAL"},
+    {"calib_power_offset", "REAL"},
+    {"support_2p4GHz", "TINYINT(1)"},
+    {"support_5GHz", "TINYINT(1)"},
+    {"support_900MHz", "TINYINT(1)"},
+    {"support_315MHz", "TINYINT(1)"},
+    {"support_433MHz", "TINYINT(1)"},
+    {"support_ssid", "TINYINT(1)"},
+    {"support_power", "TINYINT(1)"},
+    {"support_rssi_zoom", "TINYINT(1)"},
+    {"support_6E", "TINYINT(1)"},
+};
+
+const Column kAppStateColumns[] = {
+    {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+    {"hardware_id", "INTEGER"},
+    {"internal_atten_index", "TINYINT(4) NOT NULL"},
+    {"external_atten", "REAL NOT NULL"},
+    {"display_mode", "TINYINT(1) NOT NULL"},
+    {"spectrum_band", "TINYINT(3)"},
+    {"power_time_index", "TINYINT(4)"},
+    {"power_amplitude_index", "TINYINT(4)"},
+    {"power_trigger_position", "REAL"},
+    {"power_trigger_mode", "TINYINT(1)"},
+    {"power_trigger_type", "TINYINT(1)"},
+    {"power_analog_level", "REAL"},
+    {"power_analog_slope", "TINYINT(1)"},
+    {"power_digital_type", "TINYINT(1)"},
+    {"power_digital_source1", "TINYINT(2)"},
+    {"power_digital_slope1", "TINYINT(1)"},
+    {"power_digital_source2", "TINYINT(2)"},
+    {"power_digital_slope2", "TINYINT(1)"},
+};
+
+const Column kEventColumns[] = {
+    {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
+    {"timestamp", "INTEGER NOT NULL"},
+    {"event_type", "TINYINT(4) NOT NULL"},
+    {"appstate_index", "INTEGER NOT NULL"},
+    {"data", "BLOB"},
+};
+
+template <size_t N>
+std::string tableSql(const char* table, const Column (&columns)[N])
+{
+    std::string sql = std::string("CREATE TABLE IF NOT EXISTS ") + table + " (";
+    for (size_t i = 0; i < N; ++i)
+        sql += std::string(columns[i].name) + " " + columns[i].type + (i + 1 < N ? ", " : " ");
+    return sql + ");";
+}
+
+// "a, b, c" of the columns [first, N).
+template <size_t N>
+std::string columnList(const Column (&columns)[N], size_t first = 0)
+{
+    std::string list;
+    for (size_t i = first; i < N; ++i)
+        list += std::string(i > first ? ", " : "") + columns[i].name;
+    return list;
+}
+
+std::string placeholders(size_t count)
+{
+    std::string text;
+    for (size_t i = 0; i < count; ++i)
+        text += i ? ", ?" : "?";
+    return text;
+}
+
+const char* const kDeleteAllSql = "DELETE FROM INFO;DELETE FROM HARDWARE_INFO;DELETE FROM APP_STATE;DELETE FROM EVENTS;";
+const char* const kClearAllSql = "DELETE FROM INFO;DELETE FROM HARDWARE_INFO;DELETE FROM APP_STATE;DELETE FROM "
+                                 "EVENTS;DELETE FROM sqlite_sequence;REINDEX;";
+
+// The live database is read every 100 ms for its newest events and trimmed
+// by time; this index keeps both independent of the recording's length.
+// Saved capture files do not carry it.
+const char* const kLiveIndexSql = "CREATE INDEX IF NOT EXISTS EVENTS_timestamp ON EVENTS(timestamp);";
+
+const char* const kRenumberSql =
+    "UPDATE EVENTS SET id = id - (SELECT MIN(id) FROM EVENTS)+1, appstate_index = appstate_index - (select MIN(id) "
+    "from APP_STATE)+1; UPDATE APP_STATE SET id = id - (SELECT MIN(id) FROM APP_STATE)+1, hardware_id = hardware_id "
+    "- (SELECT MIN(hardware_id) FROM APP_STATE)+1; UPDATE HARDWARE_INFO SET id = id - (SELECT MIN(id) FROM "
+    "HARDWARE_INFO)+1; UPDATE sqlite_sequence set seq = (select MAX(id) from HARDWARE_INFO) where name = "
+    "'HARDWARE_INFO'; UPDATE sqlite_sequence set seq = (select MAX(id) from APP_STATE) where name = 'APP_STATE'; "
+    "UPDATE sqlite_sequence set seq = (select MAX(id) from EVENTS) where name = 'EVENTS';";
+
+// Largest string or blob an untrusted file may hand us: far above the
+// largest event (an access-point list of 65,535 entries is 4.4 MB).
+const int kUntrustedLengthLimit = 16 * 1024 * 1024;
+
+const char* platformName()
+{
+#if defined(_WIN32)
+    return "Windows";
+#elif defined(__APPLE__)
+    return "macOS";
+#else
+    return "Linux";
+#endif
+}
+
+uint8_t flagByte(int64_t value)
+{
+    return value == 1 ? 1 : 0;
+}
+
+int64_t defaultClock()
+{
+    return nowMilliseconds();
+}
+
+} // namespace
+
+struct HistoryRecorder::Data {
+    int64_t currentHardwareInfoId = 0;
+    int64_t currentAppStateId = 0;
+    sqlite3* connection = nullptr;
+    // The connection holds the four capture tables with the columns the
+    // readers use (always true for a database created here).
+    bool readable = false;
+    Clock clock = defaultClock;
+};
+
+HistoryRecorder::HistoryRecorder()
+    : d_(std::make_unique<Data>())
+{
+}
+
+HistoryRecorder::~HistoryRecorder()
+{
+    close();
+}
+
+std::string HistoryRecorder::createTablesSql()
+{
+    return "CREATE TABLE IF NOT EXISTS INFO (type TEXT PRIMARY KEY, value TEXT);" +
+           tableSql("HARDWARE_INFO", kHardwareColumns) + tableSql("APP_STATE", kAppStateColumns) +
+           tableSql("EVENTS", kEventColumns);
+}
+
+std::string HistoryRecorder::infoInsertSql()
+{
+    return std::string("INSERT INTO INFO VALUES ('version', 1),('created', STRFTIME('%Y-%m-%d %H:%M:%f', "
+                       "'NOW')),('OS', '") +
+           platformName() + "');";
+}
+
+int HistoryRecorder::execute(const std::string& sql)
+{
+    if (!d_->connection)
+        return SQLITE_MISUSE;
+    return sqlite3_exec(d_->connection, sql.c_str(), nullptr, nullptr, nullptr);
+}
+
+int HistoryRecorder::createTables(bool withDelete)
+{
+    return execute(createTablesSql() + (withDelete ? kDeleteAllSql : ""));
+}
+
+bool HistoryRecorder::isOpen() const
+{
+    return d_->connection != nullptr;
+}
+
+bool HistoryRecorder::createDatabase(const std::string& path)
+{
+    if (d_->connection)
+        return false;
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(CaptureFile::uri(path, false).c_str(), &connection,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        sqlite3_close(connection);
+        return false;
+    }
+    d_->connection = connection;
+    d_->readable = true;
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // The live database is temporary and never handed on: trade durability
+    // across a power cut for cheap commits of the steady stream of events.
+    execute("PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;");
+    createTables(true);
+    execute(kLiveIndexSql);
+    startNewHistory();
+    return true;
+}
+
+bool HistoryRecorder::configureUntrusted()
+{
+    sqlite3* connection = d_->connection;
+    int on = 0;
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, &on);
+    int trusted = 1;
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trusted);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
+    sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, kUntrustedLengthLimit);
+    execute("PRAGMA cell_size_check=ON;");
+    return on == 1 && trusted == 0;
+}
+
+bool HistoryRecorder::open(const std::string& path)
+{
+    if (d_->connection)
+        return false;
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(CaptureFile::uri(path, true).c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                        nullptr) != SQLITE_OK) {
+        sqlite3_close(connection);
+        return false;
+    }
+    d_->connection = connection;
+    d_->readable = configureUntrusted() && holdsCaptureTables("main");
+    return true;
+}
+
+void HistoryRecorder::close()
+{
+    if (d_->connection)
+        sqlite3_close_v2(d_->connection);
+    d_->connection = nullptr;
+    d_->readable = false;
+}
+
+bool HistoryRecorder::holdsCaptureTables(const std::string& schema)
+{
+    struct Required {
+        const char* table;
+        std::string columns;
+    };
+    const Required required[] = {
+        {"INFO", "*"},
+        {"HARDWARE_INFO", columnList(kHardwareColumns)},
+        {"APP_STATE", columnList(kAppStateColumns)},
+        {"EVENTS", columnList(kEventColumns)},
+    };
+    for (const Required& r : required) {
+        SqlStatement entry(d_->connection,
+                           "SELECT type, sql FROM " + schema + ".sqlite_master WHERE name = ? COLLATE NOCASE;");
+        entry.bindText(1, r.table);
+        int rows = 0;
+        bool plainTable = true;
+        const bool complete = entry.forEachRow([&] {
+            ++rows;
+            plainTable = plainTable && entry.text(0) == "table" &&
+                         sqlite3_strnicmp(entry.text(1).c_str(), "CREATE TABLE", 12) == 0;
+        });
+        if (!complete || rows != 1 || !plainTable)
+            return false;
+        // Prepared only: fails when a column the readers use is missing.
+        SqlStatement probe(d_->connection, "SELECT " + r.columns + " FROM " + schema + "." + r.table + " LIMIT 0;");
+        if (!probe.ok())
+            return false;
+    }
+    return true;
+}
+
+void HistoryRecorder::clearAll()
+{
+    execute(kClearAllSql);
+}
+
+void HistoryRecorder::writeFreshHistory()
+{
+    if (insertAppState() != SQLITE_OK)
+        return;
+    const int64_t id = maxAppStateId();
+    if (id < 0)
+        return;
+    d_->currentAppStateId = id;
+    const std::vector<uint8_t> blob = EventEncoding::encodeAppStateId(id);
+    insertEvent(EventRecord::AppStateChange, blob.data(), static_cast<int>(blob.size()));
+}
+
+void HistoryRecorder::startNewHistory()
+{
+    if (!d_->connection)
+        return;
+    clearAll();
+    execute(infoInsertSql());
+    insertHardwareInfo();
+    writeFreshHistory();
+}
+
+int HistoryRecorder::insertEvent(uint8_t eventType, const uint8_t* data, int length)
+{
+    if (!d_->connection)
+        return SQLITE_MISUSE;
+    SqlStatement insert(d_->connection, "INSERT INTO EVENTS(" + columnList(kEventColumns, 1) + " ) VALUES(" +
+                                            placeholders(4) + ")");
+    if (insert.status() != SQLITE_OK)
+        return insert.status();
+    insert.bindInt64(1, d_->clock());
+    insert.bindInt64(2, eventType);
+    insert.bindInt64(3, d_->currentAppStateId);
+    insert.bindBlob(4, data, length > 0 ? static_cast<size_t>(length) : 0);
+    return insert.runOnce();
+}
+
+int HistoryRecorder::insertHardwareInfo()
+{
+    return insertHardwareRow(AppState::getInstance()->hardwareInfo);
+}
+
+int HistoryRecorder::insertHardwareRow(const HardwareInfo& info)
+{
+    if (!d_->connection)
+        return SQLITE_MISUSE;
+    SqlStatement insert(d_->connection, "INSERT INTO HARDWARE_INFO(" + columnList(kHardwareColumns, 1) +
+                                            " ) VALUES(" + placeholders(33) + ")");
+    if (insert.status() != SQLITE_OK)
+        return insert.status();
+
+    insert.bindInt64(1, info.product);
+    insert.bindInt64(2, info.version);
+    insert.bindInt64(3, info.candidate);
+    insert.bindInt64(4, info.fpga_protocol);
+    insert.bindInt64(5, info.fpga_version);
+    insert.bindText(6, info.silicon_id);
+
+    const int steps = std::max(0, std::min(8, static_cast<int>(info.attenuationStepCount)));
+    uint8_t attenuation[8 * 4];
+    for (int i = 0; i < steps; ++i)
+        BigEndian::putFloat(attenuation + 4 * i, info.calib_attenuation[i]);
+    insert.bindBlob(7, attenuation, static_cast<size_t>(4 * steps));
+
+    // One (multiplier, offset, signed noise floor) group, NULL when the
+    // calibration holds no value or the group does not apply.
+    auto bindGroup = [&insert](int first, const HardwareInfo::Calibration& cal, uint8_t noiseFloor, bool applies) {
+        if (!applies || std::isnan(cal.multiplier)) {
+            for (int i = 0; i < 3; ++i)
+                insert.bindNull(first + i);
+            return;
+        }
+        insert.bindDouble(first, cal.multiplier);
+        insert.bindDouble(first + 1, cal.offset);
+        insert.bindDouble(first + 2, static_cast<int8_t>(noiseFloor));
+    };
+    const HardwareInfo::Calibration& sub1 = info.calibration[HardwareInfo::CalSub1GHz];
+    const uint8_t sub1Floor = info.noiseFloor[HardwareInfo::Sub1GHz];
+    bindGroup(8, info.calibration[HardwareInfo::Cal2_4GHz], info.noiseFloor[HardwareInfo::Band2_4GHz], true);
+    bindGroup(11, info.calibration[HardwareInfo::Cal5GHz], info.noiseFloor[HardwareInfo::Band5GHz], true);
+    bindGroup(14, sub1, sub1Floor, info.support_900MHz);
+    bindGroup(17, sub1, sub1Floor, info.support_315MHz);
+    bindGroup(20, sub1, sub1Floor, info.support_433MHz);
+
+    const HardwareInfo::Calibration& power = info.calibration[HardwareInfo::CalPower];
+    if (std::isnan(power.multiplier)) {
+        insert.bindNull(23);
+        insert.bindNull(24);
+    } else {
+        insert.bindDouble(23, power.multiplier);
+        insert.bindDouble(24, power.offset);
+    }
+
+    insert.bindInt64(25, info.support_2p4GHz);
+    insert.bindInt64(26, info.support_5GHz);
+    insert.bindInt64(27, info.support_900MHz);
+    insert.bindInt64(28, info.support_315MHz);
+    insert.bindInt64(29, info.support_433MHz);
+    insert.bindInt64(30, info.supportsAnySsid());
+    insert.bindInt64(31, info.support_power);
+    insert.bindInt64(32, info.support_rssi_zoom);
+    insert.bindInt64(33, info.support_6E);
+
+    return insert.runOnce();
+}
+
+int HistoryRecorder::insertAppState()
+{
+    if (!d_->connection)
+        return SQLITE_MISUSE;
+    SqlStatement insert(d_->connection, "INSERT INTO APP_STATE(" + columnList(kAppStateColumns, 1) +
+                                            " ) VALUES( (select max(id) from HARDWARE_INFO), " + placeholders(16) +
+                                            ")");
+    if (insert.status() != SQLITE_OK)
+        return insert.status();
+
+    // Settings are single words that menus write on other threads.
+    AppState* app = AppState::getInstance();
+    const CommonSettings& common = app->common_settings;
+    const PowerSettings& power = app->power_setting;
+    const bool spectrumMode = atomicLoad(common.display_mode) != 0;
+    const bool hasAttenuation = atomicLoad(app->hardwareInfo.attenuationStepCount) > 0;
+
+    insert.bindInt64(1, hasAttenuation ? atomicLoad(common.internal_atten_index) : 0);
+    insert.bindDouble(2, atomicLoad(common.external_atten));
+    insert.bindInt64(3, spectrumMode ? 1 : 0);
+    if (spectrumMode) {
+        insert.bindInt64(4, BandCode::fromSettings(atomicLoad(app->spectrum_settings.band),
+                                                   atomicLoad(app->spectrum_settings.subBand)));
+        insert.bindInt64(5, -1);
+        insert.bindInt64(6, -1);
+        insert.bindDouble(7, 0.0);
+        insert.bindInt64(8, 0);
+        insert.bindInt64(9, 0);
+        insert.bindDouble(10, 0.0);
+        for (int i = 11; i <= 16; ++i)
+            insert.bindInt64(i, 0);
+    } else {
+        insert.bindInt64(4, 0);
+        insert.bindInt64(5, atomicLoad(power.timeScaleIndex));
+        insert.bindInt64(6, atomicLoad(power.amplitudeScaleIndex));
+        insert.bindDouble(7, atomicLoad(power.triggerPosition));
+        insert.bindInt64(8, atomicLoad(power.triggerAuto) == 0 ? 1 : 0);
+        insert.bindInt64(9, atomicLoad(power.triggerPower) == 0 ? 1 : 0);
+        insert.bindDouble(10, atomicLoad(power.analogLevel));
+        insert.bindInt64(11, atomicLoad(power.analogSlope) ? 1 : 0);
+        insert.bindInt64(12, atomicLoad(power.digitalType));
+        insert.bindInt64(13, atomicLoad(power.digitalSource1));
+        insert.bindInt64(14, atomicLoad(power.digitalSlope1) ? 1 : 0);
+        insert.bindInt64(15, atomicLoad(power.digitalSource2));
+        insert.bindInt64(16, atomicLoad(power.digitalSlope2) ? 1 : 0);
+    }
+
+    return insert.runOnce();
+}
+
+void HistoryRecorder::recordHardwareInfo()
+{
+    if (!d_->connection || insertHardwareInfo() != SQLITE_OK)
+        return;
+    const int64_t id = maxHardwareInfoId();
+    if (id >= 0)
+        d_->currentHardwareInfoId = id;
+}
+
+void HistoryRecorder::recordAppState(bool withEvent)
+{
+    if (!d_->connection || insertAppState() != SQLITE_OK)
+        return;
+    const int64_t id = maxAppStateId();
+    if (id < 0)
+        return;
+    d_->currentAppStateId = id;
+    if (withEvent) {
+        const std::vector<uint8_t> blob = EventEncoding::encodeAppStateId(id);
+        insertEvent(EventRecord::AppStateChange, blob.data(), static_cast<int>(blob.size()));
+    }
+}
+
+void HistoryRecorder::recordEvent(uint8_t eventType, const std::vector<uint8_t>& blob)
+{
+    if (d_->connection)
+        insertEvent(eventType, blob.data(), static_cast<int>(blob.size()));
+}
+
+void HistoryRecorder::recordClearEvent()
+{
+    recordEvent(EventRecord::TracesCleared, {});
+}
+
+void HistoryRecorder::recordSpectrum(const float* levels, int count, uint8_t bandCode)
+{
+    if (!d_->connection)
+        return;
+    const HardwareInfo::Calibration cal = BandCode::recordingCalibration(AppState::getInstance()->hardwareInfo, bandCode);
+    recordEvent(EventRecord::Spectrum, EventEncoding::encodeSpectrum(levels, count, cal.multiplier, cal.offset));
+}
+
+void HistoryRecorder::recordPowerSamples(const float* samples, int count, uint8_t leadByte)
+{
+    if (!d_->connection)
+        return;
+    const HardwareInfo::Calibration cal = AppState::getInstance()->hardwareInfo.calibration[HardwareInfo::CalPower];
+    recordEvent(EventRecord::Power, EventEncoding::encodePower(samples, count, leadByte, cal.multiplier, cal.offset));
+}
+
+void HistoryRecorder::recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records)
+{
+    if (d_->connection)
+        recordEvent(EventRecord::SsidList, SsidListEncoding::encode(records));
+}
+
+std::string HistoryRecorder::eventsQuerySql(bool withData)
+{
+    // Insertion order, not time order: the wall clock can step back. The
+    // data column is left out when not asked for, so its pages stay unread.
+    const std::string columns = withData ? columnList(kEventColumns) : "id, timestamp, event_type, appstate_index";
+    return "SELECT " + columns + " FROM EVENTS WHERE timestamp >= ? AND timestamp <= ? ORDER BY id;";
+}
+
+std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, bool withData)
+{
+    std::vector<EventRecord> events;
+    if (!d_->connection || !d_->readable)
+        return events;
+    SqlStatement query(d_->connection, eventsQuerySql(withData));
+    query.bindInt64(1, from);
+    query.bindInt64(2, to);
+    const bool complete = query.forEachRow([&] {
+        if (query.isNull(0) || query.int64(0) < 0)
+            return;
+        EventRecord event;
+        event.id = query.int64(0);
+        event.timestamp = query.int64(1);
+        const uint8_t type = static_cast<uint8_t>(query.int64(2));
+        event.event_type = type <= EventRecord::SsidList ? type : static_cast<uint8_t>(EventRecord::Unknown);
+        event.appstate_index = query.int64(3);
+        if (withData)
+            event.data = query.blob(4);
+        events.push_back(std::move(event));
+    });
+    if (!complete)
+        events.clear(); // a damaged file gives nothing rather than a part
+    return events;
+}
+
+StoredAppState HistoryRecorder::readAppState(int64_t id)
+{
+    StoredAppState state;
+    if (!d_->connection || !d_->readable)
+        return state;
+    SqlStatement query(d_->connection, "SELECT " + columnList(kAppStateColumns) + " FROM APP_STATE WHERE id = ?;");
+    query.bindInt64(1, id);
+    const bool complete = query.forEachRow([&] {
+        if (query.isNull(0))
+            return;
+        state.id = query.int64(0);
+        state.hardware_id = query.int64(1);
+        state.internal_atten_index = static_cast<uint8_t>(query.int64(2));
+        state.external_atten = static_cast<float>(query.real(3));
+        state.display_mode = query.int64(4) != 0;
+        const int64_t band = query.int64(5);
+        state.spectrum_band = band >= 1 && band <= BandCode::k6GHz ? static_cast<uint8_t>(band) : 0;
+        state.power_time_index = static_cast<uint8_t>(query.int64(6));
+        state.power_amplitude_index = static_cast<uint8_t>(query.int64(7));
+        state.power_trigger_position = static_cast<float>(query.real(8));
+        state.power_trigger_mode = flagByte(query.int64(9));
+        state.power_trigger_type = flagByte(query.int64(10));
+        state.power_analog_level = static_cast<float>(query.real(11));
+        state.power_analog_slope = flagByte(query.int64(12));
+        const int64_t digitalType = query.int64(13);
+        state.power_digital_type = digitalType >= 0 && digitalType <= 3 ? static_cast<uint8_t>(digitalType) : 0;
+        state.power_digital_source1 = static_cast<uint8_t>(query.int64(14));
+        state.power_digital_slope1 = flagByte(query.int64(15));
+        state.power_digital_source2 = static_cast<uint8_t>(query.int64(16));
+        state.power_digital_slope2 = flagByte(query.int64(17));
+    });
+    return complete ? state : StoredAppState();
+}
+
+StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
+{
+    StoredHardwareInfo info;
+    if (!d_->connection || !d_->readable)
+        return info;
+    SqlStatement query(d_->connection,
+                       "SELECT " + columnList(kHardwareColumns) + " FROM HARDWARE_INFO WHERE id = ?;");
+    query.bindInt64(1, id);
+    const bool complete = query.forEachRow([&] {
+        if (query.isNull(0))
+            return;
+        StoredHardwareInfo row;
+        auto byte = [&query](int column) { return static_cast<uint8_t>(query.int64(column)); };
+        auto real = [&query](int column) { return static_cast<float>(query.real(column)); };
+        row.id = query.int64(0);
+        row.product = byte(1);
+        row.version = byte(2);
+        row.candidate = byte(3);
+        row.fpga_protocol = byte(4);
+        row.fpga_version = byte(5);
+        row.silicon_id = query.text(6);
+        const std::vector<uint8_t> attenuation = query.blob(7);
+        for (size_t i = 0; i < 8 && 4 * i + 4 <= attenuation.size(); ++i)
+            row.calib_attenuation[i] = BigEndian::get32(attenuation.data() + 4 * i);
+        row.calib_2p4GHz_multiplier = real(8);
+        row.calib_2p4GHz_offset = real(9);
+        row.calib_2p4GHz_noise_floor = real(10);
+        row.calib_5GHz_multiplier = real(11);
+        row.calib_5GHz_offset = real(12);
+        row.calib_5GHz_noise_floor = real(13);
+        row.calib_900MHz_multiplier = real(14);
+        row.calib_900MHz_offset = real(15);
+        row.calib_900MHz_noise_floor = real(16);
+        row.calib_315MHz_multiplier = real(17);
+        row.calib_315MHz_offset = real(18);
+        row.calib_315MHz_noise_floor = real(19);
+        row.calib_433MHz_multiplier = real(20);
+        row.calib_433MHz_offset = real(21);
+        row.calib_433MHz_noise_floor = real(22);
+        row.calib_power_multiplier = real(23);
+        row.calib_power_offset = real(24);
+        row.support_2p4GHz = byte(25);
+        row.support_5GHz = byte(26);
+        row.support_900MHz = byte(27);
+        row.support_315MHz = byte(28);
+        row.support_433MHz = byte(29);
+        row.support_ssid = byte(30);
+        row.support_power = byte(31);
+        row.support_rssi_zoom = byte(32);
+        row.support_6E = byte(33);
+        info = std::move(row);
+    });
+    return complete ? info : StoredHardwareInfo();
+}
+
+int64_t HistoryRecorder::readSingleInt(const std::string& sql)
+{
+    if (!d_->connection || !d_->readable)
+        return -1;
+    SqlStatement query(d_->connection, sql);
+    int64_t value = -1;
+    const bool complete = query.forEachRow([&] {
+        if (!query.isNull(0))
+            value = query.int64(0);
+    });
+    return complete ? value : -1;
+}
+
+int64_t HistoryRecorder::latestEventTimestamp()
+{
+    return readSingleInt("SELECT MAX(timestamp) from EVENTS;");
+}
+
+int64_t HistoryRecorder::earliestEventTimestamp()
+{
+    return readSingleInt("SELECT MIN(timestamp) from EVENTS;");
+}
+
+int64_t HistoryRecorder::maxAppStateId()
+{
+    return readSingleInt("SELECT MAX(id) from APP_STATE;");
+}
+
+int64_t HistoryRecorder::maxHardwareInfoId()
+{
+    return readSingleInt("SELECT MAX(id) from HARDWARE_INFO;");
+}
+
+void HistoryRecorder::deleteEvents(int64_t from, int64_t to)
+{
+    if (!d_->connection)
+        return;
+    SqlStatement remove(d_->connection, "DELETE from EVENTS where timestamp >= ? and timestamp <=?;");
+    remove.bindInt64(1, from);
+    remove.bindInt64(2, to);
+    remove.run();
+}
+
+void HistoryRecorder::decodeSsidList(std::vector<std::unique_ptr<AccessPoint>>& list, const uint8_t* blob,
+                                     size_t length)
+{
+    SsidListEncoding::decode(blob, length, list);
+}
+
+void HistoryRecorder::decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event)
+{
+    if (event.event_type != EventRecord::SsidList)
+        return;
+    decodeSsidList(list, event.data.data(), event.data.size());
+    for (const std::unique_ptr<AccessPoint>& record : list)
+        record->lastSeen = event.timestamp;
+}
+
+bool HistoryRecorder::exportRange(const std::string& source, const std::string& destination, int64_t from,
+                                  int64_t to)
+{
+    if (d_->connection || CaptureFile::exists(destination) || CaptureFile::samePath(source, destination))
+        return false;
+    std::string temporary;
+    if (!CaptureFile::createTemporaryBeside(destination, &temporary))
+        return false;
+    sqlite3* connection = nullptr;
+    bool ok = sqlite3_open_v2(CaptureFile::uri(temporary, false).c_str(), &connection,
+                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    d_->connection = connection;
+    ok = ok && configureUntrusted() && copyRange(source, from, to);
+    d_->connection = nullptr;
+    ok = sqlite3_close(connection) == SQLITE_OK && ok;
+    ok = ok && CaptureFile::moveIntoPlace(temporary, destination);
+    if (!ok)
+        CaptureFile::removeWithJournals(temporary);
+    return ok;
+}
+
+bool HistoryRecorder::copyRange(const std::string& source, int64_t from, int64_t to)
+{
+    if (createTables(true) != SQLITE_OK || execute(infoInsertSql()) != SQLITE_OK)
+        return false;
+
+    SqlStatement attach(d_->connection, "ATTACH DATABASE ? AS source");
+    attach.bindText(1, CaptureFile::uri(source, true));
+    if (attach.run() != SQLITE_DONE || attach.finalize() != SQLITE_OK || !holdsCaptureTables("source"))
+        return false;
+
+    const bool ranged = from >= 0 && to >= 0;
+    const std::string condition = ranged ? " WHERE timestamp between ? and ?" : "";
+    auto copy = [&](const std::string& sql, bool bindsRange) {
+        SqlStatement statement(d_->connection, sql);
+        if (ranged && bindsRange) {
+            statement.bindInt64(1, from);
+            statement.bindInt64(2, to);
+        }
+        return statement.run() == SQLITE_DONE;
+    };
+    // Columns are named: the source is outside input and may order or
+    // extend its columns differently.
+    const std::string appColumns = columnList(kAppStateColumns);
+    const std::string eventColumns = columnList(kEventColumns);
+    const std::string hardwareColumns = columnList(kHardwareColumns);
+    if (!copy("INSERT INTO main.APP_STATE(" + appColumns + ") SELECT " + appColumns +
+              " from source.APP_STATE WHERE source.APP_STATE.id in (SELECT DISTINCT appstate_index FROM "
+              "source.EVENTS" +
+              condition + ");",
+              true))
+        return false;
+    if (!copy("INSERT INTO main.EVENTS(" + eventColumns + ") SELECT " + eventColumns + " from source.EVENTS" +
+              condition + ";",
+              true))
+        return false;
+    if (!copy("INSERT INTO main.HARDWARE_INFO(" + hardwareColumns + ") SELECT " + hardwareColumns +
+              " from source.HARDWARE_INFO WHERE source.HARDWARE_INFO.id in (SELECT DISTINCT hardware_id FROM "
+              "APP_STATE);",
+              false))
+        return false;
+    // REINDEX covers every attached database, and the source is read-only.
+    return execute(kRenumberSql) == SQLITE_OK && execute("DETACH DATABASE source;") == SQLITE_OK &&
+           execute("REINDEX;") == SQLITE_OK;
+}
+
+int64_t HistoryRecorder::currentAppStateId() const
+{
+    return d_->currentAppStateId;
+}
+
+int64_t HistoryRecorder::currentHardwareInfoId() const
+{
+    return d_->currentHardwareInfoId;
+}
+
+void HistoryRecorder::setClock(Clock clock)
+{
+    d_->clock = clock ? std::move(clock) : Clock(defaultClock);
+}

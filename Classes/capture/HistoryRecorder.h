@@ -1,0 +1,123 @@
+#pragma once
+
+#include "EventRecord.h"
+#include "StoredAppState.h"
+#include "StoredHardwareInfo.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AccessPoint;
+struct HardwareInfo;
+
+// The owner of one capture database's SQLite connection and of every SQL
+// text of the capture database. Not thread-safe: HistoryStore serialises
+// all calls. SQL failures are absorbed: writers report nothing (the inserts
+// return the SQLite code), readers return empty results.
+//
+// A database written here (createDatabase) is the live capture database:
+// it runs in WAL mode with an index on EVENTS(timestamp). A file opened with
+// open() is treated as outside input: it is opened read-only, defensively,
+// and read only when its four tables hold the columns the readers use.
+class HistoryRecorder {
+public:
+    // Wall-clock milliseconds since 1970 for event timestamps.
+    using Clock = std::function<int64_t()>;
+
+    HistoryRecorder();
+    ~HistoryRecorder();
+    HistoryRecorder(const HistoryRecorder&) = delete;
+    HistoryRecorder& operator=(const HistoryRecorder&) = delete;
+
+    // Opens or creates the file and gives it a fresh history: the four
+    // tables emptied, new INFO rows, the application state's hardware row,
+    // a settings row and its type-0 event. False when the file cannot be
+    // opened (no connection is kept) or a connection is already open.
+    bool createDatabase(const std::string& path);
+    // Opens an existing capture file read-only. False when a connection is
+    // already open (that one stays) or the file cannot be opened. A file
+    // that opens but is not a readable capture gives empty reads.
+    bool open(const std::string& path);
+    void close();
+    bool isOpen() const;
+
+    void clearAll();
+    // Empties every table and writes a fresh history on the open connection.
+    void startNewHistory();
+
+    // SQLite result code, 0 on success.
+    int insertEvent(uint8_t eventType, const uint8_t* data, int length);
+    // The application state's hardware description; reads
+    // hardwareInfo.silicon_id, so callers hold AppState::sweepMutex.
+    int insertHardwareInfo();
+    // The application state's settings snapshot, naming the newest hardware row.
+    int insertAppState();
+
+    void recordHardwareInfo();
+    void recordAppState(bool withEvent);
+    void recordClearEvent();
+    // Levels in dBm, encoded with the calibration the band code selects.
+    void recordSpectrum(const float* levels, int count, uint8_t bandCode);
+    void recordPowerSamples(const float* samples, int count, uint8_t leadByte);
+    void recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records);
+
+    // Events with from <= timestamp <= to, in insertion order. The data
+    // bytes are copied only when withData is set.
+    std::vector<EventRecord> readEvents(int64_t from, int64_t to, bool withData);
+    StoredAppState readAppState(int64_t id);
+    StoredHardwareInfo readHardwareInfo(int64_t id);
+    int64_t latestEventTimestamp();
+    int64_t earliestEventTimestamp();
+    int64_t maxAppStateId();
+    int64_t maxHardwareInfoId();
+    void deleteEvents(int64_t from, int64_t to);
+
+    // Appends one new record per entry of an access-point-list blob.
+    static void decodeSsidList(std::vector<std::unique_ptr<AccessPoint>>& list, const uint8_t* blob, size_t length);
+    // Decodes a type-4 event and stamps every record of `list` with the
+    // event's time (callers pass an empty list); other types add nothing.
+    static void decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event);
+
+    // Writes a new capture file at `destination` holding the events of
+    // [from, to] (all events when either bound is negative) of the capture
+    // database at `source`, with the settings and hardware rows they name,
+    // each table renumbered from 1. The file is built under a temporary
+    // name beside the destination and moved into place only when every step
+    // succeeded; an existing destination is never replaced. The source is
+    // attached read-only and must be a readable capture. Must be called on
+    // a recorder of its own (it opens the destination itself).
+    bool exportRange(const std::string& source, const std::string& destination, int64_t from, int64_t to);
+
+    int64_t currentAppStateId() const;
+    int64_t currentHardwareInfoId() const;
+
+    // Replaces the wall clock (tests drive time through it).
+    void setClock(Clock clock);
+
+    // The CREATE text of the four tables, followed by the DELETE part when
+    // asked; executed as a whole. Returns the SQLite result code.
+    int createTables(bool withDelete);
+    // The statement that fills INFO.
+    static std::string infoInsertSql();
+    // The query of readEvents (its plan matters for the live database).
+    static std::string eventsQuerySql(bool withData);
+    // The CREATE text itself (without the DELETE part).
+    static std::string createTablesSql();
+
+private:
+    struct Data;
+
+    int execute(const std::string& sql);
+    int insertHardwareRow(const HardwareInfo& info);
+    void writeFreshHistory();
+    void recordEvent(uint8_t eventType, const std::vector<uint8_t>& blob);
+    int64_t readSingleInt(const std::string& sql);
+    bool configureUntrusted();
+    bool holdsCaptureTables(const std::string& schema);
+    bool copyRange(const std::string& source, int64_t from, int64_t to);
+
+    std::unique_ptr<Data> d_;
+};

@@ -1,0 +1,246 @@
+#include "HistoryStore.h"
+
+#include "AppState.h"
+#include "CaptureFile.h"
+#include "DataFolders.h"
+#include "RetryLock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <utility>
+
+namespace {
+
+// Files of every open store, so that no save can land on a database that a
+// store is using. Taken after a store's own mutex, never before it.
+std::mutex openFilesMutex;
+std::vector<std::pair<const HistoryStore*, std::string>> openFiles;
+
+void registerOpenFile(const HistoryStore* store, const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(openFilesMutex);
+    openFiles.emplace_back(store, path);
+}
+
+void unregisterOpenFile(const HistoryStore* store)
+{
+    std::lock_guard<std::mutex> lock(openFilesMutex);
+    openFiles.erase(std::remove_if(openFiles.begin(), openFiles.end(),
+                                   [store](const auto& entry) { return entry.first == store; }),
+                    openFiles.end());
+}
+
+bool isOpenFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(openFilesMutex);
+    return std::any_of(openFiles.begin(), openFiles.end(),
+                       [&path](const auto& entry) { return CaptureFile::samePath(entry.second, path); });
+}
+
+} // namespace
+
+struct HistoryStore::Data {
+    // Raised while the store holds a recorder; read without the lock.
+    std::atomic<bool> open{false};
+    std::unique_ptr<HistoryRecorder> recorder;
+    std::string path;
+    HistoryRecorder::Clock clock;
+    std::mutex mutex;
+};
+
+HistoryStore::HistoryStore()
+    : d_(std::make_unique<Data>())
+{
+}
+
+HistoryStore::~HistoryStore()
+{
+    close();
+}
+
+void HistoryStore::createAppStores()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        AppState* app = AppState::getInstance();
+        if (!app->liveHistory)
+            app->liveHistory = new HistoryStore();
+        if (!app->replayHistory)
+            app->replayHistory = new HistoryStore();
+    });
+}
+
+bool HistoryStore::createLiveDatabase()
+{
+    createAppStores();
+    return AppState::getInstance()->liveHistory->create(tempFolderPath() + "history.db");
+}
+
+bool HistoryStore::start(const std::string& path, bool fresh)
+{
+    if (d_->open)
+        return false;
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        return false;
+    d_->path.clear();
+    if (fresh)
+        CaptureFile::removeWithJournals(path);
+    auto recorder = std::make_unique<HistoryRecorder>();
+    if (d_->clock)
+        recorder->setClock(d_->clock);
+    const bool ok = fresh ? recorder->createDatabase(path) : recorder->open(path);
+    if (ok) {
+        d_->recorder = std::move(recorder);
+        d_->path = path;
+        registerOpenFile(this, path);
+    }
+    d_->open = ok;
+    return ok;
+}
+
+bool HistoryStore::create(const std::string& path)
+{
+    return start(path, true);
+}
+
+bool HistoryStore::open(const std::string& path)
+{
+    return start(path, false);
+}
+
+void HistoryStore::close()
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        unregisterOpenFile(this);
+    d_->recorder.reset();
+    d_->open = false;
+    d_->path.clear();
+}
+
+bool HistoryStore::isOpen() const
+{
+    return d_->open;
+}
+
+void HistoryStore::startNewHistory()
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        d_->recorder->startNewHistory();
+}
+
+void HistoryStore::recordHardwareInfo()
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        d_->recorder->recordHardwareInfo();
+}
+
+void HistoryStore::recordAppState(bool withEvent)
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        d_->recorder->recordAppState(withEvent);
+}
+
+void HistoryStore::recordClearEvent()
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        d_->recorder->recordClearEvent();
+}
+
+void HistoryStore::recordSpectrum(const float* levels, int count, uint8_t bandCode)
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        d_->recorder->recordSpectrum(levels, count, bandCode);
+}
+
+void HistoryStore::recordPowerSamples(const float* samples, int count, uint8_t leadByte)
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        d_->recorder->recordPowerSamples(samples, count, leadByte);
+}
+
+void HistoryStore::recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records)
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        d_->recorder->recordSsidList(records);
+}
+
+std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool withData)
+{
+    RetryLock lock(d_->mutex);
+    return d_->recorder ? d_->recorder->readEvents(from, to, withData) : std::vector<EventRecord>();
+}
+
+StoredAppState HistoryStore::readAppState(int64_t id)
+{
+    RetryLock lock(d_->mutex);
+    return d_->recorder ? d_->recorder->readAppState(id) : StoredAppState();
+}
+
+StoredHardwareInfo HistoryStore::readHardwareInfo(int64_t id)
+{
+    if (!d_->open)
+        return StoredHardwareInfo();
+    RetryLock lock(d_->mutex);
+    return d_->recorder ? d_->recorder->readHardwareInfo(id) : StoredHardwareInfo();
+}
+
+int64_t HistoryStore::latestEventTimestamp()
+{
+    if (!d_->open)
+        return -1;
+    RetryLock lock(d_->mutex);
+    return d_->recorder ? d_->recorder->latestEventTimestamp() : -1;
+}
+
+int64_t HistoryStore::earliestEventTimestamp()
+{
+    if (!d_->open)
+        return -1;
+    RetryLock lock(d_->mutex);
+    return d_->recorder ? d_->recorder->earliestEventTimestamp() : -1;
+}
+
+void HistoryStore::decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event)
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        HistoryRecorder::decodeSsidListEvent(list, event);
+}
+
+void HistoryStore::deleteEvents(int64_t from, int64_t to)
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        d_->recorder->deleteEvents(from, to);
+}
+
+bool HistoryStore::exportRange(const std::string& destination, int64_t from, int64_t to)
+{
+    if (destination.empty() || !d_->open)
+        return false;
+    // Holding the lock keeps every writer of this store waiting until the
+    // copy is complete.
+    RetryLock lock(d_->mutex);
+    if (!d_->recorder || isOpenFile(destination))
+        return false;
+    HistoryRecorder copier;
+    return copier.exportRange(d_->path, destination, from, to);
+}
+
+void HistoryStore::setClock(HistoryRecorder::Clock clock)
+{
+    RetryLock lock(d_->mutex);
+    d_->clock = clock;
+    if (d_->recorder)
+        d_->recorder->setClock(std::move(clock));
+}

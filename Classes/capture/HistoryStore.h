@@ -1,0 +1,83 @@
+#pragma once
+
+#include "EventRecord.h"
+#include "HistoryRecorder.h"
+#include "StoredAppState.h"
+#include "StoredHardwareInfo.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+struct AccessPoint;
+
+// The thread-safe handle of one capture database. Every operation takes the
+// store's own mutex (with lockWithRetry) and forwards to the HistoryRecorder
+// that the store owns while the database is open; without one it does
+// nothing or returns the empty result. The store's mutex is always the last
+// lock a thread takes: it never takes an application-state mutex itself.
+//
+// The application state holds two: the live capture database, recreated at
+// start-up, and a saved capture file opened for replay.
+class HistoryStore {
+public:
+    HistoryStore();
+    ~HistoryStore();
+    HistoryStore(const HistoryStore&) = delete;
+    HistoryStore& operator=(const HistoryStore&) = delete;
+
+    // Gives AppState its two stores (live and replay), both closed, once.
+    static void createAppStores();
+    // Start-up: the live store recreated on "history.db" in the TEMP folder.
+    static bool createLiveDatabase();
+
+    // Deletes the file at `path` with its journal, WAL and shared-memory
+    // files and creates a fresh capture database there. False, touching
+    // nothing, when the store is already open.
+    bool create(const std::string& path);
+    // Opens a saved capture file read-only. False when the store is already
+    // open or the file cannot be opened.
+    bool open(const std::string& path);
+    void close();
+    // A hint only (no lock): every other call checks again under the lock.
+    bool isOpen() const;
+
+    // These two (and create) write the application state's hardware
+    // description, whose string is read under AppState::sweepMutex: callers
+    // on running threads hold it.
+    void startNewHistory();
+    void recordHardwareInfo();
+    void recordAppState(bool withEvent);
+    void recordClearEvent();
+    // Levels in dBm, stored through the calibration of the application
+    // state's hardware description that the band code selects.
+    void recordSpectrum(const float* levels, int count, uint8_t bandCode);
+    void recordPowerSamples(const float* samples, int count, uint8_t leadByte);
+    void recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records);
+
+    std::vector<EventRecord> readEvents(int64_t from, int64_t to, bool withData);
+    StoredAppState readAppState(int64_t id);
+    StoredHardwareInfo readHardwareInfo(int64_t id);
+    // -1 when closed or empty.
+    int64_t latestEventTimestamp();
+    int64_t earliestEventTimestamp();
+    void decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event);
+    void deleteEvents(int64_t from, int64_t to);
+
+    // Saves the events of [from, to] into a new capture file. False for an
+    // empty destination, a closed store, a destination that exists or names
+    // the file of an open store (the live database, the replayed file), and
+    // for any failure of the copy, which then leaves no file behind.
+    bool exportRange(const std::string& destination, int64_t from, int64_t to);
+
+    // Replaces the wall clock of event timestamps (tests drive time with it).
+    void setClock(HistoryRecorder::Clock clock);
+
+private:
+    struct Data;
+
+    // create (fresh) or open: a new recorder on `path`, kept on success.
+    bool start(const std::string& path, bool fresh);
+    std::unique_ptr<Data> d_;
+};

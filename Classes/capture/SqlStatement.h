@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct sqlite3;
+struct sqlite3_stmt;
+
+// One prepared SQLite statement, finalized when the object goes. Binding
+// failures are remembered so that a caller can check once before stepping.
+class SqlStatement {
+public:
+    SqlStatement(sqlite3* connection, const std::string& sql);
+    ~SqlStatement();
+    SqlStatement(const SqlStatement&) = delete;
+    SqlStatement& operator=(const SqlStatement&) = delete;
+
+    // SQLITE_OK when the statement was prepared and every bind succeeded;
+    // otherwise the first failing code.
+    int status() const { return status_; }
+    bool ok() const;
+
+    // Parameters are numbered from 1.
+    void bindInt64(int index, int64_t value);
+    void bindDouble(int index, double value);
+    void bindNull(int index);
+    void bindText(int index, const std::string& text);
+    // The bytes are copied by SQLite; an empty range binds NULL.
+    void bindBlob(int index, const uint8_t* data, size_t length);
+
+    // sqlite3_step's result; SQLITE_MISUSE when the statement failed to prepare.
+    int step();
+    // Finalizes now and returns its result (the destructor then does nothing).
+    int finalize();
+    // Steps until done; SQLITE_DONE on success, else the failing code.
+    int run();
+    // Steps once and finalizes: the finalize result when the step was
+    // done (SQLITE_OK), otherwise the step's code. For inserts.
+    int runOnce();
+    // Steps through every row, calling `row` on each; true when the
+    // statement ran to its end without an error.
+    template <typename Row>
+    bool forEachRow(Row row)
+    {
+        if (!ok())
+            return false;
+        int result;
+        while ((result = step()) == SQLITE_ROW_CODE)
+            row();
+        return result == SQLITE_DONE_CODE;
+    }
+
+    bool isNull(int column) const;
+    int64_t int64(int column) const;
+    double real(int column) const;
+    std::string text(int column) const;
+    std::vector<uint8_t> blob(int column) const;
+
+private:
+    // sqlite3.h's SQLITE_ROW and SQLITE_DONE, kept out of this header.
+    static constexpr int SQLITE_ROW_CODE = 100;
+    static constexpr int SQLITE_DONE_CODE = 101;
+
+    void noteBind(int result);
+
+    sqlite3_stmt* statement_ = nullptr;
+    int status_;
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <string>
+
+// Process-wide constants of the application.
+namespace AppConstants {
+
+inline constexpr float kDesignWidth = 960.0f;
+inline constexpr float kDesignHeight = 640.0f;
+
+// The product's short name: the data folder's name, file-name prefixes and
+// e-mail subjects.
+inline const std::string kProductShortName = "Trevalo";
+
+inline const std::string kBoldFontPath = "fonts/mplus-TESTFLIGHT-063/mplus-1c-bold.ttf";
+inline const std::string kRegularFontPath = "fonts/mplus-TESTFLIGHT-063/mplus-1c-regular.ttf";
+
+// Screenshot written into the data folder before the report preview opens.
+inline const std::string kTemporaryImageName = "__TMP.png";
+
+// Title of the application window.
+inline const std::string kWindowTitle = "Veltrana Lite";
+
+} // namespace AppConstants

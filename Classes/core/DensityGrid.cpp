@@ -1,0 +1,12 @@
+#include "DensityGrid.h"
+
+void DensityGrid::reset()
+{
+    counts.clear();
+    counter = 0;
+    bins = 0;
+    rows = 0;
+    accumulated = false;
+    rebuild = true;
+    densityChanged = true;
+}

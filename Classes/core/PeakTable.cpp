@@ -1,0 +1,6 @@
+#include "PeakTable.h"
+
+void PeakTable::reset()
+{
+    *this = PeakTable();
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+#include "DensityGrid.h"
+#include "SweepRecord.h"
+#include "TraceSet.h"
+
+// One band's live sweeps with the traces and density grid derived from
+// them. Records are kept oldest first; at most `maxRecords` of them: an
+// append to a full store drops the oldest. Dropping the oldest record and
+// trimming an expired prefix never move the remaining records.
+//
+// Guarded by AppState::sweepMutex.
+class SweepStore {
+public:
+    static constexpr int32_t kDefaultMaxRecords = 216010;
+
+    explicit SweepStore(int valuesPerSweep);
+
+    // N: the values a record of this store holds.
+    int valuesPerSweep() const { return valuesPerSweep_; }
+
+    // Oldest-first, random-access view of the records.
+    const std::deque<SweepRecord>& records() const { return records_; }
+    std::size_t recordCount() const { return records_.size(); }
+    const SweepRecord& record(std::size_t index) const { return records_[index]; }
+    bool empty() const { return records_.empty(); }
+
+    // Appends one sweep of `count` levels (at most N are taken; bins beyond
+    // `count` are NaN) stamped `timestamp`, dropping the oldest record first
+    // when the store is full. Sets binCount to the levels taken and raises
+    // newData.
+    void append(const float* levels, int count, int64_t timestamp);
+
+    // Drops records from the front while the oldest is older than
+    // `windowStart` (milliseconds). Returns how many were dropped.
+    std::size_t trimBefore(int64_t windowStart);
+
+    // Empties the records, binCount -1, newData raised, traces and density
+    // grid reset.
+    void reset();
+
+    int32_t binCount = -1;                   // bins of the newest sweep, -1 before the first
+    int32_t maxRecords = kDefaultMaxRecords;
+    bool newData = false;                    // raised by every append; cleared by the trace layer
+    TraceSet traces;
+    DensityGrid density;
+
+private:
+    int valuesPerSweep_;
+    std::deque<SweepRecord> records_;
+};

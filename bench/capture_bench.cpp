@@ -1,0 +1,167 @@
+// Live capture database: insert rate of 768-bin sweeps, latency of the data
+// step's read of the newest 100 ms, and the time to save one hour out of a
+// 24-hour recording.
+//
+// The recordings are made through the store itself with a simulated clock:
+// one sweep every 86.4 ms, so that 10^6 sweeps span exactly 24 hours.
+#include "AppState.h"
+#include "BandCode.h"
+#include "HistoryStore.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kBins = 768;
+constexpr double kSweepSpacingMs = 86.4;
+constexpr int64_t kStart = 1'700'000'000'000;
+
+const std::string& scratch()
+{
+    static const std::string folder = [] {
+        const char* base = std::getenv("TREVALO_TEST_TMP");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/capture-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        return pattern;
+    }();
+    return folder;
+}
+
+void prepareHardware()
+{
+    HardwareInfo& hw = AppState::getInstance()->hardwareInfo;
+    hw.support_5GHz = true;
+    hw.support_6E = true;
+    hw.calibration[HardwareInfo::Cal5GHz] = {0.5f, -120.0f};
+}
+
+std::vector<float> sweepLevels()
+{
+    std::vector<float> levels(kBins);
+    for (int i = 0; i < kBins; ++i)
+        levels[i] = -110.0f + static_cast<float>(i % 160) * 0.5f;
+    return levels;
+}
+
+// A live database holding `count` sweeps.
+struct Recording {
+    explicit Recording(int64_t count)
+        : path(scratch() + "/live-" + std::to_string(count) + ".db")
+    {
+        prepareHardware();
+        store.setClock([this] { return now.load(); });
+        now = kStart;
+        if (!store.create(path))
+            std::abort();
+        const std::vector<float> levels = sweepLevels();
+        for (int64_t i = 0; i < count; ++i) {
+            now = kStart + static_cast<int64_t>(static_cast<double>(i) * kSweepSpacingMs);
+            store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
+        }
+        end = now;
+    }
+
+    std::string path;
+    std::atomic<int64_t> now{0};
+    int64_t end = 0;
+    HistoryStore store;
+};
+
+Recording& recording(int64_t count)
+{
+    static std::map<int64_t, std::unique_ptr<Recording>> recordings;
+    std::unique_ptr<Recording>& slot = recordings[count];
+    if (!slot)
+        slot = std::make_unique<Recording>(count);
+    return *slot;
+}
+
+void BM_InsertSpectrum768(benchmark::State& state)
+{
+    prepareHardware();
+    HistoryStore store;
+    const std::string path = scratch() + "/insert.db";
+    if (!store.create(path))
+        std::abort();
+    const std::vector<float> levels = sweepLevels();
+    for (auto _ : state)
+        store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
+    state.SetItemsProcessed(state.iterations());
+    store.close();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(path + suffix);
+}
+BENCHMARK(BM_InsertSpectrum768)->Unit(benchmark::kMicrosecond);
+
+void readNewest(benchmark::State& state)
+{
+    Recording& r = recording(state.range(0));
+    size_t events = 0;
+    for (auto _ : state) {
+        const std::vector<EventRecord> newest = r.store.readEvents(r.end - 100, r.end, true);
+        events = newest.size();
+        benchmark::DoNotOptimize(newest.data());
+    }
+    state.counters["events"] = static_cast<double>(events);
+}
+
+void BM_ReadNewest100ms(benchmark::State& state)
+{
+    readNewest(state);
+}
+BENCHMARK(BM_ReadNewest100ms)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+void BM_SaveOneHourOf24(benchmark::State& state)
+{
+    Recording& r = recording(1'000'000);
+    const int64_t from = kStart + 12 * 3'600'000;
+    int iteration = 0;
+    for (auto _ : state) {
+        const std::string saved = scratch() + "/hour-" + std::to_string(iteration++) + ".db";
+        if (!r.store.exportRange(saved, from, from + 3'600'000 - 1))
+            state.SkipWithError("save failed");
+        state.PauseTiming();
+        fs::remove(saved);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveOneHourOf24)->Unit(benchmark::kMillisecond);
+
+// The same read without the live database's timestamp index, for
+// comparison: every read then scans the whole table.
+void BM_ReadNewest100msWithoutIndex(benchmark::State& state)
+{
+    Recording& r = recording(state.range(0));
+    sqlite3* db = nullptr;
+    sqlite3_open(r.path.c_str(), &db);
+    sqlite3_exec(db, "DROP INDEX IF EXISTS EVENTS_timestamp;", nullptr, nullptr, nullptr);
+    sqlite3_close(db);
+    readNewest(state);
+}
+BENCHMARK(BM_ReadNewest100msWithoutIndex)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code error;
+    fs::remove_all(scratch(), error);
+    return 0;
+}

@@ -1,0 +1,37 @@
+# Test conventions, shared by every area:
+#   tests/<area>/*_test.cpp      -> <area>_tests,     label <area>
+#   tests/<area>/*_gui_test.cpp  -> <area>_gui_tests, labels <area>;gui
+# GUI binaries are listed at test time, when xvfb-run has started a display.
+# Every test process runs in a fresh temporary writable folder (TestMain.cpp).
+find_package(GTest REQUIRED)
+include(GoogleTest)
+
+function(trevalo_add_area_tests area)
+  cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
+  file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  file(GLOB _gui CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_gui_test.cpp)
+  file(GLOB _helpers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/support/*.cpp)
+  set(_plain ${_all})
+  if(_gui)
+    list(REMOVE_ITEM _plain ${_gui})
+  endif()
+  if(_plain)
+    add_executable(${area}_tests ${_plain} ${_helpers})
+    target_link_libraries(${area}_tests PRIVATE ${ARG_LIBS} trevalo_test_main GTest::gmock)
+    gtest_discover_tests(${area}_tests
+      PROPERTIES LABELS "${area}" TIMEOUT 120
+      DISCOVERY_TIMEOUT 60)
+  endif()
+  if(_gui)
+    add_executable(${area}_gui_tests ${_gui} ${_helpers})
+    target_link_libraries(${area}_gui_tests PRIVATE ${ARG_LIBS} trevalo_test_main GTest::gmock)
+    # gtest_discover_tests flattens a list-valued LABELS property, so the
+    # second label comes from a directory of its own (directory labels add up).
+    set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${area}_gui_labels)
+    file(WRITE ${_dir}/CMakeLists.txt
+      "set_property(DIRECTORY PROPERTY LABELS gui)\n"
+      "gtest_discover_tests(${area}_gui_tests PROPERTIES LABELS ${area} TIMEOUT 180 "
+      "DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)\n")
+    add_subdirectory(${_dir} ${_dir}-build)
+  endif()
+endfunction()

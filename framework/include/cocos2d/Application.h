@@ -1,0 +1,55 @@
+#pragma once
+// The desktop application: the one instance, the main loop and the locale
+// queries. composeEmail, getOSVersion and getCountryCode are defined by the
+// program's platform layer, not by the framework.
+#include <string>
+
+#include "cocos2d/ApplicationProtocol.h"
+
+namespace cocos2d {
+
+class Application : public ApplicationProtocol {
+public:
+    // Registers this object as the instance.
+    Application();
+    ~Application() override;
+
+    static Application* getInstance();
+
+    // initGLContextAttrs, applicationDidFinishLaunching, then frames until
+    // the window closes: the director's frame, event polling, sleep to the
+    // animation interval. Before returning, the director ends (the running
+    // scene's onExit runs). Returns 0, or 1 when launching failed.
+    virtual int run();
+
+    void setAnimationInterval(float interval) override;
+    float getAnimationInterval() const { return _animationInterval; }
+
+    // From LC_ALL, LC_MESSAGES, LANG (the first one set); English when none.
+    LanguageType getCurrentLanguage() override;
+    const char* getCurrentLanguageCode() override;
+    Platform getTargetPlatform() override { return Platform::OS_LINUX; }
+    std::string getVersion() override;
+    // Starts xdg-open with the URL as its argument (no shell). False when
+    // it could not be started.
+    bool openURL(const std::string& url) override;
+
+    bool composeEmail(const std::string& recipient, const std::string& subject, const std::string& body,
+                      const unsigned char* attachment, std::size_t length,
+                      const std::string& attachmentFileName, const std::string& mimeType) override;
+    std::string getOSVersion() override;
+    std::string getCountryCode() override;
+
+    // The locale name that language queries read (exposed for tests).
+    static std::string getLocaleName();
+    static LanguageType languageFromLocale(const std::string& locale);
+    static const char* languageCodeFromLocale(const std::string& locale);
+
+private:
+    float _animationInterval = 1.0f / 60.0f;
+    std::string _languageCode;
+
+    static Application* sm_pSharedApplication;
+};
+
+} // namespace cocos2d

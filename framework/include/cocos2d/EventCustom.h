@@ -1,0 +1,22 @@
+#pragma once
+// A named event with an optional pointer to data owned by the sender.
+#include <string>
+
+#include "cocos2d/Event.h"
+
+namespace cocos2d {
+
+class EventCustom : public Event {
+public:
+    explicit EventCustom(const std::string& eventName) : Event(Type::CUSTOM), _eventName(eventName) {}
+
+    const std::string& getEventName() const { return _eventName; }
+    void setUserData(void* data) { _userData = data; }
+    void* getUserData() const { return _userData; }
+
+private:
+    std::string _eventName;
+    void* _userData = nullptr;
+};
+
+} // namespace cocos2d

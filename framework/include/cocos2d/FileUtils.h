@@ -1,0 +1,74 @@
+#pragma once
+// File access: resource lookup through search paths, whole-file reads, the
+// per-user writable folder and a few file-system operations.
+//
+// Resource root: $TREVALO_RESOURCE_ROOT when set, else "Resources" next to
+// the executable when that folder exists, else <exe dir>/../share/trevalo/
+// Resources. Writable path: $TREVALO_WRITABLE_PATH when set, else
+// $XDG_DATA_HOME (or ~/.local/share) + "/trevalo/"; always ends with '/',
+// created on first request.
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "cocos2d/Data.h"
+
+namespace cocos2d {
+
+class FileUtils {
+public:
+    // Never null; kept for the life of the process.
+    static FileUtils* getInstance();
+
+    // A relative name is tried under each search path in order (root +
+    // path + "/" + name; "" is the root itself; an absolute search path is
+    // used as it is). Absolute names are returned unchanged when the file
+    // exists. Empty when nothing is found.
+    std::string fullPathForFilename(const std::string& filename) const;
+    void setSearchPaths(const std::vector<std::string>& searchPaths);
+    const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
+    void addSearchPath(const std::string& path, bool front = false);
+    // Ends with '/'.
+    const std::string& getDefaultResourceRootPath() const { return _resourceRoot; }
+    void setDefaultResourceRootPath(const std::string& path);
+
+    // Whole file through the search paths; null Data when missing or
+    // unreadable (quietly: callers poll for files).
+    Data getDataFromFile(const std::string& filename) const;
+    std::string getStringFromFile(const std::string& filename) const;
+    bool writeStringToFile(const std::string& content, const std::string& fullPath) const;
+    bool writeDataToFile(const Data& data, const std::string& fullPath) const;
+
+    bool isAbsolutePath(const std::string& path) const { return !path.empty() && path[0] == '/'; }
+    // Regular file, through the search paths for relative names.
+    bool isFileExist(const std::string& filename) const;
+    bool isDirectoryExist(const std::string& dirPath) const;
+    // Creates missing parents too; true when the folder exists afterwards.
+    bool createDirectory(const std::string& dirPath) const;
+    bool removeDirectory(const std::string& dirPath) const;
+    bool removeFile(const std::string& filePath) const;
+    // Renames folder + oldName to folder + newName; fails (false) when the
+    // new name already exists, which is never replaced.
+    bool renameFile(const std::string& path, const std::string& oldName, const std::string& name) const;
+    bool renameFile(const std::string& oldFullPath, const std::string& newFullPath) const;
+    // -1 when missing.
+    long getFileSize(const std::string& filepath) const;
+
+    std::string getWritablePath() const;
+    // Overrides the writable path ('/' appended when missing).
+    void setWritablePath(const std::string& writablePath);
+
+    // The program's own folder (from /proc/self/exe), ending with '/'.
+    static std::string getExecutableDirectory();
+
+private:
+    FileUtils();
+    std::string resolveResourceRoot() const;
+
+    std::vector<std::string> _searchPaths;
+    std::string _resourceRoot;
+    mutable std::string _writablePath;
+    mutable std::mutex _writableMutex;
+};
+
+} // namespace cocos2d

@@ -1,0 +1,62 @@
+#pragma once
+// The desktop window: GLFW with an OpenGL 3.3 core context (not
+// forward-compatible, so wide lines stay available), loaded through
+// libepoxy.
+//
+// Input: the left mouse button drives touch 0 (GLView::handleMouseEvent);
+// keys become EventKeyboard events. A held key's auto-repeat is delivered as
+// further presses (no release in between), so held arrows and backspace
+// repeat. Typed characters go out as GLView::EVENT_TEXT_INPUT.
+//
+// Resizing sets the frame size, then the design resolution to the new
+// window size (same policy), then the director's viewport, then dispatches
+// EVENT_WINDOW_RESIZED. Iconify and restore call the application's
+// background and foreground handlers.
+#include <string>
+
+#include "cocos2d/GLView.h"
+
+struct GLFWwindow;
+
+namespace cocos2d {
+
+class GLViewImpl : public GLView {
+public:
+    // Null when GLFW or the window cannot be created.
+    static GLViewImpl* createWithRect(const std::string& viewName, const Rect& rect,
+                                      float frameZoomFactor = 1.0f, bool resizable = false);
+    static GLViewImpl* create(const std::string& viewName);
+    static GLViewImpl* create(const std::string& viewName, bool resizable);
+
+    void end() override;
+    bool isOpenGLReady() override;
+    void swapBuffers() override;
+    bool windowShouldClose() override;
+    void pollEvents() override;
+    float getFramebufferScale() const override;
+
+    // Changes the window size (the resize handling runs through GLFW).
+    void setWindowSize(int width, int height);
+    GLFWwindow* getWindow() const { return _window; }
+
+    // The modified resize handling; GLFW's size callback calls it, tests may
+    // call it directly.
+    void handleWindowResize(int width, int height);
+    // Minimise (true) and restore (false): background and foreground of the
+    // application. GLFW's iconify callback calls it; tests call it directly
+    // (a display without a window manager never iconifies).
+    void handleIconify(bool iconified);
+    bool isIconified() const { return _iconified; }
+
+protected:
+    GLViewImpl() = default;
+    ~GLViewImpl() override;
+
+    bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable);
+
+private:
+    GLFWwindow* _window = nullptr;
+    bool _iconified = false;
+};
+
+} // namespace cocos2d

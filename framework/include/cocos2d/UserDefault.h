@@ -1,0 +1,68 @@
+#pragma once
+// The per-user key-value store: one XML file ("UserDefault.xml") in the
+// writable path, an element per key under one root element. Every set
+// rewrites the file through a temporary file renamed into place, so the
+// file is never left half-written; flush() also forces it to the disk. One lock guards every access: several threads use the store.
+//
+// Absent keys give the caller's default. Binary values are base64 and an
+// empty value reads back as empty (not as the default).
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "cocos2d/Data.h"
+
+namespace cocos2d {
+
+class UserDefault {
+public:
+    // Opens the file, or creates it when missing; an empty or corrupt file
+    // reads as an empty store.
+    static UserDefault* getInstance();
+    // Drops the instance; the next getInstance reads the file again.
+    static void destroyInstance();
+    static bool isXMLFileExist();
+    static const std::string& getXMLFilePath();
+
+    bool getBoolForKey(const char* key);
+    bool getBoolForKey(const char* key, bool defaultValue);
+    int getIntegerForKey(const char* key);
+    int getIntegerForKey(const char* key, int defaultValue);
+    float getFloatForKey(const char* key);
+    float getFloatForKey(const char* key, float defaultValue);
+    double getDoubleForKey(const char* key);
+    double getDoubleForKey(const char* key, double defaultValue);
+    std::string getStringForKey(const char* key);
+    std::string getStringForKey(const char* key, const std::string& defaultValue);
+    Data getDataForKey(const char* key);
+    Data getDataForKey(const char* key, const Data& defaultValue);
+
+    void setBoolForKey(const char* key, bool value);
+    void setIntegerForKey(const char* key, int value);
+    void setFloatForKey(const char* key, float value);
+    void setDoubleForKey(const char* key, double value);
+    void setStringForKey(const char* key, const std::string& value);
+    void setDataForKey(const char* key, const Data& value);
+    void deleteValueForKey(const char* key);
+
+    // Makes sure every value is on disk.
+    void flush();
+
+    static std::string encodeBase64(const unsigned char* data, std::size_t length);
+    // False on characters outside the base64 alphabet.
+    static bool decodeBase64(const std::string& text, std::string* out);
+
+private:
+    UserDefault();
+    ~UserDefault() = default;
+
+    bool lookup(const char* key, std::string* value);
+    void store(const char* key, const std::string& value);
+    void load();
+    bool save(bool durable);
+
+    std::map<std::string, std::string> _values;
+    bool _dirty = false;
+};
+
+} // namespace cocos2d

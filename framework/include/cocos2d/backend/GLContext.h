@@ -1,0 +1,15 @@
+#pragma once
+// Which GL context a GL object belongs to. GL objects are created while a
+// frame renders; they are deleted only while their own context is current
+// (after the window is gone the context took them with it).
+namespace cocos2d {
+namespace backend {
+
+class GLContext {
+public:
+    // The context current on this thread, or null.
+    static void* current();
+};
+
+} // namespace backend
+} // namespace cocos2d

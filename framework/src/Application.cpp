@@ -1,0 +1,182 @@
+#include "cocos2d/Application.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cassert>
+#include <cctype>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "cocos2d/Director.h"
+#include "cocos2d/GLView.h"
+
+extern char** environ;
+
+#ifndef TREVALO_VERSION
+#define TREVALO_VERSION "1.0.0"
+#endif
+
+namespace cocos2d {
+
+Application* Application::sm_pSharedApplication = nullptr;
+
+namespace {
+
+struct LanguageEntry {
+    const char* code;
+    LanguageType type;
+};
+
+const LanguageEntry kLanguages[] = {
+    {"en", LanguageType::ENGLISH},    {"zh", LanguageType::CHINESE},    {"fr", LanguageType::FRENCH},
+    {"it", LanguageType::ITALIAN},    {"de", LanguageType::GERMAN},     {"es", LanguageType::SPANISH},
+    {"nl", LanguageType::DUTCH},      {"ru", LanguageType::RUSSIAN},    {"ko", LanguageType::KOREAN},
+    {"ja", LanguageType::JAPANESE},   {"hu", LanguageType::HUNGARIAN},  {"pt", LanguageType::PORTUGUESE},
+    {"ar", LanguageType::ARABIC},     {"nb", LanguageType::NORWEGIAN},  {"no", LanguageType::NORWEGIAN},
+    {"nn", LanguageType::NORWEGIAN},  {"pl", LanguageType::POLISH},     {"tr", LanguageType::TURKISH},
+    {"uk", LanguageType::UKRAINIAN},  {"ro", LanguageType::ROMANIAN},   {"bg", LanguageType::BULGARIAN},
+    {"be", LanguageType::BELARUSIAN},
+};
+
+// "ja_JP.UTF-8" -> "ja"; "C", "POSIX" and unparsable names -> "".
+std::string languagePart(const std::string& locale)
+{
+    std::string code;
+    for (char c : locale) {
+        if (c == '_' || c == '.' || c == '@' || c == '-')
+            break;
+        if (!std::isalpha(static_cast<unsigned char>(c)))
+            return "";
+        code += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    if (code.size() < 2 || code.size() > 3)
+        return "";
+    return code;
+}
+
+} // namespace
+
+Application::Application()
+{
+    assert(!sm_pSharedApplication && "only one Application may exist");
+    sm_pSharedApplication = this;
+}
+
+Application::~Application()
+{
+    if (sm_pSharedApplication == this)
+        sm_pSharedApplication = nullptr;
+}
+
+Application* Application::getInstance()
+{
+    return sm_pSharedApplication;
+}
+
+int Application::run()
+{
+    initGLContextAttrs();
+    if (!applicationDidFinishLaunching())
+        return 1;
+
+    Director* director = Director::getInstance();
+    GLView* view = director->getOpenGLView();
+    if (!view) {
+        director->end();
+        return 1;
+    }
+    view->retain();
+    while (!view->windowShouldClose()) {
+        const auto frameStart = std::chrono::steady_clock::now();
+        director->mainLoop();
+        view->pollEvents();
+        const auto interval = std::chrono::duration<double>(director->getAnimationInterval());
+        std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval));
+    }
+    // The running scene's onExit runs here, before run() returns.
+    director->end();
+    view->release();
+    return 0;
+}
+
+void Application::setAnimationInterval(float interval)
+{
+    _animationInterval = interval;
+    Director::getInstance()->setAnimationInterval(interval);
+}
+
+std::string Application::getLocaleName()
+{
+    for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* value = std::getenv(name);
+        if (value && *value)
+            return value;
+    }
+    return "";
+}
+
+LanguageType Application::languageFromLocale(const std::string& locale)
+{
+    const std::string code = languagePart(locale);
+    for (const LanguageEntry& entry : kLanguages)
+        if (code == entry.code)
+            return entry.type;
+    return LanguageType::ENGLISH;
+}
+
+const char* Application::languageCodeFromLocale(const std::string& locale)
+{
+    const std::string code = languagePart(locale);
+    for (const LanguageEntry& entry : kLanguages)
+        if (code == entry.code)
+            return entry.code;
+    return "en";
+}
+
+LanguageType Application::getCurrentLanguage()
+{
+    return languageFromLocale(getLocaleName());
+}
+
+const char* Application::getCurrentLanguageCode()
+{
+    _languageCode = languageCodeFromLocale(getLocaleName());
+    return _languageCode.c_str();
+}
+
+std::string Application::getVersion()
+{
+    return TREVALO_VERSION;
+}
+
+bool Application::openURL(const std::string& url)
+{
+    // A leading '-' would be read as an option, not as the address.
+    if (url.empty() || url[0] == '-')
+        return false;
+
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    std::string program = "xdg-open";
+    char* argv[] = {program.data(), const_cast<char*>(url.c_str()), nullptr};
+    pid_t pid = 0;
+    const int result = posix_spawnp(&pid, program.c_str(), &actions, nullptr, argv, environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (result != 0)
+        return false;
+    // Reap the child without blocking the frame loop.
+    std::thread([pid]() {
+        int status = 0;
+        waitpid(pid, &status, 0);
+    }).detach();
+    return true;
+}
+
+} // namespace cocos2d

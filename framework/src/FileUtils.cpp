@@ -1,0 +1,240 @@
+#include "cocos2d/FileUtils.h"
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <system_error>
+
+namespace cocos2d {
+
+namespace {
+
+std::string withTrailingSlash(std::string path)
+{
+    if (!path.empty() && path.back() != '/')
+        path += '/';
+    return path;
+}
+
+bool statIs(const std::string& path, mode_t type)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0 && (info.st_mode & S_IFMT) == type;
+}
+
+bool pathExists(const std::string& path)
+{
+    struct stat info {};
+    return !path.empty() && ::stat(path.c_str(), &info) == 0;
+}
+
+std::string envValue(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::string(value) : std::string();
+}
+
+} // namespace
+
+FileUtils* FileUtils::getInstance()
+{
+    // Never destroyed: exit-time code (settings, analytics) still uses it.
+    static FileUtils* instance = new FileUtils();
+    return instance;
+}
+
+FileUtils::FileUtils() : _searchPaths{""}, _resourceRoot(resolveResourceRoot()) {}
+
+std::string FileUtils::getExecutableDirectory()
+{
+    std::error_code ec;
+    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (ec)
+        return "./";
+    return withTrailingSlash(exe.parent_path().string());
+}
+
+std::string FileUtils::resolveResourceRoot() const
+{
+    std::string configured = envValue("TREVALO_RESOURCE_ROOT");
+    if (!configured.empty())
+        return withTrailingSlash(configured);
+    const std::string exeDir = getExecutableDirectory();
+    if (statIs(exeDir + "Resources", S_IFDIR))
+        return exeDir + "Resources/";
+    return exeDir + "../share/trevalo/Resources/";
+}
+
+void FileUtils::setDefaultResourceRootPath(const std::string& path)
+{
+    _resourceRoot = withTrailingSlash(path);
+}
+
+void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)
+{
+    _searchPaths = searchPaths;
+}
+
+void FileUtils::addSearchPath(const std::string& path, bool front)
+{
+    if (front)
+        _searchPaths.insert(_searchPaths.begin(), path);
+    else
+        _searchPaths.push_back(path);
+}
+
+std::string FileUtils::fullPathForFilename(const std::string& filename) const
+{
+    if (filename.empty())
+        return "";
+    if (isAbsolutePath(filename))
+        return pathExists(filename) ? filename : "";
+    for (const std::string& searchPath : _searchPaths) {
+        std::string base = isAbsolutePath(searchPath) ? searchPath : _resourceRoot + searchPath;
+        std::string candidate = withTrailingSlash(base) + filename;
+        if (pathExists(candidate))
+            return candidate;
+    }
+    return "";
+}
+
+Data FileUtils::getDataFromFile(const std::string& filename) const
+{
+    Data data;
+    const std::string path = fullPathForFilename(filename);
+    if (path.empty() || !statIs(path, S_IFREG))
+        return data;
+    FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file)
+        return data;
+    std::string bytes;
+    char buffer[65536];
+    std::size_t count = 0;
+    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
+        bytes.append(buffer, count);
+    const bool failed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (!failed && !bytes.empty())
+        data.copy(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return data;
+}
+
+std::string FileUtils::getStringFromFile(const std::string& filename) const
+{
+    Data data = getDataFromFile(filename);
+    if (data.isNull())
+        return "";
+    return std::string(reinterpret_cast<const char*>(data.getBytes()), data.getSize());
+}
+
+bool FileUtils::writeStringToFile(const std::string& content, const std::string& fullPath) const
+{
+    FILE* file = std::fopen(fullPath.c_str(), "wb");
+    if (!file)
+        return false;
+    bool ok = std::fwrite(content.data(), 1, content.size(), file) == content.size();
+    ok = (std::fclose(file) == 0) && ok;
+    return ok;
+}
+
+bool FileUtils::writeDataToFile(const Data& data, const std::string& fullPath) const
+{
+    return writeStringToFile(
+        data.isNull() ? std::string() : std::string(reinterpret_cast<const char*>(data.getBytes()), data.getSize()),
+        fullPath);
+}
+
+bool FileUtils::isFileExist(const std::string& filename) const
+{
+    return statIs(fullPathForFilename(filename), S_IFREG);
+}
+
+bool FileUtils::isDirectoryExist(const std::string& dirPath) const
+{
+    if (isAbsolutePath(dirPath))
+        return statIs(dirPath, S_IFDIR);
+    return statIs(fullPathForFilename(dirPath), S_IFDIR);
+}
+
+bool FileUtils::createDirectory(const std::string& dirPath) const
+{
+    if (dirPath.empty())
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(dirPath, ec);
+    return statIs(dirPath, S_IFDIR);
+}
+
+bool FileUtils::removeDirectory(const std::string& dirPath) const
+{
+    if (!statIs(dirPath, S_IFDIR))
+        return false;
+    std::error_code ec;
+    std::filesystem::remove_all(dirPath, ec);
+    return !ec;
+}
+
+bool FileUtils::removeFile(const std::string& filePath) const
+{
+    return !filePath.empty() && ::unlink(filePath.c_str()) == 0;
+}
+
+bool FileUtils::renameFile(const std::string& path, const std::string& oldName, const std::string& name) const
+{
+    const std::string folder = withTrailingSlash(path);
+    return renameFile(folder + oldName, folder + name);
+}
+
+bool FileUtils::renameFile(const std::string& oldFullPath, const std::string& newFullPath) const
+{
+    if (oldFullPath.empty() || newFullPath.empty())
+        return false;
+    if (::renameat2(AT_FDCWD, oldFullPath.c_str(), AT_FDCWD, newFullPath.c_str(), RENAME_NOREPLACE) == 0)
+        return true;
+    if (errno != EINVAL && errno != ENOSYS)
+        return false;
+    // File systems without no-replace renames: check, then rename.
+    if (pathExists(newFullPath))
+        return false;
+    return std::rename(oldFullPath.c_str(), newFullPath.c_str()) == 0;
+}
+
+long FileUtils::getFileSize(const std::string& filepath) const
+{
+    struct stat info {};
+    const std::string path = isAbsolutePath(filepath) ? filepath : fullPathForFilename(filepath);
+    if (path.empty() || ::stat(path.c_str(), &info) != 0)
+        return -1;
+    return static_cast<long>(info.st_size);
+}
+
+std::string FileUtils::getWritablePath() const
+{
+    std::lock_guard<std::mutex> lock(_writableMutex);
+    if (_writablePath.empty()) {
+        std::string path = envValue("TREVALO_WRITABLE_PATH");
+        if (path.empty()) {
+            std::string dataHome = envValue("XDG_DATA_HOME");
+            if (dataHome.empty())
+                dataHome = envValue("HOME") + "/.local/share";
+            path = dataHome + "/trevalo";
+        }
+        _writablePath = withTrailingSlash(path);
+        std::error_code ec;
+        std::filesystem::create_directories(_writablePath, ec);
+    }
+    return _writablePath;
+}
+
+void FileUtils::setWritablePath(const std::string& writablePath)
+{
+    std::lock_guard<std::mutex> lock(_writableMutex);
+    _writablePath = withTrailingSlash(writablePath);
+}
+
+} // namespace cocos2d

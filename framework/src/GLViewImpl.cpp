@@ -1,0 +1,288 @@
+#include "cocos2d/GLViewImpl.h"
+
+#include <epoxy/gl.h>
+// epoxy provides the GL declarations; GLFW must not include its own.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+#include <new>
+
+#include "cocos2d/AutoreleaseOnInit.h"
+#include <unordered_map>
+
+#include "cocos2d/Application.h"
+#include "cocos2d/Director.h"
+#include "cocos2d/EventDispatcher.h"
+#include "cocos2d/EventKeyboard.h"
+
+namespace cocos2d {
+
+namespace {
+
+using KeyCode = EventKeyboard::KeyCode;
+
+KeyCode keyFromGlfw(int key)
+{
+    if (key >= GLFW_KEY_A && key <= GLFW_KEY_Z)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::KEY_A) + (key - GLFW_KEY_A));
+    if (key >= GLFW_KEY_0 && key <= GLFW_KEY_9)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::KEY_0) + (key - GLFW_KEY_0));
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12)
+        return static_cast<KeyCode>(static_cast<int>(KeyCode::KEY_F1) + (key - GLFW_KEY_F1));
+    static const std::unordered_map<int, KeyCode> table = {
+        {GLFW_KEY_SPACE, KeyCode::KEY_SPACE},
+        {GLFW_KEY_APOSTROPHE, KeyCode::KEY_APOSTROPHE},
+        {GLFW_KEY_COMMA, KeyCode::KEY_COMMA},
+        {GLFW_KEY_MINUS, KeyCode::KEY_MINUS},
+        {GLFW_KEY_PERIOD, KeyCode::KEY_PERIOD},
+        {GLFW_KEY_SLASH, KeyCode::KEY_SLASH},
+        {GLFW_KEY_SEMICOLON, KeyCode::KEY_SEMICOLON},
+        {GLFW_KEY_EQUAL, KeyCode::KEY_EQUAL},
+        {GLFW_KEY_LEFT_BRACKET, KeyCode::KEY_LEFT_BRACKET},
+        {GLFW_KEY_BACKSLASH, KeyCode::KEY_BACK_SLASH},
+        {GLFW_KEY_RIGHT_BRACKET, KeyCode::KEY_RIGHT_BRACKET},
+        {GLFW_KEY_GRAVE_ACCENT, KeyCode::KEY_GRAVE},
+        {GLFW_KEY_ESCAPE, KeyCode::KEY_ESCAPE},
+        {GLFW_KEY_ENTER, KeyCode::KEY_RETURN},
+        {GLFW_KEY_TAB, KeyCode::KEY_TAB},
+        {GLFW_KEY_BACKSPACE, KeyCode::KEY_BACKSPACE},
+        {GLFW_KEY_INSERT, KeyCode::KEY_INSERT},
+        {GLFW_KEY_DELETE, KeyCode::KEY_DELETE},
+        {GLFW_KEY_RIGHT, KeyCode::KEY_RIGHT_ARROW},
+        {GLFW_KEY_LEFT, KeyCode::KEY_LEFT_ARROW},
+        {GLFW_KEY_DOWN, KeyCode::KEY_DOWN_ARROW},
+        {GLFW_KEY_UP, KeyCode::KEY_UP_ARROW},
+        {GLFW_KEY_PAGE_UP, KeyCode::KEY_PG_UP},
+        {GLFW_KEY_PAGE_DOWN, KeyCode::KEY_PG_DOWN},
+        {GLFW_KEY_HOME, KeyCode::KEY_HOME},
+        {GLFW_KEY_END, KeyCode::KEY_END},
+        {GLFW_KEY_CAPS_LOCK, KeyCode::KEY_CAPS_LOCK},
+        {GLFW_KEY_SCROLL_LOCK, KeyCode::KEY_SCROLL_LOCK},
+        {GLFW_KEY_NUM_LOCK, KeyCode::KEY_NUM_LOCK},
+        {GLFW_KEY_PRINT_SCREEN, KeyCode::KEY_PRINT},
+        {GLFW_KEY_PAUSE, KeyCode::KEY_PAUSE},
+        {GLFW_KEY_KP_DIVIDE, KeyCode::KEY_KP_DIVIDE},
+        {GLFW_KEY_KP_MULTIPLY, KeyCode::KEY_KP_MULTIPLY},
+        {GLFW_KEY_KP_SUBTRACT, KeyCode::KEY_KP_MINUS},
+        {GLFW_KEY_KP_ADD, KeyCode::KEY_KP_PLUS},
+        {GLFW_KEY_KP_ENTER, KeyCode::KEY_KP_ENTER},
+        {GLFW_KEY_LEFT_SHIFT, KeyCode::KEY_LEFT_SHIFT},
+        {GLFW_KEY_RIGHT_SHIFT, KeyCode::KEY_RIGHT_SHIFT},
+        {GLFW_KEY_LEFT_CONTROL, KeyCode::KEY_LEFT_CTRL},
+        {GLFW_KEY_RIGHT_CONTROL, KeyCode::KEY_RIGHT_CTRL},
+        {GLFW_KEY_LEFT_ALT, KeyCode::KEY_LEFT_ALT},
+        {GLFW_KEY_RIGHT_ALT, KeyCode::KEY_RIGHT_ALT},
+        {GLFW_KEY_LEFT_SUPER, KeyCode::KEY_HYPER},
+        {GLFW_KEY_RIGHT_SUPER, KeyCode::KEY_HYPER},
+        {GLFW_KEY_MENU, KeyCode::KEY_MENU},
+    };
+    auto it = table.find(key);
+    return it == table.end() ? KeyCode::KEY_NONE : it->second;
+}
+
+GLViewImpl* viewOf(GLFWwindow* window)
+{
+    return static_cast<GLViewImpl*>(glfwGetWindowUserPointer(window));
+}
+
+void onMouseButton(GLFWwindow* window, int button, int action, int)
+{
+    GLViewImpl* view = viewOf(window);
+    if (!view || button != GLFW_MOUSE_BUTTON_LEFT)
+        return;
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    view->handleMouseEvent(action == GLFW_PRESS ? GLView::MouseEventType::PRESS : GLView::MouseEventType::RELEASE,
+                           static_cast<float>(x), static_cast<float>(y));
+}
+
+void onCursorPos(GLFWwindow* window, double x, double y)
+{
+    if (GLViewImpl* view = viewOf(window))
+        view->handleMouseEvent(GLView::MouseEventType::MOVE, static_cast<float>(x), static_cast<float>(y));
+}
+
+void onKey(GLFWwindow* window, int key, int, int action, int)
+{
+    GLViewImpl* view = viewOf(window);
+    KeyCode code = keyFromGlfw(key);
+    if (!view || code == KeyCode::KEY_NONE)
+        return;
+    // GLFW_REPEAT counts as another press.
+    view->handleKeyEvent(code, action != GLFW_RELEASE);
+}
+
+void onChar(GLFWwindow* window, unsigned int codepoint)
+{
+    if (GLViewImpl* view = viewOf(window))
+        view->handleCharInput(codepoint);
+}
+
+void onWindowSize(GLFWwindow* window, int width, int height)
+{
+    if (GLViewImpl* view = viewOf(window))
+        view->handleWindowResize(width, height);
+}
+
+void onIconify(GLFWwindow* window, int iconified)
+{
+    if (GLViewImpl* view = viewOf(window))
+        view->handleIconify(iconified == GLFW_TRUE);
+}
+
+void onGlfwError(int code, const char* description)
+{
+    std::fprintf(stderr, "GLFW error %d: %s\n", code, description ? description : "");
+}
+
+} // namespace
+
+GLViewImpl* GLViewImpl::createWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor,
+                                       bool resizable)
+{
+    auto* view = new (std::nothrow) GLViewImpl();
+    return autoreleaseOnInit(view, view && view->initWithRect(viewName, rect, frameZoomFactor, resizable));
+}
+
+GLViewImpl* GLViewImpl::create(const std::string& viewName)
+{
+    return create(viewName, false);
+}
+
+GLViewImpl* GLViewImpl::create(const std::string& viewName, bool resizable)
+{
+    return createWithRect(viewName, Rect(0.0f, 0.0f, 960.0f, 640.0f), 1.0f, resizable);
+}
+
+GLViewImpl::~GLViewImpl()
+{
+    end();
+}
+
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable)
+{
+    glfwSetErrorCallback(onGlfwError);
+    if (!glfwInit())
+        return false;
+    _viewName = viewName;
+    _frameZoomFactor = frameZoomFactor > 0.0f ? frameZoomFactor : 1.0f;
+
+    const GLContextAttrs attrs = getGLContextAttrs();
+    glfwDefaultWindowHints();
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);
+    glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 3);
+    glfwWindowHint(GLFW_OPENGL_PROFILE, GLFW_OPENGL_CORE_PROFILE);
+    // Not forward-compatible: wide lines stay available in the core profile.
+    glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_FALSE);
+    glfwWindowHint(GLFW_RESIZABLE, resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_RED_BITS, attrs.redBits);
+    glfwWindowHint(GLFW_GREEN_BITS, attrs.greenBits);
+    glfwWindowHint(GLFW_BLUE_BITS, attrs.blueBits);
+    glfwWindowHint(GLFW_ALPHA_BITS, attrs.alphaBits);
+    glfwWindowHint(GLFW_DEPTH_BITS, attrs.depthBits);
+    glfwWindowHint(GLFW_STENCIL_BITS, attrs.stencilBits);
+    glfwWindowHint(GLFW_SAMPLES, attrs.multisamplingCount);
+
+    const int width = static_cast<int>(rect.size.width * _frameZoomFactor);
+    const int height = static_cast<int>(rect.size.height * _frameZoomFactor);
+    _window = glfwCreateWindow(width, height, viewName.c_str(), nullptr, nullptr);
+    if (!_window)
+        return false;
+    glfwMakeContextCurrent(_window);
+    advanceContextGeneration();
+    glfwSwapInterval(attrs.vsync ? 1 : 0);
+    glfwSetWindowUserPointer(_window, this);
+    glfwSetMouseButtonCallback(_window, onMouseButton);
+    glfwSetCursorPosCallback(_window, onCursorPos);
+    glfwSetKeyCallback(_window, onKey);
+    glfwSetCharCallback(_window, onChar);
+    glfwSetWindowSizeCallback(_window, onWindowSize);
+    glfwSetWindowIconifyCallback(_window, onIconify);
+
+    int actualWidth = width;
+    int actualHeight = height;
+    glfwGetWindowSize(_window, &actualWidth, &actualHeight);
+    setFrameSize(actualWidth / _frameZoomFactor, actualHeight / _frameZoomFactor);
+    // Until the program sets one, the design resolution is the frame.
+    setDesignResolutionSize(_screenSize.width, _screenSize.height, ResolutionPolicy::NO_BORDER);
+    return true;
+}
+
+void GLViewImpl::end()
+{
+    cancelActiveTouch();
+    if (_window) {
+        glfwSetWindowUserPointer(_window, nullptr);
+        glfwDestroyWindow(_window);
+        _window = nullptr;
+        advanceContextGeneration();
+    }
+}
+
+bool GLViewImpl::isOpenGLReady()
+{
+    return _window != nullptr;
+}
+
+void GLViewImpl::swapBuffers()
+{
+    if (_window)
+        glfwSwapBuffers(_window);
+}
+
+bool GLViewImpl::windowShouldClose()
+{
+    return !_window || glfwWindowShouldClose(_window);
+}
+
+void GLViewImpl::pollEvents()
+{
+    glfwPollEvents();
+}
+
+float GLViewImpl::getFramebufferScale() const
+{
+    if (!_window)
+        return 1.0f;
+    int windowWidth = 0, windowHeight = 0, fbWidth = 0, fbHeight = 0;
+    glfwGetWindowSize(_window, &windowWidth, &windowHeight);
+    glfwGetFramebufferSize(_window, &fbWidth, &fbHeight);
+    return windowWidth > 0 ? static_cast<float>(fbWidth) / windowWidth : 1.0f;
+}
+
+void GLViewImpl::setWindowSize(int width, int height)
+{
+    if (_window)
+        glfwSetWindowSize(_window, width, height);
+}
+
+void GLViewImpl::handleWindowResize(int width, int height)
+{
+    // A minimised window reports 0 x 0; the scene keeps its size.
+    if (width <= 0 || height <= 0)
+        return;
+    const float frameWidth = width / _frameZoomFactor;
+    const float frameHeight = height / _frameZoomFactor;
+    setFrameSize(frameWidth, frameHeight);
+    setDesignResolutionSize(frameWidth, frameHeight, _resolutionPolicy);
+    Director* director = Director::getInstance();
+    director->setViewport();
+    director->getEventDispatcher()->dispatchCustomEvent(EVENT_WINDOW_RESIZED);
+}
+
+void GLViewImpl::handleIconify(bool iconified)
+{
+    if (_iconified == iconified)
+        return;
+    _iconified = iconified;
+    Application* app = Application::getInstance();
+    if (!app)
+        return;
+    if (iconified)
+        app->applicationDidEnterBackground();
+    else
+        app->applicationWillEnterForeground();
+}
+
+} // namespace cocos2d

@@ -1,0 +1,413 @@
+#include "cocos2d/UserDefault.h"
+
+#include <sys/stat.h>
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include <tinyxml2.h>
+
+#include "cocos2d/FileUtils.h"
+
+namespace cocos2d {
+
+namespace {
+
+const char* kRootName = "userDefaultRoot";
+const char* kEntryName = "entry";
+const char* kKeyAttribute = "key";
+// Values XML cannot carry verbatim (control characters, carriage returns)
+// are stored as base64 with this attribute set.
+const char* kEncodedAttribute = "base64";
+
+// Never destroyed: exit-time destructors of other objects still use the
+// store after static objects of this file would have been torn down.
+std::mutex& storeMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+UserDefault*& instanceSlot()
+{
+    static UserDefault* instance = nullptr;
+    return instance;
+}
+
+bool needsEncoding(const std::string& value)
+{
+    for (unsigned char c : value)
+        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+            return true;
+    return false;
+}
+
+bool writeAll(int fd, const std::string& text)
+{
+    std::size_t written = 0;
+    while (written < text.size()) {
+        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        written += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+
+int base64Value(char c)
+{
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+} // namespace
+
+UserDefault::UserDefault() = default;
+
+UserDefault* UserDefault::getInstance()
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    UserDefault*& instance = instanceSlot();
+    if (!instance) {
+        instance = new UserDefault();
+        const bool existed = isXMLFileExist();
+        instance->load();
+        // A missing store is created at once; an unreadable one is left as
+        // it is until the first value replaces it.
+        if (!existed)
+            instance->save(false);
+    }
+    return instance;
+}
+
+void UserDefault::destroyInstance()
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    UserDefault*& instance = instanceSlot();
+    delete instance;
+    instance = nullptr;
+}
+
+const std::string& UserDefault::getXMLFilePath()
+{
+    static const std::string* path = new std::string(FileUtils::getInstance()->getWritablePath() + "UserDefault.xml");
+    return *path;
+}
+
+bool UserDefault::isXMLFileExist()
+{
+    struct stat info {};
+    return ::stat(getXMLFilePath().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void UserDefault::load()
+{
+    _values.clear();
+    tinyxml2::XMLDocument document;
+    if (document.LoadFile(getXMLFilePath().c_str()) != tinyxml2::XML_SUCCESS)
+        return; // Missing, empty or corrupt: start empty.
+    const tinyxml2::XMLElement* root = document.FirstChildElement(kRootName);
+    if (!root)
+        return;
+    for (const tinyxml2::XMLElement* entry = root->FirstChildElement(kEntryName); entry;
+         entry = entry->NextSiblingElement(kEntryName)) {
+        const char* key = entry->Attribute(kKeyAttribute);
+        if (!key)
+            continue;
+        const char* text = entry->GetText();
+        std::string value = text ? text : "";
+        if (entry->BoolAttribute(kEncodedAttribute, false)) {
+            std::string decoded;
+            if (!decodeBase64(value, &decoded))
+                continue;
+            value = decoded;
+        }
+        _values[key] = value;
+    }
+}
+
+bool UserDefault::save(bool durable)
+{
+    tinyxml2::XMLDocument document;
+    document.InsertEndChild(document.NewDeclaration());
+    tinyxml2::XMLElement* root = document.NewElement(kRootName);
+    document.InsertEndChild(root);
+    for (const auto& [key, value] : _values) {
+        tinyxml2::XMLElement* entry = document.NewElement(kEntryName);
+        entry->SetAttribute(kKeyAttribute, key.c_str());
+        if (needsEncoding(value) || needsEncoding(key)) {
+            entry->SetAttribute(kEncodedAttribute, true);
+            entry->SetText(encodeBase64(reinterpret_cast<const unsigned char*>(value.data()), value.size()).c_str());
+        } else {
+            entry->SetText(value.c_str());
+        }
+        root->InsertEndChild(entry);
+    }
+    tinyxml2::XMLPrinter printer;
+    document.Print(&printer);
+    const std::string text(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+
+    // Write a temporary file and rename it over the old one: a reader (or
+    // a crash) sees either the old file or the new one, never half of one.
+    const std::string& path = getXMLFilePath();
+    const std::string temporary = path + ".tmp";
+    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) {
+        FileUtils::getInstance()->createDirectory(FileUtils::getInstance()->getWritablePath());
+        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        if (fd < 0)
+            return false;
+    }
+    bool ok = writeAll(fd, text);
+    if (durable)
+        ok = (::fsync(fd) == 0) && ok;
+    ok = (::close(fd) == 0) && ok;
+    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+        ::unlink(temporary.c_str());
+        return false;
+    }
+    _dirty = false;
+    return true;
+}
+
+bool UserDefault::lookup(const char* key, std::string* value)
+{
+    if (!key)
+        return false;
+    auto it = _values.find(key);
+    if (it == _values.end())
+        return false;
+    *value = it->second;
+    return true;
+}
+
+void UserDefault::store(const char* key, const std::string& value)
+{
+    if (!key)
+        return;
+    _values[key] = value;
+    _dirty = true;
+    save(false);
+}
+
+bool UserDefault::getBoolForKey(const char* key)
+{
+    return getBoolForKey(key, false);
+}
+
+bool UserDefault::getBoolForKey(const char* key, bool defaultValue)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    std::string value;
+    if (!lookup(key, &value))
+        return defaultValue;
+    if (value == "true" || value == "1")
+        return true;
+    if (value == "false" || value == "0")
+        return false;
+    return defaultValue;
+}
+
+int UserDefault::getIntegerForKey(const char* key)
+{
+    return getIntegerForKey(key, 0);
+}
+
+int UserDefault::getIntegerForKey(const char* key, int defaultValue)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    std::string value;
+    if (!lookup(key, &value) || value.empty())
+        return defaultValue;
+    char* end = nullptr;
+    errno = 0;
+    long parsed = std::strtol(value.c_str(), &end, 10);
+    if (errno != 0 || *end != '\0' || parsed < INT32_MIN || parsed > INT32_MAX)
+        return defaultValue;
+    return static_cast<int>(parsed);
+}
+
+float UserDefault::getFloatForKey(const char* key)
+{
+    return getFloatForKey(key, 0.0f);
+}
+
+float UserDefault::getFloatForKey(const char* key, float defaultValue)
+{
+    return static_cast<float>(getDoubleForKey(key, static_cast<double>(defaultValue)));
+}
+
+double UserDefault::getDoubleForKey(const char* key)
+{
+    return getDoubleForKey(key, 0.0);
+}
+
+double UserDefault::getDoubleForKey(const char* key, double defaultValue)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    std::string value;
+    if (!lookup(key, &value) || value.empty())
+        return defaultValue;
+    char* end = nullptr;
+    double parsed = std::strtod(value.c_str(), &end);
+    if (*end != '\0')
+        return defaultValue;
+    return parsed;
+}
+
+std::string UserDefault::getStringForKey(const char* key)
+{
+    return getStringForKey(key, "");
+}
+
+std::string UserDefault::getStringForKey(const char* key, const std::string& defaultValue)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    std::string value;
+    return lookup(key, &value) ? value : defaultValue;
+}
+
+Data UserDefault::getDataForKey(const char* key)
+{
+    return getDataForKey(key, Data::Null);
+}
+
+Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    std::string value;
+    std::string bytes;
+    if (!lookup(key, &value) || !decodeBase64(value, &bytes))
+        return defaultValue;
+    Data data;
+    if (!bytes.empty())
+        data.copy(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+    return data;
+}
+
+void UserDefault::setBoolForKey(const char* key, bool value)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    store(key, value ? "true" : "false");
+}
+
+void UserDefault::setIntegerForKey(const char* key, int value)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    store(key, std::to_string(value));
+}
+
+void UserDefault::setFloatForKey(const char* key, float value)
+{
+    char text[32];
+    std::snprintf(text, sizeof(text), "%.9g", static_cast<double>(value));
+    std::lock_guard<std::mutex> lock(storeMutex());
+    store(key, text);
+}
+
+void UserDefault::setDoubleForKey(const char* key, double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof(text), "%.17g", value);
+    std::lock_guard<std::mutex> lock(storeMutex());
+    store(key, text);
+}
+
+void UserDefault::setStringForKey(const char* key, const std::string& value)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    store(key, value);
+}
+
+void UserDefault::setDataForKey(const char* key, const Data& value)
+{
+    std::string encoded = value.isNull() ? std::string() : encodeBase64(value.getBytes(), value.getSize());
+    std::lock_guard<std::mutex> lock(storeMutex());
+    store(key, encoded);
+}
+
+void UserDefault::deleteValueForKey(const char* key)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    if (key && _values.erase(key) > 0) {
+        _dirty = true;
+        save(false);
+    }
+}
+
+void UserDefault::flush()
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    // Every set already wrote the file; this also forces it to the disk.
+    save(true);
+}
+
+std::string UserDefault::encodeBase64(const unsigned char* data, std::size_t length)
+{
+    std::string out;
+    out.reserve((length + 2) / 3 * 4);
+    std::size_t i = 0;
+    for (; i + 2 < length; i += 3) {
+        unsigned int n = (data[i] << 16) | (data[i + 1] << 8) | data[i + 2];
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += kAlphabet[(n >> 6) & 63];
+        out += kAlphabet[n & 63];
+    }
+    if (i < length) {
+        unsigned int n = data[i] << 16;
+        if (i + 1 < length)
+            n |= data[i + 1] << 8;
+        out += kAlphabet[(n >> 18) & 63];
+        out += kAlphabet[(n >> 12) & 63];
+        out += (i + 1 < length) ? kAlphabet[(n >> 6) & 63] : '=';
+        out += '=';
+    }
+    return out;
+}
+
+bool UserDefault::decodeBase64(const std::string& text, std::string* out)
+{
+    out->clear();
+    unsigned int buffer = 0;
+    int bits = 0;
+    std::size_t padding = 0;
+    for (char c : text) {
+        if (c == ' ' || c == '\n' || c == '\r' || c == '\t')
+            continue;
+        if (c == '=') {
+            ++padding;
+            continue;
+        }
+        const int value = base64Value(c);
+        if (value < 0 || padding > 0)
+            return false;
+        buffer = (buffer << 6) | static_cast<unsigned int>(value);
+        bits += 6;
+        if (bits >= 8) {
+            bits -= 8;
+            out->push_back(static_cast<char>((buffer >> bits) & 0xFF));
+        }
+    }
+    return padding <= 2;
+}
+
+} // namespace cocos2d

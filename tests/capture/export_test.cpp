@@ -1,0 +1,216 @@
+// Saving a time range of a capture into a new capture file.
+#include "AppState.h"
+#include "BandCode.h"
+#include "HistoryStore.h"
+
+#include "support/CaptureTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <set>
+
+using capture_test::Probe;
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> folderEntries(const std::string& folder)
+{
+    std::set<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.insert(entry.path().filename().string());
+    return names;
+}
+
+class ExportTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        capture_test::resetAppState();
+        AppState::getInstance()->hardwareInfo.product = 6;
+        folder = capture_test::scratchFolder();
+        live.setClock(clock.clock());
+    }
+
+    // A live database whose events from 2000 to 3000 name settings rows 4
+    // and 6, which both name hardware row 2:
+    //   HARDWARE_INFO 1, 2; APP_STATE 1 (hw 1), 2..7 (hw 2), 5 without event;
+    //   EVENTS 1 type 0 @1000 (row 1), 2 @1000 (2), 3 @1000 (3),
+    //          4 type 0 @2000 (4), 5 sweep @2000 (4), 6 type 0 @3000 (6),
+    //          7 sweep @3000 (6), 8 type 0 @4000 (7), 9 sweep @4000 (7).
+    void recordExample(const std::string& path)
+    {
+        clock.set(1000);
+        ASSERT_TRUE(live.create(path));
+        AppState::getInstance()->hardwareInfo.product = 7;
+        live.recordHardwareInfo();
+        live.recordAppState(true);
+        live.recordAppState(true);
+        const float sweep[] = {-100.0f, -90.0f, -80.0f};
+        clock.set(2000);
+        live.recordAppState(true);
+        live.recordSpectrum(sweep, 3, BandCode::k2_4GHz);
+        live.recordAppState(false);
+        clock.set(3000);
+        live.recordAppState(true);
+        live.recordSpectrum(sweep, 3, BandCode::k2_4GHz);
+        clock.set(4000);
+        live.recordAppState(true);
+        live.recordSpectrum(sweep, 3, BandCode::k2_4GHz);
+    }
+
+    std::string folder;
+    capture_test::TestClock clock;
+    HistoryStore live;
+};
+
+TEST_F(ExportTest, RenumbersTheCopiedRowsFromOneWithInclusiveBounds)
+{
+    recordExample(folder + "/history.db");
+    const std::string saved = folder + "/saved.db";
+    ASSERT_TRUE(live.exportRange(saved, 2000, 3000));
+
+    Probe probe(saved);
+    EXPECT_EQ(probe.column("SELECT id || ':' || appstate_index || '@' || timestamp FROM EVENTS ORDER BY id"),
+              (std::vector<std::string>{"1:1@2000", "2:1@2000", "3:3@3000", "4:3@3000"}));
+    EXPECT_EQ(probe.column("SELECT id || ':' || hardware_id FROM APP_STATE ORDER BY id"),
+              (std::vector<std::string>{"1:1", "3:1"}));
+    EXPECT_EQ(probe.column("SELECT id || ':' || product FROM HARDWARE_INFO"), std::vector<std::string>{"1:7"});
+    EXPECT_EQ(probe.column("SELECT name || '=' || seq FROM sqlite_sequence ORDER BY name"),
+              (std::vector<std::string>{"APP_STATE=3", "EVENTS=4", "HARDWARE_INFO=1"}));
+    // The file's own INFO rows and exactly the four tables, no live index,
+    // no write-ahead log.
+    EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM INFO"), 3);
+    EXPECT_EQ(probe.column("SELECT name FROM sqlite_master WHERE type IN ('table', 'index') ORDER BY name"),
+              (std::vector<std::string>{"APP_STATE", "EVENTS", "HARDWARE_INFO", "INFO", "sqlite_autoindex_INFO_1",
+                                        "sqlite_sequence"}));
+    EXPECT_EQ(probe.text("PRAGMA journal_mode"), "delete");
+
+    // It opens again for replay.
+    HistoryStore replay;
+    ASSERT_TRUE(replay.open(saved));
+    const std::vector<EventRecord> events = replay.readEvents(0, std::numeric_limits<int64_t>::max(), true);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[1].data.size(), 3u);
+    const StoredAppState state = replay.readAppState(events[3].appstate_index);
+    EXPECT_EQ(state.id, 3);
+    EXPECT_EQ(replay.readHardwareInfo(state.hardware_id).product, 7);
+    EXPECT_EQ(replay.earliestEventTimestamp(), 2000);
+    EXPECT_EQ(replay.latestEventTimestamp(), 3000);
+}
+
+TEST_F(ExportTest, EmptyAndUnboundedRanges)
+{
+    recordExample(folder + "/history.db");
+    ASSERT_TRUE(live.exportRange(folder + "/empty.db", 2500, 2600));
+    {
+        Probe probe(folder + "/empty.db");
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM INFO"), 3);
+        for (const char* table : {"EVENTS", "APP_STATE", "HARDWARE_INFO"})
+            EXPECT_EQ(probe.integer(std::string("SELECT COUNT(*) FROM ") + table), 0) << table;
+    }
+    for (const auto& bounds : {std::make_pair<int64_t, int64_t>(-1, 2500), std::make_pair<int64_t, int64_t>(0, -5)}) {
+        const std::string saved = folder + "/all" + std::to_string(bounds.second) + ".db";
+        ASSERT_TRUE(live.exportRange(saved, bounds.first, bounds.second));
+        Probe probe(saved);
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS"), 9);
+        EXPECT_EQ(probe.integer("SELECT MAX(id) FROM EVENTS"), 9);
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM APP_STATE"), 6); // row 5 is named by no event
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM HARDWARE_INFO"), 2);
+    }
+}
+
+TEST_F(ExportTest, SourcePathHoldingAQuote)
+{
+    const std::string quoted = folder + "/it's 'here'";
+    fs::create_directories(quoted);
+    recordExample(quoted + "/history.db");
+    const std::string saved = quoted + "/o'saved.db";
+    ASSERT_TRUE(live.exportRange(saved, 0, 5000));
+    Probe probe(saved);
+    EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS"), 9);
+}
+
+TEST_F(ExportTest, RefusesOpenDatabasesAndExistingFilesTouchingNothing)
+{
+    const std::string livePath = folder + "/history.db";
+    recordExample(livePath);
+    const std::string otherPath = folder + "/other.db";
+    ASSERT_TRUE(live.exportRange(otherPath, -1, -1));
+    HistoryStore replay;
+    ASSERT_TRUE(replay.open(otherPath));
+
+    const std::string existing = folder + "/existing.db";
+    { std::ofstream(existing) << "keep me"; }
+    const std::set<std::string> before = folderEntries(folder);
+
+    EXPECT_FALSE(live.exportRange(livePath, 0, 5000));                 // onto itself
+    EXPECT_FALSE(live.exportRange(folder + "/./history.db", 0, 5000)); // the same file, spelt differently
+    EXPECT_FALSE(live.exportRange(otherPath, 0, 5000));                // onto the file being replayed
+    EXPECT_FALSE(replay.exportRange(livePath, 0, 5000));               // from the replay onto the live one
+    EXPECT_FALSE(live.exportRange(existing, 0, 5000));
+    EXPECT_FALSE(live.exportRange(folder + "/missing-folder/saved.db", 0, 5000));
+    EXPECT_FALSE(live.exportRange("", 0, 5000));
+
+    EXPECT_EQ(folderEntries(folder), before);
+    std::ifstream in(existing);
+    std::string content;
+    std::getline(in, content);
+    EXPECT_EQ(content, "keep me");
+    EXPECT_EQ(live.readEvents(0, 5000, false).size(), 9u);
+    EXPECT_EQ(replay.readEvents(0, 5000, false).size(), 9u);
+
+    HistoryStore closed;
+    EXPECT_FALSE(closed.exportRange(folder + "/from-closed.db", 0, 5000));
+    EXPECT_FALSE(fs::exists(folder + "/from-closed.db"));
+}
+
+TEST_F(ExportTest, AFailingCopyLeavesNoFile)
+{
+    // A capture whose settings row breaks a NOT NULL column of the schema:
+    // readable, but the copy of its rows fails.
+    const std::string forged = folder + "/forged.db";
+    {
+        Probe probe(forged);
+        probe.exec("CREATE TABLE INFO (type TEXT, value TEXT);"
+                   "CREATE TABLE HARDWARE_INFO (id, product, version, candidate, fpga_protocol, fpga_version, "
+                   "silicon_id, calib_attenuation, calib_2p4GHz_multiplier, calib_2p4GHz_offset, "
+                   "calib_2p4GHz_noise_floor, calib_5GHz_multiplier, calib_5GHz_offset, calib_5GHz_noise_floor, "
+                   "calib_900MHz_multiplier, calib_900MHz_offset, calib_900MHz_noise_floor, calib_315MHz_multiplier, "
+                   "calib_315MHz_offset, calib_315MHz_noise_floor, calib_433MHz_multiplier, calib_433MHz_offset, "
+                   "calib_433MHz_noise_floor, calib_power_multiplier, calib_power_offset, support_2p4GHz, "
+                   "support_5GHz, support_900MHz, support_315MHz, support_433MHz, support_ssid, support_power, "
+                   "support_rssi_zoom, support_6E);"
+                   "CREATE TABLE APP_STATE (id, hardware_id, internal_atten_index, external_atten, display_mode, "
+                   "spectrum_band, power_time_index, power_amplitude_index, power_trigger_position, "
+                   "power_trigger_mode, power_trigger_type, power_analog_level, power_analog_slope, "
+                   "power_digital_type, power_digital_source1, power_digital_slope1, power_digital_source2, "
+                   "power_digital_slope2);"
+                   "CREATE TABLE EVENTS (id, timestamp, event_type, appstate_index, data);"
+                   "INSERT INTO APP_STATE (id, hardware_id, internal_atten_index, external_atten, display_mode) "
+                   "VALUES (1, 1, 0, NULL, 1);"
+                   "INSERT INTO EVENTS VALUES (1, 100, 1, 1, NULL);");
+    }
+    HistoryStore replay;
+    ASSERT_TRUE(replay.open(forged));
+    ASSERT_EQ(replay.readEvents(0, 1000, false).size(), 1u); // readable as a capture
+    const std::set<std::string> before = folderEntries(folder);
+    EXPECT_FALSE(replay.exportRange(folder + "/saved.db", 0, 1000));
+    EXPECT_EQ(folderEntries(folder), before); // neither the file nor its temporary
+}
+
+TEST_F(ExportTest, ASourceThatIsNoCaptureFailsCleanly)
+{
+    const std::string text = folder + "/notes.db";
+    { std::ofstream(text) << "this is not a database, just some words that are long enough"; }
+    HistoryStore replay;
+    ASSERT_TRUE(replay.open(text));
+    const std::set<std::string> before = folderEntries(folder);
+    EXPECT_FALSE(replay.exportRange(folder + "/saved.db", -1, -1));
+    EXPECT_EQ(folderEntries(folder), before);
+}
+
+} // namespace

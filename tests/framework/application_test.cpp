@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include <sys/stat.h>
+
+#include "cocos2d.h"
+
+using namespace cocos2d;
+
+namespace {
+
+class TestApp : public Application {
+public:
+    bool applicationDidFinishLaunching() override { return false; }
+    void applicationDidEnterBackground() override {}
+    void applicationWillEnterForeground() override {}
+};
+
+// Replaces PATH for one test.
+class PathOverride {
+public:
+    explicit PathOverride(const std::string& path) : _saved(std::getenv("PATH") ? std::getenv("PATH") : "")
+    {
+        setenv("PATH", path.c_str(), 1);
+    }
+    ~PathOverride() { setenv("PATH", _saved.c_str(), 1); }
+
+private:
+    std::string _saved;
+};
+
+} // namespace
+
+TEST(ApplicationTest, LanguageComesFromTheLocale)
+{
+    const struct {
+        const char* locale;
+        LanguageType language;
+        const char* code;
+    } cases[] = {
+        {"ja_JP.UTF-8", LanguageType::JAPANESE, "ja"}, {"en_US.UTF-8", LanguageType::ENGLISH, "en"},
+        {"de_DE@euro", LanguageType::GERMAN, "de"},    {"C", LanguageType::ENGLISH, "en"},
+        {"", LanguageType::ENGLISH, "en"},             {"xx_YY", LanguageType::ENGLISH, "en"},
+        {"nb_NO.UTF-8", LanguageType::NORWEGIAN, "nb"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(Application::languageFromLocale(c.locale), c.language) << c.locale;
+        EXPECT_STREQ(Application::languageCodeFromLocale(c.locale), c.code) << c.locale;
+    }
+    EXPECT_EQ(static_cast<int>(LanguageType::JAPANESE), 9);
+}
+
+TEST(ApplicationTest, LocaleVariablesAreReadInPriorityOrder)
+{
+    TestApp app;
+    setenv("LANG", "en_GB.UTF-8", 1);
+    setenv("LC_MESSAGES", "ja_JP.UTF-8", 1);
+    unsetenv("LC_ALL");
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::JAPANESE);
+    EXPECT_STREQ(app.getCurrentLanguageCode(), "ja");
+    setenv("LC_ALL", "fr_FR.UTF-8", 1);
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::FRENCH);
+    unsetenv("LC_ALL");
+    unsetenv("LC_MESSAGES");
+    EXPECT_EQ(app.getCurrentLanguage(), LanguageType::ENGLISH);
+    EXPECT_EQ(app.getVersion(), "1.0.0");
+    EXPECT_EQ(Application::getInstance(), &app);
+}
+
+TEST(ApplicationTest, OpenUrlPassesTheAddressAsOneArgumentWithoutAShell)
+{
+    TestApp app;
+    const std::string bin = std::string(std::getenv("TREVALO_TEST_TMP")) + "/fake-bin";
+    const std::string out = bin + "/args.txt";
+    std::filesystem::create_directories(bin);
+    {
+        std::ofstream script(bin + "/xdg-open");
+        script << "#!/bin/sh\nprintf '%s|' \"$#\" \"$@\" > '" << out << "'\n";
+    }
+    // A pipe: reading it waits for the child's write, no polling needed.
+    std::filesystem::remove(out);
+    ASSERT_EQ(mkfifo(out.c_str(), 0600), 0);
+    std::filesystem::permissions(bin + "/xdg-open", std::filesystem::perms::owner_all);
+    const std::string url = "https://example.com/a b?x=1;touch /tmp/pwned&y=$(id)";
+    {
+        PathOverride path(bin);
+        EXPECT_TRUE(app.openURL(url));
+    }
+    std::ifstream in(out);
+    std::string args((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(args, "1|" + url + "|");
+
+    EXPECT_FALSE(app.openURL("--help"));
+    EXPECT_FALSE(app.openURL(""));
+}
+
+TEST(ApplicationTest, OpenUrlFailsQuietlyWithoutXdgOpen)
+{
+    TestApp app;
+    const std::string empty = std::string(std::getenv("TREVALO_TEST_TMP")) + "/no-bin";
+    std::filesystem::create_directories(empty);
+    PathOverride path(empty);
+    EXPECT_FALSE(app.openURL("https://example.com"));
+}
+
+TEST(ApplicationTest, RunWithoutLaunchingReturnsFailure)
+{
+    TestApp app;
+    EXPECT_EQ(app.run(), 1);
+}

@@ -1,0 +1,30 @@
+#pragma once
+// A real 960 x 640 window (needs a display) with the director set up as the
+// program does it. Frames are stepped with Director::mainLoop(dt); the
+// framebuffer is read after rendering, before the swap.
+#include <gtest/gtest.h>
+
+#include "FramebufferReader.h"
+#include "cocos2d.h"
+
+namespace fwtest {
+
+class WindowFixture : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // Steps one frame and reads the framebuffer before the swap.
+    void renderFrame(float dt = 1.0f / 60.0f);
+    // Waits (for window events, bounded) until the frame size is reached.
+    bool waitForFrameSize(float width, float height);
+
+    cocos2d::Director* director = nullptr;
+    cocos2d::GLViewImpl* view = nullptr;
+    FramebufferReader frame;
+
+private:
+    cocos2d::EventListenerCustom* _capture = nullptr;
+};
+
+} // namespace fwtest
