@@ -7,6 +7,7 @@
 #include "cocos2d/Renderer.h"
 #include "cocos2d/Scene.h"
 #include "cocos2d/Scheduler.h"
+#include "cocos2d/TextureCache.h"
 
 namespace cocos2d {
 
@@ -238,6 +239,9 @@ void Director::purge()
 
     // GL objects go while their context is still there.
     _eventDispatcher->dispatchCustomEvent(EVENT_RESET);
+    // Cached textures hold pixels of this window's context only; a later
+    // window must read its images again.
+    getTextureCache()->removeAllTextures();
     if (_openGLView) {
         if (_openGLView->isOpenGLReady())
             _renderer->releaseGLObjects();

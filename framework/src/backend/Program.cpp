@@ -82,7 +82,7 @@ Program::~Program()
 {
     programCache().erase(SourcePair(_vertexSource, _fragmentSource));
     // A program whose context is gone went with it.
-    if (_shader && GLContext::current() != _context)
+    if (_shader && GLContext::identity() != _context)
         (void)_shader.release();
 }
 
@@ -108,7 +108,7 @@ Program* Program::getBuiltinProgram(ProgramType type)
 
 bool Program::use()
 {
-    if (_shader && GLContext::current() != _context) {
+    if (_shader && GLContext::identity() != _context) {
         // A new context (a new window): build again there.
         (void)_shader.release();
         _failed = false;
@@ -122,7 +122,7 @@ bool Program::use()
         };
         if (shader->build(_vertexSource, _fragmentSource, locations, &_log)) {
             _shader = std::move(shader);
-            _context = GLContext::current();
+            _context = GLContext::identity();
             _uniformLocations.assign(_uniformNames.size(), -2);
         } else {
             _failed = true;

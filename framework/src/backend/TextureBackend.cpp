@@ -21,7 +21,7 @@ TextureBackend::TextureBackend(int width, int height, const unsigned char* data)
 
 TextureBackend::~TextureBackend()
 {
-    if (_handle && GLContext::current() == _context)
+    if (_handle && GLContext::identity() == _context)
         glDeleteTextures(1, &_handle);
 }
 
@@ -30,7 +30,7 @@ bool TextureBackend::updateRegion(const unsigned char* data, int offsetX, int of
     if (!data || offsetX < 0 || offsetY < 0 || width <= 0 || height <= 0 || offsetX + width > _width
         || offsetY + height > _height)
         return false;
-    if (_handle && GLContext::current() != _context)
+    if (_handle && GLContext::identity() != _context)
         _handle = 0; // its context is gone; keep the pixels for the next one
     if (_handle) {
         glBindTexture(GL_TEXTURE_2D, _handle);
@@ -58,14 +58,14 @@ void TextureBackend::setFilter(SamplerFilter filter)
 void TextureBackend::apply(int slot)
 {
     glActiveTexture(GL_TEXTURE0 + slot);
-    if (_handle && GLContext::current() != _context) {
+    if (_handle && GLContext::identity() != _context) {
         // The window that owned the texture is gone, and its pixels with it:
         // start again in this context from what is still held (or zero).
         _handle = 0;
     }
     if (!_handle) {
         glGenTextures(1, &_handle);
-        _context = GLContext::current();
+        _context = GLContext::identity();
         glBindTexture(GL_TEXTURE_2D, _handle);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
         if (_pending.empty()) {

@@ -9,7 +9,7 @@ namespace backend {
 
 VertexBuffer::~VertexBuffer()
 {
-    if (_vao && GLContext::current() == _context) {
+    if (_vao && GLContext::identity() == _context) {
         glDeleteBuffers(1, &_vbo);
         glDeleteVertexArrays(1, &_vao);
     }
@@ -18,10 +18,10 @@ VertexBuffer::~VertexBuffer()
 bool VertexBuffer::bind()
 {
     bool created = false;
-    if (!_vao || GLContext::current() != _context) {
+    if (!_vao || GLContext::identity() != _context) {
         glGenVertexArrays(1, &_vao);
         glGenBuffers(1, &_vbo);
-        _context = GLContext::current();
+        _context = GLContext::identity();
         created = true;
     }
     glBindVertexArray(_vao);

@@ -9,6 +9,10 @@ class GLContext {
 public:
     // The context current on this thread, or null.
     static void* current();
+    // Names the current context for as long as it lives, 0 when none is
+    // current. A closed window's address can come back for the next window,
+    // so the pointer alone cannot tell an old context from a new one.
+    static unsigned long long identity();
 };
 
 } // namespace backend

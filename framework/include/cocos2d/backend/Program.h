@@ -50,7 +50,7 @@ private:
     std::string _vertexSource;
     std::string _fragmentSource;
     std::unique_ptr<ShaderProgram> _shader;
-    void* _context = nullptr;
+    unsigned long long _context = 0; // GLContext::identity() when created
     bool _failed = false;
     std::string _log;
     std::vector<std::string> _uniformNames;

@@ -45,7 +45,7 @@ private:
     SamplerFilter _filter = SamplerFilter::LINEAR;
     bool _filterDirty = true;
     unsigned int _handle = 0;
-    void* _context = nullptr;
+    unsigned long long _context = 0; // GLContext::identity() when created
 };
 
 } // namespace backend

@@ -23,7 +23,7 @@ public:
 private:
     unsigned int _vao = 0;
     unsigned int _vbo = 0;
-    void* _context = nullptr;
+    unsigned long long _context = 0; // GLContext::identity() when created
 };
 
 } // namespace backend
