@@ -33,10 +33,14 @@ find_package(Boost REQUIRED)
 
 # An area library from every .cpp under its folder. The target exists only
 # once the folder holds a source: an empty library would fail to generate.
+# EXCLUDE names files of the folder that belong to another target.
 function(trevalo_add_area name)
-  cmake_parse_arguments(ARG "" "" "DEPS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "DEPS;EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _sources CONFIGURE_DEPENDS
     ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.c)
+  foreach(_excluded IN LISTS ARG_EXCLUDE)
+    list(REMOVE_ITEM _sources ${CMAKE_CURRENT_SOURCE_DIR}/${_excluded})
+  endforeach()
   if(NOT _sources)
     return()
   endif()

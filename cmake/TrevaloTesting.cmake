@@ -35,3 +35,17 @@ function(trevalo_add_area_tests area)
     add_subdirectory(${_dir} ${_dir}-build)
   endif()
 endfunction()
+
+# A GUI test binary that starts the real program and talks to its window
+# through Xlib (tests/support/ProgramWindow).
+function(trevalo_program_test target)
+  if(NOT TARGET ${target} OR NOT TARGET trevalo)
+    return()
+  endif()
+  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProgramWindow.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${target} PRIVATE PkgConfig::X11)
+  target_compile_definitions(${target} PRIVATE TREVALO_BINARY="$<TARGET_FILE:trevalo>")
+  add_dependencies(${target} trevalo)
+endfunction()

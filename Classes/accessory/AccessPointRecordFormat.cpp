@@ -6,6 +6,17 @@
 #include "AccessPoint.h"
 #include "BigEndian.h"
 
+int AccessPointRecordFormat::checkList(const uint8_t* packet, uint32_t length)
+{
+    if (!packet)
+        return -3;
+    if (length < kHeaderLength)
+        return -2;
+    if (packet[0] != 0xAA)
+        return -1;
+    return length < listLength(packet[2]) ? -2 : 0;
+}
+
 bool AccessPointRecordFormat::checksumOk(const uint8_t* record)
 {
     uint8_t sum = 0;

@@ -19,6 +19,14 @@ public:
 
     // 4 + count × 64: the length of a list announcing `count` records.
     static uint32_t listLength(uint8_t count) { return kHeaderLength + count * kRecordLength; }
+    // The checks of a list packet in their order: a packet (-3), 4 bytes
+    // (-2), the sync byte (-1), the announced records (-2); 0 when whole.
+    static int checkList(const uint8_t* packet, uint32_t length);
+    // Record `index` of a list packet.
+    static const uint8_t* record(const uint8_t* packet, int index)
+    {
+        return packet + kHeaderLength + static_cast<uint32_t>(index) * kRecordLength;
+    }
     static bool checksumOk(const uint8_t* record);
     // Fills everything but the 802.11 modes and the centre segments, from a
     // record in its reset state: last-seen time 0, SSID (at most 32 bytes; a

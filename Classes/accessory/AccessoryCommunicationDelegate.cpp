@@ -7,6 +7,11 @@
 
 #include "AccessoryCommunication.h"
 #include "AccessoryProtocolZentrix.h"
+#include "AccessoryProtocolZentrix2.h"
+#include "AccessoryProtocolZentrix25.h"
+#include "AccessoryProtocolZentrix25_v2.h"
+#include "AccessoryProtocolZentrix6E.h"
+#include "AccessoryProtocolZentrixS1G.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "DataFolders.h"
@@ -105,6 +110,7 @@ AccessoryCommunicationDelegate::AccessoryCommunicationDelegate()
     _taken.reserve(kPowerSampleCapacity);
     const int stored = cocos2d::UserDefault::getInstance()->getIntegerForKey(kVendorIdKey, kDefaultVendorId);
     _vendorId = stored > 0 && stored <= 0xFFFF ? stored : kDefaultVendorId;
+    startWorker();
 }
 
 AccessoryCommunicationDelegate::~AccessoryCommunicationDelegate() = default;
@@ -119,6 +125,16 @@ std::unique_ptr<AccessoryProtocol> AccessoryCommunicationDelegate::createProtoco
     switch (productId) {
     case AccessoryProtocolZentrix::kProductId:
         return std::make_unique<AccessoryProtocolZentrix>();
+    case AccessoryProtocolZentrix2::kProductId:
+        return std::make_unique<AccessoryProtocolZentrix2>();
+    case AccessoryProtocolZentrix25::kProductId:
+        return std::make_unique<AccessoryProtocolZentrix25>();
+    case AccessoryProtocolZentrix25_v2::kProductId:
+        return std::make_unique<AccessoryProtocolZentrix25_v2>();
+    case AccessoryProtocolZentrixS1G::kProductId:
+        return std::make_unique<AccessoryProtocolZentrixS1G>();
+    case AccessoryProtocolZentrix6E::kProductId:
+        return std::make_unique<AccessoryProtocolZentrix6E>();
     default:
         return nullptr;
     }

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "AccessoryProtocol.h"
+#include "DemoReplay.h"
 #include "SegmentAssembly.h"
+#include "WorkerThread.h"
 
 class AccessoryCommunication;
 class KestrovaAccessoryDevice;
@@ -95,6 +97,34 @@ public:
     void didWriteData(AccessoryCommunication* communication, KestrovaAccessoryDevice* device, int tag,
                       int result);
 
+    // --- requests of menus, the scene and the power view ---------------------
+    // Each does nothing before the connection is accepted. The device is
+    // stopped (step 16) and, once it acknowledges, the settings go out again
+    // (resend; clear empties the captured data then, keeping the access
+    // points with keepAccessPoints) or the requests resume.
+    void requestSettingsChange(bool resend, bool clear, bool keepAccessPoints);
+    // The same, and the device scans for access points before it sweeps.
+    void requestSettingsChangeWithSsidScan(bool resend, bool clear, bool keepAccessPoints);
+    // Stops the device until resumeStreaming or a settings request.
+    void pauseStreaming();
+    void resumeStreaming(bool resend, bool clear, bool keepAccessPoints);
+    // The next worker pass asks for the battery status.
+    void requestStatusNow();
+
+    // --- worker thread and connection step machine ---------------------------
+    // The constructor starts the worker; stopWorker stops and joins it.
+    bool startWorker();
+    void stopWorker();
+    static void workerThreadMain(AccessoryCommunicationDelegate* delegate);
+    // One pass of the worker without its pause: the hold while a capture is
+    // replayed, or the step machine's live pass while a device is open.
+    // True when a link and device are set afterwards.
+    bool runWorkerPass();
+    // Lets the worker act without a running scene (tests, tools).
+    void setRunsWithoutScene(bool on) { _runsWithoutScene = on; }
+    WorkerThread& worker() { return _worker; }
+    DemoReplay& demoReplay() { return _demo; }
+
     // Sets the connection step; step 0 also starts discovery over.
     void setSessionStep(int step);
     // The current model's description, empty without a model.
@@ -154,4 +184,10 @@ private:
     std::vector<float> _block;
     std::vector<float> _taken;
     std::string _text;
+
+    std::atomic<bool> _runsWithoutScene { false };
+    // Recorded packets played while no accessory is connected.
+    DemoReplay _demo { *this };
+    // Last, so that it is stopped and joined before anything it uses goes.
+    WorkerThread _worker;
 };

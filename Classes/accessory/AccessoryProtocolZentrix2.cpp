@@ -27,12 +27,8 @@ uint32_t sampleCount(double value)
 
 } // namespace
 
-int AccessoryProtocolZentrix2::packetLength(const uint8_t* bytes, uint32_t count)
+int AccessoryProtocolZentrix2::typeLength(const uint8_t* bytes, uint32_t count)
 {
-    if (!bytes || count < 2)
-        return kNeedMore;
-    if (bytes[0] != kSync)
-        return kNoSync;
     uint32_t length = 0;
     switch (packetType(bytes)) {
     case TypePower: length = kPowerLength; break;
@@ -48,16 +44,14 @@ int AccessoryProtocolZentrix2::packetLength(const uint8_t* bytes, uint32_t count
     default:
         return kUndefinedType;
     }
-    return count < length ? kNeedMore : static_cast<int>(length);
+    return static_cast<int>(length);
 }
 
 int AccessoryProtocolZentrix2::parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info)
 {
-    const int check = checkPacket(packet, length, kInfoLength, TypeInfo);
+    const int check = checkInfo(packet, length, kInfoLength, kProductId);
     if (check != kParsed)
         return check;
-    if (packet[2] != kProductId)
-        return kParseNotDecoded;
 
     _product = packet[2];
     _version = packet[3];
@@ -78,48 +72,22 @@ int AccessoryProtocolZentrix2::parseInfo(const uint8_t* packet, uint32_t length,
 
     if (!info)
         return kParsed;
-    const float nan = std::numeric_limits<float>::quiet_NaN();
-    *info = HardwareInfo();
-    info->product = _product;
-    info->version = _version;
-    info->candidate = _candidate;
+    describeSpectrumModel(*info, _product, _version, _candidate, _siliconId);
     info->triggerCount = _triggerCount;
     info->samplesPerMicrosecond = _samplesPerMicrosecond;
     info->fpga_protocol = _fpgaProtocol;
     info->fpga_version = _fpgaVersion;
-    info->requiresAuthentication = false;
-    info->supportsStatus = false;
-    info->supportSubGHz = info->support_900MHz = info->support_433MHz = info->support_315MHz = false;
     info->support_2p4GHz = _spectrum;
-    info->support_5GHz = info->support_6E = false;
-    info->supportSsid[0] = false;
     info->supportSsid[1] = _spectrum;
-    info->supportSsid[2] = false;
     info->support_power = _power;
-    info->supportsAttenuation = false;
-    info->support_rssi_zoom = false;
     info->scansWhileSweeping = true;
-    info->silicon_id = _siliconId;
-    std::fill(std::begin(info->calib_attenuation), std::end(info->calib_attenuation), 0.0f);
-    info->attenuationStepCount = 0;
-    info->discoveryWord = 0;
     const uint8_t segments[5] = { 1, 0, 1, 1, 1 };
-    std::copy(segments, segments + 5, info->segmentCounts);
-    info->polled = false;
-    info->sweepPointsPerSpan[HardwareInfo::Sub1GHz] = 0;
-    info->sweepPointsPerSpan[HardwareInfo::Band2_4GHz] = static_cast<int32_t>(kBins);
-    info->sweepPointsPerSpan[HardwareInfo::Band5GHz] = 0;
+    const int32_t points[3] = { 0, static_cast<int32_t>(kBins), 0 };
+    const int32_t logged[3] = { 0, 245, 0 };
+    const float periods[3] = { 0.25f, 0.2f, 0.2f };
+    describeSweeps(*info, 3, points, logged, periods, segments);
     info->powerSamplesPerBlock = kSamplesPerBlock;
-    info->loggedBins[HardwareInfo::Sub1GHz] = 0;
-    info->loggedBins[HardwareInfo::Band2_4GHz] = 245;
-    info->loggedBins[HardwareInfo::Band5GHz] = 0;
-    info->densityLevels[HardwareInfo::Sub1GHz] = 256;
     info->densityLevels[HardwareInfo::Band2_4GHz] = _spectrumCalibration.densityLevels();
-    info->densityLevels[HardwareInfo::Band5GHz] = 256;
-    info->sweepPeriod[HardwareInfo::Sub1GHz] = 0.25f;
-    info->sweepPeriod[HardwareInfo::Band2_4GHz] = 0.2f;
-    info->sweepPeriod[HardwareInfo::Band5GHz] = 0.2f;
-    info->powerPeriod = 0.1f;
     info->ssidFirstListDelay = 110.0f;
     info->ssidListPeriod = 20.0f;
     info->timeScales.assign(AccessoryProtocolZentrix::kTimeScales,
@@ -130,11 +98,7 @@ int AccessoryProtocolZentrix2::parseInfo(const uint8_t* packet, uint32_t length,
     if (_power) {
         info->powerRange = _powerCalibration.powerRange();
         info->calibration[HardwareInfo::CalPower] = { _powerCalibration.multiplier, _powerCalibration.offset };
-    } else {
-        info->powerRange = { nan, nan };
-        info->calibration[HardwareInfo::CalPower] = { nan, nan };
     }
-    info->displayRange[HardwareInfo::Sub1GHz] = { nan, nan };
     BandCalibration().describe(*info, HardwareInfo::Band5GHz, HardwareInfo::Cal5GHz, false);
     _spectrumCalibration.describe(*info, HardwareInfo::Band2_4GHz, HardwareInfo::Cal2_4GHz, _spectrum);
     return kParsed;
@@ -142,14 +106,8 @@ int AccessoryProtocolZentrix2::parseInfo(const uint8_t* packet, uint32_t length,
 
 int AccessoryProtocolZentrix2::buildSettingsCommand(uint8_t* buffer, uint32_t capacity, AppState* state)
 {
-    if (!buffer || capacity < kSettingsLength || !state)
+    if (!beginSettings(buffer, capacity, state, kSettingsLength))
         return -1;
-    std::memset(buffer, 0, kSettingsLength);
-    buffer[0] = kSync;
-    buffer[1] = static_cast<uint8_t>(kSettingsLength);
-    buffer[2] = TypeAck;
-    buffer[3] = 0x53;
-    buffer[4] = ++_settingsCounter;
 
     const PowerSettings& power = state->power_setting;
     const bool powerMode = atomicLoad(state->common_settings.display_mode) == 0;
@@ -244,15 +202,10 @@ int AccessoryProtocolZentrix2::parseSpectrum(const uint8_t* packet, uint32_t len
 int AccessoryProtocolZentrix2::parseSsidList(const uint8_t* packet, uint32_t length, bool* startNotice,
                                              bool* scanComplete, AccessPointList* list)
 {
-    if (!packet)
-        return kParseNoPacket;
-    if (length < AccessPointRecordFormat::kHeaderLength)
-        return kParseShort;
-    if (packet[0] != kSync)
-        return kParseNoSync;
+    const int check = AccessPointRecordFormat::checkList(packet, length);
+    if (check != kParsed)
+        return check;
     const uint8_t records = packet[2];
-    if (length < AccessPointRecordFormat::listLength(records))
-        return kParseShort;
     if (startNotice)
         *startNotice = packet[3] == 1;
     if (scanComplete)
@@ -260,8 +213,7 @@ int AccessoryProtocolZentrix2::parseSsidList(const uint8_t* packet, uint32_t len
     if (!list)
         return kParsed;
     for (int i = 0; i < records; ++i) {
-        const uint8_t* record = packet + AccessPointRecordFormat::kHeaderLength +
-            static_cast<uint32_t>(i) * AccessPointRecordFormat::kRecordLength;
+        const uint8_t* record = AccessPointRecordFormat::record(packet, i);
         if (!AccessPointRecordFormat::checksumOk(record)) {
             AccessPointRecordFormat::reportChecksumFailure(i);
             continue;

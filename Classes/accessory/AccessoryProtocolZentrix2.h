@@ -1,12 +1,12 @@
 #pragma once
 
-#include "AccessoryProtocol.h"
+#include "AccessoryProtocolCommon.h"
 #include "BandCalibration.h"
 
 // Product id 6: a 2.4 GHz spectrum of 256 bins in one packet, a power meter
 // with blocks of 1000 samples in one packet, and an access-point scan of
 // 64-byte records that runs while the sweep goes on.
-class AccessoryProtocolZentrix2 : public AccessoryProtocol {
+class AccessoryProtocolZentrix2 : public AccessoryProtocolCommon {
 public:
     static constexpr uint8_t kProductId = 6;
     static constexpr uint32_t kInfoLength = 60;
@@ -18,18 +18,10 @@ public:
     static constexpr int kFastTimeScaleCount = 4;
     static constexpr int kDecimationReferenceScale = 4;
 
-    void reset() override {}
-    int packetLength(const uint8_t* bytes, uint32_t count) override;
-    bool isPolled() override { return false; }
     bool supportsSsidList() override { return _ssidList; }
     bool supportsSpectrum() override { return _spectrum; }
     bool supportsPower() override { return _power; }
-    int spectrumSegmentCount(int) override { return 1; }
-    int powerSegmentCount() override { return 1; }
-    int reserved9() override { return 0; }
-    int reserved10() override { return 0; }
     int parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info) override;
-    int parseAck(const uint8_t* packet, uint32_t length) override { return checkAck(packet, length, 3, TypeAck); }
     int buildSettingsCommand(uint8_t* buffer, uint32_t capacity, AppState* state) override;
     int settingsCommandLength() override { return kSettingsLength; }
     int parsePowerSamples(const uint8_t* packet, uint32_t length, float* samples, uint32_t size, uint32_t* count,
@@ -41,11 +33,6 @@ public:
     int powerRequestLength() override { return 3; }
     int parseSpectrum(const uint8_t* packet, uint32_t length, float* bins, uint32_t size, uint32_t* count,
                       uint8_t* bandCode, uint8_t* segment) override;
-    int buildSpectrumRequest(uint8_t* buffer, uint32_t capacity) override
-    {
-        return buildShortRequest(buffer, capacity, TypeSpectrum);
-    }
-    int spectrumRequestLength() override { return 3; }
     int parseSsidList(const uint8_t* packet, uint32_t length, bool* startNotice, bool* scanComplete,
                       AccessPointList* list) override;
     // The scan kind and channels are not part of this model's request.
@@ -54,26 +41,10 @@ public:
         return buildShortRequest(buffer, capacity, TypeSsidList);
     }
     int ssidRequestLength() override { return 3; }
-    int parseStopAck(const uint8_t* packet, uint32_t length) override
-    {
-        return checkAck(packet, length, 4, TypeStopAck);
-    }
-    int buildStopCommand(uint8_t* buffer, uint32_t capacity) override
-    {
-        return buildShortRequest(buffer, capacity, TypeStopAck);
-    }
-    int stopCommandLength() override { return 3; }
-    int parseHandshakeReply(const uint8_t*, uint32_t, bool*) override { return kParseNotDecoded; }
-    int buildHandshakeChallenge(uint8_t*, uint32_t) override { return -1; }
-    int handshakeChallengeLength() override { return 0; }
-    int parseStatus(const uint8_t*, uint32_t, float*) override { return kParseNotDecoded; }
-    int buildStatusRequest(uint8_t*, uint32_t) override { return -1; }
-    int statusRequestLength() override { return 0; }
-    bool deinterleave(float* values, uint32_t valueCount, const uint8_t* numbers, uint32_t numberCount) override
-    {
-        return deinterleaveByBlocks(values, valueCount, numbers, numberCount);
-    }
     std::string description() override;
+
+protected:
+    int typeLength(const uint8_t* bytes, uint32_t count) override;
 
 private:
     uint8_t _product = 0;
@@ -91,5 +62,4 @@ private:
     bool _secondSpectrum = false;
     BandCalibration _spectrumCalibration { 1.0f, 0.0f, -100.0f, 0 };
     BandCalibration _powerCalibration { 1.0f, 0.0f, -100.0f, 0 };
-    uint8_t _settingsCounter = 0;
 };

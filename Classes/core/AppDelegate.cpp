@@ -1,15 +1,40 @@
 #include "AppDelegate.h"
 
+#include <chrono>
+
+#include "AccessoryCommunication.h"
+#include "AccessoryCommunicationDelegate.h"
 #include "AppConstants.h"
 #include "AppState.h"
-#include "DataFolders.h"
+#include "AtomicAccess.h"
+#include "HistoryStore.h"
+#include "MainScene.h"
+#include "RetryLock.h"
+#include "ScreenLog.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
 
+namespace {
+
+constexpr int32_t kScreenLogLevels = 31;
+constexpr float kScreenLogLifetime = 15.0f;
+constexpr float kAccessoryStartDelay = 1.0f;
+
+} // namespace
+
 AppDelegate::AppDelegate() = default;
 
-AppDelegate::~AppDelegate() = default;
+AppDelegate::~AppDelegate()
+{
+    stopWorkers();
+    AppState* state = AppState::getInstance();
+    state->screenLog = nullptr;
+    CC_SAFE_RELEASE_NULL(_screenLog);
+    // Nothing writes events any more.
+    if (state->liveHistory)
+        state->liveHistory->close();
+}
 
 void AppDelegate::initGLContextAttrs()
 {
@@ -28,7 +53,7 @@ bool AppDelegate::applicationDidFinishLaunching()
 {
     recoverEmptySettingsFile();
     loadSettings();
-    tempFolderPath();
+    HistoryStore::createLiveDatabase();
 
     if (!createWindow())
         return false;
@@ -38,12 +63,75 @@ bool AppDelegate::applicationDidFinishLaunching()
     AppState::getInstance()->sizeClass = 3;
     setSearchPaths();
 
-    Scene* scene = Scene::create();
+    MainScene* scene = MainScene::create();
+    createScreenLog();
     if (scene)
         director->runWithScene(scene);
 
+    _communication = std::make_unique<AccessoryCommunication>();
+    _delegate = std::make_unique<AccessoryCommunicationDelegate>();
+    _delegate->bindCallbacks(*_communication);
+
+    // Actions on a scene wait for it to enter, so the I/O thread never runs
+    // before the scene does.
+    if (scene)
+        scene->runAction(Sequence::create(DelayTime::create(kAccessoryStartDelay),
+                                          CallFunc::create([this] { delayedAccessoryStart(); }), nullptr));
+
     resetTimeline();
+    _worker.start([this](WorkerThread& worker) { workerThreadMain(worker); });
     return true;
+}
+
+void AppDelegate::createScreenLog()
+{
+    // The log is the application's; it is not part of the scene.
+    _screenLog = ScreenLog::create();
+    if (!_screenLog)
+        return;
+    _screenLog->retain();
+    _screenLog->setLevelMask(kScreenLogLevels);
+    _screenLog->setMessageLifetime(kScreenLogLifetime);
+    _screenLog->setPosition(Director::getInstance()->getVisibleOrigin());
+    _screenLog->setContentSize(Director::getInstance()->getVisibleSize());
+    AppState::getInstance()->screenLog = _screenLog;
+}
+
+void AppDelegate::delayedAccessoryStart()
+{
+    if (_communication)
+        _communication->start();
+}
+
+void AppDelegate::workerThreadMain(WorkerThread& worker)
+{
+    while (!worker.stopRequested()) {
+        workerPass();
+        worker.sleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(kWorkerPeriodMs));
+    }
+}
+
+void AppDelegate::workerPass()
+{
+    if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
+        scene->processData();
+    AppState* state = AppState::getInstance();
+    // While an accessory streams, the density image and the waterfall
+    // redraw at least every period.
+    if (atomicLoad(state->common_settings.display_mode) == 1 && state->accessoryConnected.load()) {
+        RetryLock lock(state->sweepMutex);
+        for (int band = 0; band < 4; ++band)
+            state->sweepStore(band).density.densityChanged = true;
+    }
+}
+
+void AppDelegate::stopWorkers()
+{
+    _worker.stop();
+    if (_delegate)
+        _delegate->stopWorker();
+    if (_communication)
+        _communication->stop();
 }
 
 void AppDelegate::recoverEmptySettingsFile()
@@ -123,11 +211,15 @@ void AppDelegate::applicationDidEnterBackground()
     state->powerMutex.unlock();
     state->accessPointMutex.unlock();
     state->sweepMutex.unlock();
+    if (state->accessoryConnected.load() && _communication)
+        _communication->setSuspended(true);
     state->inBackground = true;
 }
 
 void AppDelegate::applicationWillEnterForeground()
 {
     Director::getInstance()->startAnimation();
+    if (_communication)
+        _communication->setSuspended(false);
     AppState::getInstance()->inBackground = false;
 }

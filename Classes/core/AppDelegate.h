@@ -1,13 +1,28 @@
 #pragma once
 
+#include <memory>
+
 #include "cocos2d.h"
 
+#include "WorkerThread.h"
+
+class AccessoryCommunication;
+class AccessoryCommunicationDelegate;
+class ScreenLog;
+
 // The application object: brings the system up when the framework reports
-// that launching finished, and pauses and resumes it when the window is
-// minimised and restored.
+// that launching finished, runs the application worker that drives the main
+// scene's 100 ms data step, pauses and resumes the system when the window is
+// minimised and restored, and takes it down in an order in which no thread
+// runs on freed objects.
 class AppDelegate : public cocos2d::Application {
 public:
+    // The application worker's period, measured from the end of a pass.
+    static constexpr int kWorkerPeriodMs = 100;
+
     AppDelegate();
+    // Stops the threads that are still running, then closes the live capture
+    // database.
     ~AppDelegate() override;
 
     void initGLContextAttrs() override;
@@ -25,10 +40,33 @@ public:
     // identifiers.
     static void loadSettings();
 
+    // The accessory objects; null before launch.
+    AccessoryCommunicationDelegate* accessoryDelegate() const { return _delegate.get(); }
+    AccessoryCommunication* accessoryLink() const { return _communication.get(); }
+
+    // One pass of the application worker: the running main scene's data
+    // step, then the redraw flags while an accessory streams.
+    static void workerPass();
+    bool isWorkerRunning() const { return _worker.running(); }
+
+    // Stops and joins the application worker, the accessory worker and the
+    // accessory I/O thread, in that order. The main scene calls it on exit,
+    // before the director lets the scene go; safe to call again.
+    void stopWorkers();
+
 private:
     // Creates the window unless the director has one; false when none could
     // be created.
     static bool createWindow();
     static void setSearchPaths();
     static void resetTimeline();
+    void createScreenLog();
+    // The delayed start of the accessory I/O thread.
+    void delayedAccessoryStart();
+    void workerThreadMain(WorkerThread& worker);
+
+    std::unique_ptr<AccessoryCommunication> _communication;
+    std::unique_ptr<AccessoryCommunicationDelegate> _delegate;
+    ScreenLog* _screenLog = nullptr;
+    WorkerThread _worker;
 };

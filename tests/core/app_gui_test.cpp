@@ -5,100 +5,31 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <cstring>
 #include <string>
-#include <thread>
-
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "cocos2d.h"
 #include "support/CoreTestSupport.h"
 
+// After the headers that Xlib's macros would break.
+#include <X11/Xutil.h>
+
+#include "ProgramWindow.h"
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
 // Wall-clock budget for start-up and for shutdown (each).
 constexpr auto kBudget = std::chrono::seconds(30);
-constexpr auto kPoll = std::chrono::milliseconds(50);
 
-// The process that owns a window (_NET_WM_PID), 0 when it does not say.
-pid_t windowPid(Display* display, Window window)
-{
-    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
-    Atom type;
-    int format;
-    unsigned long count, remaining;
-    unsigned char* data = nullptr;
-    pid_t pid = 0;
-    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
-                           &data) == Success &&
-        data) {
-        if (format == 32 && count == 1)
-            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
-        XFree(data);
-    }
-    return pid;
-}
-
-// The window titled `title` that belongs to process `pid` (other tests may
-// show windows of the same title on the same display).
-Window findWindow(Display* display, Window parent, const char* title, pid_t pid)
-{
-    Window root, parentOut;
-    Window* children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < count && !found; ++i) {
-        char* name = nullptr;
-        if (XFetchName(display, children[i], &name) && name) {
-            if (std::strcmp(name, title) == 0 && windowPid(display, children[i]) == pid)
-                found = children[i];
-            XFree(name);
-        }
-        if (!found)
-            found = findWindow(display, children[i], title, pid);
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-void requestClose(Display* display, Window window)
-{
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(display, window, False, NoEventMask, &event);
-    XFlush(display);
-}
-
-// Waits for the child within the budget; -1 when it did not end.
-int waitForExit(pid_t child, Clock::time_point deadline)
-{
-    int status = 0;
-    while (Clock::now() < deadline) {
-        const pid_t done = waitpid(child, &status, WNOHANG);
-        if (done == child)
-            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        std::this_thread::sleep_for(kPoll);
-    }
-    return -1;
-}
+// Kills and reaps the program unless the test saw it end.
+struct ChildProcess {
+    pid_t pid = -1;
+    ~ChildProcess() { programtest::killProgram(pid); }
+};
 
 TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
 {
-    Display* display = XOpenDisplay(nullptr);
+    programtest::XConnection x;
+    Display* display = x.display;
     ASSERT_NE(display, nullptr) << "no X display";
 
     // The program writes its key-value store into this test's writable
@@ -106,30 +37,11 @@ TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
     startFromEmptyStore();
     const char* writable = std::getenv("TREVALO_WRITABLE_PATH");
     ASSERT_NE(writable, nullptr);
-    const pid_t child = fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        setenv("TREVALO_WRITABLE_PATH", writable, 1);
-        execl(TREVALO_BINARY, TREVALO_BINARY, static_cast<char*>(nullptr));
-        _exit(127);
-    }
-
-    Window window = 0;
-    const auto startDeadline = Clock::now() + kBudget;
-    while (!window && Clock::now() < startDeadline) {
-        int status;
-        if (waitpid(child, &status, WNOHANG) == child)
-            break;
-        window = findWindow(display, DefaultRootWindow(display), "Veltrana Lite", child);
-        if (!window)
-            std::this_thread::sleep_for(kPoll);
-    }
-    if (!window) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-        XCloseDisplay(display);
-        FAIL() << "the program's window did not appear";
-    }
+    ChildProcess child;
+    child.pid = programtest::startProgram(TREVALO_BINARY, writable);
+    ASSERT_GT(child.pid, 0);
+    const Window window = programtest::waitForWindow(display, child.pid, kBudget);
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
 
     XWindowAttributes attributes;
     ASSERT_TRUE(XGetWindowAttributes(display, window, &attributes));
@@ -141,13 +53,10 @@ TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
         EXPECT_GT(hints.max_width, 960) << "the window is not resizable";
     }
 
-    requestClose(display, window);
-    const int exitCode = waitForExit(child, Clock::now() + kBudget);
-    if (exitCode == -1) {
-        kill(child, SIGKILL);
-        waitpid(child, nullptr, 0);
-    }
-    XCloseDisplay(display);
+    programtest::requestClose(display, window);
+    const int exitCode = programtest::waitForExit(child.pid, kBudget);
+    if (exitCode != -1)
+        child.pid = -1;
     EXPECT_EQ(exitCode, 0) << "the program did not end cleanly after the window was closed";
 
     // Start-up reset and saved every slot of the empty store, slot 0 included.

@@ -128,6 +128,7 @@ TEST_F(NodeTest, RemovedWithCleanupThenReaddedStartsClean)
     probe->scheduleOnce([&](float) { ++fired; }, 0.5f, "once");
     probe->runAction(MoveTo::create(1.0f, Vec2(100, 0)));
     auto* listener = EventListenerTouchOneByOne::create();
+    listener->retain(); // read after the dispatcher lets go of it
     listener->onTouchBegan = [](Touch*, Event*) { return true; };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, probe);
 
@@ -149,6 +150,7 @@ TEST_F(NodeTest, RemovedWithCleanupThenReaddedStartsClean)
     EXPECT_EQ(probe->getPosition(), Vec2(0, 40));
     EXPECT_EQ(log.back(), "draw p");
     EXPECT_NE(std::find(log.begin(), log.end(), "update p"), log.end());
+    listener->release();
     probe->release();
 }
 

@@ -1,0 +1,396 @@
+#include "RssiLayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <new>
+
+#include "AppState.h"
+#include "ColorMapBuilders.h"
+#include "DensityImage.h"
+#include "LockWithRetry.h"
+#include "SpectrumWave.h"
+#include "TraceComputer.h"
+#include "cocos2d/Director.h"
+#include "cocos2d/DrawNode.h"
+#include "cocos2d/FileUtils.h"
+#include "cocos2d/Sprite.h"
+#include "cocos2d/Texture2D.h"
+#include "cocos2d/backend/ProgramState.h"
+
+using namespace cocos2d;
+
+namespace {
+
+constexpr int kTexW = DensityImage::kTextureWidth;
+constexpr int kTexH = DensityImage::kTextureHeight;
+constexpr float kDotSize = 2.0f;
+// Product code of the accessory whose density image stays hidden.
+constexpr uint8_t kProductWithoutDensity = 2;
+
+// Draw order of the trace kinds: the average last, on top.
+constexpr SpectrumWave kDrawOrder[5] = {SpectrumWave::RAW, SpectrumWave::DECAY, SpectrumWave::MAX_HOLD,
+                                        SpectrumWave::MIN_HOLD, SpectrumWave::AVERAGE};
+
+// Trace row of a kind 1..5.
+TraceSet::Trace traceRow(int kind)
+{
+    switch (static_cast<SpectrumWave>(kind)) {
+    case SpectrumWave::DECAY: return TraceSet::Decay;
+    case SpectrumWave::AVERAGE: return TraceSet::Average;
+    case SpectrumWave::MAX_HOLD: return TraceSet::MaxHold;
+    case SpectrumWave::MIN_HOLD: return TraceSet::MinHold;
+    default: return TraceSet::Raw;
+    }
+}
+
+Color3B kindColour(const AppState& app, int kind)
+{
+    const uint8_t* c = app.spectrum_settings.traceColors[kind - 1];
+    return Color3B(c[0], c[1], c[2]);
+}
+
+bool sameFloat(float a, float b)
+{
+    return a == b || (std::isnan(a) && std::isnan(b));
+}
+
+Texture2D* makeTexture(const std::vector<uint8_t>& pixels, bool nearest)
+{
+    auto* texture = new (std::nothrow) Texture2D();
+    if (!texture)
+        return nullptr;
+    if (!texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), backend::PixelFormat::RGBA8888,
+                               kTexW, kTexH, Size(kTexW, kTexH))) {
+        texture->release();
+        return nullptr;
+    }
+    if (nearest)
+        texture->setAliasTexParameters();
+    else
+        texture->setAntiAliasTexParameters();
+    texture->setMaxS(0);
+    texture->setMaxT(0);
+    return texture;
+}
+
+} // namespace
+
+RssiLayer* RssiLayer::create()
+{
+    auto* layer = new (std::nothrow) RssiLayer();
+    if (layer && layer->init()) {
+        layer->autorelease();
+        return layer;
+    }
+    delete layer;
+    return nullptr;
+}
+
+RssiLayer::~RssiLayer()
+{
+    unscheduleUpdate();
+    for (Node* node : {static_cast<Node*>(_traceNode), static_cast<Node*>(_fillSprite),
+                       static_cast<Node*>(_densitySprite)})
+        if (node)
+            node->release();
+    if (_densityProgramState)
+        _densityProgramState->release();
+    if (_fillTexture)
+        _fillTexture->release();
+    if (_densityTexture)
+        _densityTexture->release();
+}
+
+bool RssiLayer::init()
+{
+    if (!Layer::init())
+        return false;
+    setAllBands(true);
+    setUpDensityImage();
+    _traceNode = DrawNode::create(2);
+    _traceNode->retain();
+    addChild(_traceNode);
+    _frameTime = 0;
+    scheduleUpdate();
+    return true;
+}
+
+void RssiLayer::setUpDensityImage()
+{
+    _fillPixels.assign(DensityImage::kBufferBytes, 0);
+    _densityPixels.assign(DensityImage::kBufferBytes, 0);
+    _fillTexture = makeTexture(_fillPixels, false);
+    _densityTexture = makeTexture(_densityPixels, true);
+    if (!_fillTexture || !_densityTexture)
+        return;
+    _fillSprite = Sprite::createWithTexture(_fillTexture);
+    _densitySprite = Sprite::createWithTexture(_densityTexture);
+    for (Sprite* sprite : {_fillSprite, _densitySprite}) {
+        sprite->retain();
+        sprite->setPosition(getContentSize().width / 2, getContentSize().height / 2);
+        addChild(sprite, -1);
+    }
+
+    FileUtils* files = FileUtils::getInstance();
+    const std::string vertexPath = files->fullPathForFilename("shaders/WaterfallShader.vsh");
+    const std::string fragmentPath = files->fullPathForFilename("shaders/WaterfallShader.fsh");
+    if (vertexPath.empty() || fragmentPath.empty())
+        return;
+    const std::string vertexSource = files->getStringFromFile(vertexPath);
+    const std::string fragmentSource = files->getStringFromFile(fragmentPath);
+    if (vertexSource.empty() || fragmentSource.empty())
+        return;
+    _densityProgramState = new (std::nothrow) backend::ProgramState(vertexSource, fragmentSource);
+    if (!_densityProgramState)
+        return;
+    _mvpUniform = _densityProgramState->getUniformLocation("u_MVPMatrix");
+    _textureUniform = _densityProgramState->getUniformLocation("u_texture");
+    _textureSizeUniform = _densityProgramState->getUniformLocation("textureSize");
+    const float textureSize[2] = {static_cast<float>(kTexW), static_cast<float>(kTexH)};
+    _densityProgramState->setUniform(_textureSizeUniform, textureSize, sizeof textureSize);
+    _densitySprite->setProgramState(_densityProgramState);
+}
+
+void RssiLayer::update(float dt)
+{
+    Layer::update(dt);
+    AppState& app = *AppState::getInstance();
+    lockWithRetry(app.sweepMutex);
+    int placedBand = -1;
+    forEachBand([&](int k) {
+        SweepStore& store = app.sweepStore(k);
+        TraceComputer::Settings settings;
+        settings.holdTime = app.spectrum_settings.holdTime;
+        settings.decayAmount = app.spectrum_settings.decayAmount;
+        settings.averageAmount = app.spectrum_settings.averageTime;
+        settings.sweepInterval = app.hardwareInfo.sweepPeriod[k];
+        TraceComputer::computeTraces(store, settings);
+        rebuildDensity(store);
+        placedBand = k;
+    });
+    // Placed after the rebuild, so a new image is positioned in the frame
+    // that first shows it.
+    placeDensitySprites(placedBand);
+    app.sweepMutex.unlock();
+    _frameTime = dt;
+}
+
+void RssiLayer::placeDensitySprites(int bandIndex)
+{
+    if (!_fillSprite || !_densitySprite)
+        return;
+    AppState& app = *AppState::getInstance();
+    const float W = getContentSize().width;
+    const float H = getContentSize().height;
+
+    float scale = 1.0f;
+    float offset = 0.0f;
+    if (bandIndex >= 0) {
+        const HardwareInfo::Range band = app.hardwareInfo.displayRange[bandIndex];
+        const float d0 = app.visibleRangeBottom.load();
+        const float d1 = app.visibleRangeTop.load();
+        const float span = d1 - d0;
+        if (span != 0.0f && std::isfinite(span) && std::isfinite(band.bottom) && std::isfinite(band.top)) {
+            scale = (band.top - band.bottom) / span;
+            offset = (band.bottom - d0) * H / span;
+        }
+    }
+
+    const bool hideDensity = app.hardwareInfo.product == kProductWithoutDensity;
+    for (Sprite* sprite : {_fillSprite, _densitySprite}) {
+        const Texture2D* texture = sprite->getTexture();
+        const float maxS = texture->getMaxS();
+        const float maxT = texture->getMaxT();
+        if (maxS == 0.0f && maxT == 0.0f) {
+            sprite->setOpacity(0);
+            continue;
+        }
+        // Column c's centre at x = c·W / (width − 1), row r's centre at
+        // y = offset + r·scale·H / (height − 1), row 0 at the bottom; one
+        // column or row spans the pane.
+        const float columnSpan = std::max(maxS * kTexW - 1.0f, 1.0f);
+        const float rowSpan = std::max(maxT * kTexH - 1.0f, 1.0f);
+        sprite->setAnchorPoint(Vec2(maxS / 2, 1.0f - 0.5f / kTexH));
+        sprite->setPosition(W / 2, offset);
+        sprite->setScale(W / columnSpan, -scale * H / rowSpan);
+        sprite->setBlendFunc(BlendFunc::ALPHA_NON_PREMULTIPLIED);
+        sprite->setOpacity(sprite == _densitySprite && hideDensity ? 0 : 255);
+    }
+
+    // The slots as they are now, so a newly chosen heat map shows at once.
+    const uint8_t* slots = app.spectrum_settings.traceKinds;
+    const auto heatMap = static_cast<uint8_t>(SpectrumWave::HEAT_MAP);
+    if (slots[0] == heatMap || slots[1] == heatMap || slots[2] == heatMap) {
+        for (Sprite* sprite : {_fillSprite, _densitySprite})
+            if (!sprite->getParent())
+                addChild(sprite, -1);
+    } else {
+        for (Sprite* sprite : {_fillSprite, _densitySprite})
+            if (sprite->getParent())
+                sprite->removeFromParentAndCleanup(true);
+    }
+}
+
+void RssiLayer::rebuildDensity(SweepStore& store)
+{
+    DensityGrid& grid = store.density;
+    if (!_fillSprite || !_densitySprite || !grid.rebuild)
+        return;
+    ColorMap palette;
+    if (grid.rows > 0)
+        makeDensityColorMap(palette, AppState::getInstance()->spectrum_settings.colorMap, grid.rows);
+    switch (DensityImage::build(grid, palette, _fillPixels.data(), _densityPixels.data())) {
+    case DensityImage::Result::Cleared:
+        _fillTexture->updateWithData(_fillPixels.data(), 0, 0, kTexW, kTexH);
+        _densityTexture->updateWithData(_densityPixels.data(), 0, 0, kTexW, kTexH);
+        for (Texture2D* texture : {_fillTexture, _densityTexture}) {
+            texture->setMaxS(0);
+            texture->setMaxT(0);
+        }
+        ++_densityUploads;
+        break;
+    case DensityImage::Result::Filled:
+        _fillTexture->updateWithData(_fillPixels.data(), 0, 0, grid.bins, grid.rows);
+        _densityTexture->updateWithData(_densityPixels.data(), 0, 0, grid.bins, grid.rows);
+        for (Texture2D* texture : {_fillTexture, _densityTexture}) {
+            texture->setMaxS(static_cast<float>(grid.bins) / kTexW);
+            texture->setMaxT(static_cast<float>(grid.rows) / kTexH);
+        }
+        ++_densityUploads;
+        break;
+    case DensityImage::Result::TooLarge:
+        break;
+    }
+    grid.rebuild = false;
+}
+
+bool RssiLayer::refreshCachedSettings()
+{
+    const AppState& app = *AppState::getInstance();
+    const uint8_t* slots = app.spectrum_settings.traceKinds;
+    const bool dots = app.common_settings.traceStyle == 1;
+    const float bottom = app.visibleRangeBottom.load();
+    const float top = app.visibleRangeTop.load();
+    if (std::memcmp(slots, _cachedSlots, sizeof _cachedSlots) == 0 && dots == _cachedDots &&
+        sameFloat(bottom, _cachedBottom) && sameFloat(top, _cachedTop))
+        return false;
+    _waveMask = 0;
+    for (int i = 0; i < 3; ++i) {
+        if (slots[i] == static_cast<uint8_t>(SpectrumWave::HEAT_MAP))
+            _waveMask |= 1;
+        else if (slots[i] >= 1 && slots[i] <= 5)
+            _waveMask |= static_cast<uint8_t>(1u << slots[i]);
+    }
+    std::memcpy(_cachedSlots, slots, sizeof _cachedSlots);
+    _cachedDots = dots;
+    _cachedBottom = bottom;
+    _cachedTop = top;
+    return true;
+}
+
+void RssiLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+{
+    Layer::draw(renderer, transform, flags);
+    AppState& app = *AppState::getInstance();
+    lockWithRetry(app.sweepMutex);
+    const bool settingsChanged = refreshCachedSettings();
+    const float positions[2] = {app.cursors.positions[CursorSettings::Vertical].first,
+                                app.cursors.positions[CursorSettings::Vertical].second};
+    const TraceComputer::LevelScale scale(_cachedBottom, _cachedTop, getContentSize().height);
+    forEachBand([&](int k) {
+        SweepStore& store = app.sweepStore(k);
+        drawTraces(store, settingsChanged);
+        if (app.cursors.on && app.cursors.verticalPair)
+            TraceComputer::computeReadouts(store.traces, positions, scale, app.peakTable);
+    });
+    if (_densityProgramState) {
+        const Mat4& projection = Director::getInstance()->getProjectionMatrix();
+        _densityProgramState->setUniform(_mvpUniform, projection.m, sizeof projection.m);
+        _densityProgramState->setTexture(_textureUniform, 0, _densityTexture->getBackendTexture());
+    }
+    app.sweepMutex.unlock();
+}
+
+void RssiLayer::drawTraces(SweepStore& store, bool settingsChanged)
+{
+    TraceSet& traces = store.traces;
+    if (!traces.tracesUpdated && !settingsChanged)
+        return;
+    ++_traceRedraws;
+    const AppState& app = *AppState::getInstance();
+    const float W = getContentSize().width;
+    const TraceComputer::LevelScale scale(_cachedBottom, _cachedTop, getContentSize().height);
+    _traceNode->clear();
+
+    std::size_t placed = 0;
+    const int32_t n = traces.traceBins;
+    if (n >= 2) {
+        _points.resize(static_cast<std::size_t>(n));
+        for (int32_t i = 0; i < n; ++i)
+            _points[i].x = static_cast<float>(i) * W / static_cast<float>(n - 1);
+        for (SpectrumWave wave : kDrawOrder) {
+            const int kind = static_cast<int>(wave);
+            if (!(_waveMask & (1u << kind)))
+                continue;
+            const float* values = traces.traces[traceRow(kind)].data();
+            for (int32_t i = 0; i < n; ++i)
+                _points[i].y = scale.heightOf(values[i]);
+            const Color3B c = kindColour(app, kind);
+            const Color4F colour(c.r / 255.0f, c.g / 255.0f, c.b / 255.0f, 1.0f);
+            if (_cachedDots)
+                _traceNode->drawPoints(_points.data(), static_cast<unsigned int>(n), kDotSize, colour);
+            else
+                _traceNode->drawPoly(_points.data(), static_cast<unsigned int>(n), false, colour);
+            placePeakMarkers(store, kind, placed);
+        }
+    }
+    traces.tracesUpdated = false;
+    while (_peakIcons.size() > placed) {
+        Sprite* icon = _peakIcons.back();
+        icon->removeFromParentAndCleanup(true);
+        _peakIcons.popBack();
+    }
+}
+
+void RssiLayer::placePeakMarkers(const SweepStore& store, int kind, std::size_t& index)
+{
+    const AppState& app = *AppState::getInstance();
+    const TraceSet& traces = store.traces;
+    const int32_t n = traces.traceBins;
+    const float W = getContentSize().width;
+    const float H = getContentSize().height;
+    const TraceComputer::LevelScale scale(_cachedBottom, _cachedTop, H);
+    const int count = std::min<int>(app.spectrum_settings.peakCounts[kind - 1], 5);
+    // Peak groups are stored in kind order: raw, decay, average, max, min.
+    const PeakEntry* peaks = traces.peaks[kind - 1];
+    const bool hangAll = app.spectrum_settings.peakMode == kind;
+    for (int e = 0; e < count; ++e) {
+        const PeakEntry& peak = peaks[e];
+        if (peak.bin < 0)
+            continue;
+        Sprite* icon = nullptr;
+        if (index < _peakIcons.size()) {
+            icon = _peakIcons.at(index);
+        } else {
+            icon = Sprite::create("PeakIcon.png");
+            if (!icon)
+                return; // no marker image: the traces still show
+            icon->setScale(0.5f);
+            addChild(icon);
+            _peakIcons.pushBack(icon);
+        }
+        icon->setColor(kindColour(app, kind));
+        const float x = static_cast<float>(peak.bin) * W / static_cast<float>(n - 1);
+        const float y = scale.heightOf(peak.level);
+        const float iconHeight = icon->getContentSize().height * std::fabs(icon->getScaleY());
+        if (hangAll || !(y + iconHeight < H)) {
+            icon->setAnchorPoint(Vec2(0.5f, 1.0f));
+            icon->setPosition(x, H);
+        } else {
+            icon->setAnchorPoint(Vec2(0.5f, 0.0f));
+            icon->setPosition(x, y);
+        }
+        ++index;
+    }
+}

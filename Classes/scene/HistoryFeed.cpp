@@ -1,0 +1,334 @@
+#include "HistoryFeed.h"
+
+#include "AppState.h"
+#include "AtomicAccess.h"
+#include "BandCode.h"
+#include "EventEncoding.h"
+#include "HistoryStore.h"
+#include "ReplayRestoration.h"
+#include "RetryLock.h"
+#include "SweepStatistics.h"
+#include "UtilizationStatistics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <memory>
+#include <utility>
+
+namespace {
+
+// Access-point lists older than this before the replay position are passed
+// over.
+constexpr int64_t kAccessPointCutoffMs = 180000;
+// The density grid counts the newest this many sweeps.
+constexpr std::size_t kDensitySweeps = 255;
+
+AppState& app()
+{
+    return *AppState::getInstance();
+}
+
+// The three application-state mutexes in their order, released in reverse.
+class AllStateLocks {
+public:
+    explicit AllStateLocks(AppState& state)
+        : sweep_(state.sweepMutex), accessPoint_(state.accessPointMutex), power_(state.powerMutex)
+    {
+    }
+
+private:
+    RetryLock sweep_;
+    RetryLock accessPoint_;
+    RetryLock power_;
+};
+
+// HardwareInfo per-band index of a band code; -1 for a code that names no
+// store.
+int bandIndexOfCode(uint8_t code)
+{
+    if (code == BandCode::k2_4GHz)
+        return HardwareInfo::Band2_4GHz;
+    if (code == BandCode::k5GHz)
+        return HardwareInfo::Band5GHz;
+    if (code >= BandCode::kSub1GHzFirst && code <= BandCode::kSub1GHzLast)
+        return HardwareInfo::Sub1GHz;
+    if (code == BandCode::k6GHz)
+        return HardwareInfo::Band6GHz;
+    return -1;
+}
+
+// visibleRangeBottom and visibleRangeTop from the current band's range.
+void applyBandRange(AppState& state)
+{
+    state.visibleRangeBottom = state.spectrumRangeBottom();
+    state.visibleRangeTop =
+        atomicLoad(state.spectrum_settings.autoScale) ? state.defaultThresholdLevel() : state.spectrumRangeTop();
+}
+
+// The settings row (and, when asked, the hardware row it names) of a run of
+// events; rows are read again only when the events' appstate_index changes.
+class RecordedRows {
+public:
+    RecordedRows(HistoryStore& store, bool withHardware) : store_(store), withHardware_(withHardware) {}
+
+    void select(int64_t appstateIndex)
+    {
+        if (selected_ && appstateIndex == index_)
+            return;
+        selected_ = true;
+        index_ = appstateIndex;
+        appState_ = store_.readAppState(appstateIndex);
+        hardware_ = StoredHardwareInfo();
+        if (withHardware_ && appState_.id >= 0)
+            hardware_ = store_.readHardwareInfo(appState_.hardware_id);
+    }
+
+    // The event was recorded in spectrum mode under a settings row that
+    // exists.
+    bool spectrumMode() const { return appState_.id >= 0 && appState_.display_mode; }
+    const StoredAppState& appState() const { return appState_; }
+    const StoredHardwareInfo& hardware() const { return hardware_; }
+
+private:
+    HistoryStore& store_;
+    bool withHardware_;
+    bool selected_ = false;
+    int64_t index_ = 0;
+    StoredAppState appState_;
+    StoredHardwareInfo hardware_;
+};
+
+// Recounts a store's density grid over its newest sweeps: `rows` level rows
+// spread over `range`, one column per bin of the newest sweep. Levels with
+// no number count nowhere; a level below the range counts in row 0, one
+// above it in the top row. A grid without rows, or a range that spans
+// nothing, keeps all counts 0.
+void rebuildDensity(SweepStore& store, int32_t rows, HardwareInfo::Range range)
+{
+    DensityGrid& grid = store.density;
+    const int32_t bins = std::max(store.binCount, 0);
+    rows = std::max(rows, 0);
+    grid.counts.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(bins), 0);
+    grid.counter = 0;
+    grid.rows = rows;
+    grid.bins = bins;
+
+    const float scale = static_cast<float>(rows - 1) / (range.top - range.bottom);
+    const float shift = -scale * range.bottom;
+    if (rows > 0 && bins > 0 && std::isfinite(scale) && std::isfinite(shift)) {
+        const std::size_t count = store.recordCount();
+        const std::size_t sweeps = std::min(count, kDensitySweeps);
+        const float lastRow = static_cast<float>(rows - 1);
+        for (std::size_t r = count - sweeps; r < count; ++r) {
+            const float* levels = store.record(r).levels.data();
+            for (int32_t j = 0; j < bins; ++j) {
+                const float row = scale * levels[j] + shift + 0.5f;
+                if (std::isnan(row))
+                    continue;
+                const int32_t index = row >= lastRow ? rows - 1 : (row <= 0.0f ? 0 : static_cast<int32_t>(row));
+                ++grid.counts[static_cast<std::size_t>(index) * static_cast<std::size_t>(bins) +
+                              static_cast<std::size_t>(j)];
+            }
+        }
+    }
+    grid.rebuild = true;
+    grid.accumulated = false;
+    grid.densityChanged = true;
+}
+
+} // namespace
+
+HistoryFeed::HistoryFeed(DelegateSource delegateSource) : delegateSource_(std::move(delegateSource))
+{
+}
+
+void HistoryFeed::update()
+{
+    AppState& state = app();
+    const bool replay = state.replayMode;
+    HistoryStore* store = replay ? state.replayHistory : state.liveHistory;
+    if (!store || !store->isOpen())
+        return; // a reload request stays pending
+
+    bool reload = reload_.exchange(false);
+    if (replay != lastReplayMode_)
+        reload = true;
+    if (reload)
+        nextTimestamp_ = -1;
+
+    const int64_t position = state.replayPosition;
+    const int64_t windowStart = std::max(state.recordedStart.load(), position - state.waterfallSpan.load());
+    const int64_t from = std::max(windowStart, nextTimestamp_);
+    const int64_t accessPointCutoff = position - kAccessPointCutoffMs;
+
+    std::vector<EventRecord> events = store->readEvents(from, position, true);
+    std::vector<EventRecord> spectrum;
+    std::vector<EventRecord> accessPointLists;
+    bool cleared = false;
+    int64_t lastIndex = 0;
+    for (EventRecord& event : events) {
+        lastIndex = event.appstate_index;
+        nextTimestamp_ = event.timestamp + 1;
+        switch (event.event_type) {
+        case EventRecord::TracesCleared:
+            spectrum.clear();
+            accessPointLists.clear();
+            cleared = true;
+            break;
+        case EventRecord::Spectrum:
+            spectrum.push_back(std::move(event));
+            break;
+        case EventRecord::SsidList:
+            if (event.timestamp >= accessPointCutoff)
+                accessPointLists.push_back(std::move(event));
+            break;
+        default: // settings changes; power samples reach the state directly
+            break;
+        }
+    }
+    events.clear();
+
+    if (cleared || reload) {
+        AllStateLocks locks(state);
+        state.resetCaptureData(false);
+        applyBandRange(state);
+    }
+    trimSweepStores(windowStart);
+
+    if (lastIndex > 0) {
+        if (replay) {
+            const StoredAppState settings = store->readAppState(lastIndex);
+            if (reload && settings.id >= 0) {
+                const StoredHardwareInfo hardware = store->readHardwareInfo(settings.hardware_id);
+                if (hardware.id >= 0)
+                    restoreHardwareInfo(hardware);
+            }
+            if (settings.id >= 0)
+                restoreSettings(settings);
+        }
+        if (reload) {
+            RetryLock lock(state.sweepMutex);
+            applyBandRange(state);
+        }
+        if (!spectrum.empty())
+            loadSpectrumEvents(*store, spectrum);
+        if (!accessPointLists.empty())
+            loadSsidEvents(*store, accessPointLists, reload);
+        const bool accessoryUp = !delegateSource_ || delegateSource_() != nullptr;
+        if ((!spectrum.empty() || !accessPointLists.empty()) && accessoryUp) {
+            // The utilization pass belongs to the accessory side but needs
+            // nothing of the delegate beyond its existence.
+            RetryLock sweepLock(state.sweepMutex);
+            RetryLock accessPointLock(state.accessPointMutex);
+            computeSweepStatistics();
+            if (!state.utilizationPaused)
+                UtilizationStatistics(state).computeUtilization(true);
+        }
+    }
+    lastReplayMode_ = replay;
+}
+
+void HistoryFeed::loadSpectrumEvents(HistoryStore& store, const std::vector<EventRecord>& events)
+{
+    AppState& state = app();
+    RetryLock lock(state.sweepMutex);
+    RecordedRows rows(store, true);
+    bool appended[4] = {false, false, false, false};
+    std::vector<float> levels;
+
+    for (const EventRecord& event : events) {
+        rows.select(event.appstate_index);
+        if (!rows.spectrumMode())
+            continue;
+        const uint8_t code = rows.appState().spectrum_band;
+        const float rangeTop = state.spectrumRangeTop();
+        if (state.visibleRangeTop > rangeTop)
+            state.visibleRangeTop = rangeTop;
+        const int bandIndex = bandIndexOfCode(code);
+        if (bandIndex < 0)
+            continue;
+
+        // Without its hardware row, a sweep is read with the calibration
+        // the current description records that band with.
+        const HardwareInfo::Calibration calibration = rows.hardware().id >= 0
+                                                          ? BandCode::storedCalibration(rows.hardware(), code)
+                                                          : BandCode::recordingCalibration(state.hardwareInfo, code);
+        SweepStore& sweeps = state.sweepStore(bandIndex);
+        const std::size_t n =
+            std::min<std::size_t>(event.data.size(), static_cast<std::size_t>(sweeps.valuesPerSweep()));
+        levels.resize(n);
+        for (std::size_t i = 0; i < n; ++i)
+            levels[i] = EventEncoding::byteToLevel(event.data[i], calibration.multiplier, calibration.offset);
+        sweeps.append(levels.data(), static_cast<int>(n), event.timestamp);
+        appended[bandIndex] = true;
+    }
+
+    // The grid depends only on the newest sweeps, so one recount per store
+    // at the end gives the grid that a recount after every sweep would.
+    const HardwareInfo& hardware = state.hardwareInfo;
+    for (int k = 0; k < 4; ++k)
+        if (appended[k])
+            rebuildDensity(state.sweepStore(k), hardware.densityLevels[k], hardware.displayRange[k]);
+
+    if (atomicLoad(state.spectrum_settings.autoScale)) {
+        float top = state.defaultThresholdLevel();
+        const float peak = state.currentPeakLevel();
+        if (top < peak + 2.0f)
+            top = peak + 2.0f;
+        if (top > state.spectrumRangeTop())
+            top = state.spectrumRangeTop();
+        state.visibleRangeTop = top;
+    }
+}
+
+void HistoryFeed::loadSsidEvents(HistoryStore& store, const std::vector<EventRecord>& events, bool reload)
+{
+    AppState& state = app();
+    RetryLock lock(state.accessPointMutex);
+    // The utilization table is choosing networks: the list stays as it is.
+    if (state.utilizationPaused)
+        return;
+    if (reload)
+        state.clearAccessPoints();
+    RecordedRows rows(store, false);
+    for (const EventRecord& event : events) {
+        rows.select(event.appstate_index);
+        if (!rows.spectrumMode())
+            continue;
+        std::vector<std::unique_ptr<AccessPoint>> list;
+        store.decodeSsidListEvent(list, event);
+        state.mergeAccessPoints(std::move(list), true);
+    }
+    state.accessPointsChanged = true;
+    state.utilizationChanged = true;
+}
+
+void HistoryFeed::trimSweepStores(int64_t windowStart)
+{
+    AppState& state = app();
+    AllStateLocks locks(state);
+    state.sweepStore2_4GHz.trimBefore(windowStart);
+    state.sweepStore5GHz.trimBefore(windowStart);
+    state.sweepStore6GHz.trimBefore(windowStart);
+    state.sweepStoreSub1GHz.trimBefore(windowStart);
+}
+
+void HistoryFeed::computeSweepStatistics()
+{
+    SweepStatistics::compute(app());
+}
+
+void HistoryFeed::restoreHardwareInfo(const StoredHardwareInfo& row)
+{
+    HardwareInfo info = ReplayRestoration::hardwareInfoFrom(row);
+    AppState& state = app();
+    RetryLock lock(state.sweepMutex);
+    state.hardwareInfo = std::move(info);
+}
+
+void HistoryFeed::restoreSettings(const StoredAppState& row)
+{
+    AppState& state = app();
+    RetryLock lock(state.sweepMutex);
+    ReplayRestoration::applySettings(row, state);
+}

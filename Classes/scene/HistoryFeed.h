@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "EventRecord.h"
+
+class AccessoryCommunicationDelegate;
+class HistoryStore;
+struct StoredAppState;
+struct StoredHardwareInfo;
+
+// The main scene's data step: every 100 ms the application worker calls
+// update(), which moves the events recorded since the previous step from the
+// capture database in use (the live one, or the replayed file while
+// AppState::replayMode is set) into the application state: sweeps into the
+// sweep store of their band with its density grid, access-point lists into
+// AppState::accessPoints, then the sweep statistics and the channel
+// utilization over them. In replay it also restores the recorded hardware
+// description and settings.
+//
+// A full re-read (the stores emptied and refilled from the window start)
+// happens at the first step, after every requestReload(), and whenever
+// AppState::replayMode is switched on or off; otherwise each step reads only
+// what was recorded since the previous one.
+//
+// Threads: update() runs on the application worker only; requestReload()
+// and reloadPending() may be called from any thread.
+class HistoryFeed {
+public:
+    // The application object's accessory delegate, null until it exists.
+    using DelegateSource = std::function<AccessoryCommunicationDelegate*()>;
+
+    // Without a source the statistics and the utilization follow every
+    // step that applied data; with one, only once the source yields a
+    // delegate (the accessory side is up).
+    HistoryFeed() = default;
+    explicit HistoryFeed(DelegateSource delegateSource);
+
+    HistoryFeed(const HistoryFeed&) = delete;
+    HistoryFeed& operator=(const HistoryFeed&) = delete;
+
+    // One data step. Does nothing, and keeps a pending reload request, while
+    // the store in use is missing or closed.
+    void update();
+
+    // Asks for a full re-read at the next step with an open store. The
+    // request is taken (exchanged for false) at the start of that step, so a
+    // request raised while a step runs is kept for the next one.
+    void requestReload() { reload_.store(true); }
+    // A full re-read is due (the worker shows its activity wheels).
+    bool reloadPending() const { return reload_.load(); }
+
+    // --- the parts of a step (public so that they can be exercised alone) ---
+    // Applies spectrum events in order; takes AppState::sweepMutex.
+    void loadSpectrumEvents(HistoryStore& store, const std::vector<EventRecord>& events);
+    // Applies access-point-list events in order; takes
+    // AppState::accessPointMutex. With `reload` the list is emptied first.
+    void loadSsidEvents(HistoryStore& store, const std::vector<EventRecord>& events, bool reload);
+    // Drops the sweeps older than `windowStart` (ms) from all four stores;
+    // takes the three application-state mutexes.
+    void trimSweepStores(int64_t windowStart);
+    // Noise floor and per-network channel levels of the band on screen. The
+    // caller holds AppState::sweepMutex, then AppState::accessPointMutex.
+    void computeSweepStatistics();
+    // Replay: installs the hardware description rebuilt from a stored row,
+    // and copies a stored settings snapshot into the display settings.
+    void restoreHardwareInfo(const StoredHardwareInfo& row);
+    void restoreSettings(const StoredAppState& row);
+
+    // Where the next step starts reading (ms); -1 before the first event.
+    int64_t nextTimestamp() const { return nextTimestamp_; }
+
+private:
+    DelegateSource delegateSource_;
+    std::atomic<bool> reload_{true};
+    int64_t nextTimestamp_ = -1;
+    bool lastReplayMode_ = false;
+};

@@ -1,0 +1,828 @@
+#include "MainScene.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <new>
+#include <thread>
+
+#include "ui/CocosGUI.h"
+
+#include "AccessoryCommunication.h"
+#include "AccessoryCommunicationDelegate.h"
+#include "AlertViewLayer.h"
+#include "AppDelegate.h"
+#include "AppState.h"
+#include "AtomicAccess.h"
+#include "GridLayer.h"
+#include "HistoryStore.h"
+#include "Localization.h"
+#include "OverlayLayer.h"
+#include "RetryLock.h"
+#include "RssiLayer.h"
+#include "WallClock.h"
+
+using namespace cocos2d;
+
+namespace {
+
+constexpr int kBadgeZOrder = 65;
+constexpr uint8_t kDemoBadgeOpacity = 64;
+constexpr uint8_t kBadgeShownOpacity = 65;
+constexpr int kDisconnectWaits = 15;
+
+// Locks the three application-state mutexes in their order and releases
+// them in reverse.
+class AllStateLocks {
+public:
+    explicit AllStateLocks(AppState* state) : _state(state)
+    {
+        lockWithRetry(state->sweepMutex);
+        lockWithRetry(state->accessPointMutex);
+        lockWithRetry(state->powerMutex);
+    }
+    ~AllStateLocks()
+    {
+        _state->powerMutex.unlock();
+        _state->accessPointMutex.unlock();
+        _state->sweepMutex.unlock();
+    }
+    AllStateLocks(const AllStateLocks&) = delete;
+    AllStateLocks& operator=(const AllStateLocks&) = delete;
+
+private:
+    AppState* _state;
+};
+
+// The access-point mutex for the table ageing: tried without pausing.
+class SpinLock {
+public:
+    explicit SpinLock(std::mutex& mutex) : _mutex(mutex)
+    {
+        while (!_mutex.try_lock()) {
+        }
+    }
+    ~SpinLock() { _mutex.unlock(); }
+    SpinLock(const SpinLock&) = delete;
+    SpinLock& operator=(const SpinLock&) = delete;
+
+private:
+    std::mutex& _mutex;
+};
+
+// Whether the band can scan for access points (6 GHz never can).
+bool bandCanScan(const HardwareInfo& hardware, int band)
+{
+    switch (band) {
+    case 0:
+        return hardware.supportSsid[1];
+    case 1:
+        return hardware.supportSsid[2];
+    case 2:
+        return hardware.supportSsid[0];
+    default:
+        return false;
+    }
+}
+
+SceneLabels::Geometry stripGeometry()
+{
+    SceneLabels::Geometry geometry;
+    geometry.origin = Director::getInstance()->getVisibleOrigin();
+    geometry.size = Director::getInstance()->getVisibleSize();
+    geometry.barHeight = MainScene::kMenuBarHeight;
+    return geometry;
+}
+
+} // namespace
+
+MainScene* MainScene::create()
+{
+    auto* scene = new (std::nothrow) MainScene();
+    return autoreleaseOnInit(scene, scene && scene->init());
+}
+
+MainScene::MainScene() : _clock(nowMilliseconds) {}
+
+MainScene::~MainScene()
+{
+    CC_SAFE_RELEASE_NULL(_demoBadge);
+    CC_SAFE_RELEASE_NULL(_replayBadge);
+    removeGraphLayers();
+}
+
+bool MainScene::init()
+{
+    return Scene::init();
+}
+
+AccessoryCommunicationDelegate* MainScene::accessoryDelegate() const
+{
+    if (_delegateOverride)
+        return _delegateOverride;
+    auto* app = dynamic_cast<AppDelegate*>(Application::getInstance());
+    return app ? app->accessoryDelegate() : nullptr;
+}
+
+AccessoryCommunication* MainScene::accessoryLink()
+{
+    auto* app = dynamic_cast<AppDelegate*>(Application::getInstance());
+    return app ? app->accessoryLink() : nullptr;
+}
+
+// --- lifecycle ---------------------------------------------------------------
+
+void MainScene::onEnter()
+{
+    Scene::onEnter();
+    _sceneEnteredTime = _clock();
+    _buyAlertDone = AppState::getInstance()->hasHardwareFirstConnect();
+    scheduleUpdate();
+    rebuildGraphLayers();
+    if (!_labels.created())
+        _labels.create(this, kMenuBarHeight / 5);
+    if (!_demoBadge)
+        createBadges();
+}
+
+void MainScene::createBadges()
+{
+    const Vec2 origin = Director::getInstance()->getVisibleOrigin();
+    const Size visible = Director::getInstance()->getVisibleSize();
+    const float b = kMenuBarHeight;
+    const Vec2 centre(origin.x + visible.width / 2, origin.y + b / 2 + visible.height / 2);
+    auto make = [&](const char* file, uint8_t opacity) -> ui::ImageView* {
+        ui::ImageView* badge = ui::ImageView::create(file);
+        if (!badge)
+            return nullptr;
+        badge->retain();
+        badge->setPosition(centre);
+        badge->setOpacity(opacity);
+        const float height = badge->getContentSize().height;
+        if (height > visible.height - b)
+            badge->setScale((visible.height - b) / height);
+        addChild(badge, kBadgeZOrder);
+        return badge;
+    };
+    _demoBadge = make("demo.png", kDemoBadgeOpacity);
+    _replayBadge = make("replay.png", 0);
+}
+
+void MainScene::onExit()
+{
+    AppState* state = AppState::getInstance();
+    {
+        AllStateLocks locks(state);
+        state->saveConfiguration(0);
+    }
+    AccessoryCommunication* link = accessoryLink();
+    if (state->accessoryConnected.load() && link)
+        link->setSuspended(true);
+    state->inBackground = true;
+    for (int wait = 0; wait < kDisconnectWaits && state->accessoryConnected.load(); ++wait)
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+
+    Scene::onExit();
+    unscheduleUpdate();
+
+    // Both workers call into this scene: they end before the director lets
+    // it go.
+    if (auto* app = dynamic_cast<AppDelegate*>(Application::getInstance()))
+        app->stopWorkers();
+}
+
+void MainScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
+{
+    if (GLView* view = Director::getInstance()->getOpenGLView()) {
+        const Size design = view->getDesignResolutionSize();
+        if (!design.equals(getContentSize()))
+            handleResize(design);
+    }
+    Scene::visit(renderer, parentTransform, parentFlags);
+}
+
+void MainScene::handleResize(const Size& designSize)
+{
+    setContentSize(designSize);
+    AppState* state = AppState::getInstance();
+    if (atomicLoad(state->common_settings.display_mode) == 1) {
+        RetryLock lock(state->sweepMutex);
+        for (int band = 0; band < 4; ++band) {
+            SweepStore& store = state->sweepStore(band);
+            store.traces.tracesUpdated = true;
+            store.density.rebuild = true;
+            store.density.densityChanged = true;
+        }
+    }
+    GLView* view = Director::getInstance()->getOpenGLView();
+    const Rect visible = view->getVisibleRect();
+    const Vec2 centre(visible.origin.x + visible.size.width / 2, visible.origin.y + visible.size.height / 2);
+    if (_demoBadge)
+        _demoBadge->setPosition(centre);
+    if (_replayBadge)
+        _replayBadge->setPosition(centre);
+    dismissAlertsOnScreen();
+    _layoutDirty = true;
+}
+
+void MainScene::dismissAlertsOnScreen()
+{
+    // The answers may remove children: walk a retained copy of the list.
+    Vector<Node*> children = getChildren();
+    for (Node* child : children)
+        if (auto* alert = dynamic_cast<AlertViewLayer*>(child))
+            alert->dismissWithButton(-1);
+}
+
+void MainScene::removeGraphLayers()
+{
+    Node* layers[] = {_primaryGridLayer, _secondaryGridLayer, _overlayLayer, _secondaryOverlayLayer,
+                      _rssiLayers[0],    _rssiLayers[1],      _rssiLayers[2], _rssiLayers[3]};
+    for (Node* layer : layers)
+        if (layer) {
+            layer->removeFromParentAndCleanup(true);
+            layer->release();
+        }
+    _primaryGridLayer = _secondaryGridLayer = nullptr;
+    _overlayLayer = _secondaryOverlayLayer = nullptr;
+    std::fill(std::begin(_rssiLayers), std::end(_rssiLayers), nullptr);
+}
+
+void MainScene::rebuildGraphLayers()
+{
+    ++_rebuildCount;
+    removeGraphLayers();
+    AppState* state = AppState::getInstance();
+    const uint8_t displayMode = atomicLoad(state->common_settings.display_mode);
+    if (displayMode == 0) {
+        // The tables have no place in the power view.
+        if (state->ssidTableOpen.load())
+            closeSSIDTable();
+        if (state->utilizationTableOpen.load())
+            closeSSIDUtilizationTable();
+    }
+
+    // Panes: the graph area above the menu bar, whole or halved. Grids take
+    // the outer rectangle, every other layer the inner one.
+    const Vec2 o = Director::getInstance()->getVisibleOrigin();
+    const Size s = Director::getInstance()->getVisibleSize();
+    const float b = kMenuBarHeight;
+    const float hh = s.height * 0.5f - b * 0.5f;
+    const Rect full(o.x, o.y + b, s.width, s.height - b);
+    const Rect upper(o.x, o.y + b + hh, s.width, hh);
+    const Rect lower(o.x, o.y + b, s.width, hh);
+    auto inner = [](const Rect& r) {
+        return Rect(r.origin.x + 1, r.origin.y + 1, r.size.width - 2, r.size.height - 2);
+    };
+    // Layers draw in the order added, all at local z-order 0.
+    auto place = [this](Node* layer, const Rect& r) {
+        layer->retain();
+        layer->setPosition(r.origin);
+        layer->setContentSize(r.size);
+        addChild(layer);
+    };
+    auto grid = [&place](const Rect& r, bool horizontalLines, bool primaryScale) {
+        GridLayer* layer = GridLayer::create();
+        layer->setFixedDivisions(false);
+        layer->setHorizontalLines(horizontalLines);
+        layer->setVerticalLines(true);
+        if (primaryScale)
+            layer->setPrimaryOriginAndSpacing(0, 50);
+        layer->setSecondaryOriginAndSpacing(0, 50);
+        place(layer, r);
+        layer->drawGrid();
+        return layer;
+    };
+    const int32_t band = atomicLoad(state->spectrum_settings.band);
+    auto overlay = [&place, band](const Rect& r, bool spectrum, bool waterfallPane) {
+        OverlayLayer* layer = OverlayLayer::create();
+        layer->setSpectrumMode(spectrum);
+        layer->setBand2_4GHz(spectrum && band == 0);
+        layer->setBand5GHz(spectrum && band == 1);
+        layer->setBandSub1GHz(spectrum && band == 2);
+        layer->setBand6GHz(spectrum && band == 3);
+        layer->setWaterfallPane(waterfallPane);
+        place(layer, r);
+        return layer;
+    };
+    auto traces = [&](const Rect& r) {
+        if (band < 0 || band > 3)
+            return;
+        RssiLayer* layer = RssiLayer::create();
+        layer->setBand2_4GHz(band == 0);
+        layer->setBand5GHz(band == 1);
+        layer->setBandSub1GHz(band == 2);
+        layer->setBand6GHz(band == 3);
+        place(layer, r);
+        _rssiLayers[HardwareInfo::bandIndex(band)] = layer;
+    };
+
+    if (displayMode == 0) {
+        _primaryGridLayer = GridLayer::create(); // its fixed 10 x 8 divisions
+        place(_primaryGridLayer, full);
+        _primaryGridLayer->drawGrid();
+        _overlayLayer = overlay(inner(full), false, false);
+        return;
+    }
+    switch (atomicLoad(state->spectrum_settings.paneLayout)) {
+    case 0:
+        _primaryGridLayer = grid(full, true, true);
+        traces(inner(full));
+        _overlayLayer = overlay(inner(full), true, false);
+        break;
+    case 1:
+        _primaryGridLayer = grid(full, false, false);
+        _overlayLayer = overlay(inner(full), true, true);
+        break;
+    case 2:
+        _primaryGridLayer = grid(upper, true, true);
+        _secondaryGridLayer = grid(lower, false, true);
+        traces(inner(upper));
+        _overlayLayer = overlay(inner(upper), true, false);
+        _secondaryOverlayLayer = overlay(inner(lower), true, true);
+        _secondaryOverlayLayer->setShowsBandEdgeLabels(false);
+        break;
+    default:
+        break;
+    }
+}
+
+void MainScene::updateGraphLayers()
+{
+    const AppState* state = AppState::getInstance();
+    const bool spectrum = atomicLoad(state->common_settings.display_mode) != 0;
+    const uint8_t paneLayout = atomicLoad(state->spectrum_settings.paneLayout);
+    const int32_t graticule = state->graticule;
+    const double offset = state->amplitudeOffset();
+    const double bottom = offset + state->visibleRangeBottom.load();
+    const double top = offset + state->visibleRangeTop.load();
+    for (GridLayer* grid : {_primaryGridLayer, _secondaryGridLayer}) {
+        if (!grid)
+            continue;
+        // The crosshairs bit of the graticule mask is not passed on.
+        grid->setCrosshairs(false);
+        grid->setMajorTics((graticule & 2) != 0);
+        grid->setMinorTics((graticule & 4) != 0);
+        grid->setMajorGrid((graticule & 8) != 0);
+        grid->setMinorGrid((graticule & 16) != 0);
+        if (!spectrum)
+            continue;
+        const float h = grid->getContentSize().height;
+        const Vec2 scale = amplitudeGridOriginAndSpacing(h, bottom, top);
+        grid->setPrimaryOriginAndSpacing(scale.x, scale.y);
+        const bool waterfallPane =
+            (paneLayout == 1 && grid == _primaryGridLayer) || (paneLayout == 2 && grid == _secondaryGridLayer);
+        grid->setSecondaryScale(waterfallPane);
+        if (waterfallPane) {
+            const int divisions = waterfallTimeDivisions(state->waterfallSpan.load() / 1000);
+            grid->setSecondaryOriginAndSpacing(2, (h - 4) / static_cast<float>(divisions));
+        }
+    }
+}
+
+// --- data step -----------------------------------------------------------------
+
+void MainScene::processData()
+{
+    _historyFeed.update();
+}
+
+bool MainScene::needsDataReload() const
+{
+    return _historyFeed.reloadPending();
+}
+
+void MainScene::setNeedsDataReload()
+{
+    _historyFeed.requestReload();
+}
+
+void MainScene::setRunningSceneNeedsDataReload()
+{
+    if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
+        scene->setNeedsDataReload();
+}
+
+// --- tables ----------------------------------------------------------------------
+
+void MainScene::closeSSIDTable()
+{
+    AppState* state = AppState::getInstance();
+    state->utilizationPaused = false;
+    state->ssidTableOpen = false;
+    RetryLock lock(state->accessPointMutex);
+    state->resetChannelUtilization();
+}
+
+void MainScene::closeSSIDUtilizationTable()
+{
+    AppState::getInstance()->utilizationTableOpen = false;
+}
+
+// --- labels ------------------------------------------------------------------------
+
+void MainScene::updateLabels()
+{
+    _labels.update(stripGeometry());
+}
+
+void MainScene::layoutLabels(float visibleFraction)
+{
+    _labels.layout(visibleFraction, stripGeometry());
+}
+
+// --- per-frame update ------------------------------------------------------------------
+
+int MainScene::batteryLevel(bool connected, float voltage)
+{
+    if (!connected || std::isnan(voltage))
+        return 0;
+    if (voltage > 5.035f)
+        return 4;
+    if (voltage > 4.69f)
+        return 3;
+    if (voltage > 4.58f)
+        return 2;
+    return 1;
+}
+
+bool MainScene::bandSupported(const HardwareInfo& hardware, int band, int subBand)
+{
+    switch (band) {
+    case 0:
+        return hardware.support_2p4GHz;
+    case 1:
+        return hardware.support_5GHz;
+    case 3:
+        return hardware.support_6E;
+    case 2:
+        if (!hardware.supportSubGHz)
+            return false;
+        if (subBand >= 0 && subBand <= 5)
+            return hardware.support_900MHz;
+        if (subBand == 6)
+            return hardware.support_315MHz;
+        if (subBand == 7)
+            return hardware.support_433MHz;
+        return true;
+    default:
+        return true;
+    }
+}
+
+int MainScene::waterfallTimeDivisions(int64_t spanSeconds)
+{
+    static const int64_t spans[] = {60, 120, 180, 300, 600, 900, 1800, 2700, 3600, 7200, 10800};
+    static const int divisions[] = {6, 4, 6, 5, 5, 5, 6, 6, 6, 8, 6};
+    int result = divisions[0];
+    for (size_t i = 0; i < sizeof spans / sizeof spans[0]; ++i)
+        if (spans[i] <= spanSeconds)
+            result = divisions[i];
+    return result;
+}
+
+Vec2 MainScene::amplitudeGridOriginAndSpacing(float height, double bottom, double top)
+{
+    const double h = height - 4.0;
+    if (!(top > bottom) || !std::isfinite(top - bottom))
+        return Vec2(2.0f, 0.0f);
+    const double perDb = h / (top - bottom);
+    const double first = std::floor(bottom / 10.0);
+    return Vec2(static_cast<float>((first * 10.0 - bottom) * perDb + 2.0), static_cast<float>(10.0 * perDb));
+}
+
+void MainScene::update(float delta)
+{
+    const int64_t now = _clock();
+    advanceTimeline(now, delta);
+    trimLiveHistory(now);
+    _lastFrameDelta = delta;
+    Scene::update(delta);
+    updateBadges();
+    correctUnsupportedBand();
+    updateBuyHardwareAlert(now);
+    rebuildOnSettingsChange();
+    updateGraphLayers();
+    updateLabels();
+    // Without a menu bar nothing covers the strip.
+    layoutLabels(1.0f);
+    ageAccessPoints(delta);
+
+    AppState* state = AppState::getInstance();
+    // The tables reload from these flags; with none open they just go down.
+    state->accessPointsChanged = false;
+    state->utilizationChanged = false;
+
+    updateBatteryAlerts();
+    if (atomicLoad(state->common_settings.display_mode) == 0)
+        state->awaitingData = false;
+    if (state->connectionChanged.exchange(false)) {
+        RetryLock lock(state->accessPointMutex);
+        std::fill(std::begin(state->reportAccessPoint.bssid), std::end(state->reportAccessPoint.bssid), 0);
+        state->reportAccessPoint.ssidLength = 0;
+    }
+    checkReportRequest();
+}
+
+void MainScene::advanceTimeline(int64_t now, float delta)
+{
+    AppState* state = AppState::getInstance();
+    int64_t elapsed;
+    if (!state->replayMode.load()) {
+        elapsed = now - state->recordedEnd.load();
+        state->recordedEnd = now;
+        if (state->recordedStart.load() + kRecordedWindowMs < now)
+            state->recordedStart = now - kRecordedWindowMs;
+    } else {
+        const double ms = std::max(0.0, static_cast<double>(delta) * 1000.0);
+        elapsed = static_cast<int64_t>(static_cast<uint64_t>(ms));
+    }
+    const int64_t start = state->recordedStart.load();
+    const int64_t end = state->recordedEnd.load();
+    auto clampToWindow = [start, end](int64_t value) { return std::max(start, std::min(value, end)); };
+
+    const int64_t from = state->fromAtStart.load() ? start : clampToWindow(state->replayFrom.load());
+    state->replayFrom = from;
+    int64_t to = state->toAtEnd.load() ? end : clampToWindow(state->replayTo.load());
+    if (to < from)
+        to = from;
+    state->replayTo = to;
+    int64_t position = state->replayPosition.load();
+    if (state->replayPaused.load() == 0)
+        position = state->atAtEnd.load() ? end : position + elapsed;
+    state->replayPosition = clampToWindow(position);
+}
+
+void MainScene::trimLiveHistory(int64_t now)
+{
+    AppState* state = AppState::getInstance();
+    if (state->replayMode.load() || _lastTrimTime + kTrimPeriodMs > now)
+        return;
+    HistoryStore* live = state->liveHistory;
+    if (!live || !live->isOpen())
+        return;
+    live->deleteEvents(0, state->recordedStart.load() - kTrimPeriodMs);
+    _lastTrimTime = now;
+}
+
+void MainScene::updateBadges()
+{
+    AppState* state = AppState::getInstance();
+    const bool replay = state->replayMode.load();
+    const bool connected = state->accessoryConnected.load();
+    if (_demoBadge)
+        _demoBadge->setOpacity(!replay && !connected ? kBadgeShownOpacity : 0);
+    if (_replayBadge)
+        _replayBadge->setOpacity(replay ? kBadgeShownOpacity : 0);
+}
+
+void MainScene::correctUnsupportedBand()
+{
+    AppState* state = AppState::getInstance();
+    if (atomicLoad(state->common_settings.display_mode) != 1)
+        return;
+    SpectrumSettings& spectrum = state->spectrum_settings;
+    {
+        RetryLock lock(state->sweepMutex);
+        const HardwareInfo& hardware = state->hardwareInfo;
+        if (bandSupported(hardware, spectrum.band, spectrum.subBand))
+            return;
+        int band = spectrum.band;
+        if (hardware.support_2p4GHz)
+            band = 0;
+        else if (hardware.support_5GHz)
+            band = 1;
+        else if (hardware.support_6E)
+            band = 3;
+        else if (hardware.supportSubGHz)
+            band = 2;
+        atomicStore(spectrum.band, static_cast<int32_t>(band));
+        if (band == 2 && !bandSupported(hardware, 2, spectrum.subBand)) {
+            uint8_t subBand = spectrum.subBand;
+            if (hardware.support_900MHz)
+                subBand = 0;
+            else if (hardware.support_433MHz)
+                subBand = 7;
+            else if (hardware.support_315MHz)
+                subBand = 6;
+            atomicStore(spectrum.subBand, subBand);
+        }
+        state->visibleRangeBottom = state->spectrumRangeBottom();
+        state->visibleRangeTop = spectrum.autoScale ? state->defaultThresholdLevel() : state->spectrumRangeTop();
+    }
+    if (AccessoryCommunicationDelegate* delegate = accessoryDelegate()) {
+        if (atomicLoad(spectrum.paneLayout) == 1)
+            delegate->requestSettingsChange(true, true, true);
+        else
+            delegate->requestSettingsChangeWithSsidScan(true, true, true);
+    }
+}
+
+void MainScene::updateBuyHardwareAlert(int64_t now)
+{
+    AppState* state = AppState::getInstance();
+    if (state->accessoryConnected.load()) {
+        _buyAlertDone = true;
+        withdrawAlert(BuyHardwareAlert);
+        return;
+    }
+    if (_sceneEnteredTime == 0)
+        _sceneEnteredTime = now;
+    if (!_buyAlertDone && !_sceneAlerts[BuyHardwareAlert] && now >= _sceneEnteredTime + kBuyAlertDelayMs) {
+        showAlert(BuyHardwareAlert, "", "MAIN_SCENE_BUY_HDWR_ALERT_MSG", "", {"ALERTVIEW_OK", "ALERTVIEW_WEBSITE"});
+        _buyAlertDone = true;
+    }
+}
+
+void MainScene::rebuildOnSettingsChange()
+{
+    const AppState* state = AppState::getInstance();
+    const uint8_t displayMode = atomicLoad(state->common_settings.display_mode);
+    const uint8_t paneLayout = atomicLoad(state->spectrum_settings.paneLayout);
+    const int32_t band = atomicLoad(state->spectrum_settings.band);
+    const uint8_t subBand = atomicLoad(state->spectrum_settings.subBand);
+    const uint8_t scanOn = atomicLoad(state->spectrum_settings.ssidScanOn) ? 1 : 0;
+    if (!_layoutDirty && displayMode == _cachedDisplayMode && paneLayout == _cachedPaneLayout &&
+        band == _cachedBand && subBand == _cachedSubBand && scanOn == _cachedSsidScanOn)
+        return;
+    rebuildGraphLayers();
+    _layoutDirty = false;
+    _cachedDisplayMode = displayMode;
+    _cachedPaneLayout = paneLayout;
+    _cachedBand = band;
+    _cachedSubBand = subBand;
+    _cachedSsidScanOn = scanOn;
+}
+
+void MainScene::ageAccessPoints(float delta)
+{
+    AppState* state = AppState::getInstance();
+    _tableRefreshElapsed += delta;
+    const bool tableOpen = state->ssidTableOpen.load() || state->utilizationTableOpen.load();
+    if (!tableOpen || state->utilizationPaused.load() || _tableRefreshElapsed < kTableAgeingPeriod)
+        return;
+    _tableRefreshElapsed = 0;
+    const int64_t position = state->replayPosition.load();
+    const int64_t cutoff = position <= kAccessPointLifetimeMs ? 0 : position - kAccessPointLifetimeMs;
+    {
+        SpinLock lock(state->accessPointMutex);
+        auto& list = state->accessPoints;
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [cutoff](const std::unique_ptr<AccessPoint>& ap) { return ap->lastSeen < cutoff; }),
+                   list.end());
+    }
+    state->accessPointsChanged = true;
+    state->utilizationChanged = true;
+}
+
+void MainScene::updateBatteryAlerts()
+{
+    AppState* state = AppState::getInstance();
+    const float v = state->batteryVoltage.load();
+    const int band = atomicLoad(state->spectrum_settings.band);
+    bool canScan;
+    {
+        RetryLock lock(state->sweepMutex);
+        canScan = bandCanScan(state->hardwareInfo, band);
+    }
+    const bool scanOn = atomicLoad(state->spectrum_settings.ssidScanOn);
+
+    if (!std::isnan(v) && v < 4.0f && canScan && scanOn) {
+        if (!_sceneAlerts[BatteryAlert] && !state->batteryLowAlerted.load()) {
+            if (v > 0)
+                showAlert(BatteryAlert, "BATTERY_LOW_ALERT_TITLE", "BATTERY_LOW_ALERT_MSG", "", {"ALERTVIEW_OK"});
+            else
+                showAlert(BatteryAlert, "BATTERY_NONE_ALERT_TITLE", "BATTERY_NONE_ALERT_MSG", "", {"ALERTVIEW_OK"});
+            state->batteryLowAlerted = true;
+            state->batteryScanOffer = true;
+        }
+    } else if (std::isnan(v) || v >= 4.58f) {
+        withdrawAlert(BatteryAlert);
+        state->batteryLowAlerted = false;
+    }
+
+    if (!std::isnan(v) && v > 4.58f && !scanOn && canScan) {
+        if (!_sceneAlerts[BatteryDetectedAlert] && state->batteryScanOffer.load()) {
+            withdrawAlert(BatteryAlert);
+            state->batteryLowAlerted = false;
+            showAlert(BatteryDetectedAlert, "BATTERY_DETECTED_ALERT_TITLE", "BATTERY_DETECTED_ALERT_MSG", "",
+                      {"ALERTVIEW_YES", "ALERTVIEW_NO"});
+            state->batteryScanOffer = false;
+        }
+    } else {
+        withdrawAlert(BatteryDetectedAlert);
+    }
+}
+
+void MainScene::checkReportRequest()
+{
+    AppState* state = AppState::getInstance();
+    if (!state->reportRequested.load() || atomicLoad(state->common_settings.display_mode) != 1)
+        return;
+    bool graded = false;
+    {
+        RetryLock lock(state->accessPointMutex);
+        for (const auto& ap : state->accessPoints)
+            if (std::equal(std::begin(ap->bssid), std::end(ap->bssid), std::begin(state->reportAccessPoint.bssid))) {
+                graded = ap->graded;
+                break;
+            }
+    }
+    if (!graded)
+        return;
+    state->reportRequested = false;
+    if (!_sceneAlerts[ReportConfirmAlert])
+        showAlert(ReportConfirmAlert, "MAIN_SCENE_SITE_EVAL_CONFIRM_ALERT_TITLE",
+                  "MAIN_SCENE_SITE_EVAL_CONFIGM_ALERT_MSG", "ALERTVIEW_CANCEL", {"ALERTVIEW_YES"});
+}
+
+// --- alerts -------------------------------------------------------------------------------
+
+AlertViewLayer* MainScene::showAlert(SceneAlert which, const std::string& titleKey, const std::string& messageKey,
+                                     const std::string& cancelKey, const std::vector<std::string>& otherKeys)
+{
+    auto text = [](const std::string& key) { return key.empty() ? std::string() : localizedString(key); };
+    std::vector<std::string> others;
+    for (const std::string& key : otherKeys)
+        others.push_back(text(key));
+    AlertViewLayer* alert = AlertViewLayer::create(text(titleKey), text(messageKey), text(cancelKey), others);
+    if (!alert)
+        return nullptr;
+    alert->setDelegate(this);
+    alert->show();
+    _sceneAlerts[which] = alert;
+    return alert;
+}
+
+void MainScene::withdrawAlert(SceneAlert which)
+{
+    // The answer (index -1) clears the reference.
+    if (AlertViewLayer* alert = _sceneAlerts[which])
+        alert->dismissWithButton(-1);
+}
+
+void MainScene::alertViewClickedButton(AlertViewLayer* alert, int index)
+{
+    int which = 0;
+    while (which < kSceneAlertCount && _sceneAlerts[which] != alert)
+        ++which;
+    if (which == kSceneAlertCount)
+        return;
+    _sceneAlerts[which] = nullptr;
+
+    switch (which) {
+    case BuyHardwareAlert:
+        if (index == 1)
+            if (Application* app = Application::getInstance())
+                app->openURL(kProductPageUrl);
+        break;
+    case BatteryAlert:
+        if (index == 0)
+            switchScanOff();
+        break;
+    case BatteryDetectedAlert:
+        if (index == 0)
+            switchScanOn();
+        break;
+    default:
+        break;
+    }
+}
+
+void MainScene::switchScanOff()
+{
+    AppState* state = AppState::getInstance();
+    if (!atomicLoad(state->spectrum_settings.ssidScanOn))
+        return;
+    atomicStore(state->spectrum_settings.ssidScanOn, false);
+    if (!state->utilizationPaused.load()) {
+        RetryLock lock(state->accessPointMutex);
+        state->clearAccessPoints();
+        state->accessPointsChanged = true;
+        state->utilizationChanged = true;
+    }
+    if (AccessoryCommunicationDelegate* delegate = accessoryDelegate())
+        delegate->requestSettingsChange(true, false, false);
+}
+
+void MainScene::switchScanOn()
+{
+    AppState* state = AppState::getInstance();
+    if (atomicLoad(state->spectrum_settings.ssidScanOn))
+        return;
+    atomicStore(state->spectrum_settings.ssidScanOn, true);
+    if (!state->utilizationPaused.load()) {
+        RetryLock lock(state->accessPointMutex);
+        state->clearAccessPoints();
+        state->accessPointsChanged = true;
+        state->utilizationChanged = true;
+    }
+    state->batteryScanOffer = false;
+    if (AccessoryCommunicationDelegate* delegate = accessoryDelegate()) {
+        const bool spectrumView = atomicLoad(state->common_settings.display_mode) == 1;
+        if (spectrumView && atomicLoad(state->spectrum_settings.paneLayout) != 1)
+            delegate->requestSettingsChangeWithSsidScan(true, false, false);
+        else
+            delegate->requestSettingsChange(true, false, false);
+    }
+}

@@ -1,0 +1,172 @@
+#pragma once
+
+#include <cstdint>
+#include <functional>
+
+#include "cocos2d.h"
+
+#include "AlertViewDelegate.h"
+#include "HistoryFeed.h"
+#include "SceneLabels.h"
+
+class AccessoryCommunication;
+class AccessoryCommunicationDelegate;
+class AlertViewLayer;
+class GridLayer;
+class OverlayLayer;
+class RssiLayer;
+struct HardwareInfo;
+
+namespace cocos2d {
+namespace ui {
+class ImageView;
+}
+} // namespace cocos2d
+
+// The application's one scene. It lays out the panes by display mode and
+// pane layout, advances the replay timeline every frame, trims the live
+// capture database, shows the demo and replay badges and the labels of the
+// menu-bar strip, corrects a band the accessory cannot sweep, raises and
+// withdraws the scene's alerts, and owns the data step that the application
+// worker runs every 100 ms.
+//
+// Main thread, except needsDataReload, setNeedsDataReload and processData,
+// which the application and accessory workers call.
+class MainScene : public cocos2d::Scene, public AlertViewDelegate {
+public:
+    // The scene's alerts, in the order of its alert references.
+    enum SceneAlert { ReportConfirmAlert = 0, BatteryAlert, BatteryDetectedAlert, BuyHardwareAlert, kSceneAlertCount };
+
+    // Wall-clock milliseconds; tests replace the clock.
+    using Clock = std::function<int64_t()>;
+
+    // The menu bar's height at the desktop's size class, fully expanded.
+    static constexpr float kMenuBarHeight = 75.0f;
+    // Seconds after the scene starts without an accessory before the
+    // buy-hardware alert.
+    static constexpr int64_t kBuyAlertDelayMs = 300000;
+    static constexpr int64_t kTrimPeriodMs = 60000;
+    static constexpr int64_t kRecordedWindowMs = 86400000;
+    static constexpr float kTableAgeingPeriod = 10.0f;
+    static constexpr int64_t kAccessPointLifetimeMs = 180000;
+    static constexpr const char* kProductPageUrl = "https://www.trevalo.example/products";
+
+    // Autoreleased; null when init fails.
+    static MainScene* create();
+
+    MainScene();
+    ~MainScene() override;
+
+    bool init() override;
+    void onEnter() override;
+    void onExit() override;
+    void visit(cocos2d::Renderer* renderer, const cocos2d::Mat4& parentTransform, uint32_t parentFlags) override;
+    void update(float delta) override;
+
+    // Drops the graph layers and builds the stack for the current settings.
+    void rebuildGraphLayers();
+
+    // The data step (application worker thread).
+    void processData();
+    // A full re-read of the data step is pending (any thread).
+    bool needsDataReload() const;
+    // The next data step re-reads its whole window (any thread, no lock).
+    void setNeedsDataReload();
+    // setNeedsDataReload on the director's running scene when that is the
+    // main scene (any thread).
+    static void setRunningSceneNeedsDataReload();
+
+    // Resets the access-point table's state (the table itself, its utilization
+    // results and pause).
+    void closeSSIDTable();
+    void closeSSIDUtilizationTable();
+
+    // Texts and colours of the visible labels, then their placement for the
+    // fraction of the strip the menu bar leaves visible (0..1).
+    void updateLabels();
+    void layoutLabels(float visibleFraction);
+
+    void alertViewClickedButton(AlertViewLayer* alert, int index) override;
+
+    // --- rules of the per-frame update (public so that they can be checked
+    // alone) ------------------------------------------------------------------
+    // The menu bar's battery level 0..4.
+    static int batteryLevel(bool connected, float voltage);
+    // Whether the accessory can sweep band `band` (and sub-1-GHz region
+    // `subBand`); unknown values count as supported.
+    static bool bandSupported(const HardwareInfo& hardware, int band, int subBand);
+    // Major time divisions of a waterfall pane for a span in seconds.
+    static int waterfallTimeDivisions(int64_t spanSeconds);
+    // Origin and spacing (points) of the 10-dB amplitude grid of a pane of
+    // `height` points showing bottom..top dBm.
+    static cocos2d::Vec2 amplitudeGridOriginAndSpacing(float height, double bottom, double top);
+
+    // --- state for tests and neighbours ----------------------------------------
+    void setClock(Clock clock) { _clock = std::move(clock); }
+    // The accessory delegate that the scene's settings requests go to; by
+    // default (null) the application object's.
+    void setAccessoryDelegate(AccessoryCommunicationDelegate* delegate) { _delegateOverride = delegate; }
+    AlertViewLayer* sceneAlert(SceneAlert which) const { return _sceneAlerts[which]; }
+    cocos2d::ui::ImageView* demoBadge() const { return _demoBadge; }
+    cocos2d::ui::ImageView* replayBadge() const { return _replayBadge; }
+    const SceneLabels& labels() const { return _labels; }
+    bool isLayoutDirty() const { return _layoutDirty; }
+    int rebuildCount() const { return _rebuildCount; }
+    int64_t lastTrimTime() const { return _lastTrimTime; }
+    HistoryFeed& historyFeed() { return _historyFeed; }
+
+private:
+    void advanceTimeline(int64_t now, float delta);
+    void trimLiveHistory(int64_t now);
+    void updateBadges();
+    void correctUnsupportedBand();
+    void updateBuyHardwareAlert(int64_t now);
+    void rebuildOnSettingsChange();
+    void ageAccessPoints(float delta);
+    void updateBatteryAlerts();
+    void checkReportRequest();
+    void handleResize(const cocos2d::Size& designSize);
+    void dismissAlertsOnScreen();
+    void createBadges();
+    // Removes the graph layers from the scene and releases them.
+    void removeGraphLayers();
+    // The settings the graph layers take every frame.
+    void updateGraphLayers();
+
+    AlertViewLayer* showAlert(SceneAlert which, const std::string& titleKey, const std::string& messageKey,
+                              const std::string& cancelKey, const std::vector<std::string>& otherKeys);
+    void withdrawAlert(SceneAlert which);
+    void switchScanOff();
+    void switchScanOn();
+
+    AccessoryCommunicationDelegate* accessoryDelegate() const;
+    static AccessoryCommunication* accessoryLink();
+
+    bool _buyAlertDone = false;
+    float _lastFrameDelta = 0.0f;
+    float _tableRefreshElapsed = 0.0f;
+    int64_t _lastTrimTime = 0;
+    int64_t _sceneEnteredTime = 0;
+    HistoryFeed _historyFeed;
+    cocos2d::ui::ImageView* _demoBadge = nullptr;
+    cocos2d::ui::ImageView* _replayBadge = nullptr;
+    // Graph layers, each retained: graticule and axis labels of the single or
+    // upper pane and of the split view's lower pane; the trace layer of each
+    // band (sub-1 GHz, 2.4, 5, 6 GHz).
+    GridLayer* _primaryGridLayer = nullptr;
+    GridLayer* _secondaryGridLayer = nullptr;
+    OverlayLayer* _overlayLayer = nullptr;
+    OverlayLayer* _secondaryOverlayLayer = nullptr;
+    RssiLayer* _rssiLayers[4] = {};
+    bool _layoutDirty = true;
+    uint8_t _cachedDisplayMode = 0;
+    uint8_t _cachedPaneLayout = 0;
+    int32_t _cachedBand = 0;
+    uint8_t _cachedSubBand = 0;
+    uint8_t _cachedSsidScanOn = 0;
+    SceneLabels _labels;
+    AlertViewLayer* _sceneAlerts[kSceneAlertCount] = {}; // not retained; cleared by the alert's answer
+    int _rebuildCount = 0;
+    Clock _clock;
+    AccessoryCommunicationDelegate* _delegateOverride = nullptr;
+};

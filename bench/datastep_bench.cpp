@@ -1,0 +1,198 @@
+// The main scene's data step: one steady-state step (10 new sweeps and an
+// access-point list, with the density grid, the statistics and the
+// utilization over 20 selected networks), and a full re-read of a 3-hour
+// window recorded at the 6E model's 6 GHz rate (one 768-bin sweep every
+// 0.75 s). The step runs every 100 ms and must stay far inside that.
+//
+// Recordings are made through the live store with a simulated clock.
+#include "AccessPoint.h"
+#include "AppState.h"
+#include "BandCode.h"
+#include "HistoryFeed.h"
+#include "HistoryStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int64_t kStart = 1'700'000'000'000;
+constexpr int kNetworks = 20;
+
+const std::string& scratch()
+{
+    static const std::string folder = [] {
+        const char* base = std::getenv("TREVALO_TEST_TMP");
+        std::string pattern = std::string(base && *base ? base : "/tmp") + "/datastep-bench-XXXXXX";
+        if (!mkdtemp(pattern.data()))
+            std::abort();
+        return pattern;
+    }();
+    return folder;
+}
+
+AppState& app()
+{
+    return *AppState::getInstance();
+}
+
+std::atomic<int64_t> now{kStart};
+
+// A fresh live database with a 6E description, the given band on screen
+// and a window of `spanMs`.
+HistoryStore& freshLive(const std::string& name, int32_t band, int64_t spanMs)
+{
+    AppState& state = app();
+    HardwareInfo& hw = state.hardwareInfo;
+    hw = HardwareInfo();
+    hw.product = 12;
+    hw.support_2p4GHz = hw.support_5GHz = hw.support_6E = true;
+    for (HardwareInfo::Calibration& calibration : hw.calibration)
+        calibration = {0.5f, -120.0f};
+    hw.sweepPointsPerSpan[HardwareInfo::Band2_4GHz] = 256;
+    hw.sweepPointsPerSpan[HardwareInfo::Band5GHz] = 512;
+    hw.sweepPointsPerSpan[HardwareInfo::Band6GHz] = 768;
+    state.spectrum_settings.band = band;
+    state.resetCaptureData(false);
+    now = kStart;
+    state.recordedStart = kStart;
+    state.replayPosition = kStart;
+    state.waterfallSpan = spanMs;
+
+    HistoryStore::createAppStores();
+    HistoryStore& live = *state.liveHistory;
+    live.close();
+    live.setClock([] { return now.load(); });
+    if (!live.create(scratch() + "/" + name))
+        std::abort();
+    return live;
+}
+
+int binsOf(int32_t band)
+{
+    return band == 1 ? 512 : (band == 3 ? 768 : 256);
+}
+
+std::vector<float> sweep(int bins, int64_t index)
+{
+    std::vector<float> levels(static_cast<std::size_t>(bins));
+    for (int i = 0; i < bins; ++i)
+        levels[static_cast<std::size_t>(i)] = -100.0f + static_cast<float>((i * 7 + index * 13) % 60) * 0.5f;
+    return levels;
+}
+
+// Twenty networks of the band on screen, all of them selected.
+std::vector<std::unique_ptr<AccessPoint>> networks(int32_t band)
+{
+    static const uint16_t channels5[kNetworks] = {36,  40,  44,  48,  52,  56,  60,  64,  100, 104,
+                                                  108, 112, 116, 120, 124, 128, 132, 136, 149, 153};
+    std::vector<std::unique_ptr<AccessPoint>> list;
+    for (int i = 0; i < kNetworks; ++i) {
+        auto ap = std::make_unique<AccessPoint>();
+        const uint8_t bssid[6] = {0x02, 0, 0, 0, uint8_t(band), uint8_t(i)};
+        std::memcpy(ap->bssid, bssid, sizeof bssid);
+        ap->ssidLength = 4;
+        std::memcpy(ap->ssid, "site", 4);
+        ap->rssi = -40.0f - static_cast<float>(i);
+        if (band == 1) {
+            ap->band = 1;
+            ap->primaryChannel = channels5[i];
+            ap->width = 20;
+        } else if (band == 3) {
+            // 80 MHz networks on the 6 GHz centres 7, 23, ...
+            ap->band = 2;
+            ap->width = 80;
+            ap->centreSegment0 = 7 + 16 * (i % 14);
+            ap->primaryChannel = static_cast<uint16_t>(ap->centreSegment0 - 6 + 4 * (i % 4));
+        } else {
+            ap->band = 0;
+            ap->primaryChannel = static_cast<uint16_t>(1 + i % 11);
+            ap->width = 20;
+        }
+        std::memcpy(app().selectedBssids[i], bssid, sizeof bssid);
+        list.push_back(std::move(ap));
+    }
+    return list;
+}
+
+// One step every 100 ms, each applying ten new sweeps and an access-point
+// list, after five minutes of history have filled the window.
+void BM_SteadyStateStep(benchmark::State& state)
+{
+    const int32_t band = static_cast<int32_t>(state.range(0));
+    const int bins = binsOf(band);
+    const uint8_t code = BandCode::fromSettings(band, 0);
+    HistoryStore& live = freshLive("steady-" + std::to_string(band) + ".db", band, 300000);
+    HistoryFeed feed;
+    int64_t index = 0;
+    auto recordStep = [&] {
+        for (int i = 0; i < 10; ++i) {
+            now += 10;
+            const std::vector<float> levels = sweep(bins, index++);
+            live.recordSpectrum(levels.data(), bins, code);
+        }
+        live.recordSsidList(networks(band));
+        app().replayPosition = now.load();
+    };
+    for (int i = 0; i < 3000; ++i)
+        recordStep();
+    feed.update();
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        recordStep();
+        state.ResumeTiming();
+        feed.update();
+    }
+    state.counters["sweeps"] = static_cast<double>(app().currentSweepStore().recordCount());
+    state.counters["networks"] = static_cast<double>(app().accessPoints.size());
+    live.close();
+}
+BENCHMARK(BM_SteadyStateStep)->ArgName("band")->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A full re-read of a 3-hour window: 14,400 sweeps of 768 bins and an
+// access-point list every 30 s.
+void BM_FullReload3Hours6GHz(benchmark::State& state)
+{
+    constexpr int64_t kWindowMs = 3 * 3600 * 1000;
+    HistoryStore& live = freshLive("reload.db", 3, kWindowMs);
+    for (int64_t i = 0; i < kWindowMs / 750; ++i) {
+        now = kStart + 1 + i * 750;
+        const std::vector<float> levels = sweep(768, i);
+        live.recordSpectrum(levels.data(), 768, BandCode::k6GHz);
+        if (i % 40 == 0)
+            live.recordSsidList(networks(3));
+    }
+    app().replayPosition = kStart + kWindowMs;
+    HistoryFeed feed;
+    for (auto _ : state) {
+        feed.requestReload();
+        feed.update();
+    }
+    state.counters["sweeps"] = static_cast<double>(app().sweepStore6GHz.recordCount());
+    live.close();
+}
+BENCHMARK(BM_FullReload3Hours6GHz)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    std::error_code error;
+    fs::remove_all(scratch(), error);
+    return 0;
+}

@@ -1,0 +1,182 @@
+// Spectrum view rendering: one frame of the graticule, three traces, the
+// density image and the axis labels at 768 bins (6 GHz) under the window
+// the program uses (Xvfb with llvmpipe in CI), and the cost of one density
+// rebuild on its own.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+#include <epoxy/gl.h>
+
+#include "AppState.h"
+#include "ColorMapBuilders.h"
+#include "DensityImage.h"
+#include "GridLayer.h"
+#include "OverlayLayer.h"
+#include "RssiLayer.h"
+#include "cocos2d/Application.h"
+#include "cocos2d/Director.h"
+#include "cocos2d/FileUtils.h"
+#include "cocos2d/GLViewImpl.h"
+#include "cocos2d/Scene.h"
+
+using namespace cocos2d;
+
+// The application state brings in the framework's application object,
+// whose added operations the platform library defines; this direct call
+// makes the linker take them from it. Never called.
+std::string renderBenchPlatformOperations(Application& app)
+{
+    return app.Application::getOSVersion();
+}
+
+namespace {
+
+constexpr int kBins = 768;
+constexpr int kBand = HardwareInfo::Band6GHz;
+
+std::vector<float> sweep(int s)
+{
+    std::vector<float> levels(kBins);
+    for (int i = 0; i < kBins; ++i) {
+        const float noise = -88.0f + 3.0f * std::sin(i * 1.7f + s * 2.3f);
+        const float carrier = -40.0f - 20.0f * std::pow((i - 300.0f) / 40.0f, 2.0f);
+        levels[i] = std::max(noise, carrier);
+    }
+    return levels;
+}
+
+// The data step's density grid from the newest 255 sweeps.
+void buildGrid(SweepStore& store, int rows, const HardwareInfo::Range& range)
+{
+    DensityGrid& g = store.density;
+    g.bins = kBins;
+    g.rows = rows;
+    g.counts.assign(static_cast<std::size_t>(rows) * kBins, 0);
+    const std::size_t n = store.recordCount();
+    for (std::size_t k = n > 255 ? n - 255 : 0; k < n; ++k)
+        for (int j = 0; j < kBins; ++j) {
+            int row = static_cast<int>((rows - 1) * (store.record(k).levels[j] - range.bottom) /
+                                       (range.top - range.bottom));
+            row = std::max(0, std::min(rows - 1, row));
+            ++g.counts[static_cast<std::size_t>(row) * kBins + j];
+        }
+    g.rebuild = true;
+    g.accumulated = false;
+}
+
+bool openWindow()
+{
+    Director* director = Director::getInstance();
+    if (director->getOpenGLView())
+        return true;
+    GLViewImpl* view = GLViewImpl::createWithRect("render bench", Rect(0, 0, 960, 640));
+    if (!view)
+        return false;
+    director->setOpenGLView(view);
+    view->setDesignResolutionSize(960, 640, ResolutionPolicy::NO_BORDER);
+    FileUtils* files = FileUtils::getInstance();
+    if (!std::getenv("TREVALO_RESOURCE_ROOT"))
+        files->setDefaultResourceRootPath(TREVALO_BENCH_RESOURCE_DIR);
+    files->setSearchPaths({"res", ""});
+    return true;
+}
+
+Scene* spectrumScene()
+{
+    AppState& app = *AppState::getInstance();
+    app.spectrum_settings.band = 3;
+    app.spectrum_settings.traceKinds[0] = 6; // heat map
+    app.spectrum_settings.traceKinds[1] = 1; // raw
+    app.spectrum_settings.traceKinds[2] = 4; // max hold
+    app.visibleRangeBottom = -100.0f;
+    app.visibleRangeTop = -10.0f;
+    Scene* scene = Scene::create();
+    GridLayer* grid = GridLayer::create();
+    grid->setPosition(0, 75);
+    grid->setContentSize(Size(960, 565));
+    grid->setFixedDivisions(false);
+    grid->setPrimaryOriginAndSpacing(2, 10 * 561 / 90.0f);
+    grid->drawGrid();
+    scene->addChild(grid);
+    RssiLayer* traces = RssiLayer::create();
+    traces->setBand2_4GHz(false);
+    traces->setBand5GHz(false);
+    traces->setBandSub1GHz(false);
+    traces->setPosition(1, 76);
+    traces->setContentSize(Size(958, 563));
+    scene->addChild(traces);
+    OverlayLayer* overlay = OverlayLayer::create();
+    overlay->setBand6GHz(true);
+    overlay->setPosition(1, 76);
+    overlay->setContentSize(Size(958, 563));
+    scene->addChild(overlay);
+    return scene;
+}
+
+// One frame per iteration, each with a new sweep (traces recomputed and
+// redrawn); with range(0) = 1 also a new density grid to upload.
+void BM_SpectrumFrame(benchmark::State& state)
+{
+    if (!openWindow()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    AppState& app = *AppState::getInstance();
+    const bool density = state.range(0) != 0;
+    Scene* scene = spectrumScene();
+    Director* director = Director::getInstance();
+    director->runWithScene(scene);
+    SweepStore& store = app.sweepStore(kBand);
+    int s = 0;
+    {
+        std::lock_guard<std::mutex> lock(app.sweepMutex);
+        for (; s < 255; ++s)
+            store.append(sweep(s).data(), kBins, s);
+        buildGrid(store, app.hardwareInfo.densityLevels[kBand], app.hardwareInfo.displayRange[kBand]);
+    }
+    for (int i = 0; i < 3; ++i)
+        director->mainLoop(1.0f / 60);
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            std::lock_guard<std::mutex> lock(app.sweepMutex);
+            store.append(sweep(s).data(), kBins, s);
+            ++s;
+            if (density)
+                buildGrid(store, app.hardwareInfo.densityLevels[kBand], app.hardwareInfo.displayRange[kBand]);
+        }
+        state.ResumeTiming();
+        director->mainLoop(1.0f / 60);
+        glFinish();
+    }
+}
+BENCHMARK(BM_SpectrumFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The CPU part of one density rebuild: alpha from the counts, running sums,
+// colours from the palette, for a 768 × 256 grid.
+void BM_DensityRebuild(benchmark::State& state)
+{
+    SweepStore store(kBins);
+    for (int s = 0; s < 255; ++s)
+        store.append(sweep(s).data(), kBins, s);
+    const HardwareInfo::Range range = {-90.0f, -10.0f};
+    std::vector<uint8_t> fill(DensityImage::kBufferBytes), density(DensityImage::kBufferBytes);
+    for (auto _ : state) {
+        state.PauseTiming();
+        buildGrid(store, 256, range);
+        state.ResumeTiming();
+        ColorMap palette;
+        makeDensityColorMap(palette, 0, 256);
+        DensityImage::build(store.density, palette, fill.data(), density.data());
+        benchmark::DoNotOptimize(density.data());
+    }
+}
+BENCHMARK(BM_DensityRebuild)->Unit(benchmark::kMicrosecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

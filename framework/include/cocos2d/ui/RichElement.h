@@ -1,0 +1,37 @@
+#pragma once
+// One part of a RichText: its tag, colour and opacity. RichElementText is
+// the kind the program uses.
+#include <cstdint>
+
+#include "cocos2d/Color3B.h"
+#include "cocos2d/Ref.h"
+
+namespace cocos2d {
+namespace ui {
+
+class RichElement : public Ref {
+public:
+    enum class Type { TEXT };
+
+    // Style flags of text elements.
+    static const uint32_t BOLD_FLAG = 1 << 1;
+    static const uint32_t UNDERLINE_FLAG = 1 << 2;
+
+    bool init(int tag, const Color3B& color, uint8_t opacity);
+
+    Type getType() const { return _type; }
+    int getTag() const { return _tag; }
+    const Color3B& getColor() const { return _color; }
+    uint8_t getOpacity() const { return _opacity; }
+
+protected:
+    explicit RichElement(Type type) : _type(type) {}
+
+    Type _type;
+    int _tag = 0;
+    Color3B _color = Color3B::WHITE;
+    uint8_t _opacity = 255;
+};
+
+} // namespace ui
+} // namespace cocos2d

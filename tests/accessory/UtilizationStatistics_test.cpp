@@ -1,0 +1,278 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <vector>
+
+#include "AccessPoint.h"
+#include "AppState.h"
+#include "RetryLock.h"
+#include "UtilizationStatistics.h"
+#include "WifiChannels.h"
+
+namespace {
+
+constexpr float kBottom = -100.0f;
+
+class Utilization : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        RetryLock sweep(s->sweepMutex);
+        RetryLock accessPoints(s->accessPointMutex);
+        RetryLock power(s->powerMutex);
+        s->resetSettings();
+        s->hardwareInfo = HardwareInfo();
+        s->hardwareInfo.sweepPointsPerSpan[HardwareInfo::Band2_4GHz] = 100;
+        s->hardwareInfo.sweepPointsPerSpan[HardwareInfo::Band5GHz] = 512;
+        s->hardwareInfo.displayRange[HardwareInfo::Band2_4GHz] = { kBottom, -20.0f };
+        s->hardwareInfo.displayRange[HardwareInfo::Band5GHz] = { kBottom, -20.0f };
+        s->resetCaptureData(false);
+        std::memset(s->selectedBssids, 0, sizeof s->selectedBssids);
+        s->resetChannelUtilization();
+    }
+
+    // `count` sweeps at `level`, or at `level` over bins [from, to] and at
+    // the bottom elsewhere.
+    void sweeps(SweepStore& store, int count, float level, int from = 0, int to = 1 << 20)
+    {
+        std::vector<float> levels(static_cast<size_t>(store.valuesPerSweep()), kBottom);
+        for (int i = 0; i < store.valuesPerSweep(); ++i)
+            if (i >= from && i <= to)
+                levels[static_cast<size_t>(i)] = level;
+        for (int k = 0; k < count; ++k)
+            store.append(levels.data(), store.valuesPerSweep(), 1000 + k);
+    }
+
+    AccessPoint& network(uint8_t id, int band, uint16_t channel, float rssi, int width = 20, int secondary = 0,
+                         int32_t segment0 = 0)
+    {
+        auto ap = std::make_unique<AccessPoint>();
+        const uint8_t bssid[6] = { 0x02, 0, 0, 0, 0, id };
+        std::memcpy(ap->bssid, bssid, 6);
+        ap->band = band;
+        ap->primaryChannel = channel;
+        ap->rssi = rssi;
+        ap->width = width;
+        ap->secondaryPosition = secondary;
+        ap->centreSegment0 = segment0;
+        s->accessPoints.push_back(std::move(ap));
+        return *s->accessPoints.back();
+    }
+
+    void select(const AccessPoint& ap, int slot = 0) { std::memcpy(s->selectedBssids[slot], ap.bssid, 6); }
+
+    void run(int band, bool force = true)
+    {
+        s->spectrum_settings.band = band;
+        UtilizationStatistics(*s).computeUtilization(force);
+    }
+
+    AppState* s = AppState::getInstance();
+};
+
+TEST_F(Utilization, TooFewSweepsOnlyCountTheCall)
+{
+    sweeps(s->sweepStore2_4GHz, 99, -60.0f);
+    AccessPoint& ap = network(1, 0, 6, -50.0f);
+    ap.grade = 42.0f;
+    ap.recommendedChannels = { 6 };
+    run(0);
+    EXPECT_EQ(ap.grade, 42.0f);
+    EXPECT_FALSE(ap.graded);
+    EXPECT_EQ(ap.recommendedChannels, std::vector<uint8_t>{ 6 });
+    EXPECT_EQ(s->channelUtilization.utilizationSweeps, 1);
+    EXPECT_TRUE(s->channelUtilization.utilizationReady);
+
+    // Enough sweeps but not forced: the call is counted until 100 calls.
+    sweeps(s->sweepStore2_4GHz, 1, -60.0f);
+    run(0, false);
+    EXPECT_FALSE(ap.graded);
+    EXPECT_EQ(s->channelUtilization.utilizationSweeps, 2);
+    s->channelUtilization.utilizationSweeps = 255;
+    run(0, false);
+    EXPECT_TRUE(ap.graded) << "255 calls are past 100";
+    EXPECT_EQ(s->channelUtilization.utilizationSweeps, 0) << "a pass restarts the count";
+}
+
+TEST_F(Utilization, OtherBandsChangeNothingNotEvenTheFlags)
+{
+    sweeps(s->sweepStore2_4GHz, 100, -60.0f);
+    network(1, 0, 6, -50.0f);
+    for (int band : { 2, 3 }) {
+        run(band);
+        EXPECT_FALSE(s->accessPoints[0]->graded);
+        EXPECT_EQ(s->channelUtilization.utilizationSweeps, 0);
+        EXPECT_FALSE(s->channelUtilization.utilizationReady);
+    }
+}
+
+TEST_F(Utilization, HundredSweepsGradeButNoCandidateScores)
+{
+    sweeps(s->sweepStore2_4GHz, 100, kBottom);
+    AccessPoint& ap = network(1, 0, 3, -50.0f);
+    select(ap);
+    run(0);
+    EXPECT_TRUE(ap.graded);
+    EXPECT_EQ(UtilizationStatistics(*s).scoreChannel24GHz(&ap, 1), UtilizationStatistics::kUnscored);
+    EXPECT_EQ(ap.recommendedChannels, std::vector<uint8_t>{ 3 });
+}
+
+TEST_F(Utilization, LoneNetworkGrades)
+{
+    struct Case {
+        float rssi;
+        float sweepLevel;
+        float utilization;
+        float grade;
+    };
+    // -40 dBm over an idle span: 25 + 10 + 37.5 + 20 + 15 = 107.5, held
+    // to 100; -80 dBm with the span half way up: 25 + 5 + 12.5 + 20 + 15.
+    for (const Case& c : { Case { -40.0f, kBottom, 0.0f, 100.0f }, Case { -80.0f, -90.0f, 50.0f, 77.5f } }) {
+        SetUp();
+        sweeps(s->sweepStore2_4GHz, 100, c.sweepLevel);
+        AccessPoint& ap = network(1, 0, 6, c.rssi);
+        run(0);
+        EXPECT_NEAR(ap.utilization, c.utilization, 1e-3) << c.rssi;
+        EXPECT_NEAR(ap.grade, c.grade, 1e-3) << c.rssi;
+        EXPECT_TRUE(ap.graded);
+        EXPECT_TRUE(ap.recommendedChannels.empty());
+    }
+}
+
+TEST_F(Utilization, CoChannelPairAndInterferenceWeights)
+{
+    sweeps(s->sweepStore2_4GHz, 100, kBottom);
+    AccessPoint& a = network(1, 0, 1, -60.0f);
+    AccessPoint& b = network(2, 0, 1, -60.0f);
+    run(0);
+    for (const AccessPoint* ap : { &a, &b }) {
+        EXPECT_EQ(ap->coChannelCount, 1);
+        EXPECT_FLOAT_EQ(ap->coChannelInterference, 1.0f);
+        EXPECT_NEAR(ap->grade, 95.0f - 1.5f, 1e-3); // 25 + 10 + 25 + 20 + 15 × 0.9
+    }
+
+    // 10 dB above the bottom next to 20 dB above: the stronger weighs 2 on
+    // the weaker (3, held), the weaker nothing on the stronger.
+    a.rssi = -90.0f;
+    b.rssi = -80.0f;
+    run(0);
+    EXPECT_FLOAT_EQ(a.coChannelInterference, 2.0f);
+    EXPECT_FLOAT_EQ(b.coChannelInterference, 0.0f);
+}
+
+TEST_F(Utilization, FortyMegahertzNetworkCountsAndCandidates)
+{
+    sweeps(s->sweepStore2_4GHz, 101, kBottom);
+    AccessPoint& wide = network(1, 0, 3, -50.0f, 40, 1);
+    select(wide);
+    run(0);
+    for (int c = 1; c <= 14; ++c)
+        EXPECT_EQ(s->channelUtilization.channelNetworks[c - 1], c <= 11 ? 1 : 0) << "channel " << c;
+    // Every candidate scores the network's own grade: 1 and 6 unscaled
+    // beat 0.75 of it, the others (× 0.75) do not beat the best so far;
+    // 6 wins over 1 on the tie, and 8 to 11 are no candidates.
+    EXPECT_EQ(wide.recommendedChannels, std::vector<uint8_t>{ 6 });
+
+    SetUp();
+    sweeps(s->sweepStore2_4GHz, 101, kBottom);
+    AccessPoint& narrow = network(1, 0, 3, -50.0f);
+    select(narrow);
+    run(0);
+    EXPECT_EQ(narrow.recommendedChannels, std::vector<uint8_t>{ 11 });
+}
+
+TEST_F(Utilization, SelectedNetworkGathersOnlyFromUnselectedLaterNetworks)
+{
+    sweeps(s->sweepStore2_4GHz, 100, kBottom);
+    AccessPoint& first = network(1, 0, 6, -60.0f);
+    AccessPoint& selected = network(2, 0, 6, -60.0f);
+    AccessPoint& last = network(3, 0, 6, -60.0f);
+    select(selected);
+    run(0);
+    EXPECT_EQ(first.coChannelCount, 1) << "the selected one is left out of its pairs";
+    EXPECT_EQ(selected.coChannelCount, 1) << "only the unselected network after it";
+    EXPECT_EQ(last.coChannelCount, 2);
+}
+
+TEST_F(Utilization, FiveGigahertzNeedsAStrictlyBetterCandidate)
+{
+    sweeps(s->sweepStore5GHz, 101, kBottom);
+    AccessPoint& ap = network(1, 1, 36, -50.0f, 80, 0, 42);
+    select(ap);
+    run(1);
+    EXPECT_TRUE(ap.graded);
+    EXPECT_EQ(ap.recommendedChannels, std::vector<uint8_t>{ 36 }) << "equal scores are not taken";
+
+    // A co-channel neighbour lowers the grade on 42; the first 80-MHz
+    // centre without it wins, ties keeping the earlier one.
+    network(2, 1, 36, -50.0f, 80, 0, 42);
+    run(1);
+    EXPECT_GT(ap.coChannelInterference, 0.0f);
+    ASSERT_EQ(ap.recommendedChannels.size(), 2u);
+    EXPECT_EQ(ap.recommendedChannels.back(), 58);
+    const auto& centres = WifiChannels::list(WifiChannels::Centres5GHz80);
+    EXPECT_NE(std::find(centres.begin(), centres.end(), ap.bestChannel), centres.end());
+}
+
+TEST_F(Utilization, FiveGigahertzNetworkWithoutSpanLosesItsWindow)
+{
+    sweeps(s->sweepStore5GHz, 101, kBottom);
+    AccessPoint& ap = network(1, 1, 37, -50.0f); // not a 20-MHz channel
+    ap.recommendedChannels = { 36, 40 };
+    select(ap);
+    run(1);
+    EXPECT_TRUE(ap.graded);
+    EXPECT_EQ(ap.utilization, 0.0f);
+    EXPECT_TRUE(ap.recommendedChannels.empty());
+}
+
+TEST_F(Utilization, ChannelResultsUseTheirOwnBins)
+{
+    // Bins 74-94 (2474-2494 MHz, channel 14) at -50 dBm; the one network
+    // on 14 sets the top there.
+    sweeps(s->sweepStore2_4GHz, 100, -50.0f, 74, 94);
+    network(1, 0, 14, -50.0f);
+    run(0);
+    const ChannelUtilization& block = s->channelUtilization;
+    EXPECT_NEAR(block.channelPercent[13], 100.0f, 1e-3);
+    EXPECT_NEAR(block.channelPercent[0], 0.0f, 1e-3);
+    // Channel 13 (62-82): bins 74 to 82 of 21 are busy.
+    EXPECT_NEAR(block.channelPercent[12], 100.0f * 9 / 21, 1e-3);
+    EXPECT_EQ(block.channelNetworks[13], 1);
+    EXPECT_EQ(block.channelNetworks[11], 1) << "12 to 14 is its span";
+}
+
+TEST_F(Utilization, ZeroDivisorsContributeNothing)
+{
+    // Networks at the display bottom, an empty list, and a span factor
+    // that points past the bins a 5 GHz sweep holds.
+    s->hardwareInfo.sweepPointsPerSpan[HardwareInfo::Band5GHz] = 1000;
+    for (int band : { 0, 1 }) {
+        SweepStore& store = band == 0 ? s->sweepStore2_4GHz : s->sweepStore5GHz;
+        sweeps(store, 101, -70.0f);
+        run(band);
+        for (float percent : s->channelUtilization.channelPercent)
+            EXPECT_EQ(percent, 0.0f) << "empty list: the top is the bottom";
+
+        AccessPoint& low = network(static_cast<uint8_t>(10 + band), band, band == 0 ? 6 : 165, kBottom);
+        AccessPoint& other = network(static_cast<uint8_t>(20 + band), band, band == 0 ? 6 : 165, -60.0f);
+        select(low);
+        run(band);
+        for (const AccessPoint* ap : { &low, &other }) {
+            EXPECT_TRUE(std::isfinite(ap->utilization));
+            EXPECT_TRUE(std::isfinite(ap->grade));
+            EXPECT_TRUE(std::isfinite(ap->coChannelInterference));
+        }
+        EXPECT_EQ(low.utilization, 0.0f);
+        EXPECT_EQ(low.coChannelInterference, 0.0f) << "no weight on a network at the bottom";
+        EXPECT_EQ(other.coChannelInterference, 0.0f) << "a network at the bottom weighs nothing";
+        for (float percent : s->channelUtilization.channelPercent)
+            EXPECT_TRUE(std::isfinite(percent));
+        SetUp();
+        s->hardwareInfo.sweepPointsPerSpan[HardwareInfo::Band5GHz] = 1000;
+    }
+}
+
+} // namespace

@@ -1,0 +1,109 @@
+// The demo without a display: recordings through the parser into the live
+// capture database, one pass at a time on a fake clock.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "AtomicAccess.h"
+#include "BandCode.h"
+#include "support/DemoFixture.h"
+#include "DemoRecordings.h"
+#include "EventEncoding.h"
+#include "HistoryStore.h"
+#include "RetryLock.h"
+
+namespace {
+
+class DemoEndToEnd : public DemoFixture {};
+
+TEST_F(DemoEndToEnd, SpectrumModeRecordsSweepsAndLaterAccessPoints)
+{
+    openLiveStore();
+    ASSERT_TRUE(boot(1, 1));
+    const int64_t start = clock + 50;
+    runFor(131000);
+    const std::vector<EventRecord> sweeps = events(EventRecord::Spectrum);
+    // One sweep every 200 ms.
+    EXPECT_NEAR(static_cast<double>(sweeps.size()), 131000.0 / 200.0, 2.0);
+    ASSERT_FALSE(sweeps.empty());
+    EXPECT_EQ(sweeps.front().data.size(), 256u);
+
+    // Lists 110 s after the replay began, then every 20 s.
+    const std::vector<EventRecord> lists = events(EventRecord::SsidList);
+    ASSERT_EQ(lists.size(), 2u);
+    EXPECT_EQ(lists[0].timestamp, start + 110000);
+    EXPECT_EQ(lists[1].timestamp, start + 130000);
+    std::vector<std::unique_ptr<AccessPoint>> decoded;
+    state()->liveHistory->decodeSsidListEvent(decoded, lists[0]);
+    EXPECT_EQ(decoded.size(), 5u);
+}
+
+TEST_F(DemoEndToEnd, PowerModeWithARollingTimeScaleRecordsPower)
+{
+    openLiveStore();
+    atomicStore(state()->common_settings.display_mode, uint8_t { 0 });
+    ASSERT_TRUE(boot(1, 1));
+    {
+        RetryLock lock(state()->sweepMutex);
+        atomicStore(state()->power_setting.timeScaleIndex, int32_t { 0 });
+        ASSERT_TRUE(state()->isFastTimeScale()) << "index 0 rolls";
+    }
+    runFor(2000);
+    const std::vector<EventRecord> power = events(EventRecord::Power);
+    EXPECT_GE(power.size(), 15u);
+    EXPECT_TRUE(events(EventRecord::Spectrum).empty());
+    RetryLock lock(state()->powerMutex);
+    EXPECT_FALSE(state()->powerHistory.rollingHistory.empty());
+}
+
+TEST_F(DemoEndToEnd, HaloSweepsDecodeToTheGeneratedLevelsInEveryBand)
+{
+    struct Case {
+        int band;     // spectrum setting
+        int stream;   // HardwareInfo band index
+        uint8_t code; // capture band code
+        int64_t periodMs;
+        size_t bins;
+    };
+    for (const Case& c : { Case { 0, HardwareInfo::Band2_4GHz, BandCode::k2_4GHz, 250, 256 },
+                           Case { 1, HardwareInfo::Band5GHz, BandCode::k5GHz, 1250, 512 },
+                           Case { 3, HardwareInfo::Band6GHz, BandCode::k6GHz, 1750, 768 } }) {
+        SetUp();
+        openLiveStore();
+        ASSERT_TRUE(boot(6, 1));
+        atomicStore(state()->spectrum_settings.band, int32_t(c.band));
+        runFor(c.periodMs * 6);
+        const std::vector<EventRecord> sweeps = events(EventRecord::Spectrum);
+        ASSERT_EQ(sweeps.size(), 6u) << c.band;
+
+        // The capture database keeps levels through its own calibration of
+        // the band (6 GHz through the 5 GHz one): one more rounding step.
+        HardwareInfo::Calibration calibration;
+        {
+            RetryLock lock(state()->sweepMutex);
+            calibration = BandCode::recordingCalibration(state()->hardwareInfo, c.code);
+        }
+        const DemoRecordings::Calibration made = DemoRecordings::calibration(6, c.stream);
+        const bool requantized = calibration.multiplier != made.multiplier || calibration.offset != made.offset;
+        const float tolerance = made.multiplier / 2 + (requantized ? calibration.multiplier / 2 : 0.0f) + 1e-3f;
+        const float top = 255 * made.multiplier + made.offset;
+        const SpectrumScene scene = DemoRecordings::spectrumScene(6, c.stream, 1);
+        int compared = 0;
+        for (size_t k = 0; k < sweeps.size(); ++k) {
+            ASSERT_EQ(sweeps[k].data.size(), c.bins);
+            const std::vector<float> levels =
+                EventEncoding::decodeSpectrum(sweeps[k].data, calibration.multiplier, calibration.offset);
+            const std::vector<float> input = scene.sweep(static_cast<int>(k));
+            for (size_t i = 0; i < c.bins; ++i) {
+                if (input[i] <= made.noiseFloor() + made.multiplier || input[i] >= top)
+                    continue;
+                ++compared;
+                ASSERT_NEAR(levels[i], input[i], tolerance)
+                    << "band " << c.band << " sweep " << k << " bin " << i;
+            }
+        }
+        EXPECT_GT(compared, static_cast<int>(c.bins)) << c.band;
+    }
+}
+
+} // namespace

@@ -1,0 +1,260 @@
+// The spectrum trace layer without a display: what it puts in its draw node,
+// where its peak markers go, when it recomputes and redraws, and the cursor
+// readouts it leaves in the application state.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "AppState.h"
+#include "RssiLayer.h"
+#include "cocos2d/Director.h"
+#include "cocos2d/DrawNode.h"
+#include "cocos2d/Renderer.h"
+#include "cocos2d/Sprite.h"
+#include "cocos2d/Texture2D.h"
+#include "support/AppStateReset.h"
+
+using namespace cocos2d;
+
+namespace {
+
+constexpr int kBins = 256;
+
+class RssiLayerTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetAppStateForLayers();
+        app.spectrum_settings.band = 0;
+        layer = RssiLayer::create();
+        ASSERT_NE(layer, nullptr);
+        layer->retain();
+        layer->setBandSub1GHz(false);
+        layer->setBand5GHz(false);
+        layer->setBand6GHz(false);
+        layer->setContentSize(Size(255, 200)); // 1 point per bin, 2 points per dB
+    }
+    void TearDown() override
+    {
+        layer->release();
+        Director::getInstance()->getRenderer()->clearCommands();
+    }
+
+    void appendSweep(const std::vector<float>& levels)
+    {
+        std::lock_guard<std::mutex> lock(app.sweepMutex);
+        app.sweepStore2_4GHz.append(levels.data(), static_cast<int>(levels.size()), 0);
+    }
+
+    void frame()
+    {
+        layer->update(1.0f / 60);
+        layer->draw(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0);
+    }
+
+    // A fresh 2.4 GHz density grid of 256 rows, every cell `count`.
+    void setGrid(int16_t count)
+    {
+        std::lock_guard<std::mutex> lock(app.sweepMutex);
+        DensityGrid& g = app.sweepStore2_4GHz.density;
+        g.bins = kBins;
+        g.rows = 256;
+        g.counts.assign(kBins * 256, count);
+        g.rebuild = true;
+        g.accumulated = false;
+    }
+
+    static std::vector<float> flat(float level) { return std::vector<float>(kBins, level); }
+
+    AppState& app = *AppState::getInstance();
+    RssiLayer* layer = nullptr;
+};
+
+} // namespace
+
+TEST_F(RssiLayerTest, RawTraceIsOnePolylineAtTheLevelHeights)
+{
+    app.spectrum_settings.traceKinds[0] = 1;
+    std::vector<float> levels = flat(-80);
+    levels[100] = -30;
+    appendSweep(levels);
+    frame();
+    const auto& segments = layer->getTraceNode()->getSegments();
+    ASSERT_EQ(segments.size(), static_cast<std::size_t>(kBins - 1));
+    EXPECT_FLOAT_EQ(segments[0].from.x, 0);
+    EXPECT_FLOAT_EQ(segments[0].from.y, 40);
+    EXPECT_FLOAT_EQ(segments[99].to.x, 100);
+    EXPECT_FLOAT_EQ(segments[99].to.y, 140);
+    EXPECT_FLOAT_EQ(segments.back().to.x, 255);
+    EXPECT_FLOAT_EQ(segments[0].color.b, 213 / 255.0f);
+    EXPECT_EQ(layer->getWaveMask(), 1 << 1);
+
+    // Dots instead of lines: one dot of size 2 per bin.
+    app.common_settings.traceStyle = 1;
+    frame();
+    EXPECT_TRUE(layer->getTraceNode()->getSegments().empty());
+    ASSERT_EQ(layer->getTraceNode()->getDots().size(), static_cast<std::size_t>(kBins));
+    EXPECT_FLOAT_EQ(layer->getTraceNode()->getDots()[100].size, 2);
+}
+
+TEST_F(RssiLayerTest, DrawOrderPutsTheAverageLast)
+{
+    app.spectrum_settings.traceKinds[0] = 3; // average
+    app.spectrum_settings.traceKinds[1] = 1; // raw
+    app.spectrum_settings.traceKinds[2] = 4; // max hold
+    appendSweep(flat(-50));
+    frame();
+    const auto& segments = layer->getTraceNode()->getSegments();
+    ASSERT_EQ(segments.size(), 3u * (kBins - 1));
+    EXPECT_FLOAT_EQ(segments[0].color.b, 213 / 255.0f);            // raw first
+    EXPECT_FLOAT_EQ(segments[kBins - 1].color.g, 1.0f);            // max hold (0, 255, 0)
+    EXPECT_FLOAT_EQ(segments[kBins - 1].color.r, 0.0f);
+    EXPECT_FLOAT_EQ(segments[2 * (kBins - 1)].color.b, 1.0f);      // average (0, 255, 255) last
+    EXPECT_FLOAT_EQ(segments[2 * (kBins - 1)].color.g, 1.0f);
+}
+
+TEST_F(RssiLayerTest, RedrawsOnSettingsWithoutRecomputing)
+{
+    app.spectrum_settings.traceKinds[0] = 1;
+    // The cached range starts undefined: the first frame draws, even empty.
+    frame();
+    EXPECT_EQ(layer->getTraceRedrawCount(), 1u);
+    appendSweep(flat(-60));
+    frame();
+    const unsigned redraws = layer->getTraceRedrawCount();
+    frame();
+    EXPECT_EQ(layer->getTraceRedrawCount(), redraws) << "nothing changed";
+
+    // The display range changed: redrawn at the new heights, traces kept.
+    app.visibleRangeBottom = -60.0f;
+    frame();
+    EXPECT_EQ(layer->getTraceRedrawCount(), redraws + 1);
+    EXPECT_FLOAT_EQ(layer->getTraceNode()->getSegments()[0].from.y, 0);
+    EXPECT_FALSE(app.sweepStore2_4GHz.newData);
+
+    // A new sweep: recomputed and redrawn.
+    appendSweep(flat(-30));
+    frame();
+    EXPECT_EQ(layer->getTraceRedrawCount(), redraws + 2);
+    EXPECT_FLOAT_EQ(layer->getTraceNode()->getSegments()[0].from.y, 100);
+}
+
+TEST_F(RssiLayerTest, PeakMarkersStandOnPeaksOrHangFromTheTop)
+{
+    app.spectrum_settings.traceKinds[0] = 1;
+    app.spectrum_settings.peakCounts[0] = 3;
+    std::vector<float> levels = flat(-90);
+    levels[10] = -50; // y 100
+    levels[20] = -1;  // y 198: the marker would reach the top
+    levels[30] = -60; // y 80
+    appendSweep(levels);
+    frame();
+    const auto& icons = layer->getPeakIcons();
+    ASSERT_EQ(icons.size(), 3u) << "PeakIcon.png must be found under res/";
+    // Peaks in descending order: bin 20, 10, 30.
+    EXPECT_FLOAT_EQ(icons.at(0)->getPosition().x, 20);
+    EXPECT_FLOAT_EQ(icons.at(0)->getPosition().y, 200);
+    EXPECT_FLOAT_EQ(icons.at(0)->getAnchorPoint().y, 1);
+    EXPECT_FLOAT_EQ(icons.at(1)->getPosition().x, 10);
+    EXPECT_FLOAT_EQ(icons.at(1)->getPosition().y, 100);
+    EXPECT_FLOAT_EQ(icons.at(1)->getAnchorPoint().y, 0);
+    EXPECT_EQ(icons.at(1)->getColor(), Color3B(63, 63, 213));
+
+    // The peak-top kind hangs all of its markers.
+    app.spectrum_settings.peakMode = 1;
+    app.visibleRangeTop = 0.5f; // any change redraws
+    frame();
+    for (std::size_t i = 0; i < icons.size(); ++i)
+        EXPECT_FLOAT_EQ(icons.at(i)->getAnchorPoint().y, 1) << i;
+
+    // Fewer peaks wanted: the extra markers go.
+    app.spectrum_settings.peakCounts[0] = 1;
+    app.visibleRangeTop = 0.0f;
+    frame();
+    EXPECT_EQ(layer->getPeakIcons().size(), 1u);
+    app.spectrum_settings.traceKinds[0] = 0;
+    frame();
+    EXPECT_EQ(layer->getPeakIcons().size(), 0u);
+}
+
+TEST_F(RssiLayerTest, ReadoutsOnlyWithTheVerticalPairOn)
+{
+    std::vector<float> levels(kBins);
+    for (int i = 0; i < kBins; ++i)
+        levels[i] = -100.0f + i * 0.25f;
+    appendSweep(levels);
+    app.cursors.on = 1;
+    app.cursors.verticalPair = 0;
+    app.peakTable.cursorLevels[0][0] = 42;
+    frame();
+    EXPECT_FLOAT_EQ(app.peakTable.cursorLevels[0][0], 42) << "left as it was";
+    EXPECT_EQ(app.peakTable.cursorBins[0], -1);
+
+    app.cursors.verticalPair = 1;
+    app.cursors.positions[CursorSettings::Vertical] = {0.5f, 1.0f};
+    frame();
+    EXPECT_EQ(app.peakTable.cursorBins[0], 127);
+    EXPECT_FLOAT_EQ(app.peakTable.cursorLevels[0][0], -100.0f + 127.5f * 0.25f);
+    EXPECT_FLOAT_EQ(app.peakTable.cursorHeights[0][0], 127.5f * 0.25f * 2);
+    EXPECT_EQ(app.peakTable.cursorBins[1], 255);
+    EXPECT_FLOAT_EQ(app.peakTable.cursorLevels[4][1], levels[255]);
+    EXPECT_EQ(app.peakTable.cursorPointCount, kBins);
+}
+
+TEST_F(RssiLayerTest, DensityImageUploadsOnlyWhenTheGridIsDirty)
+{
+    app.spectrum_settings.traceKinds[0] = 6;
+    setGrid(0);
+    {
+        std::lock_guard<std::mutex> lock(app.sweepMutex);
+        app.sweepStore2_4GHz.density.counts[100 * kBins + 5] = 3;
+    }
+    frame();
+    EXPECT_EQ(layer->getDensityUploadCount(), 1u);
+    EXPECT_EQ(layer->getFillSprite()->getParent(), layer);
+    EXPECT_FLOAT_EQ(layer->getDensitySprite()->getTexture()->getMaxS(), 0.25f);
+    EXPECT_FLOAT_EQ(layer->getDensitySprite()->getTexture()->getMaxT(), 1.0f);
+    EXPECT_EQ(layer->getDensitySprite()->getOpacity(), 255);
+    frame();
+    EXPECT_EQ(layer->getDensityUploadCount(), 1u);
+    // A resize marks it dirty: uploaded again, not summed twice.
+    {
+        std::lock_guard<std::mutex> lock(app.sweepMutex);
+        app.sweepStore2_4GHz.density.rebuild = true;
+    }
+    frame();
+    EXPECT_EQ(layer->getDensityUploadCount(), 2u);
+    EXPECT_EQ(app.sweepStore2_4GHz.density.counts[0 * kBins + 5], 3);
+
+    // Product 2 hides the density image, not the fill.
+    app.hardwareInfo.product = 2;
+    frame();
+    EXPECT_EQ(layer->getDensitySprite()->getOpacity(), 0);
+    EXPECT_EQ(layer->getFillSprite()->getOpacity(), 255);
+
+    // Without the heat-map slot both images leave the layer.
+    app.spectrum_settings.traceKinds[0] = 1;
+    frame();
+    EXPECT_EQ(layer->getFillSprite()->getParent(), nullptr);
+    EXPECT_EQ(layer->getDensitySprite()->getParent(), nullptr);
+}
+
+TEST_F(RssiLayerTest, DensitySpritesFollowTheDisplayRange)
+{
+    app.spectrum_settings.traceKinds[0] = 6;
+    setGrid(1);
+    // Display range = band range (-90..-10): row 0 at y 0, the last at H.
+    app.visibleRangeBottom = -90.0f;
+    app.visibleRangeTop = -10.0f;
+    frame();
+    Sprite* sprite = layer->getFillSprite();
+    EXPECT_FLOAT_EQ(sprite->getPosition().y, 0);
+    EXPECT_FLOAT_EQ(sprite->getScaleY(), -200.0f / 255.0f);
+    EXPECT_FLOAT_EQ(sprite->getScaleX(), 1.0f);
+    // A flat display range divides by nothing.
+    app.visibleRangeTop = -90.0f;
+    frame();
+    EXPECT_FLOAT_EQ(sprite->getPosition().y, 0);
+    EXPECT_TRUE(std::isfinite(sprite->getScaleY()));
+}

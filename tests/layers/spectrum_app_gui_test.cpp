@@ -1,0 +1,179 @@
+// Starts the real program with demo set 6 and a raw trace chosen in
+// configuration slot 0, takes a screenshot of its window and looks for the
+// graticule and the raw trace inside the spectrum pane.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <sqlite3.h>
+#include <sys/wait.h>
+
+// Before Xlib, whose macros (None, ...) clash with names in these headers.
+#include "AppState.h"
+#include "cocos2d/Image.h"
+#include "cocos2d/UserDefault.h"
+
+#include <X11/Xutil.h>
+
+#include "ProgramWindow.h"
+
+namespace {
+
+using programtest::Clock;
+constexpr auto kBudget = std::chrono::seconds(30);
+constexpr auto kPoll = std::chrono::milliseconds(250);
+
+struct Rgb {
+    int r, g, b;
+};
+
+// The window's pixels, top row first.
+struct Screenshot {
+    int width = 0;
+    int height = 0;
+    std::vector<Rgb> pixels;
+    Rgb at(int x, int y) const { return pixels[static_cast<std::size_t>(y) * width + x]; }
+    void saveIfRequested(const std::string& name) const
+    {
+        const char* folder = std::getenv("TREVALO_TEST_SCREENSHOT_DIR");
+        if (!folder || !*folder || pixels.empty())
+            return;
+        std::vector<unsigned char> rgba;
+        for (const Rgb& p : pixels)
+            rgba.insert(rgba.end(), {static_cast<unsigned char>(p.r), static_cast<unsigned char>(p.g),
+                                     static_cast<unsigned char>(p.b), 255});
+        cocos2d::Image image;
+        if (image.initWithRawData(rgba.data(), rgba.size(), width, height))
+            image.saveToFile(std::string(folder) + "/" + name + ".png", false);
+    }
+};
+
+Screenshot grab(Display* display, Window window)
+{
+    Screenshot shot;
+    XWindowAttributes attributes;
+    if (!XGetWindowAttributes(display, window, &attributes))
+        return shot;
+    XImage* image = XGetImage(display, window, 0, 0, attributes.width, attributes.height, AllPlanes, ZPixmap);
+    if (!image)
+        return shot;
+    shot.width = attributes.width;
+    shot.height = attributes.height;
+    shot.pixels.reserve(static_cast<std::size_t>(shot.width) * shot.height);
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) {
+            const unsigned long p = XGetPixel(image, x, y);
+            shot.pixels.push_back({static_cast<int>((p >> 16) & 0xFF), static_cast<int>((p >> 8) & 0xFF),
+                                   static_cast<int>(p & 0xFF)});
+        }
+    XDestroyImage(image);
+    return shot;
+}
+
+bool near(const Rgb& a, const Rgb& b, int tolerance)
+{
+    return std::abs(a.r - b.r) <= tolerance && std::abs(a.g - b.g) <= tolerance && std::abs(a.b - b.b) <= tolerance;
+}
+
+// How many pixels of the spectrum pane (the window above the 75-point
+// strip) have the colour.
+int countInPane(const Screenshot& shot, const Rgb& colour, int tolerance)
+{
+    int n = 0;
+    for (int y = 2; y < shot.height - 77; ++y)
+        for (int x = 2; x < shot.width - 2; ++x)
+            if (near(shot.at(x, y), colour, tolerance))
+                ++n;
+    return n;
+}
+
+// Slot 0 (and the others, so start-up keeps them): real-time spectrum of
+// the demo accessory with a raw trace only.
+void storeRawTraceConfiguration()
+{
+    cocos2d::UserDefault::destroyInstance();
+    AppState& app = *AppState::getInstance();
+    std::lock_guard<std::mutex> sweep(app.sweepMutex);
+    std::lock_guard<std::mutex> accessPoints(app.accessPointMutex);
+    std::lock_guard<std::mutex> power(app.powerMutex);
+    app.resetSettings();
+    app.common_settings.display_mode = 1;
+    app.spectrum_settings.paneLayout = 0;
+    app.spectrum_settings.ssidScanOn = false;
+    app.spectrum_settings.traceKinds[0] = 1;
+    app.spectrum_settings.traceKinds[1] = 0;
+    app.spectrum_settings.traceKinds[2] = 0;
+    app.demo.demoModel = 6;
+    for (int slot = 0; slot < AppState::kSlotCount; ++slot)
+        app.saveConfiguration(slot);
+    cocos2d::UserDefault::destroyInstance();
+}
+
+// Spectrum events (type 2) the program recorded in its live capture
+// database; -1 when it cannot be read.
+int spectrumEvents(const std::string& writable)
+{
+    const std::string path = writable + (writable.back() == '/' ? "" : "/") + "Trevalo/TEMP/history.db";
+    sqlite3* db = nullptr;
+    int count = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* statement = nullptr;
+        if (sqlite3_prepare_v2(db, "SELECT count(*) FROM EVENTS WHERE event_type = 2", -1, &statement, nullptr) ==
+                SQLITE_OK &&
+            sqlite3_step(statement) == SQLITE_ROW)
+            count = sqlite3_column_int(statement, 0);
+        sqlite3_finalize(statement);
+    }
+    sqlite3_close(db);
+    return count;
+}
+
+} // namespace
+
+TEST(SpectrumApplication, DemoSetSixShowsTheGraticuleAndTheRawTrace)
+{
+    programtest::XConnection x;
+    Display* display = x.display;
+    ASSERT_NE(display, nullptr) << "no X display";
+    storeRawTraceConfiguration();
+    const char* writable = std::getenv("TREVALO_WRITABLE_PATH");
+    ASSERT_NE(writable, nullptr);
+    const pid_t child = programtest::startProgram(TREVALO_BINARY, writable);
+    ASSERT_GE(child, 0);
+
+    const Window window = programtest::waitForWindow(display, child, kBudget);
+    Screenshot shot;
+    int traced = 0;
+    const auto deadline = Clock::now() + kBudget;
+    while (window && Clock::now() < deadline && waitpid(child, nullptr, WNOHANG) == 0) {
+        shot = grab(display, window);
+        traced = countInPane(shot, {63, 63, 213}, 24);
+        if (traced > 200)
+            break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    shot.saveIfRequested("app_demo6_raw_trace");
+
+    if (window)
+        programtest::requestClose(display, window);
+    if (programtest::waitForExit(child, kBudget) == -1)
+        programtest::killProgram(child);
+
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    ASSERT_FALSE(shot.pixels.empty());
+    // The graticule: its grey frame along the pane's left edge and its
+    // dark major grid lines.
+    int frame = 0;
+    for (int y = 10; y < shot.height - 85; ++y)
+        if (near(shot.at(0, y), {127, 127, 127}, 3) || near(shot.at(1, y), {127, 127, 127}, 3))
+            ++frame;
+    EXPECT_GT(frame, (shot.height - 95) / 2) << "no graticule frame at the pane's left edge";
+    EXPECT_GT(countInPane(shot, {38, 38, 38}, 2), 1000) << "no major grid lines";
+    EXPECT_GT(traced, 200) << "the raw trace colour is not in the spectrum pane (" << spectrumEvents(writable)
+                           << " sweeps recorded)";
+}

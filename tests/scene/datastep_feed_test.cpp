@@ -1,0 +1,415 @@
+// The data step against a real capture database: what each step applies,
+// full re-reads, replay, the window and the access-point cut-off, and the
+// density grid it rebuilds.
+#include "AccessPoint.h"
+#include "AppState.h"
+#include "HistoryFeed.h"
+#include "HistoryStore.h"
+#include "RetryLock.h"
+
+#include "support/DataStepFixture.h"
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <numeric>
+#include <thread>
+
+using namespace datastep_test;
+
+namespace {
+
+AppState& state()
+{
+    return *AppState::getInstance();
+}
+
+int32_t densityCount(const SweepStore& store, int row, int bin)
+{
+    const DensityGrid& grid = store.density;
+    return grid.counts[static_cast<std::size_t>(row) * static_cast<std::size_t>(grid.bins) +
+                       static_cast<std::size_t>(bin)];
+}
+
+using FeedTest = DataStepTest;
+
+TEST_F(FeedTest, StepsApplyNewSweepsOnceAndTrimWhatLeavesTheWindow)
+{
+    clock.advance(100);
+    recordSweep(-60);
+    clock.advance(100);
+    step();
+    const SweepStore& store = state().sweepStore2_4GHz;
+    ASSERT_EQ(store.recordCount(), 1u);
+    EXPECT_EQ(store.binCount, 256);
+    EXPECT_EQ(store.record(0).timestamp, kStart + 100);
+    EXPECT_EQ(store.record(0).levels[255], -60.0f);
+    EXPECT_EQ(feed.nextTimestamp(), kStart + 101);
+    EXPECT_FALSE(feed.reloadPending());
+
+    // Nothing new: nothing appended.
+    step();
+    EXPECT_EQ(store.recordCount(), 1u);
+
+    clock.advance(100);
+    recordSweep(-70);
+    clock.advance(100);
+    step();
+    EXPECT_EQ(column(store, 0), (std::vector<float>{-60.0f, -70.0f}));
+
+    // The window's start follows the position: the first sweep (at +100)
+    // leaves it once the position passes +100 + the span.
+    stepAt(kStart + 100 + 300000);
+    EXPECT_EQ(store.recordCount(), 2u);
+    stepAt(kStart + 100 + 300000 + 1);
+    EXPECT_EQ(column(store, 0), (std::vector<float>{-70.0f}));
+}
+
+TEST_F(FeedTest, TracesClearedBetweenTwoSweepsKeepsOnlyTheSecond)
+{
+    clock.advance(100);
+    recordSweep(-60);
+    std::vector<std::unique_ptr<AccessPoint>> list;
+    list.push_back(network(1, 6, -50.0f));
+    recordAccessPoints(std::move(list));
+    clock.advance(100);
+    step();
+    ASSERT_EQ(state().sweepStore2_4GHz.recordCount(), 1u);
+    ASSERT_EQ(state().accessPoints.size(), 1u);
+
+    clock.advance(100);
+    recordSweep(-50);
+    clock.advance(10);
+    live().recordClearEvent();
+    clock.advance(10);
+    recordSweep(-70);
+    clock.advance(10);
+    step();
+
+    EXPECT_EQ(column(state().sweepStore2_4GHz, 3), (std::vector<float>{-70.0f}));
+    EXPECT_TRUE(state().accessPoints.empty());
+    // The density grid counts the one sweep left.
+    const DensityGrid& grid = state().sweepStore2_4GHz.density;
+    EXPECT_EQ(std::accumulate(grid.counts.begin(), grid.counts.end(), 0), 256);
+}
+
+TEST_F(FeedTest, ReplayOnAndOffReReadsTheOtherDatabase)
+{
+    clock.advance(100);
+    recordSweep(-60);
+
+    // A capture file recorded by a 6E model.
+    const HardwareInfo liveDescription = state().hardwareInfo;
+    state().hardwareInfo.product = 12;
+    state().hardwareInfo.support_2p4GHz = true;
+    state().hardwareInfo.support_5GHz = true;
+    HistoryStore writer;
+    writer.setClock(clock.clock());
+    const std::string path = folder + "/capture.db";
+    clock.advance(10);
+    ASSERT_TRUE(writer.create(path));
+    clock.advance(40);
+    const std::vector<float> replayed(256, -80.0f);
+    writer.recordSpectrum(replayed.data(), 256, 0);
+    writer.close();
+    state().hardwareInfo = liveDescription;
+    ASSERT_TRUE(state().replayHistory->open(path));
+
+    clock.advance(50);
+    step();
+    EXPECT_EQ(column(state().sweepStore2_4GHz, 0), (std::vector<float>{-60.0f}));
+
+    state().replayMode = true;
+    step();
+    EXPECT_EQ(column(state().sweepStore2_4GHz, 0), (std::vector<float>{-80.0f}));
+    // The recorded description is installed on the re-read.
+    EXPECT_EQ(state().hardwareInfo.product, 12);
+    EXPECT_EQ(state().hardwareInfo.sweepPointsPerSpan[HardwareInfo::Band6GHz], 768);
+    EXPECT_EQ(state().hardwareInfo.displayRange[HardwareInfo::Band2_4GHz].top, 7.5f);
+
+    state().replayMode = false;
+    step();
+    EXPECT_EQ(column(state().sweepStore2_4GHz, 0), (std::vector<float>{-60.0f}));
+}
+
+TEST_F(FeedTest, AccessPointListsOlderThan180SecondsAreNotApplied)
+{
+    clock.advance(1000);
+    const int64_t recorded = clock.now();
+    std::vector<std::unique_ptr<AccessPoint>> list;
+    list.push_back(network(1, 6, -50.0f));
+    recordAccessPoints(std::move(list));
+
+    const struct {
+        int64_t age;
+        std::size_t expected;
+    } cases[] = {{179000, 1}, {180000, 1}, {181000, 0}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.age);
+        feed.requestReload();
+        stepAt(recorded + c.age);
+        EXPECT_EQ(state().accessPoints.size(), c.expected);
+    }
+}
+
+TEST_F(FeedTest, DensityRowsOfKnownLevels)
+{
+    // 256 rows over the 2.4 GHz range -90 .. -10.
+    std::vector<float> levels(256, -70.0f);
+    levels[0] = -50.0f;  // row 127.5 + 0.5
+    levels[1] = -5.0f;   // above the range: the top row
+    levels[2] = -10.0f;  // the top itself
+    levels[3] = -90.0f;  // the bottom
+    levels[4] = -120.0f; // below the range: row 0
+    clock.advance(100);
+    recordSweep(levels);
+    clock.advance(100);
+    step();
+
+    const SweepStore& store = state().sweepStore2_4GHz;
+    const DensityGrid& grid = store.density;
+    ASSERT_EQ(grid.rows, 256);
+    ASSERT_EQ(grid.bins, 256);
+    ASSERT_EQ(grid.counts.size(), 256u * 256u);
+    EXPECT_TRUE(grid.densityChanged);
+    EXPECT_TRUE(grid.rebuild);
+    EXPECT_FALSE(grid.accumulated);
+    const struct {
+        int bin;
+        int row;
+    } cells[] = {{0, 128}, {1, 255}, {2, 255}, {3, 0}, {4, 0}, {5, 64}, {255, 64}};
+    for (const auto& cell : cells) {
+        SCOPED_TRACE(cell.bin);
+        EXPECT_EQ(densityCount(store, cell.row, cell.bin), 1);
+    }
+    EXPECT_EQ(std::accumulate(grid.counts.begin(), grid.counts.end(), 0), 256);
+}
+
+TEST_F(FeedTest, DegenerateDensityGridsCountNothing)
+{
+    const float nan = std::nanf("");
+    const struct {
+        const char* name;
+        int32_t rows;
+        HardwareInfo::Range range;
+        std::size_t cells;
+    } cases[] = {
+        {"no rows", 0, {-90.0f, -10.0f}, 0},
+        {"range with no number", 256, {nan, nan}, 256u * 512u},
+        {"range spanning nothing", 256, {-50.0f, -50.0f}, 256u * 512u},
+    };
+    selectBand(1);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state().hardwareInfo.densityLevels[HardwareInfo::Band5GHz] = c.rows;
+        state().hardwareInfo.displayRange[HardwareInfo::Band5GHz] = c.range;
+        clock.advance(100);
+        recordSweep(-50.0f, 512);
+        clock.advance(100);
+        step();
+        const DensityGrid& grid = state().sweepStore5GHz.density;
+        EXPECT_EQ(grid.rows, c.rows);
+        EXPECT_EQ(grid.bins, 512);
+        EXPECT_EQ(grid.counts.size(), c.cells);
+        EXPECT_EQ(std::accumulate(grid.counts.begin(), grid.counts.end(), 0), 0);
+    }
+}
+
+TEST_F(FeedTest, ThreeHundredSweepsGridCountsOnlyTheNewest255)
+{
+    for (int i = 0; i < 300; ++i) {
+        clock.advance(100);
+        recordSweep(i < 45 ? -90.0f : -50.0f);
+    }
+    clock.advance(100);
+    step();
+    const SweepStore& store = state().sweepStore2_4GHz;
+    EXPECT_EQ(store.recordCount(), 300u);
+    for (int bin : {0, 100, 255}) {
+        EXPECT_EQ(densityCount(store, 0, bin), 0);
+        EXPECT_EQ(densityCount(store, 128, bin), 255);
+    }
+}
+
+TEST_F(FeedTest, SixGigahertzSweepsDecodeWithTheFiveGigahertzCalibration)
+{
+    state().hardwareInfo.calibration[HardwareInfo::Cal2_4GHz] = {1.0f, -150.0f};
+    state().hardwareInfo.calibration[HardwareInfo::Cal6GHz] = {2.0f, -300.0f};
+    live().recordHardwareInfo();
+    selectBand(3);
+    clock.advance(100);
+    recordSweep(-100.0f, 768); // byte 40 through 0.5 and -120
+    clock.advance(100);
+    step();
+    const SweepStore& store = state().sweepStore6GHz;
+    ASSERT_EQ(store.recordCount(), 1u);
+    EXPECT_EQ(store.binCount, 768);
+    for (float level : store.record(0).levels)
+        ASSERT_EQ(level, -100.0f);
+}
+
+TEST_F(FeedTest, SweepsWhoseHardwareRowIsMissingUseTheCurrentCalibration)
+{
+    clock.advance(100);
+    recordSweep(-60.0f); // byte 120
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open((folder + "/history.db").c_str(), &db), SQLITE_OK);
+    EXPECT_EQ(sqlite3_exec(db, "DELETE FROM HARDWARE_INFO;", nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+    state().hardwareInfo.calibration[HardwareInfo::Cal2_4GHz] = {1.0f, -150.0f};
+    clock.advance(100);
+    step();
+    EXPECT_EQ(column(state().sweepStore2_4GHz, 0), (std::vector<float>{-30.0f}));
+}
+
+TEST_F(FeedTest, SweepsRecordedInPowerModeAreSkipped)
+{
+    state().common_settings.display_mode = 0;
+    live().recordAppState(true);
+    clock.advance(100);
+    recordSweep(-60);
+    state().common_settings.display_mode = 1;
+    live().recordAppState(true);
+    clock.advance(100);
+    recordSweep(-70);
+    clock.advance(100);
+    step();
+    EXPECT_EQ(column(state().sweepStore2_4GHz, 0), (std::vector<float>{-70.0f}));
+}
+
+TEST_F(FeedTest, SweepsOfEachBandCodeLandInTheirStore)
+{
+    const struct {
+        int32_t band;
+        uint8_t subBand;
+        int bins;
+        SweepStore* store;
+    } cases[] = {{0, 0, 256, &state().sweepStore2_4GHz},
+                 {1, 0, 512, &state().sweepStore5GHz},
+                 {2, 6, 256, &state().sweepStoreSub1GHz},
+                 {3, 0, 768, &state().sweepStore6GHz}};
+    for (const auto& c : cases) {
+        selectBand(c.band, c.subBand);
+        clock.advance(100);
+        // A longer sweep keeps the store's bins; a shorter one fills its own.
+        recordSweep(-60.0f, c.bins + 10);
+        clock.advance(100);
+        recordSweep(-70.0f, 100);
+    }
+    clock.advance(100);
+    step();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.band);
+        ASSERT_EQ(c.store->recordCount(), 2u);
+        EXPECT_EQ(c.store->record(0).levels.back(), -60.0f);
+        EXPECT_EQ(c.store->record(1).levels[99], -70.0f);
+        EXPECT_TRUE(std::isnan(c.store->record(1).levels[100]));
+        EXPECT_EQ(c.store->binCount, 100);
+        EXPECT_EQ(c.store->density.bins, 100);
+    }
+}
+
+TEST_F(FeedTest, PausedUtilizationLeavesTheAccessPointsAlone)
+{
+    clock.advance(100);
+    step();
+    state().accessPointsChanged = false;
+    state().utilizationChanged = false;
+    state().utilizationPaused = true;
+    std::vector<std::unique_ptr<AccessPoint>> list;
+    list.push_back(network(1, 6, -50.0f));
+    recordAccessPoints(std::move(list));
+    clock.advance(100);
+    step();
+    EXPECT_TRUE(state().accessPoints.empty());
+    EXPECT_FALSE(state().accessPointsChanged);
+    EXPECT_FALSE(state().utilizationChanged);
+
+    state().utilizationPaused = false;
+    std::vector<std::unique_ptr<AccessPoint>> again;
+    again.push_back(network(1, 6, -50.0f));
+    again.push_back(network(2, 11, -60.0f));
+    recordAccessPoints(std::move(again));
+    clock.advance(100);
+    step();
+    EXPECT_EQ(state().accessPoints.size(), 2u);
+    EXPECT_TRUE(state().accessPointsChanged);
+    EXPECT_TRUE(state().utilizationChanged);
+    EXPECT_EQ(state().accessPoints[0]->lastSeen, clock.now() - 100);
+}
+
+TEST_F(FeedTest, StatisticsFollowAStepThatAppliedSweeps)
+{
+    clock.advance(100);
+    recordSweep(-80.0f);
+    clock.advance(100);
+    step();
+    EXPECT_EQ(state().noiseFloorLevel, -80.0f);
+}
+
+TEST_F(FeedTest, StatisticsWaitForTheAccessorySide)
+{
+    int asked = 0;
+    HistoryFeed waiting([&asked]() -> AccessoryCommunicationDelegate* {
+        ++asked;
+        return nullptr;
+    });
+    clock.advance(100);
+    recordSweep(-80.0f);
+    clock.advance(100);
+    state().replayPosition = clock.now();
+    waiting.update();
+    EXPECT_EQ(state().sweepStore2_4GHz.recordCount(), 1u);
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(std::isnan(state().noiseFloorLevel.load()));
+}
+
+TEST_F(FeedTest, ReloadWaitsForAnOpenStore)
+{
+    clock.advance(100);
+    recordSweep(-60);
+    clock.advance(100);
+    step();
+    ASSERT_EQ(state().sweepStore2_4GHz.recordCount(), 1u);
+
+    live().close();
+    feed.requestReload();
+    const float marker = -33.0f;
+    state().sweepStore2_4GHz.append(&marker, 1, kStart);
+    step();
+    EXPECT_TRUE(feed.reloadPending());
+    EXPECT_EQ(state().sweepStore2_4GHz.recordCount(), 2u);
+
+    ASSERT_TRUE(live().create(folder + "/history2.db"));
+    clock.advance(100);
+    recordSweep(-70);
+    clock.advance(100);
+    step();
+    EXPECT_FALSE(feed.reloadPending());
+    EXPECT_EQ(column(state().sweepStore2_4GHz, 0), (std::vector<float>{-70.0f}));
+}
+
+TEST_F(FeedTest, AReloadRequestedDuringAStepIsKept)
+{
+    clock.advance(100);
+    recordSweep(-60);
+    clock.advance(100);
+    ASSERT_TRUE(feed.reloadPending());
+    AppState::getInstance()->replayPosition = clock.now();
+
+    // The step takes the request, then waits for the sweep mutex that this
+    // thread holds while it raises a new request.
+    lockWithRetry(state().sweepMutex);
+    std::thread worker([this] { feed.update(); });
+    while (feed.reloadPending())
+        std::this_thread::yield();
+    feed.requestReload();
+    state().sweepMutex.unlock();
+    worker.join();
+
+    EXPECT_TRUE(feed.reloadPending());
+    EXPECT_EQ(state().sweepStore2_4GHz.recordCount(), 1u);
+}
+
+} // namespace

@@ -1,0 +1,71 @@
+// The launch sequence on a headless view: what stands after launching, the
+// accessory I/O thread that starts one second after the scene, background
+// and foreground, and the orderly stop of every thread.
+#include <gtest/gtest.h>
+
+#include "AccessoryCommunication.h"
+#include "AccessoryCommunicationDelegate.h"
+#include "AppDelegate.h"
+#include "AppState.h"
+#include "HistoryStore.h"
+#include "MainScene.h"
+#include "ScreenLog.h"
+#include "support/SceneFixture.h"
+
+using namespace cocos2d;
+
+namespace {
+
+using LaunchTest = scenetest::SceneFixture;
+
+TEST_F(LaunchTest, LaunchBringsUpTheSystemAndTheExitStopsEveryThread)
+{
+    AppState* state = AppState::getInstance();
+    {
+        AppDelegate app;
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        ASSERT_NE(state->liveHistory, nullptr);
+        EXPECT_TRUE(state->liveHistory->isOpen());
+        ScreenLog* log = state->screenLog.load();
+        ASSERT_NE(log, nullptr);
+        EXPECT_EQ(log->log(32, "dropped by the start-up mask"), nullptr);
+        EXPECT_NE(log->log(16, "kept"), nullptr);
+        EXPECT_EQ(log->getParent(), nullptr) << "the log is not part of the scene";
+        ASSERT_NE(app.accessoryDelegate(), nullptr);
+        ASSERT_NE(app.accessoryLink(), nullptr);
+        EXPECT_TRUE(app.isWorkerRunning());
+        EXPECT_EQ(state->waterfallSpan.load(), 300000);
+
+        // The I/O thread waits for the scene, then one second more.
+        step(0.0f);
+        ASSERT_NE(dynamic_cast<MainScene*>(director->getRunningScene()), nullptr);
+        step(0.5f);
+        EXPECT_FALSE(app.accessoryLink()->isRunning());
+        step(0.25f, 2);
+        step(0.0f);
+        EXPECT_TRUE(app.accessoryLink()->isRunning());
+
+        // Minimised with an accessory: saved, suspended, devices refused.
+        state->accessoryConnected = true;
+        app.applicationDidEnterBackground();
+        EXPECT_TRUE(app.accessoryLink()->isSuspended());
+        EXPECT_TRUE(state->inBackground.load());
+        EXPECT_TRUE(director->isAnimationStopped());
+        state->accessoryConnected = false;
+        // Restored: the suspension goes whether or not anything was connected.
+        app.applicationWillEnterForeground();
+        EXPECT_FALSE(app.accessoryLink()->isSuspended());
+        EXPECT_FALSE(state->inBackground.load());
+
+        // The scene's exit stops the workers before the director lets it go.
+        director->end();
+        EXPECT_FALSE(app.isWorkerRunning());
+        EXPECT_FALSE(app.accessoryLink()->isRunning());
+        EXPECT_FALSE(app.accessoryDelegate()->worker().running());
+    }
+    // The application's end closes the live capture database last.
+    EXPECT_FALSE(state->liveHistory->isOpen());
+    EXPECT_EQ(state->screenLog.load(), nullptr);
+}
+
+} // namespace

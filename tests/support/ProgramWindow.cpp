@@ -1,0 +1,141 @@
+#include "ProgramWindow.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include <X11/Xatom.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace programtest {
+
+namespace {
+
+constexpr auto kPoll = std::chrono::milliseconds(50);
+constexpr const char* kWindowTitle = "Veltrana Lite";
+
+// The process that owns a window (_NET_WM_PID), 0 when it does not say.
+pid_t windowPid(Display* display, Window window)
+{
+    const Atom pidAtom = XInternAtom(display, "_NET_WM_PID", False);
+    Atom type;
+    int format;
+    unsigned long count, remaining;
+    unsigned char* data = nullptr;
+    pid_t pid = 0;
+    if (XGetWindowProperty(display, window, pidAtom, 0, 1, False, XA_CARDINAL, &type, &format, &count, &remaining,
+                           &data) == Success &&
+        data) {
+        if (format == 32 && count == 1)
+            pid = static_cast<pid_t>(*reinterpret_cast<unsigned long*>(data));
+        XFree(data);
+    }
+    return pid;
+}
+
+// Other tests may show windows of the same title on the same display.
+Window findWindow(Display* display, Window parent, pid_t pid)
+{
+    Window root, parentOut;
+    Window* children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(display, parent, &root, &parentOut, &children, &count))
+        return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i) {
+        char* name = nullptr;
+        if (XFetchName(display, children[i], &name) && name) {
+            if (std::strcmp(name, kWindowTitle) == 0 && windowPid(display, children[i]) == pid)
+                found = children[i];
+            XFree(name);
+        }
+        if (!found)
+            found = findWindow(display, children[i], pid);
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+int ignoreXErrors(Display*, XErrorEvent*)
+{
+    return 0;
+}
+
+} // namespace
+
+XConnection::XConnection()
+    : display(XOpenDisplay(nullptr))
+    , previousHandler(XSetErrorHandler(ignoreXErrors))
+{
+}
+
+XConnection::~XConnection()
+{
+    if (display)
+        XCloseDisplay(display);
+    XSetErrorHandler(previousHandler);
+}
+
+pid_t startProgram(const std::string& binary, const std::string& writablePath)
+{
+    const pid_t child = fork();
+    if (child == 0) {
+        // A test that stops early must not leave the program running (it
+        // would also hold the test's output open).
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        setenv("TREVALO_WRITABLE_PATH", writablePath.c_str(), 1);
+        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    return child;
+}
+
+Window waitForWindow(Display* display, pid_t pid, Clock::duration budget)
+{
+    const auto deadline = Clock::now() + budget;
+    while (Clock::now() < deadline && waitpid(pid, nullptr, WNOHANG) == 0) {
+        if (Window window = findWindow(display, DefaultRootWindow(display), pid))
+            return window;
+        std::this_thread::sleep_for(kPoll);
+    }
+    return 0;
+}
+
+void requestClose(Display* display, Window window)
+{
+    XEvent event{};
+    event.xclient.type = ClientMessage;
+    event.xclient.window = window;
+    event.xclient.message_type = XInternAtom(display, "WM_PROTOCOLS", False);
+    event.xclient.format = 32;
+    event.xclient.data.l[0] = static_cast<long>(XInternAtom(display, "WM_DELETE_WINDOW", False));
+    event.xclient.data.l[1] = CurrentTime;
+    XSendEvent(display, window, False, NoEventMask, &event);
+    XFlush(display);
+}
+
+int waitForExit(pid_t child, Clock::duration budget)
+{
+    const auto deadline = Clock::now() + budget;
+    int status = 0;
+    while (Clock::now() < deadline) {
+        if (waitpid(child, &status, WNOHANG) == child)
+            return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+        std::this_thread::sleep_for(kPoll);
+    }
+    return -1;
+}
+
+void killProgram(pid_t child)
+{
+    if (child <= 0)
+        return;
+    kill(child, SIGKILL);
+    waitpid(child, nullptr, 0);
+}
+
+} // namespace programtest

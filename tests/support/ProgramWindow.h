@@ -1,0 +1,49 @@
+#pragma once
+// Runs the real program on the test's X display and talks to its window the
+// way a desktop does: finds it by title and process, and closes it with the
+// window manager's delete request (WM_DELETE_WINDOW).
+//
+// Include it after any header that Xlib's macros (None, Status, ...) would
+// break.
+#include <chrono>
+#include <string>
+
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+namespace programtest {
+
+using Clock = std::chrono::steady_clock;
+
+// The test's display connection, with X errors ignored while it is open:
+// windows of other tests on the same display may vanish while they are
+// looked at, and Xlib's default handler would end the test process.
+struct XConnection {
+    XConnection();
+    ~XConnection();
+    XConnection(const XConnection&) = delete;
+    XConnection& operator=(const XConnection&) = delete;
+    Display* display;
+    XErrorHandler previousHandler;
+};
+
+// Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`; the
+// child's process id, -1 when it cannot be started. The program never
+// outlives the test process.
+pid_t startProgram(const std::string& binary, const std::string& writablePath);
+
+// The program's window ("Veltrana Lite", owned by `pid`); 0 when it does not
+// appear within `budget` or the process ends first.
+Window waitForWindow(Display* display, pid_t pid, Clock::duration budget);
+
+// Sends the window manager's delete request to the window.
+void requestClose(Display* display, Window window);
+
+// The child's exit code (128 + signal when a signal ended it); -1 when it
+// has not ended within `budget`.
+int waitForExit(pid_t child, Clock::duration budget);
+
+// Ends a child that is still running (SIGKILL) and reaps it.
+void killProgram(pid_t child);
+
+} // namespace programtest
