@@ -6,6 +6,7 @@
 // one sweep every 86.4 ms, so that 10^6 sweeps span exactly 24 hours.
 #include "AppState.h"
 #include "BandCode.h"
+#include "BenchScratch.h"
 #include "HistoryStore.h"
 
 #include <benchmark/benchmark.h>
@@ -19,8 +20,6 @@
 #include <string>
 #include <vector>
 
-#include <unistd.h>
-
 namespace fs = std::filesystem;
 
 namespace {
@@ -31,14 +30,8 @@ constexpr int64_t kStart = 1'700'000'000'000;
 
 const std::string& scratch()
 {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TREVALO_TEST_TMP");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/capture-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern;
-    }();
-    return folder;
+    static const BenchScratch folder("capture-bench");
+    return folder.path();
 }
 
 void prepareHardware()
@@ -156,12 +149,4 @@ BENCHMARK(BM_ReadNewest100msWithoutIndex)->Arg(10'000)->Arg(100'000)->Arg(1'000'
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code error;
-    fs::remove_all(scratch(), error);
-    return 0;
-}
+BENCHMARK_MAIN();

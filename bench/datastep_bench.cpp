@@ -8,6 +8,7 @@
 #include "AccessPoint.h"
 #include "AppState.h"
 #include "BandCode.h"
+#include "BenchScratch.h"
 #include "HistoryFeed.h"
 #include "HistoryStore.h"
 
@@ -16,14 +17,9 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include <unistd.h>
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -32,14 +28,8 @@ constexpr int kNetworks = 20;
 
 const std::string& scratch()
 {
-    static const std::string folder = [] {
-        const char* base = std::getenv("TREVALO_TEST_TMP");
-        std::string pattern = std::string(base && *base ? base : "/tmp") + "/datastep-bench-XXXXXX";
-        if (!mkdtemp(pattern.data()))
-            std::abort();
-        return pattern;
-    }();
-    return folder;
+    static const BenchScratch folder("datastep-bench");
+    return folder.path();
 }
 
 AppState& app()
@@ -187,12 +177,4 @@ BENCHMARK(BM_FullReload3Hours6GHz)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    std::error_code error;
-    fs::remove_all(scratch(), error);
-    return 0;
-}
+BENCHMARK_MAIN();

@@ -1,6 +1,10 @@
 # Test conventions, shared by every area:
 #   tests/<area>/*_test.cpp      -> <area>_tests,     label <area>
 #   tests/<area>/*_gui_test.cpp  -> <area>_gui_tests, labels <area>;gui
+#   tests/<area>/support/*.cpp   -> <area>_test_support, linked by both
+# Helpers for every area are in tests/support (trevalo_test_main, which
+# every test binary links) and, for the ones that need the framework,
+# tests/support/framework (trevalo_test_framework_support).
 # GUI binaries are listed at test time, when xvfb-run has started a display.
 # Every test process runs in a fresh temporary writable folder (TestMain.cpp).
 find_package(GTest REQUIRED)
@@ -15,16 +19,26 @@ function(trevalo_add_area_tests area)
   if(_gui)
     list(REMOVE_ITEM _plain ${_gui})
   endif()
+  # The helpers are built once, as <area>_test_support, which another
+  # area's tests may link too (LIBS <area>_test_support); their headers are
+  # found by name.
+  set(_libs ${ARG_LIBS})
+  if(_helpers)
+    add_library(${area}_test_support STATIC ${_helpers})
+    target_link_libraries(${area}_test_support PUBLIC ${ARG_LIBS} trevalo_test_main GTest::gmock)
+    target_include_directories(${area}_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+    list(APPEND _libs ${area}_test_support)
+  endif()
   if(_plain)
-    add_executable(${area}_tests ${_plain} ${_helpers})
-    target_link_libraries(${area}_tests PRIVATE ${ARG_LIBS} trevalo_test_main GTest::gmock)
+    add_executable(${area}_tests ${_plain})
+    target_link_libraries(${area}_tests PRIVATE ${_libs} trevalo_test_main GTest::gmock)
     gtest_discover_tests(${area}_tests
       PROPERTIES LABELS "${area}" TIMEOUT 120
       DISCOVERY_TIMEOUT 60)
   endif()
   if(_gui)
-    add_executable(${area}_gui_tests ${_gui} ${_helpers})
-    target_link_libraries(${area}_gui_tests PRIVATE ${ARG_LIBS} trevalo_test_main GTest::gmock)
+    add_executable(${area}_gui_tests ${_gui})
+    target_link_libraries(${area}_gui_tests PRIVATE ${_libs} trevalo_test_main GTest::gmock)
     # gtest_discover_tests flattens a list-valued LABELS property, so the
     # second label comes from a directory of its own (directory labels add up).
     set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${area}_gui_labels)

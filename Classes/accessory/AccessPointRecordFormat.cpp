@@ -1,10 +1,20 @@
 #include "AccessPointRecordFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
 #include "AccessPoint.h"
+#include "AppState.h"
 #include "BigEndian.h"
+#include "ScreenLog.h"
+
+namespace {
+
+// The log level of the access-point lines (shown in green).
+constexpr int32_t kListLogLevel = 8;
+
+} // namespace
 
 int AccessPointRecordFormat::checkList(const uint8_t* packet, uint32_t length)
 {
@@ -100,4 +110,47 @@ void AccessPointRecordFormat::decode(const uint8_t* record, AccessPoint& ap)
 void AccessPointRecordFormat::reportChecksumFailure(int index)
 {
     std::printf("!!!!!SSID: %d Checksum failed.\n", index);
+}
+
+int AccessPointRecordFormat::decodeList(const uint8_t* packet, uint32_t length,
+                                        std::vector<std::unique_ptr<AccessPoint>>* list, const Finish& finish)
+{
+    const int check = checkList(packet, length);
+    if (check != 0)
+        return check;
+    logListStart();
+    if (!list)
+        return 0;
+    const uint8_t records = packet[2];
+    for (int i = 0; i < records; ++i) {
+        const uint8_t* entry = record(packet, i);
+        if (!checksumOk(entry)) {
+            reportChecksumFailure(i);
+            continue;
+        }
+        auto ap = std::make_unique<AccessPoint>();
+        ap->reset();
+        decode(entry, *ap);
+        if (finish(entry, i, *ap))
+            list->push_back(std::move(ap));
+    }
+    return 0;
+}
+
+void AccessPointRecordFormat::logListStart()
+{
+    if (ScreenLog* log = AppState::getInstance()->screenLog.load())
+        log->log(kListLogLevel, "--------------");
+}
+
+void AccessPointRecordFormat::logRecord(int index, const AccessPoint& ap, const std::string& suffix)
+{
+    ScreenLog* log = AppState::getInstance()->screenLog.load();
+    if (!log)
+        return;
+    // The SSID is not terminated: its length bounds it.
+    log->log(kListLogLevel, "%d) %.*s CH: %d BW:%d SB:%d Alt: %d %d Sec %d Enc: %d%s", index,
+             std::min<int>(ap.ssidLength, AccessPoint::kSsidCapacity), reinterpret_cast<const char*>(ap.ssid),
+             ap.primaryChannel, ap.width, ap.secondaryPosition, ap.centreSegment0, ap.centreSegment1, ap.security,
+             ap.cipher, suffix.c_str());
 }

@@ -1,6 +1,10 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
 
 struct AccessPoint;
 
@@ -38,4 +42,23 @@ public:
     static void security(uint32_t flags, int32_t* security, int32_t* cipher);
     // "!!!!!SSID: %d Checksum failed." on the standard output.
     static void reportChecksumFailure(int index);
+
+    // Completes access point `ap` decoded from record `index` with the
+    // model's own fields; false drops it.
+    using Finish = std::function<bool(const uint8_t* record, int index, AccessPoint& ap)>;
+    // A list packet: checkList's result; once the packet is whole, the
+    // on-screen log's start line, and with a list every record in order: one whose
+    // checksum fails is reported and skipped, the others are decoded from
+    // the reset state, finished, and appended to *list when kept.
+    static int decodeList(const uint8_t* packet, uint32_t length, std::vector<std::unique_ptr<AccessPoint>>* list,
+                          const Finish& finish);
+
+    // A record's line on the on-screen log (level 8, when there is a log):
+    // number, SSID, primary channel, width, secondary channel, the centre
+    // segments, security and cipher, then `suffix`.
+    static void logRecord(int index, const AccessPoint& ap, const std::string& suffix = std::string());
+
+private:
+    // "--------------" on the on-screen log, the line that starts a list.
+    static void logListStart();
 };

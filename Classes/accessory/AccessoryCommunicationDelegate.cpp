@@ -74,12 +74,6 @@ AppState* app()
     return AppState::getInstance();
 }
 
-bool liveStoreOpen()
-{
-    HistoryStore* store = app()->liveHistory;
-    return store && store->isOpen();
-}
-
 // Locks the three application-state mutexes in their order and releases
 // them in reverse.
 class AllStateLocks {
@@ -495,7 +489,7 @@ void AccessoryCommunicationDelegate::handleSpectrum(const uint8_t* packet, uint3
     if (!r.spectrumSegments[stream.store].add(*r.protocol, segments, segment, _bins.data(), count, _block))
         return;
     const uint32_t kept = std::min<uint32_t>(static_cast<uint32_t>(_block.size()), stream.most);
-    if (liveStoreOpen())
+    if (liveStore())
         state->liveHistory->recordSpectrum(_block.data(), static_cast<int>(kept), eventBand);
 
     Snapshot snapshot;
@@ -589,7 +583,7 @@ void AccessoryCommunicationDelegate::handlePower(const uint8_t* packet, uint32_t
                             samples.erase(samples.begin(),
                                           samples.begin() + static_cast<std::ptrdiff_t>(samples.size() - kRollingHistoryLimit));
                     }
-                    if (liveStoreOpen())
+                    if (liveStore())
                         state->liveHistory->recordPowerSamples(_taken.data(), static_cast<int>(_taken.size()), 0);
                     const size_t newest = std::min(samples.size(),
                                                    static_cast<size_t>(std::max(0, snapshot.powerSamplesPerBlock)));
@@ -658,7 +652,7 @@ void AccessoryCommunicationDelegate::handleSsidList(const uint8_t* packet, uint3
         }
     }
     if (!list.empty()) {
-        if (liveStoreOpen())
+        if (liveStore())
             state->liveHistory->recordSsidList(list);
         ++state->ssidScanCount;
     }

@@ -14,6 +14,7 @@
 #include "WorkerThread.h"
 
 class AccessoryCommunication;
+class HistoryStore;
 class KestrovaAccessoryDevice;
 
 // The client of the accessory link and owner of the connection: it supplies
@@ -127,6 +128,18 @@ public:
 
     // Sets the connection step; step 0 also starts discovery over.
     void setSessionStep(int step);
+    // Empties the captured data (the access points stay with the record's
+    // clearKeepsAccessPoints), puts the visible level range back (with room
+    // above the networks kept on a Wi-Fi band), clears both clear flags and
+    // records the clear in the live store. Takes the sweep, access-point
+    // and power mutexes.
+    void clearCapturedData();
+    // A new session's timeline: recorded span, replay window and position
+    // at `now`, the default waterfall span, every end marker set; the
+    // session is no longer new.
+    void startSessionTimeline(int64_t now);
+    // The live capture store while it is open, else null.
+    static HistoryStore* liveStore();
     // The current model's description, empty without a model.
     std::string hardwareDescription();
 

@@ -33,7 +33,7 @@ using Delegate = AccessoryCommunicationDelegate;
 constexpr int kCommandCountdown = 50;
 constexpr int kDataCountdown = 15;
 constexpr int64_t kStatusPeriodMs = 10000;
-constexpr int64_t kTimelineSpanMs = 300000;
+constexpr int64_t kTimelineSpanMs = 300000; // the waterfall of a new session
 constexpr auto kLivePeriod = std::chrono::milliseconds(100);
 constexpr auto kIdlePeriod = std::chrono::milliseconds(50);
 constexpr auto kRepeatScanDelay = std::chrono::milliseconds(1000);
@@ -44,12 +44,6 @@ enum Tag { TagControl = 1, TagCommand = 2, TagData = 3, TagRepeatScan = 5 };
 AppState* app()
 {
     return AppState::getInstance();
-}
-
-HistoryStore* openLiveStore()
-{
-    HistoryStore* store = app()->liveHistory;
-    return store && store->isOpen() ? store : nullptr;
 }
 
 // What the step machine needs of the hardware description, read under the
@@ -103,11 +97,14 @@ public:
 private:
     AccessoryProtocol* model() { return _r.protocol.get(); }
     bool queueBuilt(int length, const std::function<int(uint8_t*, uint32_t)>& build, int tag);
+    // Queues a command that the device answers; once it is queued, the
+    // machine waits at `waitStep` for the answer, sending it again when the
+    // countdown runs out.
+    void sendCommand(int length, const std::function<int(uint8_t*, uint32_t)>& build, int waitStep);
     void scheduleScans();
     void requestStatus();
     void act(int step);
     void acknowledgeSettings();
-    void clearCapturedData();
     void sendRequests();
     void prepareScan(int* kind, std::vector<uint8_t>* channels);
 
@@ -133,6 +130,14 @@ bool LivePass::queueBuilt(int length, const std::function<int(uint8_t*, uint32_t
         return false;
     }
     return _link->queuePacket(buffer, written, tag, true);
+}
+
+void LivePass::sendCommand(int length, const std::function<int(uint8_t*, uint32_t)>& build, int waitStep)
+{
+    if (queueBuilt(length, build, TagCommand)) {
+        _r.countdown = kCommandCountdown;
+        _r.step = waitStep;
+    }
 }
 
 void LivePass::run(std::vector<uint8_t>& repeatScan)
@@ -258,7 +263,7 @@ void LivePass::act(int step)
         _r.clearHistory = true;
         _r.clearKeepsAccessPoints = false;
         _r.spectrumBeforePower = _hw.product == AccessoryProtocolZentrix::kProductId;
-        if (HistoryStore* store = openLiveStore()) {
+        if (HistoryStore* store = Delegate::liveStore()) {
             RetryLock lock(_state->sweepMutex);
             store->recordHardwareInfo();
         }
@@ -275,10 +280,9 @@ void LivePass::act(int step)
     case 3:
         if (!m) {
             _r.step = 0;
-        } else if (queueBuilt(m->handshakeChallengeLength(),
-                              [m](uint8_t* b, uint32_t n) { return m->buildHandshakeChallenge(b, n); }, TagCommand)) {
-            _r.countdown = kCommandCountdown;
-            _r.step = 4;
+        } else {
+            sendCommand(m->handshakeChallengeLength(),
+                        [m](uint8_t* b, uint32_t n) { return m->buildHandshakeChallenge(b, n); }, 4);
         }
         break;
     case 4:
@@ -298,19 +302,11 @@ void LivePass::act(int step)
             _r.step = 0;
             break;
         }
-        bool queued = false;
-        {
-            // The models read the band, the channel guide and calibration.
-            RetryLock lock(_state->sweepMutex);
-            AppState* state = _state;
-            queued = queueBuilt(m->settingsCommandLength(),
-                                [m, state](uint8_t* b, uint32_t n) { return m->buildSettingsCommand(b, n, state); },
-                                TagCommand);
-        }
-        if (queued) {
-            _r.countdown = kCommandCountdown;
-            _r.step = 8;
-        }
+        // The models read the band, the channel guide and calibration.
+        RetryLock lock(_state->sweepMutex);
+        AppState* state = _state;
+        sendCommand(m->settingsCommandLength(),
+                    [m, state](uint8_t* b, uint32_t n) { return m->buildSettingsCommand(b, n, state); }, 8);
         break;
     }
     case 8:
@@ -321,11 +317,9 @@ void LivePass::act(int step)
         acknowledgeSettings();
         break;
     case 10:
-        if (m && queueBuilt(m->statusRequestLength(),
-                            [m](uint8_t* b, uint32_t n) { return m->buildStatusRequest(b, n); }, TagCommand)) {
-            _r.countdown = kCommandCountdown;
-            _r.step = 11;
-        }
+        if (m)
+            sendCommand(m->statusRequestLength(), [m](uint8_t* b, uint32_t n) { return m->buildStatusRequest(b, n); },
+                        11);
         _r.scanPhaseStart = _now;
         _r.lastStatusRequestTime = _now;
         break;
@@ -388,7 +382,7 @@ void LivePass::acknowledgeSettings()
     const int acknowledgements = ++_r.settingsAckCount;
     _r.step = 13;
     const bool spectrumMode = atomicLoad(_state->common_settings.display_mode) == 1;
-    HistoryStore* store = openLiveStore();
+    HistoryStore* store = Delegate::liveStore();
     if (_r.newSession.load()) {
         if (spectrumMode) {
             if (store) {
@@ -397,16 +391,7 @@ void LivePass::acknowledgeSettings()
             }
             MainScene::setRunningSceneNeedsDataReload();
         }
-        _state->recordedStart = _now;
-        _state->recordedEnd = _now;
-        _state->replayPosition = _now;
-        _state->replayFrom = _now;
-        _state->replayTo = _now;
-        _state->waterfallSpan = kTimelineSpanMs;
-        _state->fromAtStart = true;
-        _state->toAtEnd = true;
-        _state->atAtEnd = true;
-        _r.newSession = false;
+        _d.startSessionTimeline(_now);
     } else {
         if (store) {
             RetryLock lock(_state->sweepMutex);
@@ -416,7 +401,7 @@ void LivePass::acknowledgeSettings()
             MainScene::setRunningSceneNeedsDataReload();
     }
     if (_r.clearHistory.load())
-        clearCapturedData();
+        _d.clearCapturedData();
     _state->triggerStatus = 2;
     _r.lastTriggerTime = _now;
 
@@ -431,32 +416,6 @@ void LivePass::acknowledgeSettings()
         _r.ssidScanMode = false;
     }
     _r.forceScan = false;
-}
-
-void LivePass::clearCapturedData()
-{
-    const bool keep = _r.clearKeepsAccessPoints.load();
-    {
-        RetryLock sweep(_state->sweepMutex);
-        RetryLock accessPoints(_state->accessPointMutex);
-        RetryLock power(_state->powerMutex);
-        _state->resetCaptureData(keep);
-        _state->visibleRangeBottom = _state->spectrumRangeBottom();
-        float top = atomicLoad(_state->spectrum_settings.autoScale) ? _state->defaultThresholdLevel()
-                                                                     : _state->spectrumRangeTop();
-        const int32_t band = atomicLoad(_state->spectrum_settings.band);
-        if (keep && (band == 0 || band == 1)) {
-            for (const std::unique_ptr<AccessPoint>& ap : _state->accessPoints)
-                if (ap && ap->band == band)
-                    top = std::max(top, ap->rssi + 2.0f);
-            top = std::min(top, _state->spectrumRangeTop());
-        }
-        _state->visibleRangeTop = top;
-    }
-    _r.clearHistory = false;
-    _r.clearKeepsAccessPoints = false;
-    if (HistoryStore* store = openLiveStore())
-        store->recordClearEvent();
 }
 
 void LivePass::prepareScan(int* kind, std::vector<uint8_t>* channels)
@@ -705,4 +664,54 @@ bool AccessoryCommunicationDelegate::startWorker()
 void AccessoryCommunicationDelegate::stopWorker()
 {
     _worker.stop();
+}
+
+void AccessoryCommunicationDelegate::clearCapturedData()
+{
+    AppState* state = app();
+    Record& r = *_record;
+    const bool keep = r.clearKeepsAccessPoints.load();
+    {
+        RetryLock sweep(state->sweepMutex);
+        RetryLock accessPoints(state->accessPointMutex);
+        RetryLock power(state->powerMutex);
+        state->resetCaptureData(keep);
+        state->visibleRangeBottom = state->spectrumRangeBottom();
+        float top = atomicLoad(state->spectrum_settings.autoScale) ? state->defaultThresholdLevel()
+                                                                    : state->spectrumRangeTop();
+        const int32_t band = atomicLoad(state->spectrum_settings.band);
+        if (keep && (band == 0 || band == 1)) {
+            // Room above the networks kept on the band.
+            for (const std::unique_ptr<AccessPoint>& ap : state->accessPoints)
+                if (ap && ap->band == band)
+                    top = std::max(top, ap->rssi + 2.0f);
+            top = std::min(top, state->spectrumRangeTop());
+        }
+        state->visibleRangeTop = top;
+    }
+    r.clearHistory = false;
+    r.clearKeepsAccessPoints = false;
+    if (HistoryStore* store = liveStore())
+        store->recordClearEvent();
+}
+
+void AccessoryCommunicationDelegate::startSessionTimeline(int64_t now)
+{
+    AppState* state = app();
+    state->recordedStart = now;
+    state->recordedEnd = now;
+    state->replayPosition = now;
+    state->replayFrom = now;
+    state->replayTo = now;
+    state->waterfallSpan = kTimelineSpanMs;
+    state->fromAtStart = true;
+    state->toAtEnd = true;
+    state->atAtEnd = true;
+    _record->newSession = false;
+}
+
+HistoryStore* AccessoryCommunicationDelegate::liveStore()
+{
+    HistoryStore* store = app()->liveHistory;
+    return store && store->isOpen() ? store : nullptr;
 }

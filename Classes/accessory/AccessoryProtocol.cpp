@@ -1,7 +1,12 @@
 #include "AccessoryProtocol.h"
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
+
+#include "AppState.h"
+#include "AtomicAccess.h"
+#include "BigEndian.h"
 
 int AccessoryProtocol::checkPacket(const uint8_t* packet, uint32_t length, uint32_t minimum, int type)
 {
@@ -14,6 +19,44 @@ int AccessoryProtocol::checkPacket(const uint8_t* packet, uint32_t length, uint3
     if (packetType(packet) != type)
         return kParseWrongType;
     return kParsed;
+}
+
+int AccessoryProtocol::checkInfo(const uint8_t* packet, uint32_t length, uint32_t expectedLength, uint8_t productId)
+{
+    const int check = checkPacket(packet, length, expectedLength, TypeInfo);
+    if (check != kParsed)
+        return check;
+    return packet[2] == productId ? kParsed : kParseNotDecoded;
+}
+
+int AccessoryProtocol::parseSsidList(const uint8_t*, uint32_t, bool*, bool*, AccessPointList*)
+{
+    return kParseNotDecoded;
+}
+
+int AccessoryProtocol::buildSsidRequest(uint8_t*, uint32_t, int, std::vector<uint8_t>)
+{
+    return -1;
+}
+
+int AccessoryProtocol::parseHandshakeReply(const uint8_t*, uint32_t, bool*)
+{
+    return kParseNotDecoded;
+}
+
+int AccessoryProtocol::buildHandshakeChallenge(uint8_t*, uint32_t)
+{
+    return -1;
+}
+
+int AccessoryProtocol::parseStatus(const uint8_t*, uint32_t, float*)
+{
+    return kParseNotDecoded;
+}
+
+int AccessoryProtocol::buildStatusRequest(uint8_t*, uint32_t)
+{
+    return -1;
 }
 
 int AccessoryProtocol::checkAck(const uint8_t* packet, uint32_t length, uint32_t minimum, int type)
@@ -49,6 +92,71 @@ int AccessoryProtocol::buildShortRequest(uint8_t* buffer, uint32_t capacity, uin
     buffer[1] = 3;
     buffer[2] = code;
     return 3;
+}
+
+int AccessoryProtocol::decodePowerBlock(const uint8_t* packet, uint32_t length, float* values, uint32_t size,
+                                        uint32_t* count, uint8_t* segment, bool* triggered, uint32_t packetLength,
+                                        uint32_t first, uint32_t samples, float multiplier, float offset)
+{
+    const int check = beginDataPacket(packet, length, TypePower, count, segment);
+    if (check != kParsed)
+        return check;
+    if (length < packetLength || (values && size < samples))
+        return kParseShort;
+    if (!values)
+        return kParseNoPacket;
+    for (uint32_t i = 0; i < samples; ++i)
+        values[i] = static_cast<float>(packet[first + i]) * multiplier + offset;
+    if (count)
+        *count = samples;
+    if (segment)
+        *segment = static_cast<uint8_t>(packetSegment(packet));
+    if (triggered)
+        *triggered = packetFlag(packet);
+    return kParsed;
+}
+
+uint16_t AccessoryProtocol::powerTriggerLevel(const AppState* state, float multiplier, float offset)
+{
+    const PowerSettings& power = state->power_setting;
+    const float raw = (atomicLoad(power.analogLevel) - state->amplitudeOffset() - offset) / multiplier;
+    if (std::isnan(raw))
+        return 0;
+    const float level = std::clamp(raw, 0.0f, 255.0f);
+    return static_cast<uint16_t>(atomicLoad(power.analogSlope) ? std::floor(level) : std::ceil(level));
+}
+
+uint8_t AccessoryProtocol::digitalTriggerSources(const PowerSettings& power)
+{
+    return static_cast<uint8_t>((atomicLoad(power.digitalSource1) & 0x0F) |
+                                ((atomicLoad(power.digitalSource2) & 0x0F) << 4));
+}
+
+namespace {
+
+// A sample count for the settings command: NaN and negatives count as 0 and
+// the value is held inside what 32 bits carry before it is truncated.
+uint32_t sampleCount(double value)
+{
+    if (!(value > 0.0))
+        return 0;
+    return value >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(value);
+}
+
+} // namespace
+
+void AccessoryProtocol::putTriggerCounts(uint8_t* out, const PowerSettings& power, float timeScale,
+                                         uint32_t samplesPerBlock)
+{
+    const double span = static_cast<double>(timeScale) * 10.0;
+    const double rate = samplesPerBlock / span;
+    const uint32_t pre = sampleCount((span * 0.5 + atomicLoad(power.triggerPosition)) * rate);
+    uint32_t hold = sampleCount(atomicLoad(power.triggerHoldoff) * rate);
+    if (pre > 0 && pre <= hold)
+        hold -= pre;
+    const uint32_t capture = std::max(hold, pre);
+    BigEndian::put32(out, capture == 0 ? 1 : capture);
+    BigEndian::put32(out + 4, pre);
 }
 
 namespace {

@@ -8,6 +8,7 @@
 class AppState;
 struct AccessPoint;
 struct HardwareInfo;
+struct PowerSettings;
 
 // The per-model dialect of the accessory packet protocol. The stream parser
 // asks a model how long each packet is and decodes every packet through it;
@@ -23,6 +24,8 @@ struct HardwareInfo;
 // kParseNotDecoded. Build operations give the bytes written, or -1 when the
 // model has no such command or the buffer is missing or too small; each
 // has a length operation giving the buffer size to allocate (0: none).
+// A model has no access-point scan, handshake or status until it says
+// otherwise: those slots answer -99, -1 and length 0 here.
 class AccessoryProtocol {
 public:
     static constexpr uint8_t kSync = 0xAA;
@@ -70,7 +73,7 @@ public:
 
     virtual ~AccessoryProtocol() = default;
 
-    virtual void reset() = 0;
+    virtual void reset() {}
     virtual int packetLength(const uint8_t* bytes, uint32_t count) = 0;
     virtual bool isPolled() = 0;
     virtual bool supportsSsidList() = 0;
@@ -78,8 +81,8 @@ public:
     virtual bool supportsPower() = 0;
     virtual int spectrumSegmentCount(int bandCode) = 0;
     virtual int powerSegmentCount() = 0;
-    virtual int reserved9() = 0;
-    virtual int reserved10() = 0;
+    virtual int reserved9() { return 0; }
+    virtual int reserved10() { return 0; }
     virtual int parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info) = 0;
     virtual int parseAck(const uint8_t* packet, uint32_t length) = 0;
     virtual int buildSettingsCommand(uint8_t* buffer, uint32_t capacity, AppState* state) = 0;
@@ -95,19 +98,18 @@ public:
     // Appends the records heard to *list (the caller owns them); the list
     // stays empty when no record passes its checks or no list is given.
     virtual int parseSsidList(const uint8_t* packet, uint32_t length, bool* startNotice, bool* scanComplete,
-                              AccessPointList* list) = 0;
-    virtual int buildSsidRequest(uint8_t* buffer, uint32_t capacity, int scanKind,
-                                 std::vector<uint8_t> channels) = 0;
-    virtual int ssidRequestLength() = 0;
+                              AccessPointList* list);
+    virtual int buildSsidRequest(uint8_t* buffer, uint32_t capacity, int scanKind, std::vector<uint8_t> channels);
+    virtual int ssidRequestLength() { return 0; }
     virtual int parseStopAck(const uint8_t* packet, uint32_t length) = 0;
     virtual int buildStopCommand(uint8_t* buffer, uint32_t capacity) = 0;
     virtual int stopCommandLength() = 0;
-    virtual int parseHandshakeReply(const uint8_t* packet, uint32_t length, bool* accept) = 0;
-    virtual int buildHandshakeChallenge(uint8_t* buffer, uint32_t capacity) = 0;
-    virtual int handshakeChallengeLength() = 0;
-    virtual int parseStatus(const uint8_t* packet, uint32_t length, float* volts) = 0;
-    virtual int buildStatusRequest(uint8_t* buffer, uint32_t capacity) = 0;
-    virtual int statusRequestLength() = 0;
+    virtual int parseHandshakeReply(const uint8_t* packet, uint32_t length, bool* accept);
+    virtual int buildHandshakeChallenge(uint8_t* buffer, uint32_t capacity);
+    virtual int handshakeChallengeLength() { return 0; }
+    virtual int parseStatus(const uint8_t* packet, uint32_t length, float* volts);
+    virtual int buildStatusRequest(uint8_t* buffer, uint32_t capacity);
+    virtual int statusRequestLength() { return 0; }
     // Reorders the values of a multi-segment sweep or block in place.
     virtual bool deinterleave(float* values, uint32_t valueCount, const uint8_t* numbers,
                               uint32_t numberCount) = 0;
@@ -124,6 +126,9 @@ protected:
     // The decoder's first checks in their order: packet, minimum length,
     // sync byte, type.
     static int checkPacket(const uint8_t* packet, uint32_t length, uint32_t minimum, int type);
+    // The first checks of a discovery packet: packet, `expectedLength`
+    // bytes, sync byte, type 3, then the product id (-99 for another).
+    static int checkInfo(const uint8_t* packet, uint32_t length, uint32_t expectedLength, uint8_t productId);
     // The first checks of a sample or bin decoder, in order: a packet, 2
     // bytes, the sync byte, 3 bytes, the type; once they pass, count 0 and
     // segment 255 are written.
@@ -131,6 +136,23 @@ protected:
                                uint8_t* segment);
     // AA 03 code, or -1 when the buffer is missing or smaller.
     static int buildShortRequest(uint8_t* buffer, uint32_t capacity, uint8_t code);
+    // A power block of `samples` raw bytes from byte `first` of a packet of
+    // `packetLength`: sample = raw × multiplier + offset, the segment from
+    // bits 3-0 and the trigger flag from bit 4 of byte 1.
+    static int decodePowerBlock(const uint8_t* packet, uint32_t length, float* values, uint32_t size,
+                                uint32_t* count, uint8_t* segment, bool* triggered, uint32_t packetLength,
+                                uint32_t first, uint32_t samples, float multiplier, float offset);
+    // The power trigger's level in raw steps through the power pair: the
+    // analog level less the amplitude offset, held in 0-255, rounded down
+    // for a falling slope and up for a rising one; 0 when it is not a number.
+    static uint16_t powerTriggerLevel(const AppState* state, float multiplier, float offset);
+    // The digital trigger's sources: source 1 in bits 3-0, source 2 in 7-4.
+    static uint8_t digitalTriggerSources(const PowerSettings& power);
+    // The samples to capture (at `out`) and before the trigger (at out + 4)
+    // of a triggered display `timeScale` seconds a division wide, blocks of
+    // `samplesPerBlock` over the ten divisions; big-endian.
+    static void putTriggerCounts(uint8_t* out, const PowerSettings& power, float timeScale,
+                                 uint32_t samplesPerBlock);
     // Segment j of the arrival order goes to block position numbers[j].
     static bool deinterleaveByBlocks(float* values, uint32_t valueCount, const uint8_t* numbers,
                                      uint32_t numberCount);

@@ -18,23 +18,25 @@ int AccessoryProtocolCommon::packetLength(const uint8_t* bytes, uint32_t count)
     return count < static_cast<uint32_t>(length) ? kNeedMore : length;
 }
 
-int AccessoryProtocolCommon::checkInfo(const uint8_t* packet, uint32_t length, uint32_t expectedLength,
+int AccessoryProtocolCommon::beginInfo(const uint8_t* packet, uint32_t length, uint32_t expectedLength,
                                        uint8_t productId)
 {
-    const int check = checkPacket(packet, length, expectedLength, TypeInfo);
+    const int check = checkInfo(packet, length, expectedLength, productId);
     if (check != kParsed)
         return check;
-    return packet[2] == productId ? kParsed : kParseNotDecoded;
+    _product = packet[2];
+    _version = packet[3];
+    _candidate = packet[4];
+    return kParsed;
 }
 
-void AccessoryProtocolCommon::describeSpectrumModel(HardwareInfo& info, uint8_t product, uint8_t version,
-                                                    uint8_t candidate, const std::string& siliconId)
+void AccessoryProtocolCommon::describeSpectrumModel(HardwareInfo& info) const
 {
     const float nan = std::numeric_limits<float>::quiet_NaN();
     info = HardwareInfo();
-    info.product = product;
-    info.version = version;
-    info.candidate = candidate;
+    info.product = _product;
+    info.version = _version;
+    info.candidate = _candidate;
     info.triggerCount = info.samplesPerMicrosecond = info.fpga_protocol = info.fpga_version = 0;
     info.requiresAuthentication = info.supportsStatus = false;
     info.supportSubGHz = info.support_900MHz = info.support_433MHz = info.support_315MHz = false;
@@ -42,7 +44,7 @@ void AccessoryProtocolCommon::describeSpectrumModel(HardwareInfo& info, uint8_t 
     info.supportSsid[0] = info.supportSsid[1] = info.supportSsid[2] = false;
     info.support_power = info.supportsAttenuation = info.support_rssi_zoom = false;
     info.scansWhileSweeping = info.polled = false;
-    info.silicon_id = siliconId;
+    info.silicon_id = _siliconId;
     std::fill(std::begin(info.calib_attenuation), std::end(info.calib_attenuation), 0.0f);
     info.attenuationStepCount = 0;
     info.discoveryWord = 0;
@@ -83,4 +85,18 @@ bool AccessoryProtocolCommon::beginSettings(uint8_t* buffer, uint32_t capacity, 
     buffer[3] = 0x53;
     buffer[4] = ++_settingsCounter;
     return true;
+}
+
+int AccessoryProtocolCommon::decodeBins(const uint8_t* packet, uint32_t length, float* values, uint32_t size,
+                                        uint32_t* count, uint32_t bins, const BandCalibration& calibration)
+{
+    if (length < bins + 4 || (values && size < bins))
+        return kParseShort;
+    if (!values)
+        return kParseNoPacket;
+    for (uint32_t i = 0; i < bins; ++i)
+        values[i] = calibration.level(packet[4 + i]);
+    if (count)
+        *count = bins;
+    return kParsed;
 }

@@ -1,7 +1,6 @@
 #include "AccessoryProtocolZentrix.h"
 
 #include <algorithm>
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <limits>
@@ -19,17 +18,6 @@ const float AccessoryProtocolZentrix::kTimeScales[kTimeScaleCount] = {
 namespace {
 
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-// A sample count for the settings command: NaN counts as 0 and the value is
-// held inside what 32 bits can carry before it is truncated.
-uint32_t sampleCount(double value)
-{
-    if (!(value > 0.0))
-        return 0;
-    if (value >= 4294967295.0)
-        return 4294967295u;
-    return static_cast<uint32_t>(value);
-}
 
 } // namespace
 
@@ -61,11 +49,9 @@ int AccessoryProtocolZentrix::packetLength(const uint8_t* bytes, uint32_t count)
 
 int AccessoryProtocolZentrix::parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info)
 {
-    const int check = checkPacket(packet, length, kInfoLength, TypeInfo);
+    const int check = checkInfo(packet, length, kInfoLength, kProductId);
     if (check != kParsed)
         return check;
-    if (packet[2] != kProductId)
-        return kParseNotDecoded;
 
     _product = packet[2];
     _version = packet[3];
@@ -190,16 +176,8 @@ int AccessoryProtocolZentrix::buildSettingsCommand(uint8_t* buffer, uint32_t cap
     const bool triggered = powerMode && !rolling;
     const bool powerTrigger = atomicLoad(power.triggerPower) != 0;
 
-    if (powerMode && powerTrigger) {
-        const float analogLevel = atomicLoad(power.analogLevel);
-        const float raw = (analogLevel - state->amplitudeOffset() - _powerOffset) / _powerMultiplier;
-        float level = 0.0f;
-        if (!std::isnan(raw)) {
-            level = std::clamp(raw, 0.0f, 255.0f);
-            level = atomicLoad(power.analogSlope) ? std::floor(level) : std::ceil(level);
-        }
-        BigEndian::put16(buffer + 4, static_cast<uint16_t>(level));
-    }
+    if (powerMode && powerTrigger)
+        BigEndian::put16(buffer + 4, powerTriggerLevel(state, _powerMultiplier, _powerOffset));
     buffer[6] = static_cast<uint8_t>(rolling && index == kFastTimeScaleCount - 1 ? 5 : index);
     if (triggered) {
         if (powerTrigger) {
@@ -207,8 +185,7 @@ int AccessoryProtocolZentrix::buildSettingsCommand(uint8_t* buffer, uint32_t cap
         } else {
             buffer[9] = atomicLoad(power.digitalSlope2) ? 3 : 0;
             buffer[20] = static_cast<uint8_t>(atomicLoad(power.digitalType) + 1);
-            buffer[21] = static_cast<uint8_t>((atomicLoad(power.digitalSource1) & 0x0F) |
-                                              ((atomicLoad(power.digitalSource2) & 0x0F) << 4));
+            buffer[21] = digitalTriggerSources(power);
         }
         buffer[10] = atomicLoad(power.triggerAuto) ? 1 : 0;
     } else if (rolling) {
@@ -221,15 +198,7 @@ int AccessoryProtocolZentrix::buildSettingsCommand(uint8_t* buffer, uint32_t cap
     buffer[23] = powerMode ? 1 : 0;
 
     if (triggered) {
-        const double span = static_cast<double>(kTimeScales[index]) * 10.0;
-        const double rate = kSamplesPerBlock / span;
-        const uint32_t pre = sampleCount((span * 0.5 + atomicLoad(power.triggerPosition)) * rate);
-        uint32_t hold = sampleCount(atomicLoad(power.triggerHoldoff) * rate);
-        if (pre > 0 && pre <= hold)
-            hold -= pre;
-        const uint32_t capture = std::max(hold, pre);
-        BigEndian::put32(buffer + 24, capture == 0 ? 1 : capture);
-        BigEndian::put32(buffer + 28, pre);
+        putTriggerCounts(buffer + 24, power, kTimeScales[index], kSamplesPerBlock);
     } else if (rolling) {
         BigEndian::put32(buffer + 24, 1);
     }
@@ -239,22 +208,8 @@ int AccessoryProtocolZentrix::buildSettingsCommand(uint8_t* buffer, uint32_t cap
 int AccessoryProtocolZentrix::parsePowerSamples(const uint8_t* packet, uint32_t length, float* samples,
                                                 uint32_t size, uint32_t* count, uint8_t* segment, bool* triggered)
 {
-    const int check = beginDataPacket(packet, length, TypePower, count, segment);
-    if (check != kParsed)
-        return check;
-    if (length < kPowerLength || (samples && size < kSamplesPerPacket))
-        return kParseShort;
-    if (!samples)
-        return kParseNoPacket;
-    for (uint32_t i = 0; i < kSamplesPerPacket; ++i)
-        samples[i] = static_cast<float>(packet[2 + i]) * _powerMultiplier + _powerOffset;
-    if (count)
-        *count = kSamplesPerPacket;
-    if (segment)
-        *segment = static_cast<uint8_t>(packetSegment(packet));
-    if (triggered)
-        *triggered = packetFlag(packet);
-    return kParsed;
+    return decodePowerBlock(packet, length, samples, size, count, segment, triggered, kPowerLength, 2,
+                            kSamplesPerPacket, _powerMultiplier, _powerOffset);
 }
 
 int AccessoryProtocolZentrix::buildPowerRequest(uint8_t* buffer, uint32_t capacity)

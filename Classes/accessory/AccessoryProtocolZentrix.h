@@ -28,7 +28,6 @@ public:
 
     AccessoryProtocolZentrix() = default;
 
-    void reset() override {}
     int packetLength(const uint8_t* bytes, uint32_t count) override;
     bool isPolled() override { return true; }
     bool supportsSsidList() override { return false; }
@@ -36,8 +35,6 @@ public:
     bool supportsPower() override { return _power; }
     int spectrumSegmentCount(int) override { return 2; }
     int powerSegmentCount() override { return 6; }
-    int reserved9() override { return 0; }
-    int reserved10() override { return 0; }
     int parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info) override;
     int parseAck(const uint8_t* packet, uint32_t length) override;
     int buildSettingsCommand(uint8_t* buffer, uint32_t capacity, AppState* state) override;
@@ -50,18 +47,9 @@ public:
                       uint8_t* bandCode, uint8_t* segment) override;
     int buildSpectrumRequest(uint8_t* buffer, uint32_t capacity) override;
     int spectrumRequestLength() override { return 3; }
-    int parseSsidList(const uint8_t*, uint32_t, bool*, bool*, AccessPointList*) override { return kParseNotDecoded; }
-    int buildSsidRequest(uint8_t*, uint32_t, int, std::vector<uint8_t>) override { return -1; }
-    int ssidRequestLength() override { return 0; }
     int parseStopAck(const uint8_t*, uint32_t) override { return kParseNotDecoded; }
     int buildStopCommand(uint8_t*, uint32_t) override { return -1; }
     int stopCommandLength() override { return 0; }
-    int parseHandshakeReply(const uint8_t*, uint32_t, bool*) override { return kParseNotDecoded; }
-    int buildHandshakeChallenge(uint8_t*, uint32_t) override { return -1; }
-    int handshakeChallengeLength() override { return 0; }
-    int parseStatus(const uint8_t*, uint32_t, float*) override { return kParseNotDecoded; }
-    int buildStatusRequest(uint8_t*, uint32_t) override { return -1; }
-    int statusRequestLength() override { return 0; }
     bool deinterleave(float* values, uint32_t valueCount, const uint8_t* numbers, uint32_t numberCount) override;
     std::string description() override;
 

@@ -1,9 +1,6 @@
 #include "AccessoryProtocolZentrix2.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
 
 #include "AccessPoint.h"
 #include "AccessPointRecordFormat.h"
@@ -13,19 +10,6 @@
 #include "BigEndian.h"
 #include "DescriptionText.h"
 #include "HardwareInfo.h"
-
-namespace {
-
-// A sample count for the settings command: NaN and negatives count as 0 and
-// the value is held inside 32 bits before it is truncated.
-uint32_t sampleCount(double value)
-{
-    if (!(value > 0.0))
-        return 0;
-    return value >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(value);
-}
-
-} // namespace
 
 int AccessoryProtocolZentrix2::typeLength(const uint8_t* bytes, uint32_t count)
 {
@@ -49,13 +33,10 @@ int AccessoryProtocolZentrix2::typeLength(const uint8_t* bytes, uint32_t count)
 
 int AccessoryProtocolZentrix2::parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info)
 {
-    const int check = checkInfo(packet, length, kInfoLength, kProductId);
+    const int check = beginInfo(packet, length, kInfoLength, kProductId);
     if (check != kParsed)
         return check;
 
-    _product = packet[2];
-    _version = packet[3];
-    _candidate = packet[4];
     _rfPaths = packet[5];
     _triggerCount = packet[6];
     _samplesPerMicrosecond = packet[7];
@@ -72,7 +53,7 @@ int AccessoryProtocolZentrix2::parseInfo(const uint8_t* packet, uint32_t length,
 
     if (!info)
         return kParsed;
-    describeSpectrumModel(*info, _product, _version, _candidate, _siliconId);
+    describeSpectrumModel(*info);
     info->triggerCount = _triggerCount;
     info->samplesPerMicrosecond = _samplesPerMicrosecond;
     info->fpga_protocol = _fpgaProtocol;
@@ -128,54 +109,24 @@ int AccessoryProtocolZentrix2::buildSettingsCommand(uint8_t* buffer, uint32_t ca
         return static_cast<int>(kSettingsLength);
 
     if (powerTrigger) {
-        const float raw = (atomicLoad(power.analogLevel) - state->amplitudeOffset() - _powerCalibration.offset) /
-            _powerCalibration.multiplier;
-        float level = 0.0f;
-        if (!std::isnan(raw)) {
-            level = std::clamp(raw, 0.0f, 255.0f);
-            level = atomicLoad(power.analogSlope) ? std::floor(level) : std::ceil(level);
-        }
-        BigEndian::put16(buffer + 6, static_cast<uint16_t>(level));
+        BigEndian::put16(buffer + 6,
+                         powerTriggerLevel(state, _powerCalibration.multiplier, _powerCalibration.offset));
         buffer[8] = atomicLoad(power.analogSlope) ? 1 : 0;
     } else {
         buffer[8] = atomicLoad(power.digitalSlope2) ? 3 : 0;
         buffer[10] = static_cast<uint8_t>(atomicLoad(power.digitalType) + 1);
-        buffer[11] = static_cast<uint8_t>((atomicLoad(power.digitalSource1) & 0x0F) |
-                                          ((atomicLoad(power.digitalSource2) & 0x0F) << 4));
+        buffer[11] = digitalTriggerSources(power);
     }
     buffer[9] = atomicLoad(power.triggerAuto) ? 1 : 0;
-
-    const double span = static_cast<double>(AccessoryProtocolZentrix::kTimeScales[index]) * 10.0;
-    const double rate = kSamplesPerBlock / span;
-    const uint32_t pre = sampleCount((span * 0.5 + atomicLoad(power.triggerPosition)) * rate);
-    uint32_t hold = sampleCount(atomicLoad(power.triggerHoldoff) * rate);
-    if (pre > 0 && pre <= hold)
-        hold -= pre;
-    const uint32_t capture = std::max(hold, pre);
-    BigEndian::put32(buffer + 12, capture == 0 ? 1 : capture);
-    BigEndian::put32(buffer + 16, pre);
+    putTriggerCounts(buffer + 12, power, AccessoryProtocolZentrix::kTimeScales[index], kSamplesPerBlock);
     return static_cast<int>(kSettingsLength);
 }
 
 int AccessoryProtocolZentrix2::parsePowerSamples(const uint8_t* packet, uint32_t length, float* samples,
                                                  uint32_t size, uint32_t* count, uint8_t* segment, bool* triggered)
 {
-    const int check = beginDataPacket(packet, length, TypePower, count, segment);
-    if (check != kParsed)
-        return check;
-    if (length < kPowerLength || (samples && size < kSamplesPerBlock))
-        return kParseShort;
-    if (!samples)
-        return kParseNoPacket;
-    for (uint32_t i = 0; i < kSamplesPerBlock; ++i)
-        samples[i] = static_cast<float>(packet[4 + i]) * _powerCalibration.multiplier + _powerCalibration.offset;
-    if (count)
-        *count = kSamplesPerBlock;
-    if (segment)
-        *segment = static_cast<uint8_t>(packetSegment(packet));
-    if (triggered)
-        *triggered = packetFlag(packet);
-    return kParsed;
+    return decodePowerBlock(packet, length, samples, size, count, segment, triggered, kPowerLength, 4,
+                            kSamplesPerBlock, _powerCalibration.multiplier, _powerCalibration.offset);
 }
 
 int AccessoryProtocolZentrix2::parseSpectrum(const uint8_t* packet, uint32_t length, float* bins, uint32_t size,
@@ -184,51 +135,36 @@ int AccessoryProtocolZentrix2::parseSpectrum(const uint8_t* packet, uint32_t len
     const int check = beginDataPacket(packet, length, TypeSpectrum, count, segment);
     if (check != kParsed)
         return check;
-    if (length < kSpectrumLength || (bins && size < kBins))
-        return kParseShort;
-    if (!bins)
-        return kParseNoPacket;
-    for (uint32_t i = 0; i < kBins; ++i)
-        bins[i] = _spectrumCalibration.level(packet[4 + i]);
+    const int result = decodeBins(packet, length, bins, size, count, kBins, _spectrumCalibration);
+    if (result != kParsed)
+        return result;
     if (bandCode)
         *bandCode = Band2_4GHz;
     if (segment)
         *segment = 0;
-    if (count)
-        *count = kBins;
     return kParsed;
 }
 
 int AccessoryProtocolZentrix2::parseSsidList(const uint8_t* packet, uint32_t length, bool* startNotice,
                                              bool* scanComplete, AccessPointList* list)
 {
-    const int check = AccessPointRecordFormat::checkList(packet, length);
+    const auto finish = [](const uint8_t* record, int index, AccessPoint& ap) {
+        switch (record[45]) {
+        case 4: ap.phyModes = 4; break;
+        case 2: ap.phyModes = 2; break;
+        case 1: ap.phyModes = 1; break;
+        default: ap.phyModes = 0; break;
+        }
+        AccessPointRecordFormat::logRecord(index, ap);
+        return true;
+    };
+    const int check = AccessPointRecordFormat::decodeList(packet, length, list, finish);
     if (check != kParsed)
         return check;
-    const uint8_t records = packet[2];
     if (startNotice)
         *startNotice = packet[3] == 1;
     if (scanComplete)
         *scanComplete = true;
-    if (!list)
-        return kParsed;
-    for (int i = 0; i < records; ++i) {
-        const uint8_t* record = AccessPointRecordFormat::record(packet, i);
-        if (!AccessPointRecordFormat::checksumOk(record)) {
-            AccessPointRecordFormat::reportChecksumFailure(i);
-            continue;
-        }
-        auto ap = std::make_unique<AccessPoint>();
-        ap->reset();
-        AccessPointRecordFormat::decode(record, *ap);
-        switch (record[45]) {
-        case 4: ap->phyModes = 4; break;
-        case 2: ap->phyModes = 2; break;
-        case 1: ap->phyModes = 1; break;
-        default: ap->phyModes = 0; break;
-        }
-        list->push_back(std::move(ap));
-    }
     return kParsed;
 }
 

@@ -19,7 +19,6 @@ public:
     static constexpr int kDecimationReferenceScale = 4;
 
     bool supportsSsidList() override { return _ssidList; }
-    bool supportsSpectrum() override { return _spectrum; }
     bool supportsPower() override { return _power; }
     int parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info) override;
     int buildSettingsCommand(uint8_t* buffer, uint32_t capacity, AppState* state) override;
@@ -47,17 +46,12 @@ protected:
     int typeLength(const uint8_t* bytes, uint32_t count) override;
 
 private:
-    uint8_t _product = 0;
-    uint8_t _version = 0;
-    uint8_t _candidate = 0;
     uint8_t _rfPaths = 0;
     uint8_t _triggerCount = 0;
     uint8_t _samplesPerMicrosecond = 0;
     uint8_t _fpgaProtocol = 0;
     uint8_t _fpgaVersion = 0;
-    std::string _siliconId;
     bool _ssidList = true;
-    bool _spectrum = false;
     bool _power = false;
     bool _secondSpectrum = false;
     BandCalibration _spectrumCalibration { 1.0f, 0.0f, -100.0f, 0 };

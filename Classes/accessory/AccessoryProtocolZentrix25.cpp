@@ -1,14 +1,17 @@
 #include "AccessoryProtocolZentrix25.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <string>
 
 #include "AccessPoint.h"
 #include "AccessPointRecordFormat.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "BigEndian.h"
 #include "DescriptionText.h"
 #include "HardwareInfo.h"
 
@@ -32,6 +35,24 @@ bool validSegment(int segment)
 bool oneOf(int value, std::initializer_list<int> values)
 {
     return std::find(values.begin(), values.end(), value) != values.end();
+}
+
+// What the log adds to a 5 GHz record's line: the 802.11 modes ("a/b/g/n/ac/"
+// in that order) and the HT information word.
+std::string logSuffix(uint8_t modes, uint16_t ht)
+{
+    static const struct {
+        uint8_t bit;
+        const char* text;
+    } kModes[] = { { AccessPoint::PhyA, "a/" }, { AccessPoint::PhyB, "b/" }, { AccessPoint::PhyG, "g/" },
+                   { AccessPoint::PhyN, "n/" }, { AccessPoint::PhyAC, "ac/" } };
+    std::string text;
+    for (const auto& mode : kModes)
+        if (modes & mode.bit)
+            text += mode.text;
+    char word[8];
+    std::snprintf(word, sizeof word, "%.4x", static_cast<unsigned>(ht));
+    return " " + text + "  " + word;
 }
 
 // Networks of the demo recordings shown under a friendlier name.
@@ -67,15 +88,9 @@ int AccessoryProtocolZentrix25::parseBandSpectrum(const uint8_t* packet, uint32_
     if (packet[2] >= selectors)
         return kParseNotDecoded;
     const SpectrumSelector& selector = kSelectors[packet[2]];
-    if (length < selector.bins + 4 || (bins && size < selector.bins))
-        return kParseShort;
-    if (!bins)
-        return kParseNoPacket;
-    const BandCalibration& band = calibration[packet[2]];
-    for (uint32_t i = 0; i < selector.bins; ++i)
-        bins[i] = band.level(packet[4 + i]);
-    if (count)
-        *count = selector.bins;
+    const int result = decodeBins(packet, length, bins, size, count, selector.bins, calibration[packet[2]]);
+    if (result != kParsed)
+        return result;
     if (segment)
         *segment = static_cast<uint8_t>(packetSegment(packet));
     if (bandCode)
@@ -107,27 +122,24 @@ int AccessoryProtocolZentrix25::typeLength(const uint8_t* bytes, uint32_t count)
 int AccessoryProtocolZentrix25::parseDualBandInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info,
                                                   uint32_t expectedLength, uint8_t productId)
 {
-    const int check = checkInfo(packet, length, expectedLength, productId);
+    const int check = beginInfo(packet, length, expectedLength, productId);
     if (check != kParsed)
         return check;
 
     DualBandState& s = _state;
-    s.product = packet[2];
-    s.version = packet[3];
-    s.candidate = packet[4];
     s.ssidList = packet[8] == kCapable;
     s.band2_4GHz = packet[9] == kCapable;
     s.band5GHz = packet[10] == kCapable;
-    s.spectrum = s.band2_4GHz || s.band5GHz;
-    s.siliconId = DescriptionText::hex(packet + 12, 12);
+    _spectrum = s.band2_4GHz || s.band5GHz;
+    _siliconId = DescriptionText::hex(packet + 12, 12);
     s.calibration[0].read(packet, 24, 36);
     s.calibration[1].read(packet, 40, 52);
 
     if (!info)
         return kParsed;
-    describeSpectrumModel(*info, s.product, s.version, s.candidate, s.siliconId);
-    info->support_2p4GHz = s.spectrum && s.band2_4GHz;
-    info->support_5GHz = s.spectrum && s.band5GHz;
+    describeSpectrumModel(*info);
+    info->support_2p4GHz = _spectrum && s.band2_4GHz;
+    info->support_5GHz = _spectrum && s.band5GHz;
     info->supportSsid[1] = s.ssidList && s.band2_4GHz;
     info->supportSsid[2] = s.ssidList && s.band5GHz;
     const uint8_t segments[5] = { 1, 0, 1, 1, 1 };
@@ -163,53 +175,45 @@ int AccessoryProtocolZentrix25::buildSettingsCommand(uint8_t* buffer, uint32_t c
 int AccessoryProtocolZentrix25::parseSsidList(const uint8_t* packet, uint32_t length, bool* startNotice,
                                               bool* scanComplete, AccessPointList* list)
 {
-    const int check = AccessPointRecordFormat::checkList(packet, length);
+    const bool demo = !AppState::getInstance()->accessoryConnected.load();
+    const auto finish = [demo](const uint8_t* record, int index, AccessPoint& ap) {
+        // Empty slots of the page: no BSSID or no channel.
+        static const uint8_t noBssid[6] = {};
+        if (std::memcmp(record + 4, noBssid, 6) == 0 || record[1] == 0 || record[1] == 255)
+            return false;
+        ap.phyModes = record[45] & 0x1F;
+        ap.centreSegment0 = record[50];
+        ap.centreSegment1 = record[51];
+        if (ap.band == 1 && (ap.phyModes & AccessPoint::PhyAC) && ap.width == 40) {
+            const int s0 = ap.centreSegment0;
+            const int s1 = ap.centreSegment1;
+            if (validSegment(s0) && !validSegment(s1)) {
+                if (oneOf(s0, { 42, 58, 106, 122, 138, 155 }))
+                    ap.width = 80;
+                else if (oneOf(s0, { 50, 114 }))
+                    ap.width = 160;
+            } else if (validSegment(s0) && validSegment(s1)) {
+                if (oneOf(s1, { 50, 114, 42, 58, 106, 122, 138, 155 }))
+                    ap.width = 160;
+            }
+        }
+        if (demo && isDemoBssid(ap.bssid)) {
+            static const char name[] = "Free WiFi";
+            std::memset(ap.ssid, 0, sizeof ap.ssid);
+            std::memcpy(ap.ssid, name, sizeof name - 1);
+            ap.ssidLength = sizeof name - 1;
+        }
+        if (ap.band == 1)
+            AccessPointRecordFormat::logRecord(index, ap, logSuffix(ap.phyModes, BigEndian::get16(record + 10)));
+        return true;
+    };
+    const int check = AccessPointRecordFormat::decodeList(packet, length, list, finish);
     if (check != kParsed)
         return check;
-    const uint8_t records = packet[2];
     if (startNotice)
         *startNotice = (packet[1] & 1) != 0;
     if (scanComplete)
-        *scanComplete = records < kMaxRecords; // a full page means more follow
-    if (!list)
-        return kParsed;
-    const bool demo = !AppState::getInstance()->accessoryConnected.load();
-    for (int i = 0; i < records; ++i) {
-        const uint8_t* record = AccessPointRecordFormat::record(packet, i);
-        if (!AccessPointRecordFormat::checksumOk(record)) {
-            AccessPointRecordFormat::reportChecksumFailure(i);
-            continue;
-        }
-        static const uint8_t noBssid[6] = {};
-        if (std::memcmp(record + 4, noBssid, 6) == 0 || record[1] == 0 || record[1] == 255)
-            continue;
-        auto ap = std::make_unique<AccessPoint>();
-        ap->reset();
-        AccessPointRecordFormat::decode(record, *ap);
-        ap->phyModes = record[45] & 0x1F;
-        ap->centreSegment0 = record[50];
-        ap->centreSegment1 = record[51];
-        if (ap->band == 1 && (ap->phyModes & AccessPoint::PhyAC) && ap->width == 40) {
-            const int s0 = ap->centreSegment0;
-            const int s1 = ap->centreSegment1;
-            if (validSegment(s0) && !validSegment(s1)) {
-                if (oneOf(s0, { 42, 58, 106, 122, 138, 155 }))
-                    ap->width = 80;
-                else if (oneOf(s0, { 50, 114 }))
-                    ap->width = 160;
-            } else if (validSegment(s0) && validSegment(s1)) {
-                if (oneOf(s1, { 50, 114, 42, 58, 106, 122, 138, 155 }))
-                    ap->width = 160;
-            }
-        }
-        if (demo && isDemoBssid(ap->bssid)) {
-            static const char name[] = "Free WiFi";
-            std::memset(ap->ssid, 0, sizeof ap->ssid);
-            std::memcpy(ap->ssid, name, sizeof name - 1);
-            ap->ssidLength = sizeof name - 1;
-        }
-        list->push_back(std::move(ap));
-    }
+        *scanComplete = packet[2] < kMaxRecords; // a full page means more follow
     return kParsed;
 }
 
@@ -219,14 +223,14 @@ std::string AccessoryProtocolZentrix25::describeDualBand(const char* name, const
     const DualBandState& s = _state;
     DescriptionText text;
     text.line("Product Name: %s", name);
-    text.line("Product Id: %d", s.product);
-    text.line("Version No: %d", s.version);
-    text.line("Candidate: %d", s.candidate);
+    text.line("Product Id: %d", _product);
+    text.line("Version No: %d", _version);
+    text.line("Candidate: %d", _candidate);
     text.line("%s (2.4GHz): %s", spectrumLabel, DescriptionText::enabled(s.band2_4GHz));
     text.line("%s (5GHz): %s", spectrumLabel, DescriptionText::enabled(s.band5GHz));
     text.line("SSID: %s", DescriptionText::enabled(s.ssidList));
     if (withSiliconId)
-        text.line("Silicon ID: %s", s.siliconId.c_str());
+        text.line("Silicon ID: %s", _siliconId.c_str());
     const char* names[2] = { "2.4 Ghz", "5 Ghz" };
     const char* noise[2] = { " 2.4GHz", " 5 GHz" };
     for (int k = 0; k < 2; ++k) {

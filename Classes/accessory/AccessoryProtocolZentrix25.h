@@ -18,7 +18,6 @@ public:
     static constexpr uint8_t kCapable = 0x53; // "S" in a capability byte
 
     bool supportsSsidList() override { return _state.ssidList; }
-    bool supportsSpectrum() override { return _state.spectrum; }
     int parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info) override;
     int buildSettingsCommand(uint8_t* buffer, uint32_t capacity, AppState* state) override;
     int settingsCommandLength() override { return kSettingsLength; }
@@ -51,14 +50,10 @@ public:
 protected:
     int typeLength(const uint8_t* bytes, uint32_t count) override;
 
-    // The discovery fields products 7 and 10 share (bytes 2-52).
+    // The discovery fields products 7 and 10 share (bytes 8-52) besides
+    // the identity.
     struct DualBandState {
-        uint8_t product = 0;
-        uint8_t version = 0;
-        uint8_t candidate = 0;
-        std::string siliconId;
         bool ssidList = true;
-        bool spectrum = false;
         bool band2_4GHz = false;
         bool band5GHz = false;
         BandCalibration calibration[2]; // 2.4 GHz, 5 GHz

@@ -64,13 +64,10 @@ int AccessoryProtocolZentrix6E::typeLength(const uint8_t* bytes, uint32_t count)
 
 int AccessoryProtocolZentrix6E::parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info)
 {
-    const int check = checkInfo(packet, length, kInfoLength, kProductId);
+    const int check = beginInfo(packet, length, kInfoLength, kProductId);
     if (check != kParsed)
         return check;
 
-    _product = packet[2];
-    _version = packet[3];
-    _candidate = packet[4];
     _siliconId = DescriptionText::hex(packet + 8, 12);
     _spectrum = true;
     _bands[0] = _bands[1] = _bands[2] = true;
@@ -81,7 +78,7 @@ int AccessoryProtocolZentrix6E::parseInfo(const uint8_t* packet, uint32_t length
 
     if (!info)
         return kParsed;
-    describeSpectrumModel(*info, _product, _version, _candidate, _siliconId);
+    describeSpectrumModel(*info);
     info->requiresAuthentication = true;
     info->support_2p4GHz = info->support_5GHz = info->support_6E = true;
     info->support_rssi_zoom = true;

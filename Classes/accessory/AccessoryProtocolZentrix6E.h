@@ -23,7 +23,6 @@ public:
     AccessoryProtocolZentrix6E();
     ~AccessoryProtocolZentrix6E() override;
 
-    bool supportsSpectrum() override { return _spectrum; }
     int parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info) override;
     int buildSettingsCommand(uint8_t* buffer, uint32_t capacity, AppState* state) override;
     int settingsCommandLength() override { return kSettingsLength; }
@@ -40,11 +39,6 @@ protected:
     int typeLength(const uint8_t* bytes, uint32_t count) override;
 
 private:
-    uint8_t _product = 0;
-    uint8_t _version = 0;
-    uint8_t _candidate = 0;
-    std::string _siliconId;
-    bool _spectrum = false;
     bool _bands[3] = { false, false, false }; // 2.4, 5, 6 GHz
     BandCalibration _calibration[3];          // 2.4, 5, 6 GHz
     std::unique_ptr<DeviceAuthentication> _authentication;

@@ -1,9 +1,5 @@
 #include "AccessoryProtocolZentrixS1G.h"
 
-#include <algorithm>
-#include <cstring>
-#include <limits>
-
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "DescriptionText.h"
@@ -29,13 +25,10 @@ int AccessoryProtocolZentrixS1G::typeLength(const uint8_t* bytes, uint32_t count
 
 int AccessoryProtocolZentrixS1G::parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info)
 {
-    const int check = checkInfo(packet, length, kInfoLength, kProductId);
+    const int check = beginInfo(packet, length, kInfoLength, kProductId);
     if (check != kParsed)
         return check;
 
-    _product = packet[2];
-    _version = packet[3];
-    _candidate = packet[4];
     _band900MHz = packet[8] == 0x53;
     _band433MHz = packet[9] == 0x53;
     _spectrum = _band900MHz || _band433MHz;
@@ -45,7 +38,7 @@ int AccessoryProtocolZentrixS1G::parseInfo(const uint8_t* packet, uint32_t lengt
 
     if (!info)
         return kParsed;
-    describeSpectrumModel(*info, _product, _version, _candidate, _siliconId);
+    describeSpectrumModel(*info);
     info->supportSubGHz = _spectrum;
     info->support_900MHz = _spectrum && _band900MHz;
     info->support_433MHz = info->support_315MHz = _spectrum && _band433MHz;
@@ -86,14 +79,9 @@ int AccessoryProtocolZentrixS1G::parseSpectrum(const uint8_t* packet, uint32_t l
         return check;
     if (length == 4 && (packet[1] & 0x07) == 1)
         return kParsed; // a notice: no bins
-    if (length < kSpectrumLength || (bins && size < kBins))
-        return kParseShort;
-    if (!bins)
-        return kParseNoPacket;
-    for (uint32_t i = 0; i < kBins; ++i)
-        bins[i] = _calibration.level(packet[4 + i]);
-    if (count)
-        *count = kBins;
+    const int result = decodeBins(packet, length, bins, size, count, kBins, _calibration);
+    if (result != kParsed)
+        return result;
     if (bandCode)
         *bandCode = BandSub1GHz;
     if (segment)

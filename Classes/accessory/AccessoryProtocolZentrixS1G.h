@@ -18,7 +18,6 @@ public:
     static constexpr uint32_t kBins = 256;
 
     bool supportsSsidList() override { return _ssidList; }
-    bool supportsSpectrum() override { return _spectrum; }
     int parseInfo(const uint8_t* packet, uint32_t length, HardwareInfo* info) override;
     int buildSettingsCommand(uint8_t* buffer, uint32_t capacity, AppState* state) override;
     int settingsCommandLength() override { return kSettingsLength; }
@@ -34,12 +33,7 @@ protected:
     int typeLength(const uint8_t* bytes, uint32_t count) override;
 
 private:
-    uint8_t _product = 0;
-    uint8_t _version = 0;
-    uint8_t _candidate = 0;
-    std::string _siliconId;
     bool _ssidList = true;
-    bool _spectrum = false;
     bool _band900MHz = false; // 779-928 MHz
     bool _band433MHz = false; // 300-460 MHz
     BandCalibration _calibration;

@@ -14,17 +14,9 @@
 
 namespace {
 
-constexpr int64_t kTimelineSpanMs = 300000;
-
 AppState* app()
 {
     return AppState::getInstance();
-}
-
-HistoryStore* openLiveStore()
-{
-    HistoryStore* store = app()->liveHistory;
-    return store && store->isOpen() ? store : nullptr;
 }
 
 // A period in seconds as whole milliseconds (truncated); 0 for anything not
@@ -324,7 +316,7 @@ void DemoReplay::discovered()
     r.clearKeepsAccessPoints = false;
     r.newSession = true;
     applyDemoPowerSettings();
-    if (HistoryStore* store = openLiveStore()) {
+    if (HistoryStore* store = AccessoryCommunicationDelegate::liveStore()) {
         RetryLock lock(app()->sweepMutex);
         store->recordHardwareInfo();
     }
@@ -370,7 +362,7 @@ void DemoReplay::acknowledgeSettings(int64_t now)
     r.logHeaderPending = true;
     const int acknowledgements = ++r.settingsAckCount;
     r.step = 13;
-    HistoryStore* store = openLiveStore();
+    HistoryStore* store = AccessoryCommunicationDelegate::liveStore();
     if (r.newSession.load()) {
         // A new history in both display modes (the power view records too).
         if (store) {
@@ -378,22 +370,13 @@ void DemoReplay::acknowledgeSettings(int64_t now)
             store->startNewHistory();
         }
         MainScene::setRunningSceneNeedsDataReload();
-        state->recordedStart = now;
-        state->recordedEnd = now;
-        state->replayPosition = now;
-        state->replayFrom = now;
-        state->replayTo = now;
-        state->waterfallSpan = kTimelineSpanMs;
-        state->fromAtStart = true;
-        state->toAtEnd = true;
-        state->atAtEnd = true;
-        r.newSession = false;
+        _delegate.startSessionTimeline(now);
     } else if (store) {
         RetryLock lock(state->sweepMutex);
         store->recordAppState(true);
     }
     if (r.clearHistory.load())
-        clearCapturedData();
+        _delegate.clearCapturedData();
     state->triggerStatus = 2;
     r.lastTriggerTime = now;
 
@@ -404,35 +387,6 @@ void DemoReplay::acknowledgeSettings(int64_t now)
         (atomicLoad(s.ssidScanInterval) == 0.0f || acknowledgements == 1 || r.forceScan.load());
     r.forceScan = false;
     restartRecordings();
-}
-
-void DemoReplay::clearCapturedData()
-{
-    AppState* state = app();
-    AccessoryCommunicationDelegate::Record& r = _delegate.record();
-    const bool keep = r.clearKeepsAccessPoints.load();
-    {
-        RetryLock sweep(state->sweepMutex);
-        RetryLock accessPoints(state->accessPointMutex);
-        RetryLock power(state->powerMutex);
-        state->resetCaptureData(keep);
-        state->visibleRangeBottom = state->spectrumRangeBottom();
-        float top = atomicLoad(state->spectrum_settings.autoScale) ? state->defaultThresholdLevel()
-                                                                    : state->spectrumRangeTop();
-        const int32_t band = atomicLoad(state->spectrum_settings.band);
-        if (keep && (band == 0 || band == 1)) {
-            // Room above the networks kept on the band.
-            for (const std::unique_ptr<AccessPoint>& ap : state->accessPoints)
-                if (ap && ap->band == band)
-                    top = std::max(top, ap->rssi + 2.0f);
-            top = std::min(top, state->spectrumRangeTop());
-        }
-        state->visibleRangeTop = top;
-    }
-    r.clearHistory = false;
-    r.clearKeepsAccessPoints = false;
-    if (HistoryStore* store = openLiveStore())
-        store->recordClearEvent();
 }
 
 void DemoReplay::feedData(const std::string& prefix, int64_t now)

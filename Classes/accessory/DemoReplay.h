@@ -90,7 +90,6 @@ private:
     void discovered();
     void applyDemoPowerSettings();
     void acknowledgeSettings(int64_t now);
-    void clearCapturedData();
     void feedData(const std::string& prefix, int64_t now);
 
     AccessoryCommunicationDelegate& _delegate;

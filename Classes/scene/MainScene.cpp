@@ -349,11 +349,16 @@ void MainScene::rebuildGraphLayers()
 
 void MainScene::updateGraphLayers()
 {
-    const AppState* state = AppState::getInstance();
+    AppState* state = AppState::getInstance();
     const bool spectrum = atomicLoad(state->common_settings.display_mode) != 0;
     const uint8_t paneLayout = atomicLoad(state->spectrum_settings.paneLayout);
     const int32_t graticule = state->graticule;
-    const double offset = state->amplitudeOffset();
+    double offset;
+    {
+        // The hardware description is replaced under the sweep mutex.
+        RetryLock lock(state->sweepMutex);
+        offset = state->amplitudeOffset();
+    }
     const double bottom = offset + state->visibleRangeBottom.load();
     const double top = offset + state->visibleRangeTop.load();
     for (GridLayer* grid : {_primaryGridLayer, _secondaryGridLayer}) {

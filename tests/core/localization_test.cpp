@@ -5,6 +5,7 @@
 
 #include "AppDelegate.h"
 #include "Localization.h"
+#include "TestScratch.h"
 #include "cocos2d.h"
 #include "support/CoreTestSupport.h"
 
@@ -38,7 +39,7 @@ TEST(Localization, MalformedOrEmptyFilesGiveTheKeys)
 
 TEST(Localization, JapaneseLocaleLoadsTheJapaneseFile)
 {
-    const std::string root = testScratchFolder() + "resources/";
+    const std::string root = testsupport::scratchPath("resources/");
     writeTextFile(root + "localization/en.json", R"({"HELLO": "Hello"})");
     writeTextFile(root + "localization/jp.json", "{\"HELLO\": \"\xE3\x81\x93\xE3\x82\x93\"} trailing");
     cocos2d::FileUtils::getInstance()->setSearchPaths({root});

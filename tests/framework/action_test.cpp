@@ -3,9 +3,9 @@
 #include <string>
 #include <vector>
 
+#include "HeadlessView.h"
 #include "cocos2d.h"
 #include "support/DirectorFixture.h"
-#include "support/HeadlessView.h"
 
 using namespace cocos2d;
 

@@ -5,8 +5,8 @@
 
 #include <string>
 
+#include "WindowFixture.h"
 #include "extensions/cocos-ext.h"
-#include "support/WindowFixture.h"
 #include "ui/CocosGUI.h"
 
 using namespace cocos2d;

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "WindowFixture.h"
 #include "cocos2d.h"
-#include "support/WindowFixture.h"
 
 using namespace cocos2d;
 

@@ -8,17 +8,17 @@
 
 #include "AppState.h"
 #include "ColorMapBuilders.h"
+#include "FrameCapture.h"
 #include "GridLayer.h"
 #include "OverlayLayer.h"
 #include "RssiLayer.h"
 #include "cocos2d/Director.h"
 #include "cocos2d/Scene.h"
 #include "support/AppStateReset.h"
-#include "support/LayerTestWindow.h"
 
 using namespace cocos2d;
-using layertest::colourDistance;
-using layertest::Frame;
+using fwtest::colourDistance;
+using fwtest::Frame;
 
 namespace {
 
@@ -28,7 +28,7 @@ class LayersGuiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        if (!layertest::openWindow())
+        if (!fwtest::openWindow())
             GTEST_SKIP() << "no display";
         resetAppStateForLayers();
         scene = Scene::create();
@@ -89,7 +89,7 @@ protected:
     {
         Frame f;
         for (int i = 0; i < n; ++i)
-            f = layertest::renderFrame(scene);
+            f = fwtest::renderFrame(scene);
         return f;
     }
 

@@ -6,6 +6,7 @@
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AppState.h"
+#include "ConnectionStateReset.h"
 #include "KestrovaAccessoryDevice.h"
 #include "OutputFile.h"
 #include "RetryLock.h"
@@ -22,17 +23,10 @@ void check(bool condition, const char* what)
 
 void resetState(AppState* state, uint8_t scene)
 {
-    {
-        RetryLock sweep(state->sweepMutex);
-        RetryLock accessPoints(state->accessPointMutex);
-        RetryLock power(state->powerMutex);
-        state->resetSettings();
-        state->hardwareInfo = HardwareInfo();
-        state->resetCaptureData(false);
-        state->common_settings.display_mode = (scene & 0x08) ? 0 : 1;
-        state->power_setting.timeScaleIndex = (scene & 0x10) ? 2 : 15;
-        state->power_setting.triggerAuto = (scene & 0x20) ? 0 : 1;
-    }
+    resetSettingsAndCapture(state);
+    state->common_settings.display_mode = (scene & 0x08) ? 0 : 1;
+    state->power_setting.timeScaleIndex = (scene & 0x10) ? 2 : 15;
+    state->power_setting.triggerAuto = (scene & 0x20) ? 0 : 1;
     state->accessoryConnected = (scene & 0x04) != 0;
     state->powerRunState = (scene & 0x40) ? 2 : 0;
     state->dataLogState = (scene & 0x80) ? 1 : 0;

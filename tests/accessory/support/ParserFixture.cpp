@@ -1,41 +1,22 @@
 #include "ParserFixture.h"
 
-#include <cmath>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
-#include <limits>
 
-#include "AtomicAccess.h"
+#include "ConnectionStateReset.h"
 #include "HistoryStore.h"
 #include "KestrovaAccessoryDevice.h"
 #include "OutputFile.h"
-#include "RetryLock.h"
 #include "ZentrixPacketBuilder.h"
 
 void ParserFixture::SetUp()
 {
     AppState* s = state();
-    {
-        RetryLock sweep(s->sweepMutex);
-        RetryLock accessPoints(s->accessPointMutex);
-        RetryLock power(s->powerMutex);
-        s->resetSettings();
-        s->hardwareInfo = HardwareInfo();
-        s->resetCaptureData(false);
-    }
-    s->accessoryConnected = false;
-    s->inBackground = false;
-    s->powerRunState = 0;
-    s->dataLogState = 0;
+    resetConnectionState(s);
     s->triggerStatus = 2;
     s->displayModeChanged = false;
-    s->awaitingData = false;
     s->powerViewFrozen = false;
     s->ssidScanCount = 0;
-    if (s->liveHistory)
-        s->liveHistory->close();
-    OutputFile::getInstance().close();
     delegate.setClock([this] { return clock; });
 }
 
@@ -78,10 +59,4 @@ std::string readFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-std::string scratchPath(const std::string& name)
-{
-    const char* folder = std::getenv("TREVALO_TEST_TMP");
-    return std::string(folder ? folder : "/tmp") + "/" + name;
 }

@@ -8,6 +8,7 @@
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AppState.h"
+#include "TestScratch.h"
 
 // Puts the process-wide application state back to a fresh connection's
 // state, gives the delegate a settable clock, and feeds it bytes as if from
@@ -35,4 +36,4 @@ protected:
 
 // The bytes of a file under the test's scratch folder, or of any path.
 std::string readFile(const std::string& path);
-std::string scratchPath(const std::string& name);
+using testsupport::scratchPath;

@@ -1,26 +1,16 @@
 #include "CaptureTestSupport.h"
 
 #include "AppState.h"
+#include "TestScratch.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-
-#include <cstdlib>
-#include <filesystem>
 
 namespace capture_test {
 
 std::string scratchFolder()
 {
-    const char* base = std::getenv("TREVALO_TEST_TMP");
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    const std::filesystem::path folder = std::filesystem::path(base ? base : "/tmp") / "capture" / name;
-    std::filesystem::create_directories(folder);
-    return folder.string();
+    return testsupport::testFolder("capture");
 }
 
 void resetAppState()

@@ -1,6 +1,5 @@
 #include "CoreTestSupport.h"
 
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -28,10 +27,4 @@ void writeTextFile(const std::string& path, const std::string& text)
 {
     std::filesystem::create_directories(std::filesystem::path(path).parent_path());
     std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string testScratchFolder()
-{
-    const char* folder = std::getenv("TREVALO_TEST_TMP");
-    return std::string(folder ? folder : "/tmp") + "/";
 }

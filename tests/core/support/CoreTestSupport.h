@@ -11,6 +11,3 @@ std::string storeFilePath();
 
 // Writes `text` into `path`, creating parent folders.
 void writeTextFile(const std::string& path, const std::string& text);
-
-// The scratch folder of this test process (ends with '/').
-std::string testScratchFolder();

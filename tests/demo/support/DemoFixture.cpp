@@ -1,41 +1,29 @@
 #include "DemoFixture.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <limits>
 
-#include "AtomicAccess.h"
+#include "ConnectionStateReset.h"
 #include "HistoryStore.h"
-#include "OutputFile.h"
 #include "RetryLock.h"
+#include "TestScratch.h"
 #include "cocos2d/FileUtils.h"
-#include <algorithm>
 
 void DemoFixture::SetUp()
 {
     AppState* s = state();
+    resetConnectionState(s);
     {
-        RetryLock sweep(s->sweepMutex);
-        RetryLock accessPoints(s->accessPointMutex);
         RetryLock power(s->powerMutex);
-        s->resetSettings();
-        s->hardwareInfo = HardwareInfo();
-        s->resetCaptureData(false);
         s->powerHistory.history.clear();
         s->powerHistory.rollingHistory.clear();
     }
     s->demo = DemoSettings();
-    s->accessoryConnected = false;
-    s->inBackground = false;
     s->replayMode = false;
-    s->powerRunState = 0;
-    s->dataLogState = 0;
-    s->awaitingData = false;
-    if (s->liveHistory)
-        s->liveHistory->close();
-    OutputFile::getInstance().close();
     delegate.setClock([this] { return clock; });
     delegate.setSessionStep(1);
     record().discardReceived = true;
@@ -85,8 +73,7 @@ void DemoFixture::runFor(int64_t ms)
 void DemoFixture::openLiveStore()
 {
     HistoryStore::createAppStores();
-    const char* tmp = std::getenv("TREVALO_TEST_TMP");
-    const std::string path = std::string(tmp ? tmp : "/tmp") + "/demo-live.db";
+    const std::string path = testsupport::scratchPath("demo-live.db");
     state()->liveHistory->setClock([this] { return clock; });
     ASSERT_TRUE(state()->liveHistory->create(path));
 }
@@ -103,8 +90,7 @@ std::vector<EventRecord> DemoFixture::events(uint8_t type)
 void DemoFixture::overrideFile(const std::string& name, const std::vector<uint8_t>& bytes)
 {
     if (_overrides.empty()) {
-        const char* tmp = std::getenv("TREVALO_TEST_TMP");
-        _overrides = std::string(tmp ? tmp : "/tmp") + "/demo-overrides/";
+        _overrides = testsupport::scratchPath("demo-overrides/");
         cocos2d::FileUtils::getInstance()->addSearchPath(_overrides, true);
     }
     const std::filesystem::path path = std::filesystem::path(_overrides) / name;

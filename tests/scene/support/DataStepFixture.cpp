@@ -4,25 +4,16 @@
 #include "AppState.h"
 #include "BandCode.h"
 #include "HistoryStore.h"
+#include "TestScratch.h"
 
 #include <algorithm>
-#include <cstdlib>
-#include <filesystem>
 #include <limits>
 
 namespace datastep_test {
 
 std::string scratchFolder()
 {
-    const char* base = std::getenv("TREVALO_TEST_TMP");
-    const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    std::string name = info ? std::string(info->test_suite_name()) + "." + info->name() : "test";
-    for (char& c : name)
-        if (c == '/')
-            c = '_';
-    const std::filesystem::path path = std::filesystem::path(base ? base : "/tmp") / "datastep" / name;
-    std::filesystem::create_directories(path);
-    return path.string();
+    return testsupport::testFolder("datastep");
 }
 
 void resetAppState()

@@ -1,9 +1,9 @@
 #pragma once
 // Reads the current framebuffer (RGBA, bottom row first) and saves
 // readbacks as PNG files for looking at a test scene.
-#include <cstdint>
 #include <string>
-#include <vector>
+
+#include "FrameCapture.h"
 
 namespace fwtest {
 
@@ -15,20 +15,18 @@ class FramebufferReader {
 public:
     // Reads width x height pixels from the bottom-left corner.
     void read(int width, int height);
-    bool empty() const { return _pixels.empty(); }
-    int width() const { return _width; }
-    int height() const { return _height; }
+    bool empty() const { return _frame.rgba.empty(); }
+    int width() const { return _frame.width; }
+    int height() const { return _frame.height; }
     // x, y in framebuffer pixels, origin bottom-left.
     Pixel at(int x, int y) const;
-    // Writes a PNG (top row first); false on failure.
-    bool savePng(const std::string& path) const;
+    // Writes an opaque PNG (top row first); false on failure.
+    bool savePng(const std::string& path) const { return _frame.savePng(path); }
     // Saves to $TREVALO_TEST_SCREENSHOT_DIR/<name>.png when that is set.
-    void saveIfRequested(const std::string& name) const;
+    void saveIfRequested(const std::string& name) const { _frame.saveIfRequested(name); }
 
 private:
-    int _width = 0;
-    int _height = 0;
-    std::vector<std::uint8_t> _pixels;
+    Frame _frame;
 };
 
 } // namespace fwtest

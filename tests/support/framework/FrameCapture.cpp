@@ -1,4 +1,4 @@
-#include "LayerTestWindow.h"
+#include "FrameCapture.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -14,7 +14,7 @@
 
 using namespace cocos2d;
 
-namespace layertest {
+namespace fwtest {
 
 Color4B Frame::at(int x, int y) const
 {
@@ -43,12 +43,24 @@ void Frame::saveIfRequested(const std::string& name) const
         savePng(std::string(folder) + "/" + name + ".png");
 }
 
+Frame readFrame(int width, int height)
+{
+    Frame frame;
+    frame.width = width;
+    frame.height = height;
+    frame.rgba.assign(static_cast<std::size_t>(width) * height * 4, 0);
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+    return frame;
+}
+
 bool openWindow()
 {
     Director* director = Director::getInstance();
     if (director->getOpenGLView())
         return true;
-    GLViewImpl* view = GLViewImpl::createWithRect("layer tests", Rect(0, 0, 960, 640));
+    GLViewImpl* view = GLViewImpl::createWithRect("test window", Rect(0, 0, 960, 640));
     if (!view)
         return false;
     director->setOpenGLView(view);
@@ -66,12 +78,7 @@ Frame renderFrame(Scene* scene)
         director->getEventDispatcher()->addCustomEventListener(Director::EVENT_AFTER_DRAW, [&frame](EventCustom*) {
             GLint viewport[4] = {0, 0, 0, 0};
             glGetIntegerv(GL_VIEWPORT, viewport);
-            frame.width = viewport[2];
-            frame.height = viewport[3];
-            frame.rgba.assign(static_cast<std::size_t>(frame.width) * frame.height * 4, 0);
-            glPixelStorei(GL_PACK_ALIGNMENT, 1);
-            glReadBuffer(GL_BACK);
-            glReadPixels(0, 0, frame.width, frame.height, GL_RGBA, GL_UNSIGNED_BYTE, frame.rgba.data());
+            frame = readFrame(viewport[2], viewport[3]);
         });
     director->mainLoop(1.0f / 60.0f);
     director->getEventDispatcher()->removeEventListener(listener);
@@ -83,4 +90,4 @@ int colourDistance(const Color4B& a, const Color4B& b)
     return std::max({std::abs(a.r - b.r), std::abs(a.g - b.g), std::abs(a.b - b.b)});
 }
 
-} // namespace layertest
+} // namespace fwtest
