@@ -1,12 +1,14 @@
 #include "AppDelegate.h"
 
 #include <chrono>
+#include <cstdio>
 
 #include "AccessoryCommunication.h"
 #include "AccessoryCommunicationDelegate.h"
 #include "AppConstants.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "DataFolders.h"
 #include "HistoryStore.h"
 #include "MainScene.h"
 #include "RetryLock.h"
@@ -53,7 +55,11 @@ bool AppDelegate::applicationDidFinishLaunching()
 {
     recoverEmptySettingsFile();
     loadSettings();
-    HistoryStore::createLiveDatabase();
+    if (!HistoryStore::createLiveDatabase()) {
+        // The program still shows what arrives, but nothing is recorded.
+        std::fprintf(stderr, "trevalo: cannot create the live capture database %shistory.db\n",
+                     tempFolderPath().c_str());
+    }
 
     if (!createWindow())
         return false;
