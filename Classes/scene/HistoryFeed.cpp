@@ -153,12 +153,16 @@ void HistoryFeed::update()
     bool reload = reload_.exchange(false);
     if (replay != lastReplayMode_)
         reload = true;
-    if (reload)
+    if (reload) {
         nextTimestamp_ = -1;
+        appliedAtLastMillisecond_.clear();
+    }
 
     const int64_t position = state.replayPosition;
     const int64_t windowStart = std::max(state.recordedStart.load(), position - state.waterfallSpan.load());
-    const int64_t from = std::max(windowStart, nextTimestamp_);
+    // The last millisecond read is read again (see appliedAtLastMillisecond_).
+    const int64_t lastMillisecond = nextTimestamp_ - 1;
+    const int64_t from = std::max(windowStart, nextTimestamp_ < 0 ? nextTimestamp_ : lastMillisecond);
     const int64_t accessPointCutoff = position - kAccessPointCutoffMs;
 
     std::vector<EventRecord> events = store->readEvents(from, position, true);
@@ -166,7 +170,15 @@ void HistoryFeed::update()
     std::vector<EventRecord> accessPointLists;
     bool cleared = false;
     int64_t lastIndex = 0;
+    const std::vector<int64_t> appliedBefore = std::move(appliedAtLastMillisecond_);
+    appliedAtLastMillisecond_.clear();
     for (EventRecord& event : events) {
+        if (event.timestamp == lastMillisecond &&
+            std::find(appliedBefore.begin(), appliedBefore.end(), event.id) != appliedBefore.end())
+            continue;
+        if (event.timestamp + 1 != nextTimestamp_)
+            appliedAtLastMillisecond_.clear();
+        appliedAtLastMillisecond_.push_back(event.id);
         lastIndex = event.appstate_index;
         nextTimestamp_ = event.timestamp + 1;
         switch (event.event_type) {
@@ -187,6 +199,8 @@ void HistoryFeed::update()
         }
     }
     events.clear();
+    if (nextTimestamp_ - 1 == lastMillisecond)
+        appliedAtLastMillisecond_.insert(appliedAtLastMillisecond_.end(), appliedBefore.begin(), appliedBefore.end());
 
     if (cleared || reload) {
         AllStateLocks locks(state);

@@ -77,5 +77,9 @@ private:
     DelegateSource delegateSource_;
     std::atomic<bool> reload_{true};
     int64_t nextTimestamp_ = -1;
+    // Ids of the events applied at the last millisecond read. The next step
+    // reads that millisecond again, so an event recorded later within the
+    // same millisecond is still applied, and these are not applied twice.
+    std::vector<int64_t> appliedAtLastMillisecond_;
     bool lastReplayMode_ = false;
 };

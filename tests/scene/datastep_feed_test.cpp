@@ -66,6 +66,29 @@ TEST_F(FeedTest, StepsApplyNewSweepsOnceAndTrimWhatLeavesTheWindow)
     EXPECT_EQ(column(store, 0), (std::vector<float>{-70.0f}));
 }
 
+TEST_F(FeedTest, ASweepRecordedLaterInTheLastMillisecondReadIsAppliedOnce)
+{
+    clock.advance(100);
+    recordSweep(-60);
+    step(); // the position is the sweep's own millisecond
+    const SweepStore& store = state().sweepStore2_4GHz;
+    ASSERT_EQ(store.recordCount(), 1u);
+
+    // Another event in that same millisecond, recorded after the step read.
+    recordSweep(-70);
+    step();
+    EXPECT_EQ(column(store, 0), (std::vector<float>{-60.0f, -70.0f}));
+    step();
+    clock.advance(100);
+    step();
+    EXPECT_EQ(column(store, 0), (std::vector<float>{-60.0f, -70.0f})) << "a sweep was applied twice";
+
+    clock.advance(100);
+    recordSweep(-80);
+    step();
+    EXPECT_EQ(column(store, 0), (std::vector<float>{-60.0f, -70.0f, -80.0f}));
+}
+
 TEST_F(FeedTest, TracesClearedBetweenTwoSweepsKeepsOnlyTheSecond)
 {
     clock.advance(100);
