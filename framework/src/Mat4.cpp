@@ -1,5 +1,7 @@
 #include "cocos2d/Mat4.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstring>
 
@@ -241,6 +243,22 @@ Mat4& Mat4::operator*=(const Mat4& other)
 bool Mat4::operator==(const Mat4& other) const
 {
     return std::memcmp(m, other.m, sizeof(m)) == 0;
+}
+
+Rect Mat4::transformRect(const Rect& rect) const
+{
+    const Vec2 corners[4] = {transformPoint(Vec2(rect.getMinX(), rect.getMinY())),
+                             transformPoint(Vec2(rect.getMaxX(), rect.getMinY())),
+                             transformPoint(Vec2(rect.getMinX(), rect.getMaxY())),
+                             transformPoint(Vec2(rect.getMaxX(), rect.getMaxY()))};
+    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
+    for (const Vec2& p : corners) {
+        minX = std::min(minX, p.x);
+        maxX = std::max(maxX, p.x);
+        minY = std::min(minY, p.y);
+        maxY = std::max(maxY, p.y);
+    }
+    return Rect(minX, minY, maxX - minX, maxY - minY);
 }
 
 } // namespace cocos2d

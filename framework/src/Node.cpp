@@ -352,19 +352,7 @@ Vec2 Node::convertTouchToNodeSpaceAR(Touch* touch) const
 
 Rect Node::getBoundingBox() const
 {
-    const Mat4& t = getNodeToParentTransform();
-    const Vec2 corners[4] = {t.transformPoint(Vec2(0.0f, 0.0f)),
-                             t.transformPoint(Vec2(_contentSize.width, 0.0f)),
-                             t.transformPoint(Vec2(0.0f, _contentSize.height)),
-                             t.transformPoint(Vec2(_contentSize.width, _contentSize.height))};
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Vec2& p : corners) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return Rect(minX, minY, maxX - minX, maxY - minY);
+    return getNodeToParentTransform().transformRect(Rect(Vec2::ZERO, _contentSize));
 }
 
 // --- opacity and colour -----------------------------------------------------

@@ -1,6 +1,7 @@
 #pragma once
 // A 4x4 matrix stored column-major (OpenGL order): m[12], m[13], m[14] hold
 // the translation.
+#include "cocos2d/Rect.h"
 #include "cocos2d/Vec2.h"
 #include "cocos2d/Vec3.h"
 
@@ -50,6 +51,8 @@ public:
     void transformPoint(Vec3* point) const;
     void transformPoint(const Vec3& point, Vec3* dst) const;
     Vec2 transformPoint(const Vec2& point) const;
+    // The axis-aligned box around the transformed corners of `rect`.
+    Rect transformRect(const Rect& rect) const;
     void transformVector(Vec3* vector) const;
 
     Mat4 operator*(const Mat4& other) const;

@@ -12,19 +12,7 @@ namespace ui {
 
 Rect worldContentRect(const Node* node)
 {
-    const Size& size = node->getContentSize();
-    const Mat4 toWorld = node->getNodeToWorldTransform();
-    const Vec2 corners[4] = {toWorld.transformPoint(Vec2(0, 0)), toWorld.transformPoint(Vec2(size.width, 0)),
-                             toWorld.transformPoint(Vec2(0, size.height)),
-                             toWorld.transformPoint(Vec2(size.width, size.height))};
-    float minX = corners[0].x, maxX = corners[0].x, minY = corners[0].y, maxY = corners[0].y;
-    for (const Vec2& p : corners) {
-        minX = std::min(minX, p.x);
-        maxX = std::max(maxX, p.x);
-        minY = std::min(minY, p.y);
-        maxY = std::max(maxY, p.y);
-    }
-    return Rect(minX, minY, maxX - minX, maxY - minY);
+    return node->getNodeToWorldTransform().transformRect(Rect(Vec2::ZERO, node->getContentSize()));
 }
 
 void ScissorClip::begin(Renderer* renderer, const Node* node)
