@@ -20,6 +20,7 @@
 #include "OverlayLayer.h"
 #include "RetryLock.h"
 #include "RssiLayer.h"
+#include "ScalingPopoverLayer.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
@@ -108,6 +109,7 @@ MainScene::~MainScene()
 {
     CC_SAFE_RELEASE_NULL(_demoBadge);
     CC_SAFE_RELEASE_NULL(_replayBadge);
+    CC_SAFE_RELEASE_NULL(_scalingPopover);
     removeGraphLayers();
 }
 
@@ -139,6 +141,14 @@ void MainScene::onEnter()
     _buyAlertDone = AppState::getInstance()->hasHardwareFirstConnect();
     scheduleUpdate();
     rebuildGraphLayers();
+    if (!_scalingPopover) {
+        _scalingPopover = ScalingPopoverLayer::create();
+        if (_scalingPopover) {
+            _scalingPopover->retain();
+            _scalingPopover->setOpacity(0);
+            addChild(_scalingPopover, kScalingPopoverZOrder);
+        }
+    }
     if (!_labels.created())
         _labels.create(this, kMenuBarHeight / 5);
     if (!_demoBadge)
@@ -221,6 +231,11 @@ void MainScene::handleResize(const Size& designSize)
         _demoBadge->setPosition(centre);
     if (_replayBadge)
         _replayBadge->setPosition(centre);
+    if (_scalingPopover) {
+        _scalingPopover->setIgnoreAnchorPointForPosition(false);
+        _scalingPopover->setAnchorPoint(Vec2(0.5f, 0.5f));
+        _scalingPopover->setPosition(centre);
+    }
     dismissAlertsOnScreen();
     _layoutDirty = true;
 }

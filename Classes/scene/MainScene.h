@@ -7,6 +7,7 @@
 
 #include "AlertViewDelegate.h"
 #include "HistoryFeed.h"
+#include "SceneServices.h"
 #include "SceneLabels.h"
 
 class AccessoryCommunication;
@@ -15,6 +16,7 @@ class AlertViewLayer;
 class GridLayer;
 class OverlayLayer;
 class RssiLayer;
+class ScalingPopoverLayer;
 struct HardwareInfo;
 
 namespace cocos2d {
@@ -32,7 +34,7 @@ class ImageView;
 //
 // Main thread, except needsDataReload, setNeedsDataReload and processData,
 // which the application and accessory workers call.
-class MainScene : public cocos2d::Scene, public AlertViewDelegate {
+class MainScene : public cocos2d::Scene, public AlertViewDelegate, public SceneServices {
 public:
     // The scene's alerts, in the order of its alert references.
     enum SceneAlert { ReportConfirmAlert = 0, BatteryAlert, BatteryDetectedAlert, BuyHardwareAlert, kSceneAlertCount };
@@ -49,6 +51,7 @@ public:
     static constexpr int64_t kRecordedWindowMs = 86400000;
     static constexpr float kTableAgeingPeriod = 10.0f;
     static constexpr int64_t kAccessPointLifetimeMs = 180000;
+    static constexpr int kScalingPopoverZOrder = 100;
     static constexpr const char* kProductPageUrl = "https://www.trevalo.example/products";
 
     // Autoreleased; null when init fails.
@@ -71,7 +74,7 @@ public:
     // A full re-read of the data step is pending (any thread).
     bool needsDataReload() const;
     // The next data step re-reads its whole window (any thread, no lock).
-    void setNeedsDataReload();
+    void setNeedsDataReload() override;
     // setNeedsDataReload on the director's running scene when that is the
     // main scene (any thread).
     static void setRunningSceneNeedsDataReload();
@@ -109,6 +112,10 @@ public:
     AlertViewLayer* sceneAlert(SceneAlert which) const { return _sceneAlerts[which]; }
     cocos2d::ui::ImageView* demoBadge() const { return _demoBadge; }
     cocos2d::ui::ImageView* replayBadge() const { return _replayBadge; }
+    // The one scale popover (created when the scene enters, at local z-order
+    // 100, kept centred on the visible area): the waterfall's and the power
+    // view's gestures fill, show and hide it. Null before onEnter.
+    ScalingPopoverLayer* scalingPopover() const override { return _scalingPopover; }
     const SceneLabels& labels() const { return _labels; }
     bool isLayoutDirty() const { return _layoutDirty; }
     int rebuildCount() const { return _rebuildCount; }
@@ -150,6 +157,7 @@ private:
     HistoryFeed _historyFeed;
     cocos2d::ui::ImageView* _demoBadge = nullptr;
     cocos2d::ui::ImageView* _replayBadge = nullptr;
+    ScalingPopoverLayer* _scalingPopover = nullptr;
     // Graph layers, each retained: graticule and axis labels of the single or
     // upper pane and of the split view's lower pane; the trace layer of each
     // band (sub-1 GHz, 2.4, 5, 6 GHz).

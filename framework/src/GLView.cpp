@@ -245,6 +245,51 @@ void GLView::cancelActiveTouch()
     touch->release();
 }
 
+void GLView::handleMouseScroll(float windowX, float windowY, float steps)
+{
+    if (_activeTouch || steps == 0.0f || !std::isfinite(steps))
+        return;
+    // A step's worth of scrolling in either direction makes one pinch; a
+    // change of direction starts counting afresh.
+    if ((steps > 0.0f) != (_scrollRemainder > 0.0f))
+        _scrollRemainder = 0.0f;
+    _scrollRemainder += steps;
+    const Vec2 centre = convertWindowToDesign(windowX, windowY);
+    while (_scrollRemainder >= 1.0f) {
+        _scrollRemainder -= 1.0f;
+        dispatchPinch(centre, true);
+    }
+    while (_scrollRemainder <= -1.0f) {
+        _scrollRemainder += 1.0f;
+        dispatchPinch(centre, false);
+    }
+}
+
+void GLView::dispatchPinch(const Vec2& centre, bool apart)
+{
+    const float from = apart ? kPinchNearOffset : kPinchFarOffset;
+    const float to = apart ? kPinchFarOffset : kPinchNearOffset;
+    Touch* touches[2] = {new Touch(), new Touch()};
+    // The first finger below and left of the pointer, the second above and
+    // right of it.
+    const float side[2] = {-1.0f, 1.0f};
+    for (int i = 0; i < 2; ++i)
+        touches[i]->setTouchInfo(kPinchTouchIds[i], centre.x + side[i] * from, centre.y + side[i] * from);
+    EventTouch event;
+    event.setTouches({touches[0], touches[1]});
+    EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
+    event.setEventCode(EventTouch::EventCode::BEGAN);
+    dispatcher->dispatchEvent(&event);
+    for (int i = 0; i < 2; ++i)
+        touches[i]->moveTo(centre.x + side[i] * to, centre.y + side[i] * to);
+    event.setEventCode(EventTouch::EventCode::MOVED);
+    dispatcher->dispatchEvent(&event);
+    event.setEventCode(EventTouch::EventCode::ENDED);
+    dispatcher->dispatchEvent(&event);
+    for (Touch* touch : touches)
+        touch->release();
+}
+
 void GLView::handleKeyEvent(EventKeyboard::KeyCode keyCode, bool pressed)
 {
     EventKeyboard event(keyCode, pressed);

@@ -103,6 +103,16 @@ void onCursorPos(GLFWwindow* window, double x, double y)
         view->handleMouseEvent(GLView::MouseEventType::MOVE, static_cast<float>(x), static_cast<float>(y));
 }
 
+void onScroll(GLFWwindow* window, double, double yOffset)
+{
+    GLViewImpl* view = viewOf(window);
+    if (!view)
+        return;
+    double x = 0.0, y = 0.0;
+    glfwGetCursorPos(window, &x, &y);
+    view->handleMouseScroll(static_cast<float>(x), static_cast<float>(y), static_cast<float>(yOffset));
+}
+
 void onKey(GLFWwindow* window, int key, int, int action, int)
 {
     GLViewImpl* view = viewOf(window);
@@ -195,6 +205,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     glfwSetWindowUserPointer(_window, this);
     glfwSetMouseButtonCallback(_window, onMouseButton);
     glfwSetCursorPosCallback(_window, onCursorPos);
+    glfwSetScrollCallback(_window, onScroll);
     glfwSetKeyCallback(_window, onKey);
     glfwSetCharCallback(_window, onChar);
     glfwSetWindowSizeCallback(_window, onWindowSize);

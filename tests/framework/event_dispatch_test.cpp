@@ -248,3 +248,92 @@ TEST(GLViewGeometryTest, NoBorderCropsAndMapsWindowPointsToDesignSpace)
     }
     AutoreleasePool::getCurrent()->clear();
 }
+
+namespace {
+
+// What a pinch handler sees: per event, its code and each touch's id,
+// location and movement.
+struct TouchRecord {
+    EventTouch::EventCode code;
+    int id;
+    Vec2 location;
+    Vec2 delta;
+};
+
+} // namespace
+
+TEST_F(EventDispatchTest, WheelStepsArePinchesAboutThePointer)
+{
+    std::vector<std::size_t> eventSizes;
+    std::vector<TouchRecord> records;
+    Node* node = Node::create();
+    scene->addChild(node);
+    auto* listener = EventListenerTouchOneByOne::create();
+    auto record = [&](EventTouch::EventCode code) {
+        return [&records, &eventSizes, code](Touch* touch, Event* event) {
+            records.push_back({code, touch->getID(), touch->getLocation(), touch->getDelta()});
+            eventSizes.push_back(static_cast<EventTouch*>(event)->getTouches().size());
+            return true;
+        };
+    };
+    listener->onTouchBegan = record(EventTouch::EventCode::BEGAN);
+    listener->onTouchMoved = [f = record(EventTouch::EventCode::MOVED)](Touch* t, Event* e) { f(t, e); };
+    listener->onTouchEnded = [f = record(EventTouch::EventCode::ENDED)](Touch* t, Event* e) { f(t, e); };
+    director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+
+    const float near = GLView::kPinchNearOffset;
+    const float far = GLView::kPinchFarOffset;
+    // Window (300, 140) is design (300, 500).
+    for (bool up : {true, false}) {
+        SCOPED_TRACE(up ? "wheel up" : "wheel down");
+        records.clear();
+        eventSizes.clear();
+        view->handleMouseScroll(300, 140, up ? 1.0f : -1.0f);
+        ASSERT_EQ(records.size(), 6u);
+        for (std::size_t n : eventSizes)
+            EXPECT_EQ(n, 2u); // both fingers in every event, as a real pinch
+        const EventTouch::EventCode codes[3] = {EventTouch::EventCode::BEGAN, EventTouch::EventCode::MOVED,
+                                                EventTouch::EventCode::ENDED};
+        const float from = up ? near : far;
+        const float to = up ? far : near;
+        for (int phase = 0; phase < 3; ++phase)
+            for (int finger = 0; finger < 2; ++finger) {
+                const TouchRecord& r = records[static_cast<std::size_t>(phase * 2 + finger)];
+                const float side = finger == 0 ? -1.0f : 1.0f;
+                const float offset = phase == 0 ? from : to;
+                EXPECT_EQ(r.code, codes[phase]);
+                EXPECT_EQ(r.id, GLView::kPinchTouchIds[finger]);
+                EXPECT_NEAR(r.location.x, 300 + side * offset, 1e-3);
+                EXPECT_NEAR(r.location.y, 500 + side * offset, 1e-3);
+                if (phase == 1) {
+                    // Apart for wheel up, together for wheel down.
+                    EXPECT_NEAR(r.delta.x, side * (to - from), 1e-3);
+                    EXPECT_NEAR(r.delta.y, side * (to - from), 1e-3);
+                }
+            }
+    }
+    EXPECT_NE(GLView::kPinchTouchIds[0], 0); // not the mouse's touch
+    EXPECT_NE(GLView::kPinchTouchIds[1], 0);
+
+    // Fractions add up to whole steps; a change of direction starts afresh;
+    // two steps at once are two pinches.
+    records.clear();
+    view->handleMouseScroll(300, 140, 0.5f);
+    EXPECT_TRUE(records.empty());
+    view->handleMouseScroll(300, 140, -0.75f);
+    EXPECT_TRUE(records.empty());
+    view->handleMouseScroll(300, 140, 0.5f);
+    view->handleMouseScroll(300, 140, 0.5f);
+    EXPECT_EQ(records.size(), 6u);
+    records.clear();
+    view->handleMouseScroll(300, 140, -2.0f);
+    EXPECT_EQ(records.size(), 12u);
+
+    // No pinch while the mouse button holds a touch (id 0).
+    view->handleMouseEvent(GLView::MouseEventType::PRESS, 10, 10);
+    records.clear();
+    view->handleMouseScroll(300, 140, 1.0f);
+    ASSERT_EQ(records.size(), 0u);
+    view->handleMouseEvent(GLView::MouseEventType::RELEASE, 10, 10);
+    EXPECT_EQ(records.size(), 1u);
+}

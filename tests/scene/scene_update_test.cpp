@@ -16,6 +16,7 @@
 #include "HistoryStore.h"
 #include "Localization.h"
 #include "MainScene.h"
+#include "ScalingPopoverLayer.h"
 #include "ui/CocosGUI.h"
 #include "support/SceneFixture.h"
 
@@ -451,6 +452,11 @@ TEST_F(SceneAlertsTest, ResizeDismissesAlertsAndRebuildsTheLayout)
     state->sweepStore(2).density.rebuild = false;
     state->sweepStore(2).traces.tracesUpdated = false;
 
+    ScalingPopoverLayer* popover = scene->scalingPopover();
+    ASSERT_NE(popover, nullptr) << "built when the scene entered";
+    EXPECT_EQ(popover->getParent(), scene);
+    EXPECT_EQ(popover->getLocalZOrder(), MainScene::kScalingPopoverZOrder);
+    EXPECT_FALSE(popover->isShowing());
     GLView* view = director->getOpenGLView();
     view->setFrameSize(1200, 800);
     view->setDesignResolutionSize(1200, 800, ResolutionPolicy::NO_BORDER);
@@ -465,6 +471,9 @@ TEST_F(SceneAlertsTest, ResizeDismissesAlertsAndRebuildsTheLayout)
     EXPECT_TRUE(state->sweepStore(2).traces.tracesUpdated);
     // The badges sit at the centre of the whole visible area.
     EXPECT_EQ(scene->demoBadge()->getPosition(), Vec2(600.0f, 400.0f));
+    // So does the popover's centre.
+    EXPECT_EQ(popover->getBoundingBox().getMidX(), 600.0f);
+    EXPECT_EQ(popover->getBoundingBox().getMidY(), 400.0f);
     step(kFrame);
     EXPECT_EQ(scene->rebuildCount(), rebuilds + 1);
     step(0.5f);

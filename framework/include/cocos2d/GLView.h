@@ -84,6 +84,23 @@ public:
     Vec2 convertWindowToDesign(float windowX, float windowY) const;
     // Ends a touch in progress as cancelled (focus lost, window closing).
     void cancelActiveTouch();
+    // The desktop form of a two-finger pinch. `steps` of the mouse wheel
+    // (or of a touchpad's two-finger scroll) with the pointer at window
+    // coordinates: positive away from the user (wheel up), fractions summed
+    // until they make a whole step. Each whole step is one complete pinch
+    // about the pointer, dispatched as a real one: two touches with ids
+    // kPinchTouchIds begin together (one EventTouch holding both), symmetric
+    // about the pointer on a diagonal; one move (both touches in one event)
+    // takes them apart, from kPinchNearOffset to kPinchFarOffset points from
+    // the pointer along each axis, for wheel up, or together, from far to
+    // near, for wheel down; then both end. So every pinch handler of the
+    // program sees each finger travel kPinchFarOffset - kPinchNearOffset
+    // points along x and along y per step (110 points summed over both
+    // fingers on each axis). Ignored while the mouse button holds a touch.
+    void handleMouseScroll(float windowX, float windowY, float steps);
+    static constexpr int kPinchTouchIds[2] = {1, 2};
+    static constexpr float kPinchNearOffset = 5.0f;
+    static constexpr float kPinchFarOffset = 60.0f;
     bool isTouchActive() const { return _activeTouch != nullptr; }
     // Dispatches a key press (also a repeat) or release.
     void handleKeyEvent(EventKeyboard::KeyCode keyCode, bool pressed);
@@ -98,6 +115,8 @@ protected:
     ~GLView() override;
 
     void updateDesignResolutionSize();
+    // One synthetic pinch about a design point: apart or together.
+    void dispatchPinch(const Vec2& centre, bool apart);
     static void advanceContextGeneration();
 
     Size _screenSize;
@@ -110,6 +129,7 @@ protected:
     float _frameZoomFactor = 1.0f;
     std::string _viewName;
     Touch* _activeTouch = nullptr;
+    float _scrollRemainder = 0.0f;
 
     static GLContextAttrs _glContextAttrs;
 };

@@ -4,7 +4,8 @@
 // libepoxy.
 //
 // Input: the left mouse button drives touch 0 (GLView::handleMouseEvent);
-// keys become EventKeyboard events. A held key's auto-repeat is delivered as
+// each step of the mouse wheel or of a touchpad's two-finger scroll is a
+// two-finger pinch about the pointer (GLView::handleMouseScroll); keys become EventKeyboard events. A held key's auto-repeat is delivered as
 // further presses (no release in between), so held arrows and backspace
 // repeat. Typed characters go out as GLView::EVENT_TEXT_INPUT.
 //

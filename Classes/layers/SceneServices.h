@@ -1,0 +1,28 @@
+#pragma once
+
+class ScalingPopoverLayer;
+
+// What the pane layers ask of the scene that runs them (the main scene
+// implements it). A layer reaches it through running(): the director's
+// running scene when that scene offers these services, else null, in which
+// case the layer skips the call.
+//
+//   if (SceneServices* scene = SceneServices::running())
+//       if (ScalingPopoverLayer* popover = scene->scalingPopover())
+//           popover->show();
+//
+// Main thread only.
+class SceneServices {
+public:
+    // The scene's one scale popover; null until the scene has entered.
+    virtual ScalingPopoverLayer* scalingPopover() const = 0;
+    // The next data step drops the sweep stores and reads the history window
+    // again (after a change of the waterfall duration, for instance).
+    virtual void setNeedsDataReload() = 0;
+
+    static SceneServices* running();
+
+protected:
+    SceneServices() = default;
+    virtual ~SceneServices() = default;
+};
