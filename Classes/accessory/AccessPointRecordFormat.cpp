@@ -7,7 +7,8 @@
 #include "AccessPoint.h"
 #include "AppState.h"
 #include "BigEndian.h"
-#include "ScreenLog.h"
+#include "MessageLog.h"
+#include "ValueFormat.h"
 
 namespace {
 
@@ -139,18 +140,20 @@ int AccessPointRecordFormat::decodeList(const uint8_t* packet, uint32_t length,
 
 void AccessPointRecordFormat::logListStart()
 {
-    if (ScreenLog* log = AppState::getInstance()->screenLog.load())
-        log->log(kListLogLevel, "--------------");
+    if (MessageLog* log = AppState::getInstance()->screenLog.load())
+        log->write(kListLogLevel, "--------------");
 }
 
 void AccessPointRecordFormat::logRecord(int index, const AccessPoint& ap, const std::string& suffix)
 {
-    ScreenLog* log = AppState::getInstance()->screenLog.load();
+    MessageLog* log = AppState::getInstance()->screenLog.load();
     if (!log)
         return;
     // The SSID is not terminated: its length bounds it.
-    log->log(kListLogLevel, "%d) %.*s CH: %d BW:%d SB:%d Alt: %d %d Sec %d Enc: %d%s", index,
-             std::min<int>(ap.ssidLength, AccessPoint::kSsidCapacity), reinterpret_cast<const char*>(ap.ssid),
-             ap.primaryChannel, ap.width, ap.secondaryPosition, ap.centreSegment0, ap.centreSegment1, ap.security,
-             ap.cipher, suffix.c_str());
+    log->write(kListLogLevel,
+               formatString("%d) %.*s CH: %d BW:%d SB:%d Alt: %d %d Sec %d Enc: %d%s", index,
+                            std::min<int>(ap.ssidLength, AccessPoint::kSsidCapacity),
+                            reinterpret_cast<const char*>(ap.ssid), ap.primaryChannel, ap.width,
+                            ap.secondaryPosition, ap.centreSegment0, ap.centreSegment1, ap.security, ap.cipher,
+                            suffix.c_str()));
 }

@@ -27,7 +27,7 @@
 #include "UsageCounters.h"
 
 class HistoryStore;
-class ScreenLog;
+class MessageLog;
 
 // Everything the application knows: the user's settings (saved as
 // configuration slots 0..3 in the key-value store), the description of the
@@ -154,7 +154,8 @@ public:
     std::atomic<bool> batteryLowAlerted{false};
     std::atomic<bool> batteryScanOffer{false};
     std::atomic<bool> connecting{false};
-    std::atomic<ScreenLog*> screenLog{nullptr};
+    // The on-screen log, once start-up made it.
+    std::atomic<MessageLog*> screenLog{nullptr};
 
     UsageCounters usageCounters;
     // The live capture database and the capture file opened for replay.

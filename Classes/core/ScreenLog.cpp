@@ -86,7 +86,19 @@ ScreenLog::Message* ScreenLog::log(int32_t level, const char* format, ...)
     va_end(args);
     if (written < 0)
         formatBuffer[0] = '\0';
-    auto* message = new Message(this, level, formatBuffer, _clock());
+    return append(level, formatBuffer);
+}
+
+void ScreenLog::write(int32_t level, const std::string& text)
+{
+    std::lock_guard<std::recursive_mutex> lock(_mutex);
+    if ((level & _levelMask) != 0)
+        append(level, text.substr(0, kMaxTextLength));
+}
+
+ScreenLog::Message* ScreenLog::append(int32_t level, std::string text)
+{
+    auto* message = new Message(this, level, std::move(text), _clock());
     _messages.push_back(message);
     return message;
 }

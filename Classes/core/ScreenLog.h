@@ -8,6 +8,8 @@
 
 #include "cocos2d.h"
 
+#include "MessageLog.h"
+
 // The application's log: a transparent layer over the window on which
 // printf-style messages appear as coloured lines at the lower left, newest at
 // the bottom, and disappear after their lifetime.
@@ -15,7 +17,7 @@
 // Any thread may log; a message only gets its label (and is aged) in the
 // per-frame update on the main thread. The message list is guarded by a
 // recursive mutex, so a thread that logs while logging does not deadlock.
-class ScreenLog : public cocos2d::Layer {
+class ScreenLog : public cocos2d::Layer, public MessageLog {
 public:
     // Level colours: 4 orange, 8 green, 16 and 32 white, anything else red.
     static constexpr int kMaxTextLength = 8190;
@@ -65,6 +67,8 @@ public:
     // the message (owned by the log) or null. At most kMaxTextLength
     // characters are kept.
     Message* log(int32_t level, const char* format, ...) __attribute__((format(printf, 3, 4)));
+    // The same for a finished line.
+    void write(int32_t level, const std::string& text) override;
 
     // Builds the labels of new messages, moves older lines up and removes
     // messages that expired or fell out of the newest 101.
@@ -79,6 +83,8 @@ public:
     void setClock(Clock clock);
 
 private:
+    // Appends under the mutex, once the level passed the mask.
+    Message* append(int32_t level, std::string text);
     cocos2d::Label* buildLabel(const Message& message);
     static cocos2d::Color3B colorForLevel(int32_t level);
 

@@ -12,8 +12,7 @@
 #include "AccessoryProtocolZentrix2.h"
 #include "AccessoryProtocolZentrix25.h"
 #include "AppState.h"
-#include "HeadlessView.h"
-#include "ScreenLog.h"
+#include "MessageLog.h"
 #include "Zentrix25PacketBuilder.h"
 #include "Zentrix2PacketBuilder.h"
 
@@ -22,35 +21,30 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 using Record = Zentrix2PacketBuilder::Record;
 
+// Keeps what is written, as the on-screen log would show it.
+class RecordingLog : public MessageLog {
+public:
+    void write(int32_t level, const std::string& text) override
+    {
+        levels.push_back(level);
+        texts.push_back(text);
+    }
+    std::vector<int32_t> levels;
+    std::vector<std::string> texts;
+};
+
 class AccessPointListLog : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // A window-less view, so the log's lines get a size and their labels.
-        cocos2d::Director::getInstance()->setOpenGLView(fwtest::HeadlessView::create());
-        log = ScreenLog::create();
-        ASSERT_NE(log, nullptr);
-        log->retain();
-        log->setLevelMask(31);
-        AppState::getInstance()->screenLog = log;
-    }
-    void TearDown() override
-    {
-        AppState::getInstance()->screenLog = nullptr;
-        if (log)
-            log->release();
-        cocos2d::Director::getInstance()->setOpenGLView(nullptr);
-    }
+    void SetUp() override { AppState::getInstance()->screenLog = &log; }
+    void TearDown() override { AppState::getInstance()->screenLog = nullptr; }
 
-    // The texts logged so far, oldest first.
+    // The texts logged so far, oldest first; every one at the list level,
+    // which the program's log mask lets through.
     std::vector<std::string> lines()
     {
-        log->update(0.0f);
-        std::vector<std::string> texts;
-        for (cocos2d::Node* child : log->getChildren())
-            if (auto* label = dynamic_cast<cocos2d::Label*>(child))
-                texts.push_back(label->getString());
-        return texts;
+        for (int32_t level : log.levels)
+            EXPECT_NE(level & 31, 0);
+        return log.texts;
     }
 
     static int parse(AccessoryProtocol& model, const Bytes& packet, AccessoryProtocol::AccessPointList* list)
@@ -63,7 +57,7 @@ protected:
         return result;
     }
 
-    ScreenLog* log = nullptr;
+    RecordingLog log;
 };
 
 TEST_F(AccessPointListLog, Zentrix2LogsEveryRecordKept)
@@ -96,7 +90,7 @@ TEST_F(AccessPointListLog, Zentrix2LogsEveryRecordKept)
     // that is not whole writes nothing.
     ASSERT_EQ(parse(model, packet, nullptr), 0);
     EXPECT_EQ(parse(model, Bytes(packet.begin(), packet.begin() + 100), &list), -2);
-    EXPECT_EQ(log->messageCount(), expected.size() + 1);
+    EXPECT_EQ(log.texts.size(), expected.size() + 1);
 }
 
 TEST_F(AccessPointListLog, Zentrix25LogsOnly5GHzRecordsWithModesAndHtWord)

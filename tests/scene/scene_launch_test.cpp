@@ -26,7 +26,7 @@ TEST_F(LaunchTest, LaunchBringsUpTheSystemAndTheExitStopsEveryThread)
         ASSERT_TRUE(app.applicationDidFinishLaunching());
         ASSERT_NE(state->liveHistory, nullptr);
         EXPECT_TRUE(state->liveHistory->isOpen());
-        ScreenLog* log = state->screenLog.load();
+        auto* log = dynamic_cast<ScreenLog*>(state->screenLog.load());
         ASSERT_NE(log, nullptr);
         EXPECT_EQ(log->log(32, "dropped by the start-up mask"), nullptr);
         EXPECT_NE(log->log(16, "kept"), nullptr);

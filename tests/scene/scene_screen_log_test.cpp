@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ScreenLog.h"
 #include "support/SceneFixture.h"
@@ -111,6 +112,22 @@ TEST_F(ScreenLogTest, LongOutputIsCutTo8190Characters)
     ScreenLog::Message* message = log->log(4, "%s", longText.c_str());
     ASSERT_NE(message, nullptr);
     EXPECT_EQ(message->text().size(), 8190u);
+}
+
+TEST_F(ScreenLogTest, FinishedLinesFollowTheSameMaskAndCut)
+{
+    MessageLog& sink = *log;
+    sink.write(32, "dropped");
+    sink.write(4, std::string(9000, 'y'));
+    sink.write(8, "%d is not a format here");
+    step(0.016f);
+    ASSERT_EQ(log->messageCount(), 2u);
+    std::vector<std::string> texts;
+    for (Node* child : log->getChildren())
+        texts.push_back(static_cast<Label*>(child)->getString());
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_EQ(texts[0], std::string(8190, 'y'));
+    EXPECT_EQ(texts[1], "%d is not a format here");
 }
 
 } // namespace
