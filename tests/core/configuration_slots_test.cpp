@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-#include "AppDelegate.h"
 #include "AppState.h"
 #include "SettingsCodec.h"
+#include "StartUpSettings.h"
 #include "cocos2d.h"
 #include "support/CoreTestSupport.h"
 
@@ -520,9 +520,9 @@ TEST_F(SettingsStartUp, ZeroByteStoreFileIsDeletedAndSlotZeroWritten)
 {
     cocos2d::UserDefault::destroyInstance();
     writeTextFile(storeFilePath(), "");
-    AppDelegate::recoverEmptySettingsFile();
+    StartUpSettings::recoverEmptyStoreFile();
     EXPECT_FALSE(std::filesystem::exists(storeFilePath()));
-    AppDelegate::loadSettings();
+    StartUpSettings::load();
     EXPECT_TRUE(std::filesystem::exists(storeFilePath()));
     EXPECT_EQ(state.storedConfigVersion(0), 11);
     EXPECT_EQ(store()->getIntegerForKey(key(0, "version").c_str(), -1), 7);
@@ -533,7 +533,7 @@ TEST_F(SettingsStartUp, NonEmptyStoreFileIsKept)
     store()->setIntegerForKey("UUID_check", 1);
     store()->flush();
     cocos2d::UserDefault::destroyInstance();
-    AppDelegate::recoverEmptySettingsFile();
+    StartUpSettings::recoverEmptyStoreFile();
     EXPECT_TRUE(std::filesystem::exists(storeFilePath()));
     EXPECT_EQ(store()->getIntegerForKey("UUID_check", 0), 1);
 }
@@ -545,7 +545,7 @@ TEST_F(SettingsStartUp, OlderApplicationVersionResetsAllFourSlots)
         store()->setIntegerForKey(key(slot, "version").c_str(), 7);
         store()->setIntegerForKey(key(slot, "graticule").c_str(), 2);
     }
-    AppDelegate::loadSettings();
+    StartUpSettings::load();
     for (int slot = 0; slot < 4; ++slot) {
         SCOPED_TRACE(slot);
         EXPECT_EQ(state.storedConfigVersion(slot), 11);
@@ -561,7 +561,7 @@ TEST_F(SettingsStartUp, CurrentApplicationVersionIsLoadedUnchanged)
         state.saveConfiguration(slot);
     }
     state.resetSettings();
-    AppDelegate::loadSettings();
+    StartUpSettings::load();
     EXPECT_EQ(state.graticule, 10);
     for (int slot = 1; slot < 4; ++slot)
         EXPECT_EQ(store()->getIntegerForKey(key(slot, "graticule").c_str(), -1), 10 + slot);
@@ -570,7 +570,7 @@ TEST_F(SettingsStartUp, CurrentApplicationVersionIsLoadedUnchanged)
 TEST_F(SettingsStartUp, UuidIsCreatedOnceAsVersionFourHex)
 {
     EXPECT_EQ(state.uuid(), "");
-    AppDelegate::loadSettings();
+    StartUpSettings::load();
     const std::string first = state.uuid();
     ASSERT_EQ(first.size(), 32u);
     EXPECT_EQ(first.find_first_not_of("0123456789abcdef"), std::string::npos);
@@ -579,7 +579,7 @@ TEST_F(SettingsStartUp, UuidIsCreatedOnceAsVersionFourHex)
 
     // A second start-up keeps it.
     cocos2d::UserDefault::destroyInstance();
-    AppDelegate::loadSettings();
+    StartUpSettings::load();
     EXPECT_EQ(state.uuid(), first);
 }
 

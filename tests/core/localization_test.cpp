@@ -3,11 +3,11 @@
 
 #include <cstdlib>
 
-#include "AppDelegate.h"
 #include "Localization.h"
 #include "TestScratch.h"
 #include "cocos2d.h"
 #include "support/CoreTestSupport.h"
+#include "support/IdleApplication.h"
 
 namespace {
 
@@ -47,7 +47,7 @@ TEST(Localization, JapaneseLocaleLoadsTheJapaneseFile)
     unsetenv("LC_MESSAGES");
     setenv("LANG", "ja_JP.UTF-8", 1);
 
-    AppDelegate app; // the application whose language is asked
+    IdleApplication app; // the application whose language is asked
     EXPECT_EQ(localizedString("HELLO"), "\xE3\x81\x93\xE3\x82\x93");
     EXPECT_EQ(localizedString("NOT_THERE"), "NOT_THERE");
     EXPECT_EQ(Localization::fileForLanguage(cocos2d::LanguageType::ENGLISH), "localization/en.json");

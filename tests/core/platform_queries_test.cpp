@@ -5,10 +5,10 @@
 #include <filesystem>
 #include <regex>
 
-#include "AppDelegate.h"
 #include "DataFolders.h"
 #include "PlatformQueries.h"
 #include "cocos2d.h"
+#include "support/IdleApplication.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(PlatformQueries, OsVersionIsFourNumbersOrDashes)
     EXPECT_EQ(osVersionFromRelease("unknown"), "--");
     EXPECT_EQ(osVersionFromRelease(""), "--");
 
-    AppDelegate app;
+    IdleApplication app;
     const std::string version = app.getOSVersion();
     EXPECT_TRUE(std::regex_match(version, std::regex(R"(\d+\.\d+\.\d+\.\d+|--)"))) << version;
 }
@@ -45,7 +45,7 @@ TEST(PlatformQueries, CountryFromTheUserLocale)
     EXPECT_EQ(countryFromLocale("C"), "");
     EXPECT_EQ(countryFromLocale("xx_ABCDE"), "ABC");
 
-    AppDelegate app;
+    IdleApplication app;
     setenv("LANG", "fr_FR.UTF-8", 1);
     setenv("LC_MESSAGES", "", 1);
     setenv("LC_ALL", "ja_JP.UTF-8", 1);
@@ -58,7 +58,7 @@ TEST(PlatformQueries, CountryFromTheUserLocale)
 
 TEST(PlatformQueries, NoMailComposerOnTheDesktop)
 {
-    AppDelegate app;
+    IdleApplication app;
     const unsigned char attachment[3] = {1, 2, 3};
     EXPECT_FALSE(app.composeEmail("support@example.com", "subject", "body", attachment, 3, "log.csv", "text/csv"));
     EXPECT_FALSE(app.composeEmail("", "", "", nullptr, 0, "", ""));

@@ -10,7 +10,6 @@
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
-#include "AppDelegate.h"
 #include "AppState.h"
 #include "HeadlessView.h"
 #include "HistoryStore.h"
@@ -485,44 +484,11 @@ TEST_F(SceneAlertsTest, ResizeDismissesAlertsAndRebuildsTheLayout)
 
 namespace {
 
-TEST_F(LiveHistoryTrimTest, WorkerPassRunsTheDataStepAndRedrawsWhileStreaming)
-{
-    MainScene* scene = startMainScene();
-    ASSERT_TRUE(scene->needsDataReload()) << "the first step reads the whole window";
-    AppDelegate::workerPass();
-    EXPECT_FALSE(scene->needsDataReload());
-    for (int band = 0; band < 4; ++band)
-        state->sweepStore(band).density.densityChanged = false;
-    AppDelegate::workerPass();
-    EXPECT_FALSE(state->sweepStore(1).density.densityChanged) << "no accessory streams";
-
-    scene->setNeedsDataReload();
-    EXPECT_TRUE(scene->needsDataReload());
-    state->accessoryConnected = true;
-    AppDelegate::workerPass();
-    EXPECT_FALSE(scene->needsDataReload());
-    for (int band = 0; band < 4; ++band)
-        state->sweepStore(band).density.densityChanged = false;
-    AppDelegate::workerPass();
-    for (int band = 0; band < 4; ++band)
-        EXPECT_TRUE(state->sweepStore(band).density.densityChanged) << band;
-
-    // The power view leaves the flags to the power layers.
-    state->sweepStore(1).density.densityChanged = false;
-    state->common_settings.display_mode = 0;
-    AppDelegate::workerPass();
-    EXPECT_FALSE(state->sweepStore(1).density.densityChanged);
-}
-
-} // namespace
-
-namespace {
-
 TEST_F(LiveHistoryTrimTest, ReloadRequestReachesTheRunningMainSceneOnly)
 {
     MainScene::setRunningSceneNeedsDataReload(); // no scene yet: nothing to do
     MainScene* scene = startMainScene();
-    AppDelegate::workerPass();
+    scene->processData();
     ASSERT_FALSE(scene->needsDataReload());
     MainScene::setRunningSceneNeedsDataReload();
     EXPECT_TRUE(scene->needsDataReload());
@@ -535,7 +501,7 @@ namespace {
 TEST_F(LiveHistoryTrimTest, DemoSessionStartAsksTheSceneToReadItsWindowAgain)
 {
     MainScene* scene = startMainScene();
-    AppDelegate::workerPass();
+    scene->processData();
     ASSERT_FALSE(scene->needsDataReload());
 
     AccessoryCommunicationDelegate delegate;

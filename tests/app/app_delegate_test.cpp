@@ -4,7 +4,7 @@
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "cocos2d.h"
-#include "support/CoreTestSupport.h"
+#include "CoreTestSupport.h"
 
 namespace {
 

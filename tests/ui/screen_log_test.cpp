@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "ScreenLog.h"
-#include "support/SceneFixture.h"
+#include "SceneFixture.h"
 
 using namespace cocos2d;
 

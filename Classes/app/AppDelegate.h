@@ -30,16 +30,6 @@ public:
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
 
-    // Start-up steps that need no window (public so that they can be
-    // exercised on their own).
-    // Deletes the key-value store's file when it exists but holds no bytes,
-    // so that the store starts afresh.
-    static void recoverEmptySettingsFile();
-    // Resets and saves all four configuration slots when slot 0 was written
-    // by an older program (or not at all), then loads slot 0 and the stored
-    // identifiers.
-    static void loadSettings();
-
     // The accessory objects; null before launch.
     AccessoryCommunicationDelegate* accessoryDelegate() const { return _delegate.get(); }
     AccessoryCommunication* accessoryLink() const { return _communication.get(); }

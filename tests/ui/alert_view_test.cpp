@@ -8,7 +8,7 @@
 #include "AlertViewLayer.h"
 #include "HeadlessView.h"
 #include "ui/CocosGUI.h"
-#include "support/SceneFixture.h"
+#include "SceneFixture.h"
 
 using namespace cocos2d;
 

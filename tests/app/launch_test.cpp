@@ -10,7 +10,7 @@
 #include "HistoryStore.h"
 #include "MainScene.h"
 #include "ScreenLog.h"
-#include "support/SceneFixture.h"
+#include "SceneFixture.h"
 
 using namespace cocos2d;
 

@@ -13,6 +13,7 @@
 #include "MainScene.h"
 #include "RetryLock.h"
 #include "ScreenLog.h"
+#include "StartUpSettings.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
@@ -53,8 +54,8 @@ void AppDelegate::initGLContextAttrs()
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
-    recoverEmptySettingsFile();
-    loadSettings();
+    StartUpSettings::recoverEmptyStoreFile();
+    StartUpSettings::load();
     if (!HistoryStore::createLiveDatabase()) {
         // The program still shows what arrives, but nothing is recorded.
         std::fprintf(stderr, "trevalo: cannot create the live capture database %shistory.db\n",
@@ -138,34 +139,6 @@ void AppDelegate::stopWorkers()
         _delegate->stopWorker();
     if (_communication)
         _communication->stop();
-}
-
-void AppDelegate::recoverEmptySettingsFile()
-{
-    UserDefault::getInstance();
-    if (!UserDefault::isXMLFileExist())
-        return;
-    const std::string path = UserDefault::getXMLFilePath();
-    const Data contents = FileUtils::getInstance()->getDataFromFile(path);
-    if (contents.isNull() || contents.getSize() == 0) {
-        UserDefault::destroyInstance();
-        FileUtils::getInstance()->removeFile(path);
-    }
-}
-
-void AppDelegate::loadSettings()
-{
-    AppState* state = AppState::getInstance();
-    const int storedVersion = state->storedConfigVersion(0);
-    if (storedVersion < AppState::kSettingsAppVersion) { // also when absent (-1)
-        state->resetSettings();
-        for (int slot = 0; slot < AppState::kSlotCount; ++slot)
-            state->saveConfiguration(slot);
-    }
-    state->usageCounters.reset();
-    state->loadConfiguration(0);
-    state->ensureUuid();
-    state->recordDemoFirstRun();
 }
 
 bool AppDelegate::createWindow()

@@ -6,7 +6,7 @@
 #include "AppState.h"
 #include "WallClock.h"
 #include "cocos2d.h"
-#include "support/CoreTestSupport.h"
+#include "CoreTestSupport.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "cocos2d.h"
-#include "support/CoreTestSupport.h"
+#include "CoreTestSupport.h"
 
 // After the headers that Xlib's macros would break.
 #include <X11/Xutil.h>
