@@ -14,6 +14,7 @@
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "CursorsLayer.h"
 #include "GridLayer.h"
 #include "HistoryStore.h"
 #include "Localization.h"
@@ -251,8 +252,9 @@ void MainScene::dismissAlertsOnScreen()
 
 void MainScene::removeGraphLayers()
 {
-    Node* layers[] = {_primaryGridLayer, _secondaryGridLayer, _overlayLayer, _secondaryOverlayLayer,
-                      _rssiLayers[0],    _rssiLayers[1],      _rssiLayers[2], _rssiLayers[3]};
+    Node* layers[] = {_primaryGridLayer, _secondaryGridLayer, _overlayLayer,  _secondaryOverlayLayer,
+                      _rssiLayers[0],    _rssiLayers[1],      _rssiLayers[2], _rssiLayers[3],
+                      _cursorsLayer,     _secondaryCursorsLayer};
     for (Node* layer : layers)
         if (layer) {
             layer->removeFromParentAndCleanup(true);
@@ -260,6 +262,7 @@ void MainScene::removeGraphLayers()
         }
     _primaryGridLayer = _secondaryGridLayer = nullptr;
     _overlayLayer = _secondaryOverlayLayer = nullptr;
+    _cursorsLayer = _secondaryCursorsLayer = nullptr;
     std::fill(std::begin(_rssiLayers), std::end(_rssiLayers), nullptr);
 }
 
@@ -320,6 +323,13 @@ void MainScene::rebuildGraphLayers()
         place(layer, r);
         return layer;
     };
+    auto cursors = [&place](const Rect& r, bool spectrum, bool waterfallPane) {
+        CursorsLayer* layer = CursorsLayer::create();
+        layer->setSpectrumMode(spectrum);
+        layer->setWaterfallPane(waterfallPane);
+        place(layer, r);
+        return layer;
+    };
     auto traces = [&](const Rect& r) {
         if (band < 0 || band > 3)
             return;
@@ -336,6 +346,7 @@ void MainScene::rebuildGraphLayers()
         _primaryGridLayer = GridLayer::create(); // its fixed 10 x 8 divisions
         place(_primaryGridLayer, full);
         _primaryGridLayer->drawGrid();
+        _cursorsLayer = cursors(inner(full), false, false);
         _overlayLayer = overlay(inner(full), false, false);
         return;
     }
@@ -343,16 +354,20 @@ void MainScene::rebuildGraphLayers()
     case 0:
         _primaryGridLayer = grid(full, true, true);
         traces(inner(full));
+        _cursorsLayer = cursors(inner(full), true, false);
         _overlayLayer = overlay(inner(full), true, false);
         break;
     case 1:
         _primaryGridLayer = grid(full, false, false);
+        _cursorsLayer = cursors(inner(full), true, true);
         _overlayLayer = overlay(inner(full), true, true);
         break;
     case 2:
         _primaryGridLayer = grid(upper, true, true);
         _secondaryGridLayer = grid(lower, false, true);
         traces(inner(upper));
+        _cursorsLayer = cursors(inner(upper), true, false);
+        _secondaryCursorsLayer = cursors(inner(lower), true, true);
         _overlayLayer = overlay(inner(upper), true, false);
         _secondaryOverlayLayer = overlay(inner(lower), true, true);
         _secondaryOverlayLayer->setShowsBandEdgeLabels(false);

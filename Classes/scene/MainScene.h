@@ -13,6 +13,7 @@
 class AccessoryCommunication;
 class AccessoryCommunicationDelegate;
 class AlertViewLayer;
+class CursorsLayer;
 class GridLayer;
 class OverlayLayer;
 class RssiLayer;
@@ -166,6 +167,10 @@ private:
     OverlayLayer* _overlayLayer = nullptr;
     OverlayLayer* _secondaryOverlayLayer = nullptr;
     RssiLayer* _rssiLayers[4] = {};
+    // Cursors of the single or upper pane, and of the split view's lower
+    // (waterfall) pane.
+    CursorsLayer* _cursorsLayer = nullptr;
+    CursorsLayer* _secondaryCursorsLayer = nullptr;
     bool _layoutDirty = true;
     uint8_t _cachedDisplayMode = 0;
     uint8_t _cachedPaneLayout = 0;

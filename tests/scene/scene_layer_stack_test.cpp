@@ -1,0 +1,89 @@
+// The graph layers the main scene builds for each view: which, in which
+// order, over which pane, and how they are set up.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AppState.h"
+#include "CursorsLayer.h"
+#include "GridLayer.h"
+#include "MainScene.h"
+#include "OverlayLayer.h"
+#include "RssiLayer.h"
+#include "support/SceneFixture.h"
+
+using namespace cocos2d;
+
+namespace {
+
+// One graph layer as the scene placed it: its kind and rectangle.
+struct Placed {
+    std::string kind;
+    Rect rect;
+};
+
+std::string kindOf(Node* node)
+{
+    if (dynamic_cast<GridLayer*>(node))
+        return "grid";
+    if (dynamic_cast<RssiLayer*>(node))
+        return "traces";
+    if (auto* cursors = dynamic_cast<CursorsLayer*>(node))
+        return !cursors->spectrumMode() ? "power cursors" : cursors->waterfallPane() ? "time cursors" : "cursors";
+    if (dynamic_cast<OverlayLayer*>(node))
+        return "labels";
+    return "";
+}
+
+class SceneLayerStackTest : public scenetest::SceneFixture {
+protected:
+    // The graph layers (local z-order 0) in drawing order.
+    std::vector<Placed> stack(MainScene* scene)
+    {
+        std::vector<Placed> out;
+        for (Node* child : scene->getChildren()) {
+            const std::string kind = kindOf(child);
+            if (!kind.empty() && child->getLocalZOrder() == 0)
+                out.push_back({kind, Rect(child->getPosition(), child->getContentSize())});
+        }
+        return out;
+    }
+    std::vector<std::string> kinds(MainScene* scene)
+    {
+        std::vector<std::string> out;
+        for (const Placed& p : stack(scene))
+            out.push_back(p.kind);
+        return out;
+    }
+
+    AppState* state = AppState::getInstance();
+};
+
+// The panes of a 960 x 640 window above the 75-point strip.
+const Rect kFullInner(1, 76, 958, 563);
+const Rect kUpperInner(1, 358.5f, 958, 280.5f);
+const Rect kLowerInner(1, 76, 958, 280.5f);
+
+} // namespace
+
+TEST_F(SceneLayerStackTest, EveryViewHasItsCursors)
+{
+    state->spectrum_settings.paneLayout = 0;
+    MainScene* scene = startMainScene();
+    EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "traces", "cursors", "labels"}));
+    EXPECT_TRUE(stack(scene)[2].rect.equals(kFullInner));
+
+    state->spectrum_settings.paneLayout = 2;
+    step(1.0f / 60);
+    EXPECT_EQ(kinds(scene),
+              (std::vector<std::string>{"grid", "grid", "traces", "cursors", "time cursors", "labels", "labels"}));
+    const std::vector<Placed> split = stack(scene);
+    EXPECT_TRUE(split[3].rect.equals(kUpperInner));
+    EXPECT_TRUE(split[4].rect.equals(kLowerInner));
+
+    state->common_settings.display_mode = 0;
+    step(1.0f / 60);
+    EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "power cursors", "labels"}));
+    EXPECT_TRUE(stack(scene)[1].rect.equals(kFullInner));
+}
