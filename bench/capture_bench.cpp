@@ -6,7 +6,9 @@
 // one sweep every 86.4 ms, so that 10^6 sweeps span exactly 24 hours.
 #include "AppState.h"
 #include "BandCode.h"
+#include "BenchReference.h"
 #include "BenchScratch.h"
+#include "HistoryRecorder.h"
 #include "HistoryStore.h"
 
 #include <benchmark/benchmark.h>
@@ -104,17 +106,58 @@ void readNewest(benchmark::State& state)
 {
     Recording& r = recording(state.range(0));
     size_t events = 0;
+    const auto start = bench_reference::Clock::now();
     for (auto _ : state) {
         const std::vector<EventRecord> newest = r.store.readEvents(r.end - 100, r.end, true);
         events = newest.size();
         benchmark::DoNotOptimize(newest.data());
     }
     state.counters["events"] = static_cast<double>(events);
+    state.counters["us_per_read"] =
+        bench_reference::secondsSince(start) * 1e6 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
 
+// The same query on its own connection, prepared once and stepped with the
+// same copies as the store's read: the floor the store's read is held to.
+double preparedOnceMicroseconds(Recording& r)
+{
+    sqlite3* db = nullptr;
+    sqlite3_open_v2(r.path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr);
+    const std::string sql = HistoryRecorder::eventsQuerySql(true);
+    sqlite3_stmt* query = nullptr;
+    sqlite3_prepare_v2(db, sql.c_str(), -1, &query, nullptr);
+    auto read = [&] {
+        std::vector<EventRecord> events;
+        sqlite3_bind_int64(query, 1, r.end - 100);
+        sqlite3_bind_int64(query, 2, r.end);
+        while (sqlite3_step(query) == SQLITE_ROW) {
+            EventRecord event;
+            event.id = sqlite3_column_int64(query, 0);
+            event.timestamp = sqlite3_column_int64(query, 1);
+            event.event_type = static_cast<uint8_t>(sqlite3_column_int64(query, 2));
+            event.appstate_index = sqlite3_column_int64(query, 3);
+            const auto* bytes = static_cast<const uint8_t*>(sqlite3_column_blob(query, 4));
+            event.data.assign(bytes, bytes + sqlite3_column_bytes(query, 4));
+            events.push_back(std::move(event));
+        }
+        sqlite3_reset(query);
+        benchmark::DoNotOptimize(events.data());
+    };
+    bench_reference::meanSeconds(1000, read); // warm the cache
+    const double seconds = bench_reference::meanSeconds(20000, read);
+    sqlite3_finalize(query);
+    sqlite3_close(db);
+    return seconds * 1e6;
+}
+
+// Prints the prepared-once reference of the same run beside the figure;
+// the goal is a ratio of at most 2.
 void BM_ReadNewest100ms(benchmark::State& state)
 {
+    const double reference = preparedOnceMicroseconds(recording(state.range(0)));
     readNewest(state);
+    state.counters["prepared_once_us"] = reference;
+    state.counters["ratio"] = state.counters["us_per_read"] / reference;
 }
 BENCHMARK(BM_ReadNewest100ms)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 

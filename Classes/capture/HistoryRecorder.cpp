@@ -169,7 +169,56 @@ struct HistoryRecorder::Data {
     // readers use (always true for a database created here).
     bool readable = false;
     Clock clock = defaultClock;
+    // Statements of the steady stream (one insert per event, the data
+    // step's read every 100 ms), prepared on first use and kept until the
+    // connection closes.
+    std::unique_ptr<SqlStatement> insertEvent;
+    std::unique_ptr<SqlStatement> readEvents[2]; // without, with data
+
+    // The kept statement of `slot`, prepared now when it is not yet; null
+    // when it cannot be prepared (it is tried again next time), with the
+    // SQLite code in `failure`.
+    SqlStatement* kept(std::unique_ptr<SqlStatement>& slot, const std::string& sql, int* failure = nullptr)
+    {
+        if (!slot) {
+            auto statement = std::make_unique<SqlStatement>(connection, sql);
+            if (statement->status() != SQLITE_OK) {
+                if (failure)
+                    *failure = statement->status();
+                return nullptr;
+            }
+            slot = std::move(statement);
+        }
+        return slot.get();
+    }
+
+    // Finalizes the kept statements; a connection closes only without them.
+    void dropStatements()
+    {
+        insertEvent.reset();
+        for (std::unique_ptr<SqlStatement>& read : readEvents)
+            read.reset();
+    }
 };
+
+namespace {
+
+// Rewinds a kept statement when its use ends, whichever way it ends.
+class ResetWhenDone {
+public:
+    explicit ResetWhenDone(SqlStatement& statement)
+        : _statement(statement)
+    {
+    }
+    ~ResetWhenDone() { _statement.reset(); }
+    ResetWhenDone(const ResetWhenDone&) = delete;
+    ResetWhenDone& operator=(const ResetWhenDone&) = delete;
+
+private:
+    SqlStatement& _statement;
+};
+
+} // namespace
 
 HistoryRecorder::HistoryRecorder()
     : d_(std::make_unique<Data>())
@@ -265,6 +314,7 @@ bool HistoryRecorder::open(const std::string& path)
 
 void HistoryRecorder::close()
 {
+    d_->dropStatements();
     if (d_->connection)
         sqlite3_close_v2(d_->connection);
     d_->connection = nullptr;
@@ -335,15 +385,20 @@ int HistoryRecorder::insertEvent(uint8_t eventType, const uint8_t* data, int len
 {
     if (!d_->connection)
         return SQLITE_MISUSE;
-    SqlStatement insert(d_->connection, "INSERT INTO EVENTS(" + columnList(kEventColumns, 1) + " ) VALUES(" +
-                                            placeholders(4) + ")");
-    if (insert.status() != SQLITE_OK)
-        return insert.status();
-    insert.bindInt64(1, d_->clock());
-    insert.bindInt64(2, eventType);
-    insert.bindInt64(3, d_->currentAppStateId);
-    insert.bindBlob(4, data, length > 0 ? static_cast<size_t>(length) : 0);
-    return insert.runOnce();
+    // Each row commits on its own: the data step reads events back in time
+    // order and must see every row as soon as it is written.
+    int failure = SQLITE_ERROR;
+    SqlStatement* insert = d_->kept(d_->insertEvent,
+                                    "INSERT INTO EVENTS(" + columnList(kEventColumns, 1) + " ) VALUES(" +
+                                        placeholders(4) + ")",
+                                    &failure);
+    if (!insert)
+        return failure;
+    insert->bindInt64(1, d_->clock());
+    insert->bindInt64(2, eventType);
+    insert->bindInt64(3, d_->currentAppStateId);
+    insert->bindBlob(4, data, length > 0 ? static_cast<size_t>(length) : 0);
+    return insert->runAndReset();
 }
 
 int HistoryRecorder::insertHardwareInfo()
@@ -534,7 +589,11 @@ std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, b
     std::vector<EventRecord> events;
     if (!d_->connection || !d_->readable)
         return events;
-    SqlStatement query(d_->connection, eventsQuerySql(withData));
+    SqlStatement* kept = d_->kept(d_->readEvents[withData ? 1 : 0], eventsQuerySql(withData));
+    if (!kept)
+        return events;
+    SqlStatement& query = *kept;
+    const ResetWhenDone rewind(query);
     query.bindInt64(1, from);
     query.bindInt64(2, to);
     const bool complete = query.forEachRow([&] {
@@ -715,6 +774,7 @@ bool HistoryRecorder::exportRange(const std::string& source, const std::string& 
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
     d_->connection = connection;
     ok = ok && configureUntrusted() && copyRange(source, from, to);
+    d_->dropStatements();
     d_->connection = nullptr;
     ok = sqlite3_close(connection) == SQLITE_OK && ok;
     ok = ok && CaptureFile::moveIntoPlace(temporary, destination);

@@ -9,6 +9,7 @@ SqlStatement::SqlStatement(sqlite3* connection, const std::string& sql)
                          : SQLITE_MISUSE;
     if (status_ == SQLITE_OK && !statement_)
         status_ = SQLITE_MISUSE; // empty text: nothing to run
+    prepareStatus_ = status_;
 }
 
 SqlStatement::~SqlStatement()
@@ -90,6 +91,22 @@ int SqlStatement::runOnce()
     const int result = ok() ? step() : status_;
     const int finalized = finalize();
     return result == SQLITE_DONE ? finalized : result;
+}
+
+int SqlStatement::runAndReset()
+{
+    const int result = ok() ? step() : status_;
+    reset();
+    return result == SQLITE_DONE ? SQLITE_OK : result;
+}
+
+void SqlStatement::reset()
+{
+    if (!statement_)
+        return;
+    sqlite3_reset(statement_);
+    sqlite3_clear_bindings(statement_);
+    status_ = prepareStatus_;
 }
 
 static_assert(SQLITE_ROW == 100 && SQLITE_DONE == 101, "result codes");

@@ -9,6 +9,8 @@ struct sqlite3_stmt;
 
 // One prepared SQLite statement, finalized when the object goes. Binding
 // failures are remembered so that a caller can check once before stepping.
+// A statement kept for reuse is reset after each use (reset()), so it holds
+// no read transaction and no bound values between uses.
 class SqlStatement {
 public:
     SqlStatement(sqlite3* connection, const std::string& sql);
@@ -38,6 +40,12 @@ public:
     // Steps once and finalizes: the finalize result when the step was
     // done (SQLITE_OK), otherwise the step's code. For inserts.
     int runOnce();
+    // Steps once, then resets for the next use: SQLITE_OK when the step
+    // was done, otherwise the failing code. For kept inserts.
+    int runAndReset();
+    // Ends the current use: rewinds the statement and clears its bindings
+    // and any binding failure. The statement stays prepared.
+    void reset();
     // Steps through every row, calling `row` on each; true when the
     // statement ran to its end without an error.
     template <typename Row>
@@ -66,4 +74,5 @@ private:
 
     sqlite3_stmt* statement_ = nullptr;
     int status_;
+    int prepareStatus_;
 };

@@ -466,6 +466,39 @@ TEST_F(RecorderTest, AccessPointListsRoundTripThroughTheDatabase)
     }
 }
 
+// The insert and the newest-events read are prepared once and kept: each
+// row is still committed on its own, a kept read holds no snapshot between
+// calls (another connection's row shows at once and a full checkpoint is
+// not blocked), and a new connection prepares its own.
+TEST_F(RecorderTest, KeptStatementsCommitEachRowAndHoldNoSnapshot)
+{
+    const float levels[] = {-50.0f, -60.0f};
+    clock.set(5000);
+    recorder.recordSpectrum(levels, 2, 0);
+    ASSERT_EQ(recorder.readEvents(5000, 5000, true).size(), 1u);
+    {
+        Probe probe(path);
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS WHERE timestamp = 5000"), 1);
+        probe.exec("INSERT INTO EVENTS(timestamp, event_type, appstate_index) VALUES (5000, 2, 1);");
+        EXPECT_EQ(recorder.readEvents(5000, 5000, false).size(), 2u);
+        EXPECT_EQ(probe.integer("PRAGMA wal_checkpoint(TRUNCATE)"), 0) << "no reader may hold the log";
+    }
+    clock.set(5001);
+    recorder.recordSpectrum(levels, 2, 0);
+    EXPECT_EQ(recorder.readEvents(5000, 5001, true).size(), 3u);
+
+    recorder.close();
+    const std::string second = capture_test::scratchFolder() + "/second.db";
+    ASSERT_TRUE(recorder.createDatabase(second));
+    clock.set(6000);
+    recorder.recordSpectrum(levels, 2, 0);
+    EXPECT_EQ(recorder.readEvents(6000, 6000, true).size(), 1u);
+    EXPECT_EQ(Probe(second).integer("SELECT COUNT(*) FROM EVENTS WHERE timestamp = 6000"), 1);
+    recorder.close();
+    ASSERT_TRUE(recorder.open(path));
+    EXPECT_EQ(recorder.readEvents(5000, 6000, false).size(), 3u);
+}
+
 TEST(RecorderWithoutConnection, DoesNothingAndReadsEmpty)
 {
     HistoryRecorder recorder;
