@@ -8,6 +8,7 @@
 #include "AccessPoint.h"
 #include "AppState.h"
 #include "BandCode.h"
+#include "BenchReference.h"
 #include "BenchScratch.h"
 #include "HistoryFeed.h"
 #include "HistoryStore.h"
@@ -116,6 +117,8 @@ std::vector<std::unique_ptr<AccessPoint>> networks(int32_t band)
     return list;
 }
 
+constexpr double kPeriodMs = 100.0;
+
 // One step every 100 ms, each applying ten new sweeps and an access-point
 // list, after five minutes of history have filled the window.
 void BM_SteadyStateStep(benchmark::State& state)
@@ -139,12 +142,21 @@ void BM_SteadyStateStep(benchmark::State& state)
         recordStep();
     feed.update();
 
+    double stepSeconds = 0.0;
     for (auto _ : state) {
         state.PauseTiming();
         recordStep();
         state.ResumeTiming();
+        const auto start = bench_reference::Clock::now();
         feed.update();
+        stepSeconds += bench_reference::secondsSince(start);
     }
+    // The reference is the period the step runs at: the share of it that
+    // one step takes (the goal is at most 1 %, 1 ms).
+    const double stepMs = stepSeconds * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["step_ms"] = stepMs;
+    state.counters["period_ms"] = kPeriodMs;
+    state.counters["pct_of_period"] = stepMs / kPeriodMs * 100.0;
     state.counters["sweeps"] = static_cast<double>(app().currentSweepStore().recordCount());
     state.counters["networks"] = static_cast<double>(app().accessPoints.size());
     live.close();

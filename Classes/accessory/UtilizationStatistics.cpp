@@ -85,48 +85,58 @@ UtilizationStatistics::Bins UtilizationStatistics::binsOf(const Band& band, bool
     return bins;
 }
 
-float UtilizationStatistics::spanUtilization(const Band& band, Bins bins, float reference) const
+const UtilizationStatistics::Window& UtilizationStatistics::window(const Band& band)
+{
+    if (_inPass && _window.store == band.store)
+        return _window;
+    const SweepStore& store = _state.sweepStore(band.store);
+    const auto& records = store.records();
+    const std::size_t width = static_cast<std::size_t>(std::max(0, store.valuesPerSweep()));
+    std::vector<double> sums(width, 0.0);
+    _window.store = band.store;
+    _window.highest.assign(width, kMinusInfinity);
+    const std::size_t start = records.size() > kWindow ? records.size() - kWindow : 0;
+    for (std::size_t r = start; r < records.size(); ++r) {
+        const std::vector<float>& levels = records[r].levels;
+        const std::size_t n = std::min(width, levels.size());
+        for (std::size_t b = 0; b < n; ++b) {
+            const float level = levels[b];
+            if (std::isfinite(level))
+                sums[b] += level - band.bottom;
+            if (level > _window.highest[b])
+                _window.highest[b] = level;
+        }
+    }
+    _window.prefix.assign(width + 1, 0.0);
+    for (std::size_t b = 0; b < width; ++b)
+        _window.prefix[b + 1] = _window.prefix[b] + sums[b];
+    return _window;
+}
+
+float UtilizationStatistics::spanUtilization(const Band& band, Bins bins, float reference)
 {
     if (bins.first >= bins.last)
         return 0.0f;
-    const auto& records = _state.sweepStore(band.store).records();
-    const std::size_t start = records.size() > kWindow ? records.size() - kWindow : 0;
-    double sum = 0.0;
-    for (std::size_t r = start; r < records.size(); ++r) {
-        const std::vector<float>& levels = records[r].levels;
-        for (int b = bins.first; b <= bins.last && static_cast<std::size_t>(b) < levels.size(); ++b)
-            if (std::isfinite(levels[static_cast<std::size_t>(b)]))
-                sum += levels[static_cast<std::size_t>(b)] - band.bottom;
-    }
+    const Window& w = window(band);
+    const std::size_t width = w.highest.size();
+    const std::size_t first = std::min(static_cast<std::size_t>(bins.first), width);
+    const std::size_t end = std::min(static_cast<std::size_t>(bins.last) + 1, width);
+    const double sum = end > first ? w.prefix[end] - w.prefix[first] : 0.0;
     const double percent = safeRatio(sum, static_cast<double>(reference) - band.bottom) * 100.0;
     return static_cast<float>(percent / ((bins.last - bins.first + 1) * static_cast<double>(kWindow)));
 }
 
-std::vector<float> UtilizationStatistics::maxHold(const Band& band, Bins bins) const
-{
-    std::vector<float> held(static_cast<std::size_t>(bins.last - bins.first + 1), kMinusInfinity);
-    const auto& records = _state.sweepStore(band.store).records();
-    const std::size_t start = records.size() > kWindow ? records.size() - kWindow : 0;
-    for (std::size_t r = start; r < records.size(); ++r) {
-        const std::vector<float>& levels = records[r].levels;
-        for (int b = bins.first; b <= bins.last && static_cast<std::size_t>(b) < levels.size(); ++b) {
-            const float level = levels[static_cast<std::size_t>(b)];
-            float& slot = held[static_cast<std::size_t>(b - bins.first)];
-            if (level > slot)
-                slot = level;
-        }
-    }
-    return held;
-}
-
-float UtilizationStatistics::channelPercent(const Band& band, Bins bins, float top) const
+float UtilizationStatistics::channelPercent(const Band& band, Bins bins, float top)
 {
     if (bins.first >= bins.last)
         return 0.0f;
+    const Window& w = window(band);
     double sum = 0.0;
-    for (float level : maxHold(band, bins))
+    for (int b = bins.first; b <= bins.last && static_cast<std::size_t>(b) < w.highest.size(); ++b) {
+        const float level = w.highest[static_cast<std::size_t>(b)];
         if (std::isfinite(level))
             sum += safeRatio(static_cast<double>(level) - band.bottom, static_cast<double>(top) - band.bottom) * 100.0;
+    }
     return static_cast<float>(sum / (bins.last - bins.first + 1));
 }
 
@@ -247,8 +257,12 @@ void UtilizationStatistics::runPass(const Band& band, bool force, void (Utilizat
 {
     if (!beginPass(band, force))
         return;
+    _inPass = false;
+    window(band);
+    _inPass = true;
     (this->*networks)();
     (this->*channels)(band);
+    _inPass = false;
     _state.channelUtilization.utilizationReady = true;
 }
 

@@ -62,13 +62,24 @@ private:
     // Entry, the band's networks, its channel results, the ready flag.
     void runPass(const Band& band, bool force, void (UtilizationStatistics::*networks)(),
                  void (UtilizationStatistics::*channels)(const Band&));
+    // Per-bin work over the newest kWindow sweeps of one store, done once
+    // and shared by every network, candidate channel and channel result.
+    struct Window {
+        int store = -1;
+        // prefix[b] = sum of the finite levels above the bottom of bins
+        // below b, over the window.
+        std::vector<double> prefix;
+        // Highest level of each bin over the window, -infinity where none.
+        std::vector<float> highest;
+    };
+
     Bins binsOf(const Band& band, bool valid, float low, float high) const;
+    // The window of the band's store: the one a pass built, or a fresh one.
+    const Window& window(const Band& band);
     // Mean level of the bins over the window as a percentage of the
     // reference level, both above the bottom.
-    float spanUtilization(const Band& band, Bins bins, float reference) const;
-    // Highest level of each bin over the window, -infinity where none.
-    std::vector<float> maxHold(const Band& band, Bins bins) const;
-    float channelPercent(const Band& band, Bins bins, float top) const;
+    float spanUtilization(const Band& band, Bins bins, float reference);
+    float channelPercent(const Band& band, Bins bins, float top);
     bool isSelected(const AccessPoint& network) const;
     float highestRssi(float bottom) const;
 
@@ -87,4 +98,8 @@ private:
     void channels5(const Band& band);
 
     AppState& _state;
+    Window _window;
+    // Set while a pass runs: the store cannot change under the caller's
+    // locks, so the window built at its start serves the whole pass.
+    bool _inPass = false;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <vector>
 
 #include "AccessPoint.h"
@@ -242,6 +243,61 @@ TEST_F(Utilization, ChannelResultsUseTheirOwnBins)
     EXPECT_NEAR(block.channelPercent[12], 100.0f * 9 / 21, 1e-3);
     EXPECT_EQ(block.channelNetworks[13], 1);
     EXPECT_EQ(block.channelNetworks[11], 1) << "12 to 14 is its span";
+}
+
+// The per-bin sums and maxima are shared by every network and channel of a
+// pass; each result must still be the plain mean (or max hold) over its own
+// bins and the newest 100 sweeps, with levels that vary by bin and sweep,
+// gaps without a number, and older sweeps that must not count.
+TEST_F(Utilization, SharedBinWorkGivesEachSpanItsOwnMean)
+{
+    SweepStore& store = s->sweepStore2_4GHz;
+    std::vector<float> levels(static_cast<size_t>(store.valuesPerSweep()));
+    for (int k = 0; k < 130; ++k) {
+        for (size_t b = 0; b < levels.size(); ++b)
+            levels[b] = k < 30 ? -20.0f : -95.0f + static_cast<float>((b * 7 + static_cast<size_t>(k) * 3) % 40);
+        if (k % 9 == 0)
+            levels[static_cast<size_t>(k % 100)] = std::numeric_limits<float>::quiet_NaN();
+        store.append(levels.data(), store.valuesPerSweep(), 1000 + k);
+    }
+    const float rssi[] = { -30.0f, -45.0f, -60.0f, -75.0f };
+    const uint16_t channel[] = { 1, 4, 9, 13 };
+    for (uint8_t i = 0; i < 4; ++i)
+        network(i, 0, channel[i], rssi[i]);
+    run(0);
+
+    const auto& records = store.records();
+    auto expected = [&](int first, int last, auto term) {
+        double sum = 0.0;
+        for (int b = first; b <= last; ++b)
+            sum += term(b);
+        return sum / (last - first + 1);
+    };
+    for (const auto& ap : s->accessPoints) {
+        float low = 0.0f;
+        float high = 0.0f;
+        ASSERT_TRUE(ap->frequencySpan(&low, &high));
+        const double mean = expected(static_cast<int>(std::ceil(low - 2400.0f)), static_cast<int>(std::floor(high - 2400.0f)),
+                                     [&](int b) {
+                                         double sum = 0.0;
+                                         for (size_t r = records.size() - 100; r < records.size(); ++r) {
+                                             const float level = records[r].levels[static_cast<size_t>(b)];
+                                             if (std::isfinite(level))
+                                                 sum += level - kBottom;
+                                         }
+                                         return sum / 100.0;
+                                     });
+        EXPECT_NEAR(ap->utilization, mean / (ap->rssi - kBottom) * 100.0, 1e-4) << ap->primaryChannel;
+    }
+    // Channel 6 (bins 27-47) has no network of its own: its top is the
+    // highest network, -30 dBm.
+    const double held = expected(27, 47, [&](int b) {
+        float top = -std::numeric_limits<float>::infinity();
+        for (size_t r = records.size() - 100; r < records.size(); ++r)
+            top = std::max(top, records[r].levels[static_cast<size_t>(b)]);
+        return (top - kBottom) / (-30.0 - kBottom) * 100.0;
+    });
+    EXPECT_NEAR(s->channelUtilization.channelPercent[5], held, 1e-4);
 }
 
 TEST_F(Utilization, ZeroDivisorsContributeNothing)
