@@ -6,6 +6,17 @@
 
 #include <sys/utsname.h>
 
+const char* operatingSystemName()
+{
+#if defined(_WIN32)
+    return "Windows";
+#elif defined(__APPLE__)
+    return "macOS";
+#else
+    return "Linux";
+#endif
+}
+
 std::string getProcessorArchitecture()
 {
     struct utsname name;

@@ -6,6 +6,10 @@
 // ask. Application::getOSVersion and Application::getCountryCode answer
 // through these.
 
+// The operating system the program runs on ("Linux" here), as capture
+// files and usage records name it.
+const char* operatingSystemName();
+
 // The processor architecture: "x86", "x64", "ARM", "IA64", "ARM64" or
 // "Unknown". The kernel's machine is reported, so a 32-bit build on a
 // 64-bit system answers for the system.

@@ -6,6 +6,7 @@
 #include "BigEndian.h"
 #include "CaptureFile.h"
 #include "EventEncoding.h"
+#include "PlatformQueries.h"
 #include "SqlStatement.h"
 #include "SsidListEncoding.h"
 #include "WallClock.h"
@@ -138,17 +139,6 @@ const char* const kRenumberSql =
 // largest event (an access-point list of 65,535 entries is 4.4 MB).
 const int kUntrustedLengthLimit = 16 * 1024 * 1024;
 
-const char* platformName()
-{
-#if defined(_WIN32)
-    return "Windows";
-#elif defined(__APPLE__)
-    return "macOS";
-#else
-    return "Linux";
-#endif
-}
-
 uint8_t flagByte(int64_t value)
 {
     return value == 1 ? 1 : 0;
@@ -241,7 +231,7 @@ std::string HistoryRecorder::infoInsertSql()
 {
     return std::string("INSERT INTO INFO VALUES ('version', 1),('created', STRFTIME('%Y-%m-%d %H:%M:%f', "
                        "'NOW')),('OS', '") +
-           platformName() + "');";
+           operatingSystemName() + "');";
 }
 
 int HistoryRecorder::execute(const std::string& sql)
