@@ -12,6 +12,7 @@
 #include "AccessoryProtocolZentrix25_v2.h"
 #include "AccessoryProtocolZentrix6E.h"
 #include "AccessoryProtocolZentrixS1G.h"
+#include "AnalyticsClient.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "DataFolders.h"
@@ -238,6 +239,12 @@ void AccessoryCommunicationDelegate::didFailToConnect(AccessoryCommunication*, K
 
 void AccessoryCommunicationDelegate::didDisconnect(AccessoryCommunication*, KestrovaAccessoryDevice*, int)
 {
+    // The usage of an accepted connection ends with one more record; then
+    // the unsent ones are stored. Both before the flags below are reset.
+    AnalyticsClient* analytics = AnalyticsClient::getInstance();
+    if (app()->accessoryConnected && _record->discovered && _record->accepted)
+        analytics->enqueueRecord();
+    analytics->stop();
     changeConnection(false, nullptr, nullptr);
     forgetRequestsAndBattery();
     app()->connecting = false;

@@ -16,6 +16,7 @@
 #include "AccessoryProtocolZentrix25.h"
 #include "AccessoryProtocolZentrix25_v2.h"
 #include "AccessoryProtocolZentrixS1G.h"
+#include "AnalyticsClient.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "HistoryStore.h"
@@ -274,6 +275,7 @@ void LivePass::act(int step)
             _r.accepted = true;
             _state->connecting = false;
             _r.newSession = true;
+            AnalyticsClient::getInstance()->start(true);
             _r.step = 7;
         }
         break;
@@ -292,6 +294,7 @@ void LivePass::act(int step)
     case 5:
         _state->connecting = false;
         _r.newSession = true;
+        AnalyticsClient::getInstance()->start(true);
         _r.step = 7;
         break;
     case 6:

@@ -5,6 +5,7 @@
 
 #include "AccessoryCommunication.h"
 #include "AccessoryCommunicationDelegate.h"
+#include "AnalyticsClient.h"
 #include "AppConstants.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
@@ -31,6 +32,10 @@ AppDelegate::AppDelegate() = default;
 AppDelegate::~AppDelegate()
 {
     stopWorkers();
+    // The link's end has stopped the sender already when a device was
+    // connected; this stores whatever is still queued while the key-value
+    // store is certainly there, so the client's own exit finds nothing.
+    AnalyticsClient::getInstance()->stop();
     AppState* state = AppState::getInstance();
     state->screenLog = nullptr;
     CC_SAFE_RELEASE_NULL(_screenLog);

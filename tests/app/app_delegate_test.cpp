@@ -1,6 +1,7 @@
 // The application object's background and foreground handling.
 #include <gtest/gtest.h>
 
+#include "AnalyticsClient.h"
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "cocos2d.h"
@@ -33,6 +34,23 @@ TEST(AppDelegateTest, BackgroundSavesSlotZeroAndForegroundResumes)
     app.applicationWillEnterForeground();
     EXPECT_FALSE(director->isAnimationStopped());
     EXPECT_FALSE(state.inBackground);
+}
+
+// Shutdown stores the usage records still queued, while the key-value store
+// is there.
+TEST(AppDelegateTest, ShutdownStoresTheUnsentUsageRecords)
+{
+    startFromEmptyStore();
+    AnalyticsClient* analytics = AnalyticsClient::getInstance();
+    {
+        AppDelegate app;
+        analytics->start(false);
+        analytics->enqueueRecord();
+        analytics->enqueueRecord();
+    }
+    EXPECT_FALSE(analytics->isRunning());
+    const cocos2d::Data stored = cocos2d::UserDefault::getInstance()->getDataForKey(AnalyticsClient::kQueueKey);
+    EXPECT_EQ(stored.getSize(), 2u * 616u);
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "ConnectionStateReset.h"
 
+#include "AnalyticsClient.h"
 #include "AppState.h"
 #include "HistoryStore.h"
 #include "OutputFile.h"
@@ -17,6 +18,8 @@ void resetSettingsAndCapture(AppState* state)
 
 void resetConnectionState(AppState* state)
 {
+    // An accepted connection in an earlier test started the sender.
+    AnalyticsClient::getInstance()->stop();
     resetSettingsAndCapture(state);
     state->accessoryConnected = false;
     state->inBackground = false;
