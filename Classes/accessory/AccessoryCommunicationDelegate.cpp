@@ -94,9 +94,10 @@ private:
 
 } // namespace
 
-AccessoryCommunicationDelegate::AccessoryCommunicationDelegate()
+AccessoryCommunicationDelegate::AccessoryCommunicationDelegate(ReloadRequest reloadRequest)
     : _record(std::make_unique<Record>())
     , _clock(nowMilliseconds)
+    , _reloadRequest(std::move(reloadRequest))
 {
     _record->receiveBuffer.resize(kInitialReceiveCapacity);
     _samples.resize(kPowerSampleCapacity);
@@ -109,6 +110,12 @@ AccessoryCommunicationDelegate::AccessoryCommunicationDelegate()
 }
 
 AccessoryCommunicationDelegate::~AccessoryCommunicationDelegate() = default;
+
+void AccessoryCommunicationDelegate::requestDataReload() const
+{
+    if (_reloadRequest)
+        _reloadRequest();
+}
 
 void AccessoryCommunicationDelegate::setClock(Clock clock)
 {

@@ -38,6 +38,9 @@ public:
     static constexpr int kSpectrumBinCapacity = 768;
 
     using Clock = std::function<int64_t()>;
+    // Asks whatever shows the captured data to read its whole window again;
+    // called from the accessory threads.
+    using ReloadRequest = std::function<void()>;
 
     // The connection record; names follow the step machine's.
     struct Record {
@@ -78,7 +81,9 @@ public:
         int decimationCountdown = 0;
     };
 
-    AccessoryCommunicationDelegate();
+    // `reloadRequest` runs when a new session's history starts or the
+    // history is cleared; empty when nothing shows the data.
+    explicit AccessoryCommunicationDelegate(ReloadRequest reloadRequest = {});
     ~AccessoryCommunicationDelegate();
 
     AccessoryCommunicationDelegate(const AccessoryCommunicationDelegate&) = delete;
@@ -158,6 +163,8 @@ public:
     int vendorId() const { return _vendorId; }
     // Wall-clock milliseconds; tests replace the clock.
     int64_t now() const { return _clock(); }
+    // Runs the reload request, if there is one.
+    void requestDataReload() const;
     void setClock(Clock clock);
 
     // The model class for a discovery packet's product id; null for an id
@@ -189,6 +196,7 @@ private:
     std::unique_ptr<Record> _record;
     std::mutex _parserMutex;
     Clock _clock;
+    const ReloadRequest _reloadRequest;
     int _vendorId = kDefaultVendorId;
 
     // Working storage of one packet, kept to avoid allocation per packet.

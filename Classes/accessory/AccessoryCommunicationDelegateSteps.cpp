@@ -20,7 +20,6 @@
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "HistoryStore.h"
-#include "MainScene.h"
 #include "OutputFile.h"
 #include "RetryLock.h"
 #include "cocos2d/Director.h"
@@ -392,7 +391,7 @@ void LivePass::acknowledgeSettings()
                 RetryLock lock(_state->sweepMutex);
                 store->startNewHistory();
             }
-            MainScene::setRunningSceneNeedsDataReload();
+            _d.requestDataReload();
         }
         _d.startSessionTimeline(_now);
     } else {
@@ -401,7 +400,7 @@ void LivePass::acknowledgeSettings()
             store->recordAppState(true);
         }
         if (_r.clearHistory.load())
-            MainScene::setRunningSceneNeedsDataReload();
+            _d.requestDataReload();
     }
     if (_r.clearHistory.load())
         _d.clearCapturedData();

@@ -8,7 +8,6 @@
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "HistoryStore.h"
-#include "MainScene.h"
 #include "RetryLock.h"
 #include "cocos2d/FileUtils.h"
 
@@ -369,7 +368,7 @@ void DemoReplay::acknowledgeSettings(int64_t now)
             RetryLock lock(state->sweepMutex);
             store->startNewHistory();
         }
-        MainScene::setRunningSceneNeedsDataReload();
+        _delegate.requestDataReload();
         _delegate.startSessionTimeline(now);
     } else if (store) {
         RetryLock lock(state->sweepMutex);

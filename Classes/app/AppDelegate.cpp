@@ -36,6 +36,13 @@ AppDelegate::~AppDelegate()
     // connected; this stores whatever is still queued while the key-value
     // store is certainly there, so the client's own exit finds nothing.
     AnalyticsClient::getInstance()->stop();
+    // A scene that outlives the application object no longer reaches it.
+    if (_scene) {
+        _scene->setAccessoryDelegate(nullptr);
+        _scene->setAccessoryLink(nullptr);
+        _scene->setStopWorkers(nullptr);
+        CC_SAFE_RELEASE_NULL(_scene);
+    }
     AppState* state = AppState::getInstance();
     state->screenLog = nullptr;
     CC_SAFE_RELEASE_NULL(_screenLog);
@@ -81,9 +88,16 @@ bool AppDelegate::applicationDidFinishLaunching()
         director->runWithScene(scene);
 
     _communication = std::make_unique<AccessoryCommunication>();
-    _delegate = std::make_unique<AccessoryCommunicationDelegate>();
+    _delegate = std::make_unique<AccessoryCommunicationDelegate>(MainScene::setRunningSceneNeedsDataReload);
     _delegate->bindCallbacks(*_communication);
 
+    if (scene) {
+        _scene = scene;
+        _scene->retain();
+        scene->setAccessoryDelegate(_delegate.get());
+        scene->setAccessoryLink(_communication.get());
+        scene->setStopWorkers([this] { stopWorkers(); });
+    }
     // Actions on a scene wait for it to enter, so the I/O thread never runs
     // before the scene does.
     if (scene)

@@ -8,6 +8,7 @@
 
 class AccessoryCommunication;
 class AccessoryCommunicationDelegate;
+class MainScene;
 class ScreenLog;
 
 // The application object: brings the system up when the framework reports
@@ -40,8 +41,9 @@ public:
     bool isWorkerRunning() const { return _worker.running(); }
 
     // Stops and joins the application worker, the accessory worker and the
-    // accessory I/O thread, in that order. The main scene calls it on exit,
-    // before the director lets the scene go; safe to call again.
+    // accessory I/O thread, in that order. The main scene calls it on exit
+    // (it is handed it at launch), before the director lets the scene go;
+    // safe to call again.
     void stopWorkers();
 
 private:
@@ -57,6 +59,7 @@ private:
 
     std::unique_ptr<AccessoryCommunication> _communication;
     std::unique_ptr<AccessoryCommunicationDelegate> _delegate;
+    MainScene* _scene = nullptr; // retained; handed the objects above
     ScreenLog* _screenLog = nullptr;
     WorkerThread _worker;
 };

@@ -11,7 +11,6 @@
 #include "AccessoryCommunication.h"
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
-#include "AppDelegate.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "CursorsLayer.h"
@@ -119,18 +118,9 @@ bool MainScene::init()
     return Scene::init();
 }
 
-AccessoryCommunicationDelegate* MainScene::accessoryDelegate() const
+void MainScene::setStopWorkers(std::function<void()> stopWorkers)
 {
-    if (_delegateOverride)
-        return _delegateOverride;
-    auto* app = dynamic_cast<AppDelegate*>(Application::getInstance());
-    return app ? app->accessoryDelegate() : nullptr;
-}
-
-AccessoryCommunication* MainScene::accessoryLink()
-{
-    auto* app = dynamic_cast<AppDelegate*>(Application::getInstance());
-    return app ? app->accessoryLink() : nullptr;
+    _stopWorkers = std::move(stopWorkers);
 }
 
 // --- lifecycle ---------------------------------------------------------------
@@ -186,7 +176,7 @@ void MainScene::onExit()
         AllStateLocks locks(state);
         state->saveConfiguration(0);
     }
-    AccessoryCommunication* link = accessoryLink();
+    AccessoryCommunication* link = _accessoryLink.load();
     if (state->accessoryConnected.load() && link)
         link->setSuspended(true);
     state->inBackground = true;
@@ -198,8 +188,8 @@ void MainScene::onExit()
 
     // Both workers call into this scene: they end before the director lets
     // it go.
-    if (auto* app = dynamic_cast<AppDelegate*>(Application::getInstance()))
-        app->stopWorkers();
+    if (_stopWorkers)
+        _stopWorkers();
 }
 
 void MainScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)

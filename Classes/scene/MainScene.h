@@ -1,5 +1,6 @@
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 
@@ -107,9 +108,13 @@ public:
 
     // --- state for tests and neighbours ----------------------------------------
     void setClock(Clock clock) { _clock = std::move(clock); }
-    // The accessory delegate that the scene's settings requests go to; by
-    // default (null) the application object's.
-    void setAccessoryDelegate(AccessoryCommunicationDelegate* delegate) { _delegateOverride = delegate; }
+    // What the application object hands the scene it creates (tests set
+    // their own): the accessory delegate that the scene's settings requests
+    // go to, the link that the exit suspends, and how to stop every thread
+    // that calls into the scene, which the exit does last.
+    void setAccessoryDelegate(AccessoryCommunicationDelegate* delegate) { _accessoryDelegate = delegate; }
+    void setAccessoryLink(AccessoryCommunication* link) { _accessoryLink = link; }
+    void setStopWorkers(std::function<void()> stopWorkers);
     AlertViewLayer* sceneAlert(SceneAlert which) const { return _sceneAlerts[which]; }
     cocos2d::ui::ImageView* demoBadge() const { return _demoBadge; }
     cocos2d::ui::ImageView* replayBadge() const { return _replayBadge; }
@@ -147,8 +152,7 @@ private:
     void switchScanOff();
     void switchScanOn();
 
-    AccessoryCommunicationDelegate* accessoryDelegate() const;
-    static AccessoryCommunication* accessoryLink();
+    AccessoryCommunicationDelegate* accessoryDelegate() const { return _accessoryDelegate.load(); }
 
     bool _buyAlertDone = false;
     float _lastFrameDelta = 0.0f;
@@ -181,5 +185,8 @@ private:
     AlertViewLayer* _sceneAlerts[kSceneAlertCount] = {}; // not retained; cleared by the alert's answer
     int _rebuildCount = 0;
     Clock _clock;
-    AccessoryCommunicationDelegate* _delegateOverride = nullptr;
+    // Set on the main thread before the workers start; read by them too.
+    std::atomic<AccessoryCommunicationDelegate*> _accessoryDelegate{nullptr};
+    std::atomic<AccessoryCommunication*> _accessoryLink{nullptr};
+    std::function<void()> _stopWorkers;
 };

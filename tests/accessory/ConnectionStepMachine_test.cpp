@@ -260,6 +260,7 @@ TEST_F(StepMachine, TheFirstAcknowledgementStartsANewHistoryAndAScan)
     EXPECT_TRUE(state()->fromAtStart.load() && state()->toAtEnd.load() && state()->atAtEnd.load());
     EXPECT_FALSE(record().newSession.load());
     EXPECT_FALSE(record().clearHistory.load());
+    EXPECT_EQ(reloadRequests.load(), 1) << "the new history is read from its start";
     EXPECT_TRUE(record().logHeaderPending.load());
     EXPECT_EQ(record().settingsAckCount.load(), 1);
     EXPECT_EQ(record().lastTriggerTime.load(), acknowledged);
@@ -316,6 +317,7 @@ TEST_F(StepMachine, ALaterAcknowledgementRecordsTheSettingsAndKeepsAccessPoints)
     EXPECT_EQ(state()->accessPoints.size(), 2u);
     EXPECT_EQ(eventTypes(), (std::vector<int> { EventRecord::AppStateChange, EventRecord::TracesCleared,
                                                 EventRecord::AppStateChange, EventRecord::TracesCleared }));
+    EXPECT_EQ(reloadRequests.load(), 2) << "a cleared history is read again";
     EXPECT_FALSE(record().ssidScanMode.load());
     EXPECT_EQ(step(), 13);
 
@@ -329,6 +331,7 @@ TEST_F(StepMachine, ALaterAcknowledgementRecordsTheSettingsAndKeepsAccessPoints)
     pass();
     EXPECT_EQ(eventTypes().size(), 5u);
     EXPECT_EQ(eventTypes().back(), EventRecord::AppStateChange);
+    EXPECT_EQ(reloadRequests.load(), 2) << "nothing was cleared";
     EXPECT_EQ(state()->accessPoints.size(), 2u);
 }
 

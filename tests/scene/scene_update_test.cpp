@@ -504,7 +504,7 @@ TEST_F(LiveHistoryTrimTest, DemoSessionStartAsksTheSceneToReadItsWindowAgain)
     scene->processData();
     ASSERT_FALSE(scene->needsDataReload());
 
-    AccessoryCommunicationDelegate delegate;
+    AccessoryCommunicationDelegate delegate(MainScene::setRunningSceneNeedsDataReload); // as the application binds it
     delegate.stopWorker();
     int64_t clock = now;
     delegate.setClock([&clock] { return clock; });

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,7 +32,9 @@ protected:
     AppState* state() { return AppState::getInstance(); }
 
     int64_t clock = 1700000000000; // ms, settable by the tests
-    AccessoryCommunicationDelegate delegate;
+    // How often the delegate asked for the shown data to be read again.
+    std::atomic<int> reloadRequests{0};
+    AccessoryCommunicationDelegate delegate{[this] { ++reloadRequests; }};
 };
 
 // The bytes of a file under the test's scratch folder, or of any path.
