@@ -107,7 +107,7 @@ TEST_F(AnalyticsClientTest, AFailedDeliveryKeepsTheRestInOrderForTheStore)
     // the second connect fails whatever the timing.
     LoopbackServer server;
     setDestination(server.port());
-    int resolves = 0;
+    std::atomic<int> resolves { 0 };
     client.socketClient().setResolver([&](const std::string& host, std::vector<SocketClient::Address>& addresses) {
         return ++resolves == 1 && SocketClient::resolveHost(host, addresses);
     });
