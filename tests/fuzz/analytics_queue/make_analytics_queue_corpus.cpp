@@ -1,6 +1,7 @@
 // Writes the seed inputs of the analytics queue fuzzer: stored values with
 // the lengths that matter (too short, 0, 3, 4, a built record, a slot, one
-// past it, the largest field), a truncated tail and a run of good records.
+// past it, the largest field), a truncated tail, a run of good records and
+// more records than the queue holds.
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
@@ -47,6 +48,11 @@ int main(int argc, char** argv)
         return 2;
     }
     const std::string folder = argv[1];
+    Bytes overCap;
+    for (int i = 0; i < 502; ++i) {
+        const Bytes one = record(4, 4, 0);
+        overCap.insert(overCap.end(), one.begin(), one.end());
+    }
     const struct {
         const char* name;
         Bytes bytes;
@@ -63,6 +69,7 @@ int main(int argc, char** argv)
         { "truncated-tail", join({ record(616, 616, 1), record(300, 616, 2) }) },
         { "three-records", join({ record(616, 616, 1), record(616, 616, 2), record(616, 616, 3) }) },
         { "good-then-length-0", join({ record(616, 616, 1), record(20, 0, 2) }) },
+        { "over-500-records", overCap },
     };
     bool ok = true;
     for (const auto& seed : seeds)
