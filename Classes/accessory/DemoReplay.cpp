@@ -45,6 +45,9 @@ struct DemoReplay::Pacing {
     bool supports[4] = {};       // per stream
     bool regionSupported = false; // the current sub-1-GHz region
     bool power = false;
+    // Power blocks come interleaved over several packets and the display
+    // rolls: the device sends its samples in time order instead.
+    bool rollingSamples = false;
     int64_t sweepMs[4] = {};
     int64_t powerMs = 0;
     int64_t firstListMs = 0;
@@ -101,6 +104,11 @@ std::string DemoReplay::spectrumFile(int stream, int signal, int subBand)
 std::string DemoReplay::powerFile(int signal)
 {
     return signal >= 0 && signal <= 3 ? std::string("power") + kSignalFiles[signal] : "power";
+}
+
+std::string DemoReplay::rollingPowerFile(int signal)
+{
+    return signal >= 0 && signal <= 3 ? std::string("powerRolling") + kSignalFiles[signal] : "powerRolling";
 }
 
 // --- recordings ----------------------------------------------------------------
@@ -420,6 +428,7 @@ void DemoReplay::feedData(const std::string& prefix, int64_t now)
             : subBand == 7                    ? info.support_433MHz
                                               : false;
         pacing.power = info.support_power;
+        pacing.rollingSamples = info.segmentCounts[HardwareInfo::CalPower] > 1 && state->isFastTimeScale();
         for (int k = 0; k < 4; ++k)
             pacing.sweepMs[k] = periodMs(info.sweepPeriod[k]);
         pacing.powerMs = periodMs(info.powerPeriod);
@@ -442,7 +451,8 @@ void DemoReplay::feedData(const std::string& prefix, int64_t now)
             feedSsidList(prefix, now, pacing);
     } else if (due(_lastPowerFeed, pacing.powerMs, now)) {
         if (pacing.power)
-            feedFixed(_power, prefix + powerFile(signal), powerFeedLength(model));
+            feedFixed(_power, prefix + (pacing.rollingSamples ? rollingPowerFile(signal) : powerFile(signal)),
+                      powerFeedLength(model));
         _lastPowerFeed = now;
     }
 }

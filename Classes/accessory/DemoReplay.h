@@ -15,7 +15,8 @@ class AccessoryCommunicationDelegate;
 //
 // Recording sets ("packets/..." under the resource search paths, chosen by
 // AppState::demo.demoModel) hold "discover.bin", "settings.bin", the
-// spectrum files per band and signal, the power files per signal and
+// spectrum files per band and signal, the power files per signal (and, for
+// the model with interleaved power blocks, the rolling display's own) and
 // "ssid.bin". Spectrum and power files are played in fixed-length slices
 // (the model's feed length) and loop; a recording is loaded on first use and
 // kept until the next settings acknowledgement.
@@ -45,6 +46,10 @@ public:
     // The file names (after the prefix) of a stream for a demo signal.
     static std::string spectrumFile(int stream, int signal, int subBand);
     static std::string powerFile(int signal);
+    // The power file of the rolling display for a model whose blocks come
+    // interleaved over several packets: there the device sends its samples
+    // in time order, which the interleaved blocks are not.
+    static std::string rollingPowerFile(int signal);
 
     // --- replay state, for tests -------------------------------------------
     const std::vector<uint8_t>& spectrumData(int stream) const { return _spectrum[stream].bytes; }

@@ -10,6 +10,8 @@
 #include "DemoRecordings.h"
 #include "EventEncoding.h"
 #include "HistoryStore.h"
+#include "PacketBuilder.h"
+#include "PowerScene.h"
 #include "RetryLock.h"
 
 namespace {
@@ -54,6 +56,39 @@ TEST_F(DemoEndToEnd, PowerModeWithARollingTimeScaleRecordsPower)
     EXPECT_TRUE(events(EventRecord::Spectrum).empty());
     RetryLock lock(state()->powerMutex);
     EXPECT_FALSE(state()->powerHistory.rollingHistory.empty());
+}
+
+// The oldest model sends its power blocks as six interleaved segments for
+// the triggered display; the rolling display appends each packet's samples
+// as they come, so the demo must play the samples in time order there.
+TEST_F(DemoEndToEnd, OldestModelsRollingPowerPlaysInTimeOrder)
+{
+    openLiveStore();
+    atomicStore(state()->common_settings.display_mode, uint8_t { 0 });
+    ASSERT_TRUE(boot(0, 1));
+    HardwareInfo::Calibration calibration;
+    {
+        RetryLock lock(state()->sweepMutex);
+        // The fastest rolling scale but one: one sample in five is kept.
+        atomicStore(state()->power_setting.timeScaleIndex, int32_t { 3 });
+        ASSERT_TRUE(state()->isFastTimeScale());
+        calibration = state()->hardwareInfo.calibration[HardwareInfo::CalPower];
+    }
+    delegate.requestSettingsChange(true, true, false);
+    runFor(4000);
+
+    std::vector<float> expected;
+    const PowerScene scene = DemoRecordings::powerScene(0, 1);
+    for (int k = 0; expected.size() < 2000; ++k)
+        for (float level : scene.block(k).samples)
+            expected.push_back(PacketBuilder::rawLevel(level, calibration.multiplier, calibration.offset) *
+                                   calibration.multiplier +
+                               calibration.offset);
+    RetryLock lock(state()->powerMutex);
+    const std::vector<float>& rolling = state()->powerHistory.rollingHistory;
+    ASSERT_GE(rolling.size(), 200u);
+    for (size_t j = 0; j < rolling.size(); ++j)
+        ASSERT_FLOAT_EQ(rolling[j], expected[5 * j]) << "sample " << j;
 }
 
 TEST_F(DemoEndToEnd, HaloSweepsDecodeToTheGeneratedLevelsInEveryBand)

@@ -16,6 +16,7 @@
 #include "HardwareInfo.h"
 #include "HistoryStore.h"
 #include "RetryLock.h"
+#include "SceneLabels.h"
 
 namespace {
 
@@ -209,6 +210,62 @@ TEST_P(Recordings, AccessPointListsDecodeWithTheirRecordCounts)
     EXPECT_EQ(list, DemoRecordings::kLists);
 }
 
+// A carrier placed on a known frequency in each band's scene peaks in the
+// bin the program files that frequency under: (f - low) × points ÷ span,
+// with the axis ends the labels show and the model's points per span.
+TEST_P(Recordings, SpectrumScenesLieOnTheProgramsFrequencyAxis)
+{
+    const int model = GetParam();
+    struct Stream {
+        int band;             // HardwareInfo band index
+        std::vector<int> signals;
+    };
+    std::vector<Stream> streams;
+    switch (model) {
+    case 0:
+    case 1: streams = { { HardwareInfo::Band2_4GHz, { 1 } } }; break;
+    case 2:
+    case 5: streams = { { HardwareInfo::Band2_4GHz, { 1 } }, { HardwareInfo::Band5GHz, { 1 } } }; break;
+    case 3: streams = { { HardwareInfo::Sub1GHz, { 4, 5, 6, 7, 8, 9 } } }; break;
+    case 4: streams = { { HardwareInfo::Sub1GHz, { 10, 11 } } }; break;
+    default:
+        streams = { { HardwareInfo::Band2_4GHz, { 1 } }, { HardwareInfo::Band5GHz, { 1 } },
+                    { HardwareInfo::Band6GHz, { 1 } } };
+    }
+    const std::vector<DemoRecordings::File> files = DemoRecordings::build(model);
+    ASSERT_FALSE(files.empty());
+    const std::vector<uint8_t>& info = files[0].bytes;
+    std::unique_ptr<AccessoryProtocol> protocol = AccessoryCommunicationDelegate::createProtocol(info[2]);
+    ASSERT_TRUE(protocol);
+    HardwareInfo hardware;
+    ASSERT_EQ(protocol->parseInfo(info.data(), static_cast<uint32_t>(info.size()), &hardware), 0);
+
+    for (const Stream& stream : streams) {
+        const int settingBand = stream.band == HardwareInfo::Sub1GHz      ? 2
+                                : stream.band == HardwareInfo::Band5GHz   ? 1
+                                : stream.band == HardwareInfo::Band6GHz   ? 3
+                                                                          : 0;
+        const float points = static_cast<float>(hardware.sweepPointsPerSpan[stream.band]);
+        ASSERT_GT(points, 0.0f) << model << " band " << stream.band;
+        for (int signal : stream.signals) {
+            float low = 0.0f;
+            float high = 0.0f;
+            SceneLabels::bandLimits(settingBand, signal - 4, low, high);
+            for (double share : { 0.1, 0.5, 0.93 }) {
+                const double mhz = low + share * (high - low);
+                SpectrumScene scene = DemoRecordings::spectrumScene(model, stream.band, signal);
+                scene.addSteadyCarrier(mhz, -20.0f);
+                const std::vector<float> sweep = scene.sweep(0);
+                const auto peak = std::max_element(sweep.begin(), sweep.end()) - sweep.begin();
+                const double expected = (mhz - low) * points / (high - low);
+                EXPECT_NEAR(static_cast<double>(peak), expected, 1.0)
+                    << "model " << model << " band " << stream.band << " signal " << signal << " at " << mhz
+                    << " MHz";
+            }
+        }
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(EverySet, Recordings, ::testing::Range(0, DemoRecordings::kModelCount));
 
 TEST(RecordingSets, EveryFileTheDemoCanReachExists)
@@ -246,6 +303,9 @@ TEST(RecordingSets, EveryFileTheDemoCanReachExists)
                 expectFile(r.model, DemoReplay::powerFile(signal));
         }
     }
+    // The oldest model's power as it sends it in the rolling display.
+    for (int signal = 0; signal < 4; ++signal)
+        expectFile(0, DemoReplay::rollingPowerFile(signal));
     for (int region = 0; region <= 7; ++region)
         expectFile(region <= 5 ? 3 : 4, DemoReplay::spectrumFile(DemoReplay::Sub1GHz, 0, region));
     for (int model = 0; model < DemoRecordings::kModelCount; ++model) {

@@ -28,20 +28,21 @@ struct Range {
     int bins;
 };
 
-// Frequencies of the bins, as the models' sweeps lay them out.
+// Frequencies of the bins, as the models' sweeps lay them out: `bins` steps
+// across the band's span, the program's bin (f - start) * bins / span.
 Range rangeOf(int model, int band, int signal)
 {
     static const Range regions[8] = { { 902, 928, 256 }, { 755, 787, 256 }, { 862, 869, 256 }, { 916, 928, 256 },
-                                      { 917, 924, 256 }, { 866, 927, 256 }, { 299, 345, 256 }, { 387, 464, 256 } };
+                                      { 917, 924, 256 }, { 866, 928, 256 }, { 299, 345, 256 }, { 387, 464, 256 } };
     switch (band) {
     case Sub1:
         return regions[signal >= 4 && signal <= 11 ? signal - 4 : 0];
     case Band24:
-        return model == 0 ? Range { 2400, 2499, 100 } : Range { 2400, 2500, 256 };
+        return { 2400, 2500, model == 0 ? 100 : 256 };
     case Band5:
         return { 5145, 5865, 512 };
     default:
-        return { 5925, 5925 + 767 * 1200.0 / 672, 768 };
+        return { 5925, 7125, 768 };
     }
 }
 
@@ -190,18 +191,39 @@ struct SetWriter {
         }
     }
 
+    // One block per packet, or per the model's set of interleaved segments:
+    // what the model sends for the triggered display.
     template <typename Packet>
     void power(int signal, Packet packet)
     {
         const PowerPlan plan = powerPlan(model);
-        const PowerScene scene(static_cast<PowerScene::Kind>(signal), plan.samples, plan.noise, plan.burst, plan.trigger,
-                               static_cast<uint64_t>(model * 100 + 50 + signal));
+        const PowerScene scene = DemoRecordings::powerScene(model, signal);
         std::vector<uint8_t> out;
         for (int k = 0; k < DemoRecordings::kPowerBlocks; ++k) {
             const PowerScene::Block block = scene.block(k);
             append(out, packet(rawLevels(block.samples, plan.multiplier, plan.offset).data(), block.triggered));
         }
-        add(std::string("power") + kSignalTokens[signal] + ".bin", std::move(out));
+        add(DemoReplay::powerFile(signal), std::move(out));
+    }
+
+    // The same blocks as a model whose blocks come in several interleaved
+    // segments sends them in the rolling display: the samples in the order
+    // they were measured, `perPacket` to a packet, each packet numbered and
+    // flagged as the segment it stands in for.
+    template <typename Packet>
+    void rollingPower(int signal, int perPacket, Packet packet)
+    {
+        const PowerPlan plan = powerPlan(model);
+        const PowerScene scene = DemoRecordings::powerScene(model, signal);
+        const int packets = plan.samples / perPacket;
+        std::vector<uint8_t> out;
+        for (int k = 0; k < DemoRecordings::kPowerBlocks; ++k) {
+            const PowerScene::Block block = scene.block(k);
+            const std::vector<uint8_t> raw = rawLevels(block.samples, plan.multiplier, plan.offset);
+            for (int s = 0; s < packets; ++s)
+                append(out, packet(s, block.triggered, raw.data() + s * perPacket));
+        }
+        add(DemoReplay::rollingPowerFile(signal), std::move(out));
     }
 };
 
@@ -219,6 +241,9 @@ std::vector<DemoRecordings::File> buildZentrix()
         set.spectrum(std::string(kSignalTokens[signal]) + ".bin", Band24, signal, 0,
                      [](const uint8_t* raw) { return ZentrixPacketBuilder::sweep(raw); });
         set.power(signal, [](const uint8_t* raw, bool trigger) { return ZentrixPacketBuilder::powerBlock(raw, trigger); });
+        set.rollingPower(signal, ZentrixPacketBuilder::kSamplesPerBlock / 6, [](int segment, bool trigger, const uint8_t* raw) {
+            return ZentrixPacketBuilder::powerSegment(segment, trigger, raw);
+        });
     }
     return set.files;
 }
@@ -403,6 +428,13 @@ DemoRecordings::Calibration DemoRecordings::calibration(int model, int band)
         // The 6 GHz band uses the 2.4 GHz calibration.
         return band == Band5 ? Calibration { 0.4f, -112.0f, 30 } : Calibration { 0.45f, -117.0f, 38 };
     }
+}
+
+PowerScene DemoRecordings::powerScene(int model, int signal)
+{
+    const PowerPlan plan = powerPlan(model);
+    return PowerScene(static_cast<PowerScene::Kind>(signal), plan.samples, plan.noise, plan.burst, plan.trigger,
+                      static_cast<uint64_t>(model * 100 + 50 + signal));
 }
 
 SpectrumScene DemoRecordings::spectrumScene(int model, int band, int signal)

@@ -14,7 +14,10 @@
 // Layout of a spectrum or power file: one packet per fixed-length slot of
 // the set's feed length; a slot longer than its packet is filled up with
 // zero bytes (never the sync byte). Spectrum files hold kSweeps sweeps,
-// power files kPowerBlocks blocks, access-point files kLists lists.
+// power files kPowerBlocks blocks, access-point files kLists lists. The set
+// of the model whose power blocks come interleaved over six packets also
+// holds what that model sends in the rolling display: the same blocks, the
+// samples in time order, forty to a packet.
 class DemoRecordings {
 public:
     static constexpr int kModelCount = 7;
@@ -45,6 +48,9 @@ public:
     // and the calibration its packets were made with.
     static SpectrumScene spectrumScene(int model, int band, int signal);
     static Calibration calibration(int model, int band);
+    // What a set's power recordings of demo signal 0..3 hold, block by
+    // block in the order they were measured.
+    static PowerScene powerScene(int model, int signal);
     // The product id that a set's discovery packet names.
     static int product(int model);
 };

@@ -147,6 +147,11 @@ void SpectrumScene::addNetworks(const std::vector<Network>& all)
             _networks.push_back(network);
 }
 
+void SpectrumScene::addSteadyCarrier(double mhz, float level)
+{
+    addCarriers({ mhz, mhz, 0.0, 0.0, level, 0.0f, 1.0, 1, 1 });
+}
+
 void SpectrumScene::addCarriers(const Carriers& carriers)
 {
     if (carriers.high + carriers.width > _start && carriers.low - carriers.width < _stop)
@@ -155,12 +160,12 @@ void SpectrumScene::addCarriers(const Carriers& carriers)
 
 double SpectrumScene::frequency(int bin) const
 {
-    return _start + bin * (_stop - _start) / (_bins - 1);
+    return _start + bin * (_stop - _start) / _bins;
 }
 
 int SpectrumScene::binAt(double mhz) const
 {
-    return static_cast<int>(std::lround((mhz - _start) / (_stop - _start) * (_bins - 1)));
+    return static_cast<int>(std::lround((mhz - _start) / (_stop - _start) * _bins));
 }
 
 std::vector<float> SpectrumScene::sweep(int index) const
@@ -237,7 +242,7 @@ void SpectrumScene::addCarrier(std::vector<double>& power, const Carriers& carri
     SceneRandom random = SceneRandom::of(_seed, static_cast<uint64_t>(index), 200 + static_cast<uint64_t>(ordinal));
     const int count = carriers.countMin + random.below(carriers.countMax - carriers.countMin + 1);
     // The resolution filter spreads a carrier narrower than a bin.
-    const double binWidth = (_stop - _start) / (_bins - 1);
+    const double binWidth = (_stop - _start) / _bins;
     const double width = std::max(carriers.width, binWidth * 1.5);
     for (int k = 0; k < count; ++k) {
         if (!random.chance(carriers.presence))

@@ -21,10 +21,15 @@ class SpectrumScene {
 public:
     enum class Kind { None, Wifi, Dect, Dsss, Usa, China, Europe, Japan, Korea, Singapore, Band315, Band433 };
 
-    // The scene of `kind` seen over [startMHz, stopMHz] in `bins` bins (bin
-    // i at start + i * (stop - start) / (bins - 1)), on a noise floor whose
-    // mean is `noiseFloor` dBm.
+    // The scene of `kind` seen over [startMHz, stopMHz) in `bins` bins (bin
+    // i at start + i * (stop - start) / bins, as the models step their
+    // sweeps: stop is where the bin after the last would be), on a noise
+    // floor whose mean is `noiseFloor` dBm.
     SpectrumScene(Kind kind, double startMHz, double stopMHz, int bins, float noiseFloor, uint64_t seed);
+
+    // One narrow carrier of `level` dBm on `mhz` in every sweep, on top of
+    // the kind's emitters.
+    void addSteadyCarrier(double mhz, float level);
 
     std::vector<float> sweep(int index) const;
     double frequency(int bin) const;
