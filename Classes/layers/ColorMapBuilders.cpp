@@ -78,7 +78,11 @@ void hsvToRgb(float hue, float saturation, float value, uint8_t& red, uint8_t& g
 
 ColorMap& makeRainbowColorMap(ColorMap& map, int32_t count)
 {
-    return fill(map, count, [count](int32_t i) { return fromHsv(300.0f - 300.0f * position(i, count)); });
+    // i × 300 first, then the division: 300 × (i / (N − 1)) rounds
+    // differently and moves a sixth of the entries by one step.
+    return fill(map, count, [count](int32_t i) {
+        return fromHsv(count > 1 ? 300.0f - static_cast<float>(i) * 300.0f / static_cast<float>(count - 1) : 300.0f);
+    });
 }
 
 ColorMap& makeSineRainbowColorMap(ColorMap& map, int32_t count)

@@ -1,6 +1,8 @@
 // Palettes and hsvToRgb as tables.
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "ColorMapBuilders.h"
 
 namespace {
@@ -82,6 +84,37 @@ TEST(ColorMaps, EntriesOf256)
     makeSineRainbowColorMap(map, 256);
     expectEntry(map, 0, {63, 0, 255});
     expectEntry(map, 255, {255, 0, 0});
+}
+
+// The whole 256-entry rainbow, entry i as rrggbb: hsvToRgb of the hue
+// 300 − i × 300 / 255 computed in single precision, product before quotient.
+TEST(ColorMaps, RainbowTable)
+{
+    const char* const golden =
+        "ff00fff900fff500ffef00ffeb00ffe600ffe000ffdc00ffd700ffd200ffcd00ffc800ffc300ffbd00ffb800ffb300ff"
+        "af00ffa900ffa400ff9f00ff9a00ff9600ff9000ff8b00ff8700ff8100ff7d00ff7700ff7300ff6e00ff6800ff6400ff"
+        "5f00ff5a00ff5500ff4f00ff4b00ff4600ff4000ff3b00ff3700ff3100ff2c00ff2700ff2200ff1e00ff1800ff1400ff"
+        "0f00ff0900ff0500ff0000ff0004ff0009ff000fff0013ff0018ff001dff0023ff0028ff002cff0032ff0037ff003bff"
+        "0041ff0045ff004bff004fff0054ff0059ff005eff0064ff0068ff006eff0073ff0077ff007dff0081ff0087ff008bff"
+        "0090ff0096ff009aff00a0ff00a5ff00aaff00afff00b3ff00b9ff00bdff00c3ff00c7ff00ccff00d2ff00d6ff00dbff"
+        "00e1ff00e6ff00ebff00efff00f5ff00faff00ffff00fffa00fff500ffef00ffeb00ffe600ffe100ffdb00ffd700ffd1"
+        "00ffcc00ffc700ffc300ffbe00ffb900ffb300ffaf00ffaa00ffa500ffa000ff9a00ff9500ff9000ff8b00ff8700ff82"
+        "00ff7c00ff7700ff7300ff6e00ff6900ff6400ff5e00ff5900ff5400ff4f00ff4b00ff4500ff4000ff3b00ff3700ff32"
+        "00ff2d00ff2700ff2300ff1d00ff1800ff1300ff0f00ff0900ff0400ff0004ff0009ff000fff0014ff0019ff001dff00"
+        "22ff0027ff002dff0032ff0037ff003bff0040ff0045ff004bff0050ff0055ff0059ff005eff0064ff0069ff006dff00"
+        "73ff0077ff007cff0082ff0087ff008bff0091ff0095ff009aff00a0ff00a5ff00a9ff00aeff00b3ff00b9ff00beff00"
+        "c3ff00c7ff00ccff00d1ff00d7ff00dcff00e1ff00e5ff00eaff00efff00f5ff00faff00ffff00fffa00fff500ffef00"
+        "ffea00ffe500ffe100ffdc00ffd700ffd100ffcc00ffc800ffc300ffbe00ffb900ffb300ffaf00ffaa00ffa400ffa000"
+        "ff9a00ff9600ff9000ff8b00ff8700ff8100ff7d00ff7700ff7300ff6e00ff6800ff6400ff5e00ff5a00ff5500ff4f00"
+        "ff4b00ff4500ff4100ff3b00ff3600ff3200ff2c00ff2800ff2200ff1e00ff1900ff1300ff0f00ff0900ff0500ff0000";
+    ColorMap map;
+    makeRainbowColorMap(map, 256);
+    ASSERT_EQ(map.count(), 256);
+    for (int i = 0; i < 256; ++i) {
+        const unsigned long rgb = std::stoul(std::string(golden + 6 * i, 6), nullptr, 16);
+        expectEntry(map, i, {static_cast<int>(rgb >> 16), static_cast<int>((rgb >> 8) & 0xFF),
+                             static_cast<int>(rgb & 0xFF)});
+    }
 }
 
 TEST(ColorMaps, CodesAndSmallPalettes)
