@@ -426,7 +426,7 @@ void AccessoryCommunicationDelegate::handleInfo(const uint8_t* packet, uint32_t 
                 atomicStore(mode, uint8_t { 0 });
                 state->displayModeChanged = true;
             }
-        } else if (!info.support_power) {
+        } else if (atomicLoad(mode) == 0 && !info.support_power) {
             atomicStore(mode, uint8_t { 1 });
             state->displayModeChanged = true;
         }

@@ -405,6 +405,14 @@ TEST_F(StreamParser, DiscoverySwitchesToAModeTheDeviceHas)
     connect();
     feed(Z::info({}));
     EXPECT_FALSE(state()->displayModeChanged);
+
+    // Only power mode (0) falls back to spectrum; any other stored mode is
+    // left as it is.
+    state()->common_settings.display_mode = 2;
+    connect();
+    feed(Z::info(spectrumOnly));
+    EXPECT_EQ(state()->common_settings.display_mode, 2);
+    EXPECT_FALSE(state()->displayModeChanged);
 }
 
 // --- power ---------------------------------------------------------------------
