@@ -154,7 +154,7 @@ void applyHtCapabilities(const Body& body, int32_t& maxRate)
 {
     uint16_t highest = 0;
     body.u16(13, highest);
-    highest &= 0x3FFF;
+    highest &= 0x03FF; // the field is 10 bits; the 6 above it are reserved
     if (highest != 0) {
         maxRate = std::max(maxRate, int32_t(highest) * 1000);
         return;

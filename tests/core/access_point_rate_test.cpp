@@ -34,7 +34,11 @@ TEST(AccessPointRate, LegacyAndHtRates)
         {"membership selector counts", [](BeaconBuilder& b) { b.rates({54}).element(1, {0xFF}); }, 54000},
         {"membership selector in first element", [](BeaconBuilder& b) { b.element(1, {0x82, 0xFF}); }, 63500},
         {"HT highest rate", [](BeaconBuilder& b) { b.rates({54}).htCapabilities(300); }, 300000},
-        {"HT highest rate keeps 14 bits", [](BeaconBuilder& b) { b.htCapabilities(0xC000 | 150); }, 150000},
+        {"HT highest rate keeps 10 bits", [](BeaconBuilder& b) { b.htCapabilities(0xC000 | 150); }, 150000},
+        // Garbage from a damaged beacon: 14 bits would read 15,469 Mbit/s.
+        {"damaged HT highest rate", [](BeaconBuilder& b) { b.htCapabilities(0x3C6D); }, 109000},
+        {"HT reserved bits alone leave it to the bitmask", [](BeaconBuilder& b) { b.htCapabilities(0xFC00, {0xFF}); },
+         65000},
         {"HT highest rate wins over the bitmask", [](BeaconBuilder& b) { b.htCapabilities(100, {0xFF, 0xFF, 0xFF, 0xFF}); },
          100000},
         {"HT below legacy", [](BeaconBuilder& b) { b.rates({54}).htCapabilities(0, {0x01}); }, 54000},
