@@ -522,16 +522,20 @@ void SceneLabels::updateVerticalCursors(float gw, bool power)
     const bool watts = atomicLoad(state->common_settings.unitsWatts) != 0;
 
     // Level readouts of one trace kind (index into the cursor readouts).
+    // The traces hold levels as measured; what is shown carries the
+    // amplitude offset, as the axis and the amplitude cursors do.
     float levels[5][2];
+    float offset;
     std::vector<float> timeScales;
     {
         RetryLock lock(state->sweepMutex);
         std::copy(&state->peakTable.cursorLevels[0][0], &state->peakTable.cursorLevels[0][0] + 10, &levels[0][0]);
+        offset = state->amplitudeOffset();
         timeScales = state->hardwareInfo.timeScales;
     }
     auto levelTexts = [&](Index marker, Index difference, int kind, unsigned decimals) {
-        const float ls = levels[kind][s];
-        const float lo = levels[kind][1 - s];
+        const float ls = levels[kind][s] + offset;
+        const float lo = levels[kind][1 - s] + offset;
         if (watts) {
             const float ws = dbmToMilliwatt(ls) * 0.001f;
             const float dw = std::fabs(dbmToMilliwatt(lo) - dbmToMilliwatt(ls)) * 0.001f;

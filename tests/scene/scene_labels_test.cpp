@@ -142,6 +142,42 @@ TEST_F(SceneLabelsTest, VerticalCursorsStackOneLevelPairPerListedTrace)
     EXPECT_FALSE(shown(L::MarkerLevel0));
 }
 
+// An attenuator in front of the accessory: every level shown carries the
+// amplitude offset, the trace readouts as much as the amplitude cursors.
+TEST_F(SceneLabelsTest, LevelReadoutsCarryTheAmplitudeOffset)
+{
+    state->accessoryConnected = true;
+    state->common_settings.external_atten = 20.0f;
+    state->common_settings.internal_atten_index = 0;
+    state->hardwareInfo.attenuationStepCount = 0;
+    state->spectrum_settings.paneLayout = 0;
+    const uint8_t kinds[3] = {1, 4, 0};
+    std::copy(kinds, kinds + 3, state->spectrum_settings.traceKinds);
+    state->peakTable.cursorLevels[0][0] = -70.0f;
+    state->peakTable.cursorLevels[0][1] = -60.0f;
+    state->peakTable.cursorLevels[3][0] = -80.0f;
+    state->peakTable.cursorLevels[3][1] = std::numeric_limits<float>::quiet_NaN();
+    refresh();
+    EXPECT_EQ(text(L::MarkerLevel0), "@dBm:-50.0dBm");
+    EXPECT_EQ(text(L::DeltaLevel0), kDelta + "dBm:10.0dB");
+    EXPECT_EQ(text(L::MarkerLevel1), "@dBm:-60.0dBm");
+    EXPECT_EQ(text(L::DeltaLevel1), kDelta + "dBm:" + kInfinity);
+
+    state->common_settings.display_mode = 0;
+    refresh();
+    EXPECT_EQ(text(L::MarkerLevel0), "@dBm:-50.00dBm");
+    EXPECT_EQ(text(L::DeltaLevel0), kDelta + "dBm:10.00dB");
+
+    // The amplitude cursors over the same range say the same.
+    state->common_settings.display_mode = 1;
+    state->cursors.verticalPair = 0;
+    state->visibleRangeBottom = -100.0f;
+    state->visibleRangeTop = 0.0f;
+    state->cursors.positions[CursorSettings::Level] = {0.3001f, 0.4001f};
+    refresh();
+    EXPECT_EQ(text(L::MarkerLevel0), "@dBm:-50.0dBm");
+}
+
 TEST_F(SceneLabelsTest, FrequencyReadoutsAndTheirDifference)
 {
     state->spectrum_settings.paneLayout = 0;
