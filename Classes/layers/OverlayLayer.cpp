@@ -5,6 +5,7 @@
 #include <new>
 
 #include "AppState.h"
+#include "RetryLock.h"
 #include "ValueFormat.h"
 #include "WaterfallTimeScale.h"
 #include "cocos2d/Label.h"
@@ -223,10 +224,17 @@ void OverlayLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
         _fade = std::min(1.0f, _fade + kFadeRate * _frameTime);
     }
 
-    // 2. Scale range.
-    const float o = app.amplitudeOffset();
-    const float bottom = o + (_spectrumMode ? app.visibleRangeBottom.load() : app.hardwareInfo.powerRange.bottom);
-    const float top = o + (_spectrumMode ? app.visibleRangeTop.load() : app.hardwareInfo.powerRange.top);
+    // 2. Scale range. The I/O thread replaces the hardware description
+    // under the sweep mutex, so the offset and the power range are read
+    // under it.
+    float bottom;
+    float top;
+    {
+        RetryLock lock(AppState::getInstance()->sweepMutex);
+        const float o = app.amplitudeOffset();
+        bottom = o + (_spectrumMode ? app.visibleRangeBottom.load() : app.hardwareInfo.powerRange.bottom);
+        top = o + (_spectrumMode ? app.visibleRangeTop.load() : app.hardwareInfo.powerRange.top);
+    }
 
     // 3. Band edges.
     float v = 0.0f;
@@ -355,6 +363,8 @@ void OverlayLayer::layoutScaleLabels(const std::vector<ScaleMark>& marks, float 
     const float H = getContentSize().height;
     const float f = _boxInsets.bottom + v * (_lowEdgeBox ? _lowEdgeBox->getContentSize().height : 0.0f);
     bool previousHidden = false;
+    bool shownBelow = false;
+    float lastShownY = 0.0f;
     for (std::size_t i = 0; i < count; ++i) {
         prepareSlot(i);
         Label* label = _scaleLabels.at(i);
@@ -364,11 +374,20 @@ void OverlayLayer::layoutScaleLabels(const std::vector<ScaleMark>& marks, float 
         const float h = box->getContentSize().height / 2;
         bool hidden = false;
         float placedY;
-        if (h + f + _labelInsets.bottom <= y) {
-            placedY = std::min(y, H - (h + _boxInsets.top + _labelInsets.top));
+        // A label moved off its mark, up above the band-edge box or down
+        // below the top edge, is hidden where it would lie on a neighbour
+        // (all boxes are one line of the same font, so h is theirs too);
+        // the lowest label goes whenever it is pushed up.
+        const float highest = H - (h + _boxInsets.top + _labelInsets.top);
+        const float lowest = h + f + _labelInsets.bottom;
+        if (lowest <= y) {
+            placedY = std::min(y, highest);
+            hidden = placedY < y && shownBelow && placedY - lastShownY < 2 * h;
         } else {
-            placedY = h + f + _labelInsets.bottom;
-            hidden = i == 0;
+            placedY = lowest;
+            const bool above = i + 1 < count;
+            const float next = above ? std::max(std::min(marks[i + 1].y, highest), lowest) : 0.0f;
+            hidden = i == 0 || (above && next - placedY < 2 * h);
         }
         if (_waterfallPane && i + 1 == count)
             hidden = true;
@@ -395,6 +414,10 @@ void OverlayLayer::layoutScaleLabels(const std::vector<ScaleMark>& marks, float 
         label->setOpacity(hidden ? 0 : opacityOf(_fade));
         box->setOpacity(hidden ? 0 : opacityOf(_fade * kBoxOpacity));
         previousHidden = hidden;
+        if (!hidden) {
+            shownBelow = true;
+            lastShownY = placedY;
+        }
     }
     removeScaleLabelsFrom(count);
 }

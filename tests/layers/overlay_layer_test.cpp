@@ -2,10 +2,14 @@
 // keeps, their texts, and which of them it hides.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <string>
+#include <thread>
 
 #include "AppState.h"
 #include "OverlayLayer.h"
+#include "RetryLock.h"
 #include "cocos2d/Director.h"
 #include "cocos2d/Label.h"
 #include "cocos2d/LayerColor.h"
@@ -123,4 +127,61 @@ TEST_F(OverlayLayerTest, PowerPaneShowsBottomAndTop)
     EXPECT_EQ(text(1), "0.00 dBm");
     EXPECT_FLOAT_EQ(layer->getScaleLabels().at(1)->getPosition().y, 400 - 2);
     EXPECT_EQ(layer->getLowEdgeLabel()->getOpacity(), 0);
+}
+
+// The I/O thread replaces the hardware description under the sweep mutex; a
+// frame drawn meanwhile waits for it and then shows the new power range.
+TEST_F(OverlayLayerTest, ReadsTheHardwareDescriptionUnderTheSweepMutex)
+{
+    layer->setSpectrumMode(false);
+    app.hardwareInfo.powerRange = {-40.0f, 0.0f};
+    frames(16);
+    std::atomic<bool> drawn{false};
+    std::thread frame;
+    {
+        RetryLock lock(app.sweepMutex);
+        app.hardwareInfo.powerRange = {-60.0f, 0.0f}; // half way through a replacement
+        frame = std::thread([&] {
+            frames(1);
+            drawn = true;
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_FALSE(drawn) << "the frame read the description while it was being replaced";
+        app.hardwareInfo.powerRange = {-50.0f, 10.0f};
+    }
+    frame.join();
+    EXPECT_EQ(text(0), "-50.00 dBm");
+    EXPECT_EQ(text(1), "10.00 dBm");
+}
+
+// Small panes: a label pushed up above the band-edge box, or down below the
+// top edge, never lies on its neighbour; it is hidden instead, and the
+// lowest one shown carries the unit.
+TEST_F(OverlayLayerTest, PushedLabelsNeverCoverTheirNeighbours)
+{
+    app.visibleRangeBottom = -100.0f;
+    app.visibleRangeTop = -20.0f;
+    int pushedAndHidden = 0;
+    for (float height = 160; height <= 420; height += 5) {
+        layer->setContentSize(Size(638, height));
+        frames(16);
+        const auto& labels = layer->getScaleLabels();
+        const auto& boxes = layer->getScaleBoxes();
+        int previous = -1;
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            if (opacity(i) == 0)
+                continue;
+            if (previous < 0) {
+                EXPECT_NE(text(i).find(" dBm"), std::string::npos) << "lowest shown label at height " << height;
+                pushedAndHidden += i > 1 ? 1 : 0;
+            } else {
+                const float gap = labels.at(i)->getPositionY() - labels.at(previous)->getPositionY();
+                const float needed = (boxes.at(i)->getContentSize().height +
+                                      boxes.at(previous)->getContentSize().height) / 2;
+                EXPECT_GE(gap, needed) << text(previous) << " and " << text(i) << " at height " << height;
+            }
+            previous = static_cast<int>(i);
+        }
+    }
+    EXPECT_GT(pushedAndHidden, 0) << "no pane small enough to push a label into its neighbour";
 }
