@@ -205,16 +205,7 @@ void MainScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t 
 void MainScene::handleResize(const Size& designSize)
 {
     setContentSize(designSize);
-    AppState* state = AppState::getInstance();
-    if (atomicLoad(state->common_settings.display_mode) == 1) {
-        RetryLock lock(state->sweepMutex);
-        for (int band = 0; band < 4; ++band) {
-            SweepStore& store = state->sweepStore(band);
-            store.traces.tracesUpdated = true;
-            store.density.rebuild = true;
-            store.density.densityChanged = true;
-        }
-    }
+    redrawSpectrumData();
     GLView* view = Director::getInstance()->getOpenGLView();
     const Rect visible = view->getVisibleRect();
     const Vec2 centre(visible.origin.x + visible.size.width / 2, visible.origin.y + visible.size.height / 2);
@@ -229,6 +220,20 @@ void MainScene::handleResize(const Size& designSize)
     }
     dismissAlertsOnScreen();
     _layoutDirty = true;
+}
+
+void MainScene::redrawSpectrumData()
+{
+    AppState* state = AppState::getInstance();
+    if (atomicLoad(state->common_settings.display_mode) != 1)
+        return;
+    RetryLock lock(state->sweepMutex);
+    for (int band = 0; band < 4; ++band) {
+        SweepStore& store = state->sweepStore(band);
+        store.traces.tracesUpdated = true;
+        store.density.rebuild = true;
+        store.density.densityChanged = true;
+    }
 }
 
 void MainScene::dismissAlertsOnScreen()
@@ -260,6 +265,10 @@ void MainScene::rebuildGraphLayers()
 {
     ++_rebuildCount;
     removeGraphLayers();
+    // The new layers start with empty images: have them drawn from the
+    // data there is, not only after the band's next sweep (which a paused
+    // replay never brings).
+    redrawSpectrumData();
     AppState* state = AppState::getInstance();
     const uint8_t displayMode = atomicLoad(state->common_settings.display_mode);
     if (displayMode == 0) {

@@ -139,6 +139,9 @@ private:
     void updateBatteryAlerts();
     void checkReportRequest();
     void handleResize(const cocos2d::Size& designSize);
+    // Spectrum mode: every band's traces and density image are drawn anew
+    // at the next frame.
+    void redrawSpectrumData();
     void dismissAlertsOnScreen();
     void createBadges();
     // Removes the graph layers from the scene and releases them.

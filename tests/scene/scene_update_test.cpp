@@ -15,6 +15,8 @@
 #include "HistoryStore.h"
 #include "Localization.h"
 #include "MainScene.h"
+#include "RetryLock.h"
+#include "RssiLayer.h"
 #include "ScalingPopoverLayer.h"
 #include "ui/CocosGUI.h"
 #include "support/SceneFixture.h"
@@ -437,6 +439,46 @@ TEST_F(MainSceneUpdateTest, BadgesShowDemoAndReplay)
     state->accessoryConnected = true;
     step(kFrame);
     EXPECT_EQ(scene->demoBadge()->getOpacity(), 0);
+}
+
+// A pane rebuild makes new spectrum layers, whose density images start empty:
+// they are drawn from the grid there is, with no new sweep (a paused replay
+// brings none).
+TEST_F(MainSceneUpdateTest, RebuiltPanesShowTheDensityImageWithoutANewSweep)
+{
+    state->spectrum_settings.band = 0;
+    state->spectrum_settings.paneLayout = 0;
+    state->spectrum_settings.traceKinds[0] = 6; // density image
+    auto densityLayer = [](MainScene* scene) -> RssiLayer* {
+        for (Node* child : scene->getChildren())
+            if (auto* layer = dynamic_cast<RssiLayer*>(child))
+                return layer;
+        return nullptr;
+    };
+    MainScene* scene = startMainScene();
+    {
+        RetryLock lock(state->sweepMutex);
+        DensityGrid& grid = state->sweepStore(HardwareInfo::Band2_4GHz).density;
+        grid.rows = 256;
+        grid.bins = 256;
+        grid.counter = 1;
+        grid.counts.assign(256 * 256, 0);
+        grid.counts[100 * 256 + 5] = 1;
+        grid.accumulated = false;
+        grid.rebuild = true;
+    }
+    step(kFrame);
+    ASSERT_NE(densityLayer(scene), nullptr);
+    ASSERT_GT(densityLayer(scene)->getDensitySprite()->getTexture()->getMaxS(), 0.0f);
+
+    const int rebuilds = scene->rebuildCount();
+    state->spectrum_settings.paneLayout = 2; // the split view
+    step(kFrame, 2);
+    ASSERT_EQ(scene->rebuildCount(), rebuilds + 1);
+    RssiLayer* rebuilt = densityLayer(scene);
+    ASSERT_NE(rebuilt, nullptr);
+    EXPECT_EQ(rebuilt->getDensityUploadCount(), 1u);
+    EXPECT_GT(rebuilt->getDensitySprite()->getTexture()->getMaxS(), 0.0f) << "an image, not an empty one";
 }
 
 TEST_F(SceneAlertsTest, ResizeDismissesAlertsAndRebuildsTheLayout)
