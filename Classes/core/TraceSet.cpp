@@ -14,3 +14,19 @@ void TraceSet::reset()
             peak = PeakEntry();
     tracesUpdated = false;
 }
+
+TraceSet::Trace TraceSet::rowOf(int kind)
+{
+    switch (kind) {
+    case 2: return Decay;
+    case 3: return Average;
+    case 4: return MaxHold;
+    case 5: return MinHold;
+    default: return Raw;
+    }
+}
+
+TraceSet::PeakGroup TraceSet::groupOf(int kind)
+{
+    return kind >= 1 && kind <= 5 ? static_cast<PeakGroup>(kind - 1) : PeakRaw;
+}

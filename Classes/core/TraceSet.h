@@ -15,6 +15,15 @@ struct TraceSet {
 
     explicit TraceSet(int valuesPerSweep);
 
+    // The trace and the five peaks of one trace kind, by the code the
+    // spectrum settings' trace slots use: 1 raw, 2 decay, 3 average, 4 max
+    // hold, 5 min hold (any other code: the raw ones). Rows and peak groups
+    // are stored in two different orders; only these know them.
+    std::vector<float>& trace(int kind) { return traces[rowOf(kind)]; }
+    const std::vector<float>& trace(int kind) const { return traces[rowOf(kind)]; }
+    PeakEntry* peaksOf(int kind) { return peaks[groupOf(kind)]; }
+    const PeakEntry* peaksOf(int kind) const { return peaks[groupOf(kind)]; }
+
     std::vector<float> traces[5]; // N values each, allocated once
     int32_t traceBins = 0;        // bins valid in the traces; 0 = start afresh from the next sweep
     PeakEntry peaks[5][5];
@@ -22,4 +31,8 @@ struct TraceSet {
 
     // Keeps the trace values; traceBins 0, every peak (-1, NaN), not updated.
     void reset();
+
+private:
+    static Trace rowOf(int kind);
+    static PeakGroup groupOf(int kind);
 };

@@ -32,18 +32,6 @@ constexpr uint8_t kProductWithoutDensity = 2;
 constexpr SpectrumWave kDrawOrder[5] = {SpectrumWave::RAW, SpectrumWave::DECAY, SpectrumWave::MAX_HOLD,
                                         SpectrumWave::MIN_HOLD, SpectrumWave::AVERAGE};
 
-// Trace row of a kind 1..5.
-TraceSet::Trace traceRow(int kind)
-{
-    switch (static_cast<SpectrumWave>(kind)) {
-    case SpectrumWave::DECAY: return TraceSet::Decay;
-    case SpectrumWave::AVERAGE: return TraceSet::Average;
-    case SpectrumWave::MAX_HOLD: return TraceSet::MaxHold;
-    case SpectrumWave::MIN_HOLD: return TraceSet::MinHold;
-    default: return TraceSet::Raw;
-    }
-}
-
 Color3B kindColour(const AppState& app, int kind)
 {
     const uint8_t* c = app.spectrum_settings.traceColors[kind - 1];
@@ -333,7 +321,7 @@ void RssiLayer::drawTraces(SweepStore& store, bool settingsChanged)
             const int kind = static_cast<int>(wave);
             if (!(_waveMask & (1u << kind)))
                 continue;
-            const float* values = traces.traces[traceRow(kind)].data();
+            const float* values = traces.trace(kind).data();
             for (int32_t i = 0; i < n; ++i)
                 _points[i].y = scale.heightOf(values[i]);
             const Color3B c = kindColour(app, kind);
@@ -362,8 +350,7 @@ void RssiLayer::placePeakMarkers(const SweepStore& store, int kind, std::size_t&
     const float H = getContentSize().height;
     const TraceComputer::LevelScale scale(_cachedBottom, _cachedTop, H);
     const int count = std::min<int>(app.spectrum_settings.peakCounts[kind - 1], 5);
-    // Peak groups are stored in kind order: raw, decay, average, max, min.
-    const PeakEntry* peaks = traces.peaks[kind - 1];
+    const PeakEntry* peaks = traces.peaksOf(kind);
     const bool hangAll = app.spectrum_settings.peakMode == kind;
     for (int e = 0; e < count; ++e) {
         const PeakEntry& peak = peaks[e];

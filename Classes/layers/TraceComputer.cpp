@@ -5,15 +5,16 @@
 #include <limits>
 
 #include "PeakTable.h"
+#include "SpectrumWave.h"
 #include "SweepStore.h"
 #include "TraceSet.h"
 
 namespace {
 
-// Trace rows in the order the peak groups and readout kinds list them:
-// raw, decay, average, max hold, min hold.
-constexpr TraceSet::Trace kKindRows[5] = {TraceSet::Raw, TraceSet::Decay, TraceSet::Average, TraceSet::MaxHold,
-                                          TraceSet::MinHold};
+// The five trace kinds, by their trace-slot codes; a kind's cursor readouts
+// are stored at code − 1.
+constexpr int kFirstKind = static_cast<int>(SpectrumWave::RAW);
+constexpr int kLastKind = static_cast<int>(SpectrumWave::MIN_HOLD);
 
 } // namespace
 
@@ -53,11 +54,11 @@ bool TraceComputer::computeTraces(SweepStore& store, const Settings& settings)
         if (n < 0 || n >= capacity)
             n = capacity;
         const float* newest = store.record(count - 1).levels.data();
-        float* live = t.traces[TraceSet::Raw].data();
-        float* decay = t.traces[TraceSet::Decay].data();
-        float* maxHold = t.traces[TraceSet::MaxHold].data();
-        float* minHold = t.traces[TraceSet::MinHold].data();
-        float* average = t.traces[TraceSet::Average].data();
+        float* live = t.trace(static_cast<int>(SpectrumWave::RAW)).data();
+        float* decay = t.trace(static_cast<int>(SpectrumWave::DECAY)).data();
+        float* maxHold = t.trace(static_cast<int>(SpectrumWave::MAX_HOLD)).data();
+        float* minHold = t.trace(static_cast<int>(SpectrumWave::MIN_HOLD)).data();
+        float* average = t.trace(static_cast<int>(SpectrumWave::AVERAGE)).data();
         std::copy(newest, newest + n, live);
         if (t.traceBins == 0) {
             for (float* trace : {decay, maxHold, minHold, average})
@@ -96,8 +97,8 @@ bool TraceComputer::computeTraces(SweepStore& store, const Settings& settings)
             }
         }
         t.traceBins = n;
-        for (int g = 0; g < 5; ++g)
-            findPeaks(t.traces[kKindRows[g]].data(), n, t.peaks[g]);
+        for (int kind = kFirstKind; kind <= kLastKind; ++kind)
+            findPeaks(t.trace(kind).data(), n, t.peaksOf(kind));
     }
     store.newData = false;
     t.tracesUpdated = true;
@@ -138,11 +139,11 @@ bool TraceComputer::computeReadouts(const TraceSet& traces, const float position
         const int32_t i = static_cast<int32_t>(x);
         const float f = x - static_cast<float>(i);
         readouts.cursorBins[c] = i;
-        for (int k = 0; k < 5; ++k) {
-            const float* t = traces.traces[kKindRows[k]].data();
+        for (int kind = kFirstKind; kind <= kLastKind; ++kind) {
+            const float* t = traces.trace(kind).data();
             const float value = i >= n - 1 ? t[n - 1] : f * t[i + 1] + (1.0f - f) * t[i];
-            readouts.cursorLevels[k][c] = value;
-            readouts.cursorHeights[k][c] = scale.heightOf(value);
+            readouts.cursorLevels[kind - 1][c] = value;
+            readouts.cursorHeights[kind - 1][c] = scale.heightOf(value);
         }
     }
     readouts.cursorPointCount = n;

@@ -3,6 +3,7 @@
 // readouts it leaves in the application state.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -112,6 +113,55 @@ TEST_F(RssiLayerTest, DrawOrderPutsTheAverageLast)
     EXPECT_FLOAT_EQ(segments[kBins - 1].color.r, 0.0f);
     EXPECT_FLOAT_EQ(segments[2 * (kBins - 1)].color.b, 1.0f);      // average (0, 255, 255) last
     EXPECT_FLOAT_EQ(segments[2 * (kBins - 1)].color.g, 1.0f);
+}
+
+// Sweeps -50, -80, -20, -60 with a one-sweep hold, 2 dB of decay and a
+// two-sweep average: raw -60, decay -22, average -40, max hold -20, min
+// hold -80. Each slot draws, marks and reads its own kind.
+TEST_F(RssiLayerTest, EachSlotShowsItsOwnKind)
+{
+    app.spectrum_settings.holdTime = 0.1f;
+    app.spectrum_settings.decayAmount = 2.0f;
+    app.spectrum_settings.averageTime = 0.2f;
+    app.hardwareInfo.sweepPeriod[HardwareInfo::Band2_4GHz] = 0.1f;
+    app.cursors.on = 1;
+    app.cursors.verticalPair = 1;
+    app.cursors.positions[CursorSettings::Vertical] = {0.25f, 0.75f};
+    for (float level : {-50.0f, -80.0f, -20.0f, -60.0f}) {
+        appendSweep(flat(level));
+        frame();
+    }
+    const float levels[6] = {0, -60, -22, -40, -20, -80}; // by kind code
+    for (int kind = 1; kind <= 5; ++kind) {
+        EXPECT_FLOAT_EQ(app.peakTable.cursorLevels[kind - 1][0], levels[kind]) << "kind " << kind;
+        EXPECT_FLOAT_EQ(app.peakTable.cursorLevels[kind - 1][1], levels[kind]) << "kind " << kind;
+    }
+
+    struct Slots {
+        uint8_t kinds[3];
+        int drawn[3]; // kinds in draw order: the average last
+    };
+    for (const Slots& c : {Slots{{3, 4, 5}, {4, 5, 3}}, Slots{{1, 2, 0}, {1, 2, 0}}}) {
+        std::copy(c.kinds, c.kinds + 3, app.spectrum_settings.traceKinds);
+        std::fill(app.spectrum_settings.peakCounts, app.spectrum_settings.peakCounts + 5, 1);
+        frame();
+        const auto& segments = layer->getTraceNode()->getSegments();
+        const auto& icons = layer->getPeakIcons();
+        const int traces = c.drawn[2] ? 3 : 2;
+        ASSERT_EQ(segments.size(), static_cast<std::size_t>(traces * (kBins - 1)));
+        ASSERT_EQ(icons.size(), static_cast<std::size_t>(traces));
+        for (int t = 0; t < traces; ++t) {
+            const int kind = c.drawn[t];
+            const uint8_t* rgb = app.spectrum_settings.traceColors[kind - 1];
+            const auto& segment = segments[static_cast<std::size_t>(t * (kBins - 1) + 10)];
+            EXPECT_FLOAT_EQ(segment.from.y, (levels[kind] + 100) * 2) << "kind " << kind;
+            EXPECT_FLOAT_EQ(segment.color.r, rgb[0] / 255.0f) << "kind " << kind;
+            EXPECT_FLOAT_EQ(segment.color.g, rgb[1] / 255.0f) << "kind " << kind;
+            EXPECT_FLOAT_EQ(segment.color.b, rgb[2] / 255.0f) << "kind " << kind;
+            EXPECT_FLOAT_EQ(icons.at(t)->getPosition().y, (levels[kind] + 100) * 2) << "kind " << kind;
+            EXPECT_EQ(icons.at(t)->getColor(), Color3B(rgb[0], rgb[1], rgb[2])) << "kind " << kind;
+        }
+    }
 }
 
 TEST_F(RssiLayerTest, RedrawsOnSettingsWithoutRecomputing)

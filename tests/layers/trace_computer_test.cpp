@@ -54,6 +54,41 @@ TEST(TraceComputer, FirstSweepCopiesIntoAllFiveTraces)
     EXPECT_FALSE(store.traces.tracesUpdated);
 }
 
+// Sweeps -50, -80, -20, -60 with a one-sweep hold, 2 dB of decay and a
+// two-sweep average leave five different traces, so each kind's trace,
+// peaks and readouts must come from its own row.
+struct KindLevel {
+    int kind; // trace-slot code
+    float level;
+};
+const KindLevel kFiveKinds[5] = {{1, -60}, {2, -22}, {3, -40}, {4, -20}, {5, -80}};
+
+void feedFiveDifferentTraces(SweepStore& store)
+{
+    for (float level : {-50.0f, -80.0f, -20.0f, -60.0f}) {
+        appendFlat(store, level);
+        TraceComputer::computeTraces(store, settings(0.1f, 2, 0.2f));
+    }
+}
+
+TEST(TraceComputer, EachKindKeepsItsOwnTracePeaksAndReadouts)
+{
+    SweepStore store(N);
+    feedFiveDifferentTraces(store);
+    PeakTable readouts;
+    readouts.reset();
+    const float positions[2] = {0.5f, 1.0f};
+    ASSERT_TRUE(TraceComputer::computeReadouts(store.traces, positions, TraceComputer::LevelScale(-100, 0, 200),
+                                               readouts));
+    for (const KindLevel& k : kFiveKinds) {
+        EXPECT_FLOAT_EQ(store.traces.trace(k.kind)[3], k.level) << "kind " << k.kind;
+        EXPECT_EQ(store.traces.peaksOf(k.kind)[0].bin, 0) << "kind " << k.kind;
+        EXPECT_FLOAT_EQ(store.traces.peaksOf(k.kind)[0].level, k.level) << "kind " << k.kind;
+        EXPECT_FLOAT_EQ(readouts.cursorLevels[k.kind - 1][1], k.level) << "kind " << k.kind;
+        EXPECT_FLOAT_EQ(readouts.cursorHeights[k.kind - 1][1], (k.level + 100) * 2) << "kind " << k.kind;
+    }
+}
+
 TEST(TraceComputer, EmptyStoreRestartsTheTraces)
 {
     SweepStore store(N);
