@@ -1,6 +1,7 @@
 #include "SweepStore.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 SweepStore::SweepStore(int valuesPerSweep) : traces(valuesPerSweep), valuesPerSweep_(valuesPerSweep)
@@ -42,4 +43,37 @@ void SweepStore::reset()
     newData = true;
     traces.reset();
     density.reset();
+}
+
+void SweepStore::rebuildDensity(int32_t rows, float bottom, float top)
+{
+    DensityGrid& grid = density;
+    const int32_t bins = std::max(binCount, 0);
+    rows = std::max(rows, 0);
+    grid.counts.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(bins), 0);
+    grid.counter = 0;
+    grid.rows = rows;
+    grid.bins = bins;
+
+    const float scale = static_cast<float>(rows - 1) / (top - bottom);
+    const float shift = -scale * bottom;
+    if (rows > 0 && bins > 0 && std::isfinite(scale) && std::isfinite(shift)) {
+        const std::size_t count = records_.size();
+        const std::size_t sweeps = std::min(count, kDensitySweeps);
+        const float lastRow = static_cast<float>(rows - 1);
+        for (std::size_t r = count - sweeps; r < count; ++r) {
+            const float* levels = records_[r].levels.data();
+            for (int32_t j = 0; j < bins; ++j) {
+                const float row = scale * levels[j] + shift + 0.5f;
+                if (std::isnan(row))
+                    continue;
+                const int32_t index = row >= lastRow ? rows - 1 : (row <= 0.0f ? 0 : static_cast<int32_t>(row));
+                ++grid.counts[static_cast<std::size_t>(index) * static_cast<std::size_t>(bins) +
+                              static_cast<std::size_t>(j)];
+            }
+        }
+    }
+    grid.rebuild = true;
+    grid.accumulated = false;
+    grid.densityChanged = true;
 }

@@ -43,6 +43,15 @@ public:
     // grid reset.
     void reset();
 
+    // Recounts the density grid over the newest kDensitySweeps sweeps: `rows`
+    // level rows spread over [bottom, top] dBm, one column per bin of the
+    // newest sweep, each level in its nearest row. Levels with no number
+    // count nowhere; a level below the range counts in row 0, one above it
+    // in the top row. A grid without rows, or a range that spans nothing,
+    // keeps all counts 0. Raises rebuild and densityChanged.
+    void rebuildDensity(int32_t rows, float bottom, float top);
+    static constexpr std::size_t kDensitySweeps = 255;
+
     int32_t binCount = -1;                   // bins of the newest sweep, -1 before the first
     int32_t maxRecords = kDefaultMaxRecords;
     bool newData = false;                    // raised by every append; cleared by the trace layer

@@ -20,8 +20,6 @@ namespace {
 // Access-point lists older than this before the replay position are passed
 // over.
 constexpr int64_t kAccessPointCutoffMs = 180000;
-// The density grid counts the newest this many sweeps.
-constexpr std::size_t kDensitySweeps = 255;
 
 AppState& app()
 {
@@ -98,44 +96,6 @@ private:
     StoredHardwareInfo hardware_;
 };
 
-// Recounts a store's density grid over its newest sweeps: `rows` level rows
-// spread over `range`, one column per bin of the newest sweep. Levels with
-// no number count nowhere; a level below the range counts in row 0, one
-// above it in the top row. A grid without rows, or a range that spans
-// nothing, keeps all counts 0.
-void rebuildDensity(SweepStore& store, int32_t rows, HardwareInfo::Range range)
-{
-    DensityGrid& grid = store.density;
-    const int32_t bins = std::max(store.binCount, 0);
-    rows = std::max(rows, 0);
-    grid.counts.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(bins), 0);
-    grid.counter = 0;
-    grid.rows = rows;
-    grid.bins = bins;
-
-    const float scale = static_cast<float>(rows - 1) / (range.top - range.bottom);
-    const float shift = -scale * range.bottom;
-    if (rows > 0 && bins > 0 && std::isfinite(scale) && std::isfinite(shift)) {
-        const std::size_t count = store.recordCount();
-        const std::size_t sweeps = std::min(count, kDensitySweeps);
-        const float lastRow = static_cast<float>(rows - 1);
-        for (std::size_t r = count - sweeps; r < count; ++r) {
-            const float* levels = store.record(r).levels.data();
-            for (int32_t j = 0; j < bins; ++j) {
-                const float row = scale * levels[j] + shift + 0.5f;
-                if (std::isnan(row))
-                    continue;
-                const int32_t index = row >= lastRow ? rows - 1 : (row <= 0.0f ? 0 : static_cast<int32_t>(row));
-                ++grid.counts[static_cast<std::size_t>(index) * static_cast<std::size_t>(bins) +
-                              static_cast<std::size_t>(j)];
-            }
-        }
-    }
-    grid.rebuild = true;
-    grid.accumulated = false;
-    grid.densityChanged = true;
-}
-
 } // namespace
 
 HistoryFeed::HistoryFeed(DelegateSource delegateSource) : delegateSource_(std::move(delegateSource))
@@ -153,34 +113,20 @@ void HistoryFeed::update()
     bool reload = reload_.exchange(false);
     if (replay != lastReplayMode_)
         reload = true;
-    if (reload) {
-        nextTimestamp_ = -1;
-        appliedAtLastMillisecond_.clear();
-    }
+    if (reload)
+        cursor_.restart();
 
     const int64_t position = state.replayPosition;
     const int64_t windowStart = std::max(state.recordedStart.load(), position - state.waterfallSpan.load());
-    // The last millisecond read is read again (see appliedAtLastMillisecond_).
-    const int64_t lastMillisecond = nextTimestamp_ - 1;
-    const int64_t from = std::max(windowStart, nextTimestamp_ < 0 ? nextTimestamp_ : lastMillisecond);
     const int64_t accessPointCutoff = position - kAccessPointCutoffMs;
 
-    std::vector<EventRecord> events = store->readEvents(from, position, true);
+    std::vector<EventRecord> events = cursor_.readNew(*store, windowStart, position);
     std::vector<EventRecord> spectrum;
     std::vector<EventRecord> accessPointLists;
     bool cleared = false;
     int64_t lastIndex = 0;
-    const std::vector<int64_t> appliedBefore = std::move(appliedAtLastMillisecond_);
-    appliedAtLastMillisecond_.clear();
     for (EventRecord& event : events) {
-        if (event.timestamp == lastMillisecond &&
-            std::find(appliedBefore.begin(), appliedBefore.end(), event.id) != appliedBefore.end())
-            continue;
-        if (event.timestamp + 1 != nextTimestamp_)
-            appliedAtLastMillisecond_.clear();
-        appliedAtLastMillisecond_.push_back(event.id);
         lastIndex = event.appstate_index;
-        nextTimestamp_ = event.timestamp + 1;
         switch (event.event_type) {
         case EventRecord::TracesCleared:
             spectrum.clear();
@@ -199,8 +145,6 @@ void HistoryFeed::update()
         }
     }
     events.clear();
-    if (nextTimestamp_ - 1 == lastMillisecond)
-        appliedAtLastMillisecond_.insert(appliedAtLastMillisecond_.end(), appliedBefore.begin(), appliedBefore.end());
 
     if (cleared || reload) {
         AllStateLocks locks(state);
@@ -282,7 +226,8 @@ void HistoryFeed::loadSpectrumEvents(HistoryStore& store, const std::vector<Even
     const HardwareInfo& hardware = state.hardwareInfo;
     for (int k = 0; k < 4; ++k)
         if (appended[k])
-            rebuildDensity(state.sweepStore(k), hardware.densityLevels[k], hardware.displayRange[k]);
+            state.sweepStore(k).rebuildDensity(hardware.densityLevels[k], hardware.displayRange[k].bottom,
+                                               hardware.displayRange[k].top);
 
     if (atomicLoad(state.spectrum_settings.autoScale)) {
         float top = state.defaultThresholdLevel();

@@ -5,6 +5,7 @@
 #include <functional>
 #include <vector>
 
+#include "EventCursor.h"
 #include "EventRecord.h"
 
 class AccessoryCommunicationDelegate;
@@ -71,15 +72,11 @@ public:
     void restoreSettings(const StoredAppState& row);
 
     // Where the next step starts reading (ms); -1 before the first event.
-    int64_t nextTimestamp() const { return nextTimestamp_; }
+    int64_t nextTimestamp() const { return cursor_.nextTimestamp(); }
 
 private:
     DelegateSource delegateSource_;
     std::atomic<bool> reload_{true};
-    int64_t nextTimestamp_ = -1;
-    // Ids of the events applied at the last millisecond read. The next step
-    // reads that millisecond again, so an event recorded later within the
-    // same millisecond is still applied, and these are not applied twice.
-    std::vector<int64_t> appliedAtLastMillisecond_;
+    EventCursor cursor_;
     bool lastReplayMode_ = false;
 };

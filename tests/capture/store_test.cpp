@@ -2,6 +2,7 @@
 // concurrent writers, reader and trimmer.
 #include "AppState.h"
 #include "BandCode.h"
+#include "EventCursor.h"
 #include "HistoryStore.h"
 
 #include "support/CaptureTestSupport.h"
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <set>
 #include <thread>
 
 using capture_test::Probe;
@@ -211,6 +213,35 @@ TEST_F(StoreTest, ReplayFilesAreOpenedReadOnly)
     EXPECT_EQ(fs::last_write_time(path), written);
 }
 
+// A follower of the store reads the last millisecond again: a row recorded
+// there after a read is still returned, and none is returned twice.
+TEST_F(StoreTest, CursorFindsLateRowsOfTheLastMillisecondOnce)
+{
+    clock.set(1000);
+    ASSERT_TRUE(store.create(folder + "/history.db"));
+    EventCursor cursor;
+    store.recordClearEvent();
+    auto ids = [&](int64_t from) {
+        std::vector<int64_t> out;
+        for (const EventRecord& event : cursor.readNew(store, from, kAllTime))
+            out.push_back(event.id);
+        return out;
+    };
+    const std::vector<int64_t> first = ids(0);
+    ASSERT_FALSE(first.empty());
+    const int64_t last = first.back();
+    store.recordClearEvent(); // the same millisecond, after the read
+    EXPECT_EQ(ids(0), std::vector<int64_t>{last + 1});
+    EXPECT_TRUE(ids(0).empty());
+    clock.advance(1);
+    store.recordClearEvent();
+    EXPECT_EQ(ids(0), std::vector<int64_t>{last + 2});
+    EXPECT_EQ(cursor.nextTimestamp(), 1002);
+    // Restarted: the whole window again, from its start.
+    cursor.restart();
+    EXPECT_EQ(ids(1001), std::vector<int64_t>{last + 2});
+}
+
 // Two writers, a reader following the newest events and a trimmer, as the
 // I/O thread, the accessory worker, the data step and the frame update
 // use the live store. Run under ThreadSanitizer as well.
@@ -221,6 +252,8 @@ TEST_F(StoreTest, ConcurrentWritersReaderAndTrimmer)
     hw.calibration[HardwareInfo::Cal2_4GHz] = {0.5f, -120.0f};
     constexpr int kRounds = 300;
     std::atomic<int> writersDone{0};
+    const std::vector<EventRecord> initial = store.readEvents(0, kAllTime, false);
+    const int64_t firstId = initial.empty() ? 1 : initial.back().id + 1;
 
     std::thread sweeps([&] {
         const std::vector<float> sweep(256, -70.0f);
@@ -244,25 +277,25 @@ TEST_F(StoreTest, ConcurrentWritersReaderAndTrimmer)
         }
         ++writersDone;
     });
+    // The reader follows the store as the data step does; whatever it never
+    // returns must have been trimmed first.
     std::vector<int64_t> seen;
-    std::thread reader([&] {
-        int64_t last = -1;
-        int64_t lastId = 0;
-        while (writersDone < 2) {
-            for (const EventRecord& event : store.readEvents(last + 1, kAllTime, true)) {
-                if (event.id > lastId)
-                    seen.push_back(event.id);
-                lastId = std::max(lastId, event.id);
-                last = std::max(last, event.timestamp);
-                std::vector<std::unique_ptr<AccessPoint>> decoded;
-                store.decodeSsidListEvent(decoded, event);
-                if (event.event_type == EventRecord::SsidList) {
-                    EXPECT_EQ(decoded.size(), 1u);
-                }
-                const StoredAppState state = store.readAppState(event.appstate_index);
-                EXPECT_EQ(state.id, event.appstate_index);
+    EventCursor cursor;
+    auto readNew = [&] {
+        for (const EventRecord& event : cursor.readNew(store, 0, kAllTime)) {
+            seen.push_back(event.id);
+            std::vector<std::unique_ptr<AccessPoint>> decoded;
+            store.decodeSsidListEvent(decoded, event);
+            if (event.event_type == EventRecord::SsidList) {
+                EXPECT_EQ(decoded.size(), 1u);
             }
+            const StoredAppState state = store.readAppState(event.appstate_index);
+            EXPECT_EQ(state.id, event.appstate_index);
         }
+    };
+    std::thread reader([&] {
+        while (writersDone < 2)
+            readNew();
     });
     std::thread trimmer([&] {
         while (writersDone < 2) {
@@ -276,13 +309,25 @@ TEST_F(StoreTest, ConcurrentWritersReaderAndTrimmer)
     worker.join();
     reader.join();
     trimmer.join();
+    readNew(); // the next step catches up
 
-    for (size_t i = 1; i < seen.size(); ++i)
-        ASSERT_LT(seen[i - 1], seen[i]);
     EXPECT_EQ(store.latestEventTimestamp(), clock.now());
     const std::vector<EventRecord> kept = store.readEvents(0, kAllTime, false);
     ASSERT_FALSE(kept.empty());
     EXPECT_EQ(kept.back().timestamp, clock.now());
+    // Ids come once each, in order; every one inserted (ids are handed out
+    // in turn, and the last is never trimmed) was either seen or trimmed.
+    for (size_t i = 1; i < seen.size(); ++i)
+        ASSERT_LT(seen[i - 1], seen[i]);
+    std::set<int64_t> keptIds;
+    for (const EventRecord& event : kept)
+        keptIds.insert(event.id);
+    const std::set<int64_t> seenIds(seen.begin(), seen.end());
+    ASSERT_FALSE(seen.empty());
+    EXPECT_EQ(seen.back(), kept.back().id);
+    EXPECT_EQ(kept.back().id, firstId + 2 * kRounds - 1) << "every write made one event";
+    for (int64_t id = firstId; id <= kept.back().id; ++id)
+        EXPECT_TRUE(seenIds.count(id) || !keptIds.count(id)) << "event " << id << " was kept but never read";
 }
 
 } // namespace

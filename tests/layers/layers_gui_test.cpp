@@ -52,24 +52,8 @@ protected:
     void buildDensity(int bandIndex)
     {
         std::lock_guard<std::mutex> lock(app.sweepMutex);
-        SweepStore& store = app.sweepStore(bandIndex);
-        DensityGrid& g = store.density;
-        const int rows = app.hardwareInfo.densityLevels[bandIndex];
-        const int bins = store.binCount;
         const HardwareInfo::Range range = app.hardwareInfo.displayRange[bandIndex];
-        g.bins = bins;
-        g.rows = rows;
-        g.counts.assign(static_cast<std::size_t>(rows) * bins, 0);
-        const std::size_t n = store.recordCount();
-        for (std::size_t k = n > 255 ? n - 255 : 0; k < n; ++k)
-            for (int j = 0; j < bins; ++j) {
-                const float v = store.record(k).levels[j];
-                int row = static_cast<int>((rows - 1) * (v - range.bottom) / (range.top - range.bottom));
-                row = std::max(0, std::min(rows - 1, row));
-                ++g.counts[static_cast<std::size_t>(row) * bins + j];
-            }
-        g.rebuild = true;
-        g.accumulated = false;
+        app.sweepStore(bandIndex).rebuildDensity(app.hardwareInfo.densityLevels[bandIndex], range.bottom, range.top);
     }
 
     RssiLayer* addRssiLayer(const Rect& rect, int bandIndex)
@@ -189,14 +173,15 @@ TEST_F(LayersGuiTest, DensityImageInTheColourMap)
         app.visibleRangeBottom = -90.0f;
         app.visibleRangeTop = -10.0f;
         addRssiLayer(Rect(100, 60, 510, 510), HardwareInfo::Band2_4GHz);
-        // 25 sweeps at -50 dBm: row trunc(255 · 40 / 80) = 127 holds 25.
+        // 25 sweeps at -50 dBm: the nearest row to 255 · 40 / 80 = 127.5,
+        // row 128, holds 25.
         feed(HardwareInfo::Band2_4GHz, std::vector<float>(256, -50.0f), 25);
         buildDensity(HardwareInfo::Band2_4GHz);
         const Frame f = frames(2);
-        const int y127 = 60 + 2 * 127;
+        const int y128 = 60 + 2 * 128;
         for (int x : {40, 255, 470}) {
             // The occupied row: the last palette entry at full density alpha.
-            EXPECT_LE(colourDistance(f.at(100 + x, y127), c.top), 3) << x;
+            EXPECT_LE(colourDistance(f.at(100 + x, y128), c.top), 3) << x;
             // Below it: counted (sum 25) but no sweep here: only the fill,
             // alpha 85 over black.
             const Color4B third(c.top.r / 3, c.top.g / 3, c.top.b / 3, 255);
