@@ -3,9 +3,9 @@
 #include <cstdint>
 #include <cstring>
 
-// Byte order of stored event data and of the hardware row's attenuation
-// blob: every multi-byte number is big-endian, floats travel as their
-// IEEE-754 single-precision bit pattern.
+// Big-endian numbers in byte buffers, as the accessories send them and as
+// the capture database stores its blobs: floats travel as their IEEE-754
+// single-precision bit pattern.
 class BigEndian {
 public:
     static void put16(uint8_t* out, uint16_t v)
