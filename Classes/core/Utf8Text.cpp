@@ -67,3 +67,87 @@ std::string utf8Truncate(const std::string& text, int first, int count)
         return {};
     return text.substr(start, stop - start);
 }
+
+namespace {
+
+constexpr std::size_t kSsidCapacity = 32;
+const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
+
+// The length of the valid UTF-8 character at bytes[0..available), 0 when
+// none starts there (bad lead, missing or bad continuation, overlong form,
+// surrogate, beyond U+10FFFF). `codePoint` receives its value.
+std::size_t validCharacter(const uint8_t* bytes, std::size_t available, uint32_t* codePoint)
+{
+    const uint8_t lead = bytes[0];
+    if (lead < 0x80) {
+        *codePoint = lead;
+        return 1;
+    }
+    std::size_t length;
+    uint32_t value;
+    uint32_t minimum;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        value = lead & 0x1F;
+        minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        value = lead & 0x0F;
+        minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        value = lead & 0x07;
+        minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (available < length)
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((bytes[i] & 0xC0) != 0x80)
+            return 0;
+        value = (value << 6) | (bytes[i] & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return 0;
+    *codePoint = value;
+    return length;
+}
+
+bool isControl(uint32_t codePoint)
+{
+    return codePoint <= 0x1F || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+} // namespace
+
+std::string ssidDisplayText(const uint8_t* bytes, std::size_t length)
+{
+    length = std::min(length, kSsidCapacity);
+    std::string text;
+    if (!bytes || length == 0 || bytes[0] == 0)
+        return text;
+    for (std::size_t i = 0; i < length;) {
+        uint32_t codePoint = 0;
+        const std::size_t size = validCharacter(bytes + i, length - i, &codePoint);
+        if (size == 0) {
+            text += kReplacement;
+            ++i;
+            continue;
+        }
+        if (isControl(codePoint))
+            text += kReplacement;
+        else
+            text.append(reinterpret_cast<const char*>(bytes + i), size);
+        i += size;
+    }
+    return text;
+}
+
+std::string utf8ShortenMiddle(const std::string& text, int longest, int keep)
+{
+    const int length = utf8Length(text);
+    if (length <= longest)
+        return text;
+    return utf8Truncate(text, 0, keep) + "..." + utf8Truncate(text, length - keep, keep);
+}

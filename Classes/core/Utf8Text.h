@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 // Measuring and cutting UTF-8 text by characters. Malformed input never
@@ -12,3 +14,16 @@ int utf8Length(const std::string& text);
 // length of a character comes from its lead byte, other bytes are skipped
 // uncounted. The result never runs past the text.
 std::string utf8Truncate(const std::string& text, int first, int count);
+
+// Display text of an SSID as heard over the air: up to 32 arbitrary bytes
+// (invalid UTF-8, NUL and control characters included). At most the first
+// 32 bytes count; valid UTF-8 is kept, and every byte that starts no valid
+// character, and every control character (U+0000..U+001F, U+007F..U+009F),
+// shows as U+FFFD. An SSID whose first byte is 0 is a hidden network: the
+// empty text. The raw bytes stay what identifies the network; this text is
+// only ever shown.
+std::string ssidDisplayText(const uint8_t* bytes, std::size_t length);
+
+// `text` when it has at most `longest` characters, else its first `keep`
+// characters, "..." and its last `keep` characters (utf8Length counts).
+std::string utf8ShortenMiddle(const std::string& text, int longest, int keep);

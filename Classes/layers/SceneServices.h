@@ -1,5 +1,6 @@
 #pragma once
 
+class AccessoryCommunicationDelegate;
 class ScalingPopoverLayer;
 
 // What the pane layers ask of the scene that runs them (the main scene
@@ -19,6 +20,9 @@ public:
     // The next data step drops the sweep stores and reads the history window
     // again (after a change of the waterfall duration, for instance).
     virtual void setNeedsDataReload() = 0;
+    // The accessory delegate that settings requests go to (the application
+    // object's, or the one a test put in its place); null without one.
+    virtual AccessoryCommunicationDelegate* accessoryDelegate() const = 0;
 
     static SceneServices* running();
 

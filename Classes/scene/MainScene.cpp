@@ -21,6 +21,7 @@
 #include "RetryLock.h"
 #include "RssiLayer.h"
 #include "ScalingPopoverLayer.h"
+#include "SpectrumMeasureLayer.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
@@ -249,7 +250,7 @@ void MainScene::removeGraphLayers()
 {
     Node* layers[] = {_primaryGridLayer, _secondaryGridLayer, _overlayLayer,  _secondaryOverlayLayer,
                       _rssiLayers[0],    _rssiLayers[1],      _rssiLayers[2], _rssiLayers[3],
-                      _cursorsLayer,     _secondaryCursorsLayer};
+                      _cursorsLayer,     _secondaryCursorsLayer, _spectrumMeasureLayer};
     for (Node* layer : layers)
         if (layer) {
             layer->removeFromParentAndCleanup(true);
@@ -259,6 +260,7 @@ void MainScene::removeGraphLayers()
     _overlayLayer = _secondaryOverlayLayer = nullptr;
     _cursorsLayer = _secondaryCursorsLayer = nullptr;
     std::fill(std::begin(_rssiLayers), std::end(_rssiLayers), nullptr);
+    _spectrumMeasureLayer = nullptr;
 }
 
 void MainScene::rebuildGraphLayers()
@@ -340,6 +342,15 @@ void MainScene::rebuildGraphLayers()
         place(layer, r);
         _rssiLayers[HardwareInfo::bandIndex(band)] = layer;
     };
+    const bool scanOn = atomicLoad(state->spectrum_settings.ssidScanOn);
+    // The panel about the chosen access point, over the spectrum pane while
+    // the accessory scans.
+    auto measurements = [&](const Rect& r) {
+        if (!scanOn)
+            return;
+        _spectrumMeasureLayer = SpectrumMeasureLayer::create();
+        place(_spectrumMeasureLayer, r);
+    };
 
     if (displayMode == 0) {
         _primaryGridLayer = GridLayer::create(); // its fixed 10 x 8 divisions
@@ -354,6 +365,7 @@ void MainScene::rebuildGraphLayers()
         _primaryGridLayer = grid(full, true, true);
         traces(inner(full));
         _cursorsLayer = cursors(inner(full), true, false);
+        measurements(inner(full));
         _overlayLayer = overlay(inner(full), true, false);
         break;
     case 1:
@@ -367,6 +379,7 @@ void MainScene::rebuildGraphLayers()
         traces(inner(upper));
         _cursorsLayer = cursors(inner(upper), true, false);
         _secondaryCursorsLayer = cursors(inner(lower), true, true);
+        measurements(inner(upper));
         _overlayLayer = overlay(inner(upper), true, false);
         _secondaryOverlayLayer = overlay(inner(lower), true, true);
         _secondaryOverlayLayer->setShowsBandEdgeLabels(false);

@@ -19,6 +19,7 @@ class GridLayer;
 class OverlayLayer;
 class RssiLayer;
 class ScalingPopoverLayer;
+class SpectrumMeasureLayer;
 struct HardwareInfo;
 
 namespace cocos2d {
@@ -115,6 +116,7 @@ public:
     void setAccessoryDelegate(AccessoryCommunicationDelegate* delegate) { _accessoryDelegate = delegate; }
     void setAccessoryLink(AccessoryCommunication* link) { _accessoryLink = link; }
     void setStopWorkers(std::function<void()> stopWorkers);
+    AccessoryCommunicationDelegate* accessoryDelegate() const override { return _accessoryDelegate.load(); }
     AlertViewLayer* sceneAlert(SceneAlert which) const { return _sceneAlerts[which]; }
     cocos2d::ui::ImageView* demoBadge() const { return _demoBadge; }
     cocos2d::ui::ImageView* replayBadge() const { return _replayBadge; }
@@ -127,6 +129,7 @@ public:
     int rebuildCount() const { return _rebuildCount; }
     int64_t lastTrimTime() const { return _lastTrimTime; }
     HistoryFeed& historyFeed() { return _historyFeed; }
+    SpectrumMeasureLayer* spectrumMeasureLayer() const { return _spectrumMeasureLayer; }
 
 private:
     void advanceTimeline(int64_t now, float delta);
@@ -155,7 +158,6 @@ private:
     void switchScanOff();
     void switchScanOn();
 
-    AccessoryCommunicationDelegate* accessoryDelegate() const { return _accessoryDelegate.load(); }
 
     bool _buyAlertDone = false;
     float _lastFrameDelta = 0.0f;
@@ -178,6 +180,7 @@ private:
     // (waterfall) pane.
     CursorsLayer* _cursorsLayer = nullptr;
     CursorsLayer* _secondaryCursorsLayer = nullptr;
+    SpectrumMeasureLayer* _spectrumMeasureLayer = nullptr;
     bool _layoutDirty = true;
     uint8_t _cachedDisplayMode = 0;
     uint8_t _cachedPaneLayout = 0;
