@@ -5,8 +5,9 @@
 #include "BandCode.h"
 #include "BigEndian.h"
 #include "CaptureFile.h"
+#include "CaptureSchema.h"
+#include "CaptureValidation.h"
 #include "EventEncoding.h"
-#include "PlatformQueries.h"
 #include "SqlStatement.h"
 #include "SsidListEncoding.h"
 #include "WallClock.h"
@@ -18,107 +19,8 @@
 
 namespace {
 
-struct Column {
-    const char* name;
-    const char* type;
-};
+using Table = CaptureSchema::Table;
 
-// Column order is part of the file format: readers and the save address
-// columns by these positions.
-const Column kHardwareColumns[] = {
-    {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
-    {"product", "TINYINT(4)"},
-    {"version", "TINYINT(4)"},
-    {"candidate", "TINYINT(4)"},
-    {"fpga_protocol", "TINYINT(4)"},
-    {"fpga_version", "TINYINT(4)"},
-    {"silicon_id", "TEXT"},
-    {"calib_attenuation", "BLOB"},
-    {"calib_2p4GHz_multiplier", "REAL"},
-    {"calib_2p4GHz_offset", "REAL"},
-    {"calib_2p4GHz_noise_floor", "REAL"},
-    {"calib_5GHz_multiplier", "REAL"},
-    {"calib_5GHz_offset", "REAL"},
-    {"calib_5GHz_noise_floor", "REAL"},
-    {"calib_900MHz_multiplier", "REAL"},
-    {"calib_900MHz_offset", "REAL"},
-    {"calib_900MHz_noise_floor", "REAL"},
-    {"calib_315MHz_multiplier", "REAL"},
-    {"calib_315MHz_offset", "REAL"},
-    {"calib_315MHz_noise_floor", "REAL"},
-    {"calib_433MHz_multiplier", "REAL"},
-    {"calib_433MHz_offset", "REAL"},
-    {"calib_433MHz_noise_floor", "REAL"},
-    {"calib_power_multiplier", "REAL"},
-    {"calib_power_offset", "REAL"},
-    {"support_2p4GHz", "TINYINT(1)"},
-    {"support_5GHz", "TINYINT(1)"},
-    {"support_900MHz", "TINYINT(1)"},
-    {"support_315MHz", "TINYINT(1)"},
-    {"support_433MHz", "TINYINT(1)"},
-    {"support_ssid", "TINYINT(1)"},
-    {"support_power", "TINYINT(1)"},
-    {"support_rssi_zoom", "TINYINT(1)"},
-    {"support_6E", "TINYINT(1)"},
-};
-
-const Column kAppStateColumns[] = {
-    {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
-    {"hardware_id", "INTEGER"},
-    {"internal_atten_index", "TINYINT(4) NOT NULL"},
-    {"external_atten", "REAL NOT NULL"},
-    {"display_mode", "TINYINT(1) NOT NULL"},
-    {"spectrum_band", "TINYINT(3)"},
-    {"power_time_index", "TINYINT(4)"},
-    {"power_amplitude_index", "TINYINT(4)"},
-    {"power_trigger_position", "REAL"},
-    {"power_trigger_mode", "TINYINT(1)"},
-    {"power_trigger_type", "TINYINT(1)"},
-    {"power_analog_level", "REAL"},
-    {"power_analog_slope", "TINYINT(1)"},
-    {"power_digital_type", "TINYINT(1)"},
-    {"power_digital_source1", "TINYINT(2)"},
-    {"power_digital_slope1", "TINYINT(1)"},
-    {"power_digital_source2", "TINYINT(2)"},
-    {"power_digital_slope2", "TINYINT(1)"},
-};
-
-const Column kEventColumns[] = {
-    {"id", "INTEGER PRIMARY KEY AUTOINCREMENT"},
-    {"timestamp", "INTEGER NOT NULL"},
-    {"event_type", "TINYINT(4) NOT NULL"},
-    {"appstate_index", "INTEGER NOT NULL"},
-    {"data", "BLOB"},
-};
-
-template <size_t N>
-std::string tableSql(const char* table, const Column (&columns)[N])
-{
-    std::string sql = std::string("CREATE TABLE IF NOT EXISTS ") + table + " (";
-    for (size_t i = 0; i < N; ++i)
-        sql += std::string(columns[i].name) + " " + columns[i].type + (i + 1 < N ? ", " : " ");
-    return sql + ");";
-}
-
-// "a, b, c" of the columns [first, N).
-template <size_t N>
-std::string columnList(const Column (&columns)[N], size_t first = 0)
-{
-    std::string list;
-    for (size_t i = first; i < N; ++i)
-        list += std::string(i > first ? ", " : "") + columns[i].name;
-    return list;
-}
-
-std::string placeholders(size_t count)
-{
-    std::string text;
-    for (size_t i = 0; i < count; ++i)
-        text += i ? ", ?" : "?";
-    return text;
-}
-
-const char* const kDeleteAllSql = "DELETE FROM INFO;DELETE FROM HARDWARE_INFO;DELETE FROM APP_STATE;DELETE FROM EVENTS;";
 const char* const kClearAllSql = "DELETE FROM INFO;DELETE FROM HARDWARE_INFO;DELETE FROM APP_STATE;DELETE FROM "
                                  "EVENTS;DELETE FROM sqlite_sequence;REINDEX;";
 
@@ -126,18 +28,6 @@ const char* const kClearAllSql = "DELETE FROM INFO;DELETE FROM HARDWARE_INFO;DEL
 // by time; this index keeps both independent of the recording's length.
 // Saved capture files do not carry it.
 const char* const kLiveIndexSql = "CREATE INDEX IF NOT EXISTS EVENTS_timestamp ON EVENTS(timestamp);";
-
-const char* const kRenumberSql =
-    "UPDATE EVENTS SET id = id - (SELECT MIN(id) FROM EVENTS)+1, appstate_index = appstate_index - (select MIN(id) "
-    "from APP_STATE)+1; UPDATE APP_STATE SET id = id - (SELECT MIN(id) FROM APP_STATE)+1, hardware_id = hardware_id "
-    "- (SELECT MIN(hardware_id) FROM APP_STATE)+1; UPDATE HARDWARE_INFO SET id = id - (SELECT MIN(id) FROM "
-    "HARDWARE_INFO)+1; UPDATE sqlite_sequence set seq = (select MAX(id) from HARDWARE_INFO) where name = "
-    "'HARDWARE_INFO'; UPDATE sqlite_sequence set seq = (select MAX(id) from APP_STATE) where name = 'APP_STATE'; "
-    "UPDATE sqlite_sequence set seq = (select MAX(id) from EVENTS) where name = 'EVENTS';";
-
-// Largest string or blob an untrusted file may hand us: far above the
-// largest event (an access-point list of 65,535 entries is 4.4 MB).
-const int kUntrustedLengthLimit = 16 * 1024 * 1024;
 
 uint8_t flagByte(int64_t value)
 {
@@ -220,20 +110,6 @@ HistoryRecorder::~HistoryRecorder()
     close();
 }
 
-std::string HistoryRecorder::createTablesSql()
-{
-    return "CREATE TABLE IF NOT EXISTS INFO (type TEXT PRIMARY KEY, value TEXT);" +
-           tableSql("HARDWARE_INFO", kHardwareColumns) + tableSql("APP_STATE", kAppStateColumns) +
-           tableSql("EVENTS", kEventColumns);
-}
-
-std::string HistoryRecorder::infoInsertSql()
-{
-    return std::string("INSERT INTO INFO VALUES ('version', 1),('created', STRFTIME('%Y-%m-%d %H:%M:%f', "
-                       "'NOW')),('OS', '") +
-           operatingSystemName() + "');";
-}
-
 int HistoryRecorder::execute(const std::string& sql)
 {
     if (!d_->connection)
@@ -243,7 +119,7 @@ int HistoryRecorder::execute(const std::string& sql)
 
 int HistoryRecorder::createTables(bool withDelete)
 {
-    return execute(createTablesSql() + (withDelete ? kDeleteAllSql : ""));
+    return execute(CaptureSchema::createTablesSql() + (withDelete ? CaptureSchema::deleteAllSql() : ""));
 }
 
 bool HistoryRecorder::isOpen() const
@@ -273,20 +149,6 @@ bool HistoryRecorder::createDatabase(const std::string& path)
     return true;
 }
 
-bool HistoryRecorder::configureUntrusted()
-{
-    sqlite3* connection = d_->connection;
-    int on = 0;
-    sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, &on);
-    int trusted = 1;
-    sqlite3_db_config(connection, SQLITE_DBCONFIG_TRUSTED_SCHEMA, 0, &trusted);
-    sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_TRIGGER, 0, nullptr);
-    sqlite3_db_config(connection, SQLITE_DBCONFIG_ENABLE_VIEW, 0, nullptr);
-    sqlite3_limit(connection, SQLITE_LIMIT_LENGTH, kUntrustedLengthLimit);
-    execute("PRAGMA cell_size_check=ON;");
-    return on == 1 && trusted == 0;
-}
-
 bool HistoryRecorder::open(const std::string& path)
 {
     if (d_->connection)
@@ -298,7 +160,8 @@ bool HistoryRecorder::open(const std::string& path)
         return false;
     }
     d_->connection = connection;
-    d_->readable = configureUntrusted() && holdsCaptureTables("main");
+    d_->readable = CaptureValidation::configureUntrusted(connection) &&
+                   CaptureValidation::holdsCaptureTables(connection, "main");
     return true;
 }
 
@@ -309,39 +172,6 @@ void HistoryRecorder::close()
         sqlite3_close_v2(d_->connection);
     d_->connection = nullptr;
     d_->readable = false;
-}
-
-bool HistoryRecorder::holdsCaptureTables(const std::string& schema)
-{
-    struct Required {
-        const char* table;
-        std::string columns;
-    };
-    const Required required[] = {
-        {"INFO", "*"},
-        {"HARDWARE_INFO", columnList(kHardwareColumns)},
-        {"APP_STATE", columnList(kAppStateColumns)},
-        {"EVENTS", columnList(kEventColumns)},
-    };
-    for (const Required& r : required) {
-        SqlStatement entry(d_->connection,
-                           "SELECT type, sql FROM " + schema + ".sqlite_master WHERE name = ? COLLATE NOCASE;");
-        entry.bindText(1, r.table);
-        int rows = 0;
-        bool plainTable = true;
-        const bool complete = entry.forEachRow([&] {
-            ++rows;
-            plainTable = plainTable && entry.text(0) == "table" &&
-                         sqlite3_strnicmp(entry.text(1).c_str(), "CREATE TABLE", 12) == 0;
-        });
-        if (!complete || rows != 1 || !plainTable)
-            return false;
-        // Prepared only: fails when a column the readers use is missing.
-        SqlStatement probe(d_->connection, "SELECT " + r.columns + " FROM " + schema + "." + r.table + " LIMIT 0;");
-        if (!probe.ok())
-            return false;
-    }
-    return true;
 }
 
 void HistoryRecorder::clearAll()
@@ -366,7 +196,7 @@ void HistoryRecorder::startNewHistory()
     if (!d_->connection)
         return;
     clearAll();
-    execute(infoInsertSql());
+    execute(CaptureSchema::infoInsertSql());
     insertHardwareInfo();
     writeFreshHistory();
 }
@@ -379,8 +209,8 @@ int HistoryRecorder::insertEvent(uint8_t eventType, const uint8_t* data, int len
     // order and must see every row as soon as it is written.
     int failure = SQLITE_ERROR;
     SqlStatement* insert = d_->kept(d_->insertEvent,
-                                    "INSERT INTO EVENTS(" + columnList(kEventColumns, 1) + " ) VALUES(" +
-                                        placeholders(4) + ")",
+                                    "INSERT INTO EVENTS(" + CaptureSchema::columnList(Table::Events, 1) + " ) VALUES(" +
+                                        CaptureSchema::placeholders(4) + ")",
                                     &failure);
     if (!insert)
         return failure;
@@ -400,8 +230,8 @@ int HistoryRecorder::insertHardwareRow(const HardwareInfo& info)
 {
     if (!d_->connection)
         return SQLITE_MISUSE;
-    SqlStatement insert(d_->connection, "INSERT INTO HARDWARE_INFO(" + columnList(kHardwareColumns, 1) +
-                                            " ) VALUES(" + placeholders(33) + ")");
+    SqlStatement insert(d_->connection, "INSERT INTO HARDWARE_INFO(" + CaptureSchema::columnList(Table::HardwareInfo, 1) +
+                                            " ) VALUES(" + CaptureSchema::placeholders(33) + ")");
     if (insert.status() != SQLITE_OK)
         return insert.status();
 
@@ -464,8 +294,8 @@ int HistoryRecorder::insertAppState()
 {
     if (!d_->connection)
         return SQLITE_MISUSE;
-    SqlStatement insert(d_->connection, "INSERT INTO APP_STATE(" + columnList(kAppStateColumns, 1) +
-                                            " ) VALUES( (select max(id) from HARDWARE_INFO), " + placeholders(16) +
+    SqlStatement insert(d_->connection, "INSERT INTO APP_STATE(" + CaptureSchema::columnList(Table::AppState, 1) +
+                                            " ) VALUES( (select max(id) from HARDWARE_INFO), " + CaptureSchema::placeholders(16) +
                                             ")");
     if (insert.status() != SQLITE_OK)
         return insert.status();
@@ -570,7 +400,7 @@ std::string HistoryRecorder::eventsQuerySql(bool withData)
 {
     // Insertion order, not time order: the wall clock can step back. The
     // data column is left out when not asked for, so its pages stay unread.
-    const std::string columns = withData ? columnList(kEventColumns) : "id, timestamp, event_type, appstate_index";
+    const std::string columns = withData ? CaptureSchema::columnList(Table::Events) : "id, timestamp, event_type, appstate_index";
     return "SELECT " + columns + " FROM EVENTS WHERE timestamp >= ? AND timestamp <= ? ORDER BY id;";
 }
 
@@ -609,7 +439,7 @@ StoredAppState HistoryRecorder::readAppState(int64_t id)
     StoredAppState state;
     if (!d_->connection || !d_->readable)
         return state;
-    SqlStatement query(d_->connection, "SELECT " + columnList(kAppStateColumns) + " FROM APP_STATE WHERE id = ?;");
+    SqlStatement query(d_->connection, "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
     query.bindInt64(1, id);
     const bool complete = query.forEachRow([&] {
         if (query.isNull(0))
@@ -644,7 +474,7 @@ StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
     if (!d_->connection || !d_->readable)
         return info;
     SqlStatement query(d_->connection,
-                       "SELECT " + columnList(kHardwareColumns) + " FROM HARDWARE_INFO WHERE id = ?;");
+                       "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) + " FROM HARDWARE_INFO WHERE id = ?;");
     query.bindInt64(1, id);
     const bool complete = query.forEachRow([&] {
         if (query.isNull(0))
@@ -749,73 +579,6 @@ void HistoryRecorder::decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoin
     decodeSsidList(list, event.data.data(), event.data.size());
     for (const std::unique_ptr<AccessPoint>& record : list)
         record->lastSeen = event.timestamp;
-}
-
-bool HistoryRecorder::exportRange(const std::string& source, const std::string& destination, int64_t from,
-                                  int64_t to)
-{
-    if (d_->connection || CaptureFile::exists(destination) || CaptureFile::samePath(source, destination))
-        return false;
-    std::string temporary;
-    if (!CaptureFile::createTemporaryBeside(destination, &temporary))
-        return false;
-    sqlite3* connection = nullptr;
-    bool ok = sqlite3_open_v2(CaptureFile::uri(temporary, false).c_str(), &connection,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
-    d_->connection = connection;
-    ok = ok && configureUntrusted() && copyRange(source, from, to);
-    d_->dropStatements();
-    d_->connection = nullptr;
-    ok = sqlite3_close(connection) == SQLITE_OK && ok;
-    ok = ok && CaptureFile::moveIntoPlace(temporary, destination);
-    if (!ok)
-        CaptureFile::removeWithJournals(temporary);
-    return ok;
-}
-
-bool HistoryRecorder::copyRange(const std::string& source, int64_t from, int64_t to)
-{
-    if (createTables(true) != SQLITE_OK || execute(infoInsertSql()) != SQLITE_OK)
-        return false;
-
-    SqlStatement attach(d_->connection, "ATTACH DATABASE ? AS source");
-    attach.bindText(1, CaptureFile::uri(source, true));
-    if (attach.run() != SQLITE_DONE || attach.finalize() != SQLITE_OK || !holdsCaptureTables("source"))
-        return false;
-
-    const bool ranged = from >= 0 && to >= 0;
-    const std::string condition = ranged ? " WHERE timestamp between ? and ?" : "";
-    auto copy = [&](const std::string& sql, bool bindsRange) {
-        SqlStatement statement(d_->connection, sql);
-        if (ranged && bindsRange) {
-            statement.bindInt64(1, from);
-            statement.bindInt64(2, to);
-        }
-        return statement.run() == SQLITE_DONE;
-    };
-    // Columns are named: the source is outside input and may order or
-    // extend its columns differently.
-    const std::string appColumns = columnList(kAppStateColumns);
-    const std::string eventColumns = columnList(kEventColumns);
-    const std::string hardwareColumns = columnList(kHardwareColumns);
-    if (!copy("INSERT INTO main.APP_STATE(" + appColumns + ") SELECT " + appColumns +
-              " from source.APP_STATE WHERE source.APP_STATE.id in (SELECT DISTINCT appstate_index FROM "
-              "source.EVENTS" +
-              condition + ");",
-              true))
-        return false;
-    if (!copy("INSERT INTO main.EVENTS(" + eventColumns + ") SELECT " + eventColumns + " from source.EVENTS" +
-              condition + ";",
-              true))
-        return false;
-    if (!copy("INSERT INTO main.HARDWARE_INFO(" + hardwareColumns + ") SELECT " + hardwareColumns +
-              " from source.HARDWARE_INFO WHERE source.HARDWARE_INFO.id in (SELECT DISTINCT hardware_id FROM "
-              "APP_STATE);",
-              false))
-        return false;
-    // REINDEX covers every attached database, and the source is read-only.
-    return execute(kRenumberSql) == SQLITE_OK && execute("DETACH DATABASE source;") == SQLITE_OK &&
-           execute("REINDEX;") == SQLITE_OK;
 }
 
 int64_t HistoryRecorder::currentAppStateId() const

@@ -81,16 +81,6 @@ public:
     // event's time (callers pass an empty list); other types add nothing.
     static void decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event);
 
-    // Writes a new capture file at `destination` holding the events of
-    // [from, to] (all events when either bound is negative) of the capture
-    // database at `source`, with the settings and hardware rows they name,
-    // each table renumbered from 1. The file is built under a temporary
-    // name beside the destination and moved into place only when every step
-    // succeeded; an existing destination is never replaced. The source is
-    // attached read-only and must be a readable capture. Must be called on
-    // a recorder of its own (it opens the destination itself).
-    bool exportRange(const std::string& source, const std::string& destination, int64_t from, int64_t to);
-
     int64_t currentAppStateId() const;
     int64_t currentHardwareInfoId() const;
 
@@ -100,12 +90,8 @@ public:
     // The CREATE text of the four tables, followed by the DELETE part when
     // asked; executed as a whole. Returns the SQLite result code.
     int createTables(bool withDelete);
-    // The statement that fills INFO.
-    static std::string infoInsertSql();
     // The query of readEvents (its plan matters for the live database).
     static std::string eventsQuerySql(bool withData);
-    // The CREATE text itself (without the DELETE part).
-    static std::string createTablesSql();
 
 private:
     struct Data;
@@ -115,9 +101,6 @@ private:
     void writeFreshHistory();
     void recordEvent(uint8_t eventType, const std::vector<uint8_t>& blob);
     int64_t readSingleInt(const std::string& sql);
-    bool configureUntrusted();
-    bool holdsCaptureTables(const std::string& schema);
-    bool copyRange(const std::string& source, int64_t from, int64_t to);
 
     std::unique_ptr<Data> d_;
 };

@@ -1,5 +1,7 @@
 #include "HistoryStore.h"
 
+#include "CaptureExport.h"
+
 #include "AppState.h"
 #include "CaptureFile.h"
 #include "DataFolders.h"
@@ -233,8 +235,7 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     RetryLock lock(d_->mutex);
     if (!d_->recorder || isOpenFile(destination))
         return false;
-    HistoryRecorder copier;
-    return copier.exportRange(d_->path, destination, from, to);
+    return CaptureExport::exportRange(d_->path, destination, from, to);
 }
 
 void HistoryStore::setClock(HistoryRecorder::Clock clock)
