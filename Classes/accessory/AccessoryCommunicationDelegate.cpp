@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -19,6 +20,7 @@
 #include "DataLogText.h"
 #include "HistoryStore.h"
 #include "KestrovaAccessoryDevice.h"
+#include "LibusbDevice.h"
 #include "OutputFile.h"
 #include "PowerStatistics.h"
 #include "RetryLock.h"
@@ -42,6 +44,7 @@ struct AccessoryCommunicationDelegate::Snapshot {
 namespace {
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+constexpr int kErrorAccess = -3; // LIBUSB_ERROR_ACCESS
 
 // Kinds of data-log rows.
 enum LogKind { LogPower = 1, Log2_4GHz = 2, Log5GHz = 3, LogSub1GHz = 4, Log6GHz = 12 };
@@ -232,16 +235,48 @@ void AccessoryCommunicationDelegate::didConnect(AccessoryCommunication* communic
                                                 KestrovaAccessoryDevice* device)
 {
     changeConnection(true, communication, device);
+    _openFailureReported = false;
     _record->newConnection = true;
     app()->recordHardwareFirstConnect();
     forgetRequestsAndBattery();
     app()->connecting = true;
 }
 
-void AccessoryCommunicationDelegate::didFailToConnect(AccessoryCommunication*, KestrovaAccessoryDevice*, int)
+void AccessoryCommunicationDelegate::didFailToConnect(AccessoryCommunication*, KestrovaAccessoryDevice* device,
+                                                      int error)
 {
-    changeConnection(false, nullptr, nullptr);
+    // Resetting the connection here would send the demo's step machine back
+    // to its start on every retry, so it never got anywhere.
+    if (app()->accessoryConnected)
+        changeConnection(false, nullptr, nullptr);
     app()->connecting = false;
+    reportOpenFailure(device, error);
+}
+
+void AccessoryCommunicationDelegate::reportOpenFailure(KestrovaAccessoryDevice* device, int error)
+{
+    const UsbDeviceIdentity identity = device ? device->identity() : UsbDeviceIdentity();
+    if (_openFailureReported && identity.busNumber == _reportedBus && identity.address == _reportedAddress)
+        return;
+    _openFailureReported = true;
+    _reportedBus = identity.busNumber;
+    _reportedAddress = identity.address;
+
+    OpenFailure failure;
+    failure.busNumber = identity.busNumber;
+    failure.address = identity.address;
+    failure.productId = identity.productId;
+    failure.code = error;
+    failure.reason = LibusbDevice::errorText(error);
+    failure.accessDenied = error == kErrorAccess;
+    std::fprintf(stderr, "trevalo: cannot open the accessory (product %d) on USB bus %d, address %d: %s\n",
+                 failure.productId, failure.busNumber, failure.address, failure.reason.c_str());
+    if (failure.accessDenied)
+        std::fprintf(stderr, "trevalo: this user may not use it; README.md, under \"What it needs\", gives the "
+                             "udev rule that allows it (then plug the accessory in again)\n");
+    std::fflush(stderr);
+    if (_openFailureReport)
+        _openFailureReport(failure);
 }
 
 void AccessoryCommunicationDelegate::didDisconnect(AccessoryCommunication*, KestrovaAccessoryDevice*, int)

@@ -42,6 +42,19 @@ public:
     // called from the accessory threads.
     using ReloadRequest = std::function<void()>;
 
+    // An accepted device the link could not open (no access to it, or its
+    // interface held elsewhere), as reported once per plug-in.
+    struct OpenFailure {
+        int busNumber = 0;
+        int address = 0;
+        int productId = -1;
+        int code = 0;             // libusb's result
+        std::string reason;       // libusb's name and description of it
+        bool accessDenied = false; // LIBUSB_ERROR_ACCESS: no udev rule grants it
+    };
+    // Shows an open failure to the user; called from the accessory I/O thread.
+    using OpenFailureReport = std::function<void(const OpenFailure&)>;
+
     // The connection record; names follow the step machine's.
     struct Record {
         std::atomic<AccessoryCommunication*> communication { nullptr };
@@ -91,10 +104,17 @@ public:
 
     // Installs the six callbacks on the link.
     void bindCallbacks(AccessoryCommunication& link);
+    // Where open failures go besides standard error; install it before the
+    // link starts.
+    void setOpenFailureReport(OpenFailureReport report) { _openFailureReport = std::move(report); }
 
     // --- callbacks, run on the accessory I/O thread -------------------------
     bool shouldConnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device);
     void didConnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device);
+    // The link retries an accessory it cannot open on every pass. Nothing
+    // was open, so the demo goes on as with no accessory attached; the
+    // failure is reported once for each plug-in (a re-plugged device has a
+    // new bus address) and again after a connection came up.
     void didFailToConnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device, int error);
     void didDisconnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device, int code);
     // The stream parser. device is null for recorded packets.
@@ -179,6 +199,7 @@ private:
     // accessoryConnected; an ended connection also closes the data log.
     void changeConnection(bool connected, AccessoryCommunication* communication, KestrovaAccessoryDevice* device);
     void forgetRequestsAndBattery();
+    void reportOpenFailure(KestrovaAccessoryDevice* device, int error);
     void resetAssemblies();
     void closeDataLog();
     void handlePacket(const uint8_t* packet, uint32_t length, bool live);
@@ -197,6 +218,12 @@ private:
     std::mutex _parserMutex;
     Clock _clock;
     const ReloadRequest _reloadRequest;
+    OpenFailureReport _openFailureReport;
+    // Bus number and address of the device whose open failure was reported
+    // last; cleared by a connection.
+    bool _openFailureReported = false;
+    int _reportedBus = 0;
+    int _reportedAddress = 0;
     int _vendorId = kDefaultVendorId;
 
     // Working storage of one packet, kept to avoid allocation per packet.

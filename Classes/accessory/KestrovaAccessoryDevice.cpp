@@ -36,6 +36,14 @@ int KestrovaAccessoryDevice::productId() const
     return rc < 0 ? rc : identity.productId;
 }
 
+UsbDeviceIdentity KestrovaAccessoryDevice::identity() const
+{
+    UsbDeviceIdentity identity;
+    if (!_device || _device->describe(identity) < 0)
+        return UsbDeviceIdentity();
+    return identity;
+}
+
 int KestrovaAccessoryDevice::open()
 {
     if (_open)

@@ -27,6 +27,9 @@ public:
     // read; -1 without a device.
     int vendorId() const;
     int productId() const;
+    // What the bus says about the device; the default identity (vendor and
+    // product -1, bus and address 0) when it cannot say.
+    UsbDeviceIdentity identity() const;
     // Accessory protocol strings belong to another platform's accessory
     // framework: never set here, always empty.
     bool isProtocolDevice() const { return _isProtocolDevice; }

@@ -16,6 +16,11 @@ LibusbDevice::~LibusbDevice()
         libusb_unref_device(_device);
 }
 
+std::string LibusbDevice::errorText(int code)
+{
+    return std::string(libusb_error_name(code)) + " (" + libusb_strerror(code) + ")";
+}
+
 int LibusbDevice::describe(UsbDeviceIdentity& identity)
 {
     if (!_device)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include "UsbDevice.h"
 
 struct libusb_device;
@@ -20,6 +22,10 @@ public:
                      unsigned timeoutMs) override;
     int clearHalt(uint8_t endpoint) override;
     void close() override;
+
+    // libusb's name and description of a result code, e.g.
+    // "LIBUSB_ERROR_ACCESS (Access denied (insufficient permissions))".
+    static std::string errorText(int code);
 
 private:
     void printStrings();

@@ -90,6 +90,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     _communication = std::make_unique<AccessoryCommunication>();
     _delegate = std::make_unique<AccessoryCommunicationDelegate>(MainScene::setRunningSceneNeedsDataReload);
     _delegate->bindCallbacks(*_communication);
+    _delegate->setOpenFailureReport([](const AccessoryCommunicationDelegate::OpenFailure& failure) {
+        MainScene::reportDeviceOpenFailure(failure.reason, failure.accessDenied);
+    });
 
     if (scene) {
         _scene = scene;

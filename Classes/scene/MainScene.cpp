@@ -788,17 +788,48 @@ void MainScene::checkReportRequest()
 AlertViewLayer* MainScene::showAlert(SceneAlert which, const std::string& titleKey, const std::string& messageKey,
                                      const std::string& cancelKey, const std::vector<std::string>& otherKeys)
 {
+    return showAlertWithMessage(which, titleKey, messageKey.empty() ? std::string() : localizedString(messageKey),
+                                cancelKey, otherKeys);
+}
+
+AlertViewLayer* MainScene::showAlertWithMessage(SceneAlert which, const std::string& titleKey,
+                                                const std::string& message, const std::string& cancelKey,
+                                                const std::vector<std::string>& otherKeys)
+{
     auto text = [](const std::string& key) { return key.empty() ? std::string() : localizedString(key); };
     std::vector<std::string> others;
     for (const std::string& key : otherKeys)
         others.push_back(text(key));
-    AlertViewLayer* alert = AlertViewLayer::create(text(titleKey), text(messageKey), text(cancelKey), others);
+    AlertViewLayer* alert = AlertViewLayer::create(text(titleKey), message, text(cancelKey), others);
     if (!alert)
         return nullptr;
     alert->setDelegate(this);
     alert->show();
     _sceneAlerts[which] = alert;
     return alert;
+}
+
+void MainScene::showDeviceOpenFailure(const std::string& reason, bool accessDenied)
+{
+    if (_sceneAlerts[DeviceOpenAlert])
+        return;
+    // The text is ours; the reason goes in where it says %s, never through
+    // a printf format.
+    std::string message = localizedString("MAIN_SCENE_DEVICE_OPEN_ALERT_MSG");
+    const std::size_t at = message.find("%s");
+    if (at != std::string::npos)
+        message.replace(at, 2, reason);
+    if (accessDenied)
+        message += "\n" + localizedString("MAIN_SCENE_DEVICE_ACCESS_ALERT_MSG");
+    showAlertWithMessage(DeviceOpenAlert, "MAIN_SCENE_DEVICE_OPEN_ALERT_TITLE", message, "", {"ALERTVIEW_OK"});
+}
+
+void MainScene::reportDeviceOpenFailure(const std::string& reason, bool accessDenied)
+{
+    Director::getInstance()->getScheduler()->performFunctionInCocosThread([reason, accessDenied] {
+        if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
+            scene->showDeviceOpenFailure(reason, accessDenied);
+    });
 }
 
 void MainScene::withdrawAlert(SceneAlert which)

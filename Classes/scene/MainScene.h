@@ -40,7 +40,14 @@ class ImageView;
 class MainScene : public cocos2d::Scene, public AlertViewDelegate, public SceneServices {
 public:
     // The scene's alerts, in the order of its alert references.
-    enum SceneAlert { ReportConfirmAlert = 0, BatteryAlert, BatteryDetectedAlert, BuyHardwareAlert, kSceneAlertCount };
+    enum SceneAlert {
+        ReportConfirmAlert = 0,
+        BatteryAlert,
+        BatteryDetectedAlert,
+        BuyHardwareAlert,
+        DeviceOpenAlert,
+        kSceneAlertCount
+    };
 
     // Wall-clock milliseconds; tests replace the clock.
     using Clock = std::function<int64_t()>;
@@ -81,6 +88,14 @@ public:
     // setNeedsDataReload on the director's running scene when that is the
     // main scene (any thread).
     static void setRunningSceneNeedsDataReload();
+
+    // Tells the user that an accessory could not be opened: libusb's
+    // `reason` and, for an access error, where the udev rule that allows
+    // it is. One such alert at a time.
+    void showDeviceOpenFailure(const std::string& reason, bool accessDenied);
+    // showDeviceOpenFailure on the running main scene, on the main thread
+    // (any thread).
+    static void reportDeviceOpenFailure(const std::string& reason, bool accessDenied);
 
     // Resets the access-point table's state (the table itself, its utilization
     // results and pause).
@@ -154,6 +169,9 @@ private:
 
     AlertViewLayer* showAlert(SceneAlert which, const std::string& titleKey, const std::string& messageKey,
                               const std::string& cancelKey, const std::vector<std::string>& otherKeys);
+    // The same with a message already put together.
+    AlertViewLayer* showAlertWithMessage(SceneAlert which, const std::string& titleKey, const std::string& message,
+                                         const std::string& cancelKey, const std::vector<std::string>& otherKeys);
     void withdrawAlert(SceneAlert which);
     void switchScanOff();
     void switchScanOn();

@@ -3,8 +3,12 @@
 // and foreground, and the orderly stop of every thread.
 #include <gtest/gtest.h>
 
+#include <string>
+#include <thread>
+
 #include "AccessoryCommunication.h"
 #include "AccessoryCommunicationDelegate.h"
+#include "AlertViewLayer.h"
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "HistoryStore.h"
@@ -66,6 +70,27 @@ TEST_F(LaunchTest, LaunchBringsUpTheSystemAndTheExitStopsEveryThread)
     // The application's end closes the live capture database last.
     EXPECT_FALSE(state->liveHistory->isOpen());
     EXPECT_EQ(state->screenLog.load(), nullptr);
+}
+
+// An accessory the link cannot open is reported by the delegate on the I/O
+// thread; the application object carries that to the window's alert.
+TEST_F(LaunchTest, AnAccessoryThatCannotBeOpenedIsShownInTheWindow)
+{
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    step(0.0f);
+    auto* scene = dynamic_cast<MainScene*>(director->getRunningScene());
+    ASSERT_NE(scene, nullptr);
+    testing::internal::CaptureStderr();
+    std::thread io([&app] { app.accessoryDelegate()->didFailToConnect(app.accessoryLink(), nullptr, -3); });
+    io.join();
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_NE(err.find("LIBUSB_ERROR_ACCESS"), std::string::npos) << err;
+    step(0.0f);
+    AlertViewLayer* alert = scene->sceneAlert(MainScene::DeviceOpenAlert);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_NE(alert->getMessage().find("LIBUSB_ERROR_ACCESS"), std::string::npos);
+    director->end();
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 
 #include <cmath>
 
+#include "AccessoryCommunication.h"
 #include "AtomicAccess.h"
 #include "BandCode.h"
 #include "support/DemoFixture.h"
+#include "FakeUsbBus.h"
 #include "DemoRecordings.h"
 #include "EventEncoding.h"
 #include "HistoryStore.h"
@@ -89,6 +91,33 @@ TEST_F(DemoEndToEnd, OldestModelsRollingPowerPlaysInTimeOrder)
     ASSERT_GE(rolling.size(), 200u);
     for (size_t j = 0; j < rolling.size(); ++j)
         ASSERT_FLOAT_EQ(rolling[j], expected[5 * j]) << "sample " << j;
+}
+
+// An accessory that cannot be opened is retried by the I/O thread every
+// 100 ms; meanwhile the demo plays as with no accessory attached.
+TEST_F(DemoEndToEnd, PlaysWhileAnAttachedAccessoryCannotBeOpened)
+{
+    openLiveStore();
+    FakeUsbBus bus;
+    AccessoryCommunication link{bus};
+    delegate.bindCallbacks(link);
+    int reports = 0;
+    delegate.setOpenFailureReport([&reports](const AccessoryCommunicationDelegate::OpenFailure&) { ++reports; });
+    auto device = bus.addDevice(AccessoryCommunicationDelegate::kDefaultVendorId, 7);
+    device->openResult = -3; // LIBUSB_ERROR_ACCESS
+    state()->demo.demoModel = 1;
+    state()->demo.demoSignal = 1;
+    testing::internal::CaptureStderr();
+    for (int pass = 0; pass < 400; ++pass) {
+        if (pass % 2 == 0)
+            link.runPass();
+        passAt(clock + 50);
+    }
+    testing::internal::GetCapturedStderr();
+    EXPECT_EQ(device->openCalls, 200);
+    EXPECT_EQ(reports, 1);
+    EXPECT_GE(record().step, 13);
+    EXPECT_GE(events(EventRecord::Spectrum).size(), 50u);
 }
 
 TEST_F(DemoEndToEnd, HaloSweepsDecodeToTheGeneratedLevelsInEveryBand)

@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
@@ -302,6 +303,44 @@ TEST_F(SceneAlertsTest, BuyHardwareAlertAfterFiveMinutesOnce)
     state->accessoryConnected = false;
     advance(400000);
     EXPECT_EQ(scene->sceneAlert(MainScene::BuyHardwareAlert), nullptr);
+}
+
+// The accessory I/O thread reports an accessory it cannot open; the scene
+// says so in an alert, with libusb's reason and, for an access error, where
+// the udev rule is. One such alert at a time.
+TEST_F(SceneAlertsTest, AnAccessoryThatCannotBeOpenedIsToldInAnAlert)
+{
+    scene = startMainScene();
+    const std::string reason = "LIBUSB_ERROR_ACCESS (Access denied (insufficient permissions))";
+    std::thread io([&reason] { MainScene::reportDeviceOpenFailure(reason, true); });
+    io.join();
+    EXPECT_EQ(scene->sceneAlert(MainScene::DeviceOpenAlert), nullptr) << "shown on the main thread only";
+    step(kFrame);
+    AlertViewLayer* alert = scene->sceneAlert(MainScene::DeviceOpenAlert);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getParent(), scene);
+    EXPECT_NE(alert->getTitle(), "MAIN_SCENE_DEVICE_OPEN_ALERT_TITLE") << "the texts are found";
+    EXPECT_EQ(alert->getTitle(), localizedString("MAIN_SCENE_DEVICE_OPEN_ALERT_TITLE"));
+    std::string expected = localizedString("MAIN_SCENE_DEVICE_OPEN_ALERT_MSG");
+    expected.replace(expected.find("%s"), 2, reason);
+    expected += "\n" + localizedString("MAIN_SCENE_DEVICE_ACCESS_ALERT_MSG");
+    EXPECT_EQ(alert->getMessage(), expected);
+    EXPECT_NE(alert->getMessage().find("README.md"), std::string::npos);
+
+    // Another report while it is up makes no second alert.
+    scene->showDeviceOpenFailure("LIBUSB_ERROR_BUSY (Resource busy)", false);
+    EXPECT_EQ(scene->sceneAlert(MainScene::DeviceOpenAlert), alert);
+    int alerts = 0;
+    for (Node* child : scene->getChildren())
+        alerts += dynamic_cast<AlertViewLayer*>(child) ? 1 : 0;
+    EXPECT_EQ(alerts, 1);
+
+    // Answered; a later failure other than access has no udev hint.
+    alert->dismissWithButton(0);
+    EXPECT_EQ(scene->sceneAlert(MainScene::DeviceOpenAlert), nullptr);
+    scene->showDeviceOpenFailure("LIBUSB_ERROR_BUSY (Resource busy)", false);
+    ASSERT_NE(scene->sceneAlert(MainScene::DeviceOpenAlert), nullptr);
+    EXPECT_EQ(scene->sceneAlert(MainScene::DeviceOpenAlert)->getMessage().find("README.md"), std::string::npos);
 }
 
 TEST_F(SceneAlertsTest, BatteryAlertCycle)
