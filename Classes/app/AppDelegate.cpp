@@ -12,6 +12,7 @@
 #include "DataFolders.h"
 #include "HistoryStore.h"
 #include "MainScene.h"
+#include "RowPickerMenu.h"
 #include "RetryLock.h"
 #include "ScreenLog.h"
 #include "StartUpSettings.h"
@@ -100,6 +101,7 @@ bool AppDelegate::applicationDidFinishLaunching()
         scene->setAccessoryDelegate(_delegate.get());
         scene->setAccessoryLink(_communication.get());
         scene->setStopWorkers([this] { stopWorkers(); });
+        scene->setRowPicker(&RowPickerMenu::openCentredAt);
     }
     // Actions on a scene wait for it to enter, so the I/O thread never runs
     // before the scene does.

@@ -1,5 +1,11 @@
 #pragma once
 
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "cocos2d/Vec2.h"
+
 class AccessoryCommunicationDelegate;
 class ScalingPopoverLayer;
 
@@ -23,6 +29,12 @@ public:
     // The accessory delegate that settings requests go to (the application
     // object's, or the one a test put in its place); null without one.
     virtual AccessoryCommunicationDelegate* accessoryDelegate() const = 0;
+    // Receives the row under the picker's band when it closes.
+    using RowPicked = std::function<void(int row)>;
+    // Opens the program's picker over `rows` (shown as given; row 0 is the
+    // title) centred on `centre` in scene points. False when it cannot be
+    // opened; `picked` is then never called.
+    virtual bool pickRow(std::vector<std::string> rows, const cocos2d::Vec2& centre, RowPicked picked) = 0;
 
     static SceneServices* running();
 

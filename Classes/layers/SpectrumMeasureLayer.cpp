@@ -48,11 +48,15 @@ std::string levelText(float dbm)
     return std::isnan(dbm) ? std::string("--") : formatFloat(dbm, 2) + "dBm";
 }
 
+// The union of the labels that show text (an empty label still has a line's
+// height, which would leave an empty band in the panel).
 Rect unionOf(std::initializer_list<Label*> labels)
 {
     Rect box;
     bool first = true;
     for (Label* label : labels) {
+        if (label->getString().empty())
+            continue;
         const Rect r = label->getBoundingBox();
         box = first ? r : box.unionWithRect(r);
         first = false;

@@ -22,6 +22,8 @@
 #include "RssiLayer.h"
 #include "ScalingPopoverLayer.h"
 #include "SpectrumMeasureLayer.h"
+#include "SSIDLayer.h"
+#include "ChannelGuideLayer.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
@@ -250,7 +252,8 @@ void MainScene::removeGraphLayers()
 {
     Node* layers[] = {_primaryGridLayer, _secondaryGridLayer, _overlayLayer,  _secondaryOverlayLayer,
                       _rssiLayers[0],    _rssiLayers[1],      _rssiLayers[2], _rssiLayers[3],
-                      _cursorsLayer,     _secondaryCursorsLayer, _spectrumMeasureLayer};
+                      _cursorsLayer,     _secondaryCursorsLayer, _spectrumMeasureLayer,
+                      _ssidLayer2_4GHz,  _ssidLayer5GHz,      _channelGuideLayer};
     for (Node* layer : layers)
         if (layer) {
             layer->removeFromParentAndCleanup(true);
@@ -261,6 +264,8 @@ void MainScene::removeGraphLayers()
     _cursorsLayer = _secondaryCursorsLayer = nullptr;
     std::fill(std::begin(_rssiLayers), std::end(_rssiLayers), nullptr);
     _spectrumMeasureLayer = nullptr;
+    _ssidLayer2_4GHz = _ssidLayer5GHz = nullptr;
+    _channelGuideLayer = nullptr;
 }
 
 void MainScene::rebuildGraphLayers()
@@ -345,6 +350,21 @@ void MainScene::rebuildGraphLayers()
     const bool scanOn = atomicLoad(state->spectrum_settings.ssidScanOn);
     // The panel about the chosen access point, over the spectrum pane while
     // the accessory scans.
+    // The access-point curves over the Wi-Fi bands' spectrum while the
+    // accessory scans.
+    auto curves = [&](const Rect& r) {
+        if (!scanOn || (band != 0 && band != 1))
+            return;
+        SSIDLayer* layer = SSIDLayer::create();
+        layer->setShows2_4GHz(band == 0);
+        layer->setShows5GHz(band == 1);
+        place(layer, r);
+        (band == 0 ? _ssidLayer2_4GHz : _ssidLayer5GHz) = layer;
+    };
+    auto guide = [&](const Rect& r) {
+        _channelGuideLayer = ChannelGuideLayer::create();
+        place(_channelGuideLayer, r);
+    };
     auto measurements = [&](const Rect& r) {
         if (!scanOn)
             return;
@@ -364,25 +384,30 @@ void MainScene::rebuildGraphLayers()
     case 0:
         _primaryGridLayer = grid(full, true, true);
         traces(inner(full));
+        curves(inner(full));
         _cursorsLayer = cursors(inner(full), true, false);
         measurements(inner(full));
         _overlayLayer = overlay(inner(full), true, false);
+        guide(inner(full));
         break;
     case 1:
         _primaryGridLayer = grid(full, false, false);
         _cursorsLayer = cursors(inner(full), true, true);
         _overlayLayer = overlay(inner(full), true, true);
+        guide(inner(full));
         break;
     case 2:
         _primaryGridLayer = grid(upper, true, true);
         _secondaryGridLayer = grid(lower, false, true);
         traces(inner(upper));
+        curves(inner(upper));
         _cursorsLayer = cursors(inner(upper), true, false);
         _secondaryCursorsLayer = cursors(inner(lower), true, true);
         measurements(inner(upper));
         _overlayLayer = overlay(inner(upper), true, false);
         _secondaryOverlayLayer = overlay(inner(lower), true, true);
         _secondaryOverlayLayer->setShowsBandEdgeLabels(false);
+        guide(inner(full));
         break;
     default:
         break;
@@ -442,6 +467,11 @@ bool MainScene::needsDataReload() const
 void MainScene::setNeedsDataReload()
 {
     _historyFeed.requestReload();
+}
+
+bool MainScene::pickRow(std::vector<std::string> rows, const Vec2& centre, RowPicked picked)
+{
+    return _rowPicker && _rowPicker(std::move(rows), centre, std::move(picked));
 }
 
 void MainScene::setRunningSceneNeedsDataReload()

@@ -20,6 +20,8 @@ class OverlayLayer;
 class RssiLayer;
 class ScalingPopoverLayer;
 class SpectrumMeasureLayer;
+class SSIDLayer;
+class ChannelGuideLayer;
 struct HardwareInfo;
 
 namespace cocos2d {
@@ -131,6 +133,11 @@ public:
     void setAccessoryDelegate(AccessoryCommunicationDelegate* delegate) { _accessoryDelegate = delegate; }
     void setAccessoryLink(AccessoryCommunication* link) { _accessoryLink = link; }
     void setStopWorkers(std::function<void()> stopWorkers);
+    // How the scene opens the program's picker for the layers below the
+    // menus (the application object binds the menus' row picker).
+    using RowPicker = std::function<bool(std::vector<std::string>, const cocos2d::Vec2&, RowPicked)>;
+    void setRowPicker(RowPicker picker) { _rowPicker = std::move(picker); }
+    bool pickRow(std::vector<std::string> rows, const cocos2d::Vec2& centre, RowPicked picked) override;
     AccessoryCommunicationDelegate* accessoryDelegate() const override { return _accessoryDelegate.load(); }
     AlertViewLayer* sceneAlert(SceneAlert which) const { return _sceneAlerts[which]; }
     cocos2d::ui::ImageView* demoBadge() const { return _demoBadge; }
@@ -145,6 +152,9 @@ public:
     int64_t lastTrimTime() const { return _lastTrimTime; }
     HistoryFeed& historyFeed() { return _historyFeed; }
     SpectrumMeasureLayer* spectrumMeasureLayer() const { return _spectrumMeasureLayer; }
+    SSIDLayer* ssidLayer2_4GHz() const { return _ssidLayer2_4GHz; }
+    SSIDLayer* ssidLayer5GHz() const { return _ssidLayer5GHz; }
+    ChannelGuideLayer* channelGuideLayer() const { return _channelGuideLayer; }
 
 private:
     void advanceTimeline(int64_t now, float delta);
@@ -199,6 +209,11 @@ private:
     CursorsLayer* _cursorsLayer = nullptr;
     CursorsLayer* _secondaryCursorsLayer = nullptr;
     SpectrumMeasureLayer* _spectrumMeasureLayer = nullptr;
+    // Access-point curves of the 2.4 and 5 GHz bands, and the channel guide.
+    SSIDLayer* _ssidLayer2_4GHz = nullptr;
+    SSIDLayer* _ssidLayer5GHz = nullptr;
+    ChannelGuideLayer* _channelGuideLayer = nullptr;
+    RowPicker _rowPicker;
     bool _layoutDirty = true;
     uint8_t _cachedDisplayMode = 0;
     uint8_t _cachedPaneLayout = 0;

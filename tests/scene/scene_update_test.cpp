@@ -11,6 +11,9 @@
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
+#include "ChannelGuideLayer.h"
+#include "SSIDLayer.h"
+#include "SpectrumMeasureLayer.h"
 #include "AppState.h"
 #include "HeadlessView.h"
 #include "HistoryStore.h"
@@ -68,6 +71,48 @@ TEST_F(MainSceneUpdateTest, FirstFrameRebuildsAgainAndPowerViewClosesTheTables)
     state->common_settings.display_mode = 1;
     step(kFrame);
     EXPECT_FALSE(state->ssidTableOpen.load());
+}
+
+TEST_F(MainSceneUpdateTest, AccessPointLayersJoinTheSpectrumStackWhereTheyBelong)
+{
+    MainScene* scene = startMainScene();
+    struct Case {
+        int paneLayout, band;
+        bool scanOn;
+        bool curves2_4, curves5, panel;
+    };
+    const Case cases[] = {
+        {0, 0, true, true, false, true},   {2, 1, true, false, true, true},
+        {1, 0, true, false, false, false}, {0, 3, true, false, false, true},
+        {2, 2, true, false, false, true},  {0, 0, false, false, false, false},
+    };
+    for (const Case& c : cases) {
+        state->spectrum_settings.paneLayout = static_cast<uint8_t>(c.paneLayout);
+        state->spectrum_settings.band = c.band;
+        state->spectrum_settings.ssidScanOn = c.scanOn;
+        state->hardwareInfo.support_2p4GHz = state->hardwareInfo.support_5GHz = true;
+        state->hardwareInfo.support_6E = state->hardwareInfo.supportSubGHz = true;
+        state->hardwareInfo.support_900MHz = true;
+        step(kFrame);
+        const std::string what = std::to_string(c.paneLayout) + "/" + std::to_string(c.band);
+        EXPECT_EQ(scene->ssidLayer2_4GHz() != nullptr, c.curves2_4) << what;
+        EXPECT_EQ(scene->ssidLayer5GHz() != nullptr, c.curves5) << what;
+        EXPECT_EQ(scene->spectrumMeasureLayer() != nullptr, c.panel) << what;
+        ASSERT_NE(scene->channelGuideLayer(), nullptr) << what;
+        // The guide lies over the whole graph area, above the other panes.
+        EXPECT_FLOAT_EQ(scene->channelGuideLayer()->getContentSize().height, 640 - MainScene::kMenuBarHeight - 2);
+        EXPECT_EQ(scene->getChildren().getIndex(scene->channelGuideLayer()) >
+                      scene->getChildren().getIndex(scene->spectrumMeasureLayer()),
+                  true) << what;
+        if (SSIDLayer* curves = c.band == 0 ? scene->ssidLayer2_4GHz() : scene->ssidLayer5GHz()) {
+            EXPECT_LT(scene->getChildren().getIndex(curves),
+                      scene->getChildren().getIndex(scene->spectrumMeasureLayer()));
+        }
+    }
+    state->common_settings.display_mode = 0;
+    step(kFrame);
+    EXPECT_EQ(scene->channelGuideLayer(), nullptr);
+    EXPECT_EQ(scene->spectrumMeasureLayer(), nullptr);
 }
 
 TEST_F(MainSceneUpdateTest, LiveTimelineFollowsNowWithinTwentyFourHours)
