@@ -2,6 +2,7 @@
 #include <sys/utsname.h>
 
 #include "PlatformQueries.h"
+#include "TerminationSignals.h"
 #include "cocos2d.h"
 
 namespace cocos2d {
@@ -24,6 +25,16 @@ std::string Application::getOSVersion()
 std::string Application::getCountryCode()
 {
     return countryFromLocale(userLocaleName());
+}
+
+bool Application::pollOutsideCloseRequest()
+{
+    return TerminationSignals::poll();
+}
+
+void Application::closingStarted()
+{
+    TerminationSignals::endOnNextSignal();
 }
 
 } // namespace cocos2d

@@ -90,13 +90,16 @@ int Application::run()
         return 1;
     }
     view->retain();
-    while (!view->windowShouldClose()) {
+    while (!view->windowShouldClose() && !_closeRequested) {
         const auto frameStart = std::chrono::steady_clock::now();
         director->mainLoop();
         view->pollEvents();
+        if (pollOutsideCloseRequest())
+            requestClose();
         const auto interval = std::chrono::duration<double>(director->getAnimationInterval());
         std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval));
     }
+    closingStarted();
     // The running scene's onExit runs here, before run() returns.
     director->end();
     view->release();

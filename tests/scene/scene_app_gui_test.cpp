@@ -8,43 +8,21 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
-#include <thread>
 
-#include <sqlite3.h>
-
+#include "ProgramDatabase.h"
 #include "ProgramWindow.h"
 
 namespace {
 
-using programtest::Clock;
-constexpr auto kPoll = std::chrono::milliseconds(100);
 constexpr auto kStartBudget = std::chrono::seconds(30);
 // How long the demo may take to record its first sweeps.
 constexpr auto kDataBudget = std::chrono::seconds(30);
-// The exit path waits at most 15 s for an accessory to go; add the worker
-// periods and the saving of the settings.
-constexpr auto kExitBudget = std::chrono::seconds(20);
 
 // Spectrum events in the live capture database recorded from a 6 GHz model
-// (the demo's default recording set); -1 while the database cannot be read.
-int sixGigahertzSweeps(const std::string& path)
-{
-    sqlite3* db = nullptr;
-    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
-        sqlite3_close(db);
-        return -1;
-    }
-    sqlite3_busy_timeout(db, 1000);
-    const char* sql = "SELECT count(*) FROM EVENTS e JOIN APP_STATE a ON e.appstate_index = a.id "
-                      "JOIN HARDWARE_INFO h ON a.hardware_id = h.id WHERE e.event_type = 2 AND h.support_6E = 1;";
-    sqlite3_stmt* statement = nullptr;
-    int count = -1;
-    if (sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) == SQLITE_OK && sqlite3_step(statement) == SQLITE_ROW)
-        count = sqlite3_column_int(statement, 0);
-    sqlite3_finalize(statement);
-    sqlite3_close(db);
-    return count;
-}
+// (the demo's default recording set).
+const char* const kSixGigahertzSweeps =
+    "SELECT count(*) FROM EVENTS e JOIN APP_STATE a ON e.appstate_index = a.id "
+    "JOIN HARDWARE_INFO h ON a.hardware_id = h.id WHERE e.event_type = 2 AND h.support_6E = 1;";
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -70,14 +48,11 @@ TEST_F(ProgramTest, DemoReachesTheLiveDatabaseAndClosingTheWindowEndsTheProgram)
     const Window window = programtest::waitForWindow(display, child, kStartBudget);
     ASSERT_NE(window, 0u) << "the program's window did not appear";
 
-    int sweeps = -1;
-    const auto dataDeadline = Clock::now() + kDataBudget;
-    while (Clock::now() < dataDeadline && (sweeps = sixGigahertzSweeps(database)) <= 0)
-        std::this_thread::sleep_for(kPoll);
+    const int sweeps = programtest::waitForRows(database, kSixGigahertzSweeps, kDataBudget);
     EXPECT_GT(sweeps, 0) << "no sweeps of the demo recordings in " << database;
 
     programtest::requestClose(display, window);
-    const int exitCode = programtest::waitForExit(child, kExitBudget);
+    const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
     if (exitCode != -1)
         child = -1;
     EXPECT_EQ(exitCode, 0) << "the program did not end cleanly within the bound after the window was closed";

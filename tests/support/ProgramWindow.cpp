@@ -1,5 +1,7 @@
 #include "ProgramWindow.h"
 
+#include <csignal>
+#include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
@@ -87,6 +89,13 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath)
         // A test that stops early must not leave the program running (it
         // would also hold the test's output open).
         prctl(PR_SET_PDEATHSIG, SIGKILL);
+        // Whatever the test runner was started with (a background job
+        // ignores SIGINT), the program gets what a terminal gives it.
+        for (int signal : {SIGINT, SIGTERM, SIGHUP})
+            std::signal(signal, SIG_DFL);
+        sigset_t none;
+        sigemptyset(&none);
+        sigprocmask(SIG_SETMASK, &none, nullptr);
         setenv("TREVALO_WRITABLE_PATH", writablePath.c_str(), 1);
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);

@@ -15,6 +15,11 @@ namespace programtest {
 
 using Clock = std::chrono::steady_clock;
 
+// How long closing may take, however it was asked for: the exit path waits
+// at most 15 s for an accessory to go; add the worker periods and the
+// saving of the settings.
+constexpr auto kCloseBudget = std::chrono::seconds(20);
+
 // The test's display connection, with X errors ignored while it is open:
 // windows of other tests on the same display may vanish while they are
 // looked at, and Xlib's default handler would end the test process.
@@ -27,9 +32,10 @@ struct XConnection {
     XErrorHandler previousHandler;
 };
 
-// Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`; the
-// child's process id, -1 when it cannot be started. The program never
-// outlives the test process.
+// Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a
+// terminal starts it: no signal blocked or ignored. The child's process id,
+// -1 when it cannot be started. The program never outlives the test
+// process.
 pid_t startProgram(const std::string& binary, const std::string& writablePath);
 
 // The program's window ("Veltrana Lite", owned by `pid`); 0 when it does not

@@ -1,7 +1,8 @@
 #pragma once
 // The desktop application: the one instance, the main loop and the locale
-// queries. composeEmail, getOSVersion and getCountryCode are defined by the
-// program's platform layer, not by the framework.
+// queries. composeEmail, getOSVersion, getCountryCode and the outside close
+// requests are defined by the program's platform layer, not by the
+// framework.
 #include <string>
 
 #include "cocos2d/ApplicationProtocol.h"
@@ -17,10 +18,16 @@ public:
     static Application* getInstance();
 
     // initGLContextAttrs, applicationDidFinishLaunching, then frames until
-    // the window closes: the director's frame, event polling, sleep to the
-    // animation interval. Before returning, the director ends (the running
-    // scene's onExit runs). Returns 0, or 1 when launching failed.
+    // the window closes or a close is requested: the director's frame, the
+    // window's events and the outside close requests, sleep to the animation
+    // interval. Before returning, the director ends (the running scene's
+    // onExit runs). Returns 0, or 1 when launching failed.
     virtual int run();
+
+    // Ends the loop after the frame in progress, the same way as closing the
+    // window does. Main thread.
+    void requestClose() { _closeRequested = true; }
+    bool isCloseRequested() const { return _closeRequested; }
 
     void setAnimationInterval(float interval) override;
     float getAnimationInterval() const { return _animationInterval; }
@@ -46,8 +53,17 @@ public:
     static const char* languageCodeFromLocale(const std::string& locale);
 
 private:
+    // Requests to close from outside the window (the platform layer's
+    // termination signals), polled with the window's events every frame:
+    // true when one arrived.
+    bool pollOutsideCloseRequest();
+    // The loop has ended and the program closes: from now on an outside
+    // request ends the process at once.
+    void closingStarted();
+
     float _animationInterval = 1.0f / 60.0f;
     std::string _languageCode;
+    bool _closeRequested = false;
 
     static Application* sm_pSharedApplication;
 };
