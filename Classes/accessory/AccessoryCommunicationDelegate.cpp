@@ -13,6 +13,7 @@
 #include "AccessoryProtocolZentrix25_v2.h"
 #include "AccessoryProtocolZentrix6E.h"
 #include "AccessoryProtocolZentrixS1G.h"
+#include "AllStateLocks.h"
 #include "AnalyticsClient.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
@@ -77,23 +78,6 @@ AppState* app()
 {
     return AppState::getInstance();
 }
-
-// Locks the three application-state mutexes in their order and releases
-// them in reverse.
-class AllStateLocks {
-public:
-    explicit AllStateLocks(AppState* state)
-        : _sweep(state->sweepMutex)
-        , _accessPoints(state->accessPointMutex)
-        , _power(state->powerMutex)
-    {
-    }
-
-private:
-    RetryLock _sweep;
-    RetryLock _accessPoints;
-    RetryLock _power;
-};
 
 } // namespace
 
@@ -444,7 +428,7 @@ void AccessoryCommunicationDelegate::handleInfo(const uint8_t* packet, uint32_t 
         return;
     AppState* state = app();
     {
-        AllStateLocks locks(state);
+        AllStateLocks locks(*state);
         state->hardwareInfo = info;
 
         PowerSettings& power = state->power_setting;

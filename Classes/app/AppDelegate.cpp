@@ -6,6 +6,7 @@
 #include "AccessoryCommunication.h"
 #include "AccessoryCommunicationDelegate.h"
 #include "AnalyticsClient.h"
+#include "AllStateLocks.h"
 #include "AppConstants.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
@@ -207,13 +208,10 @@ void AppDelegate::applicationDidEnterBackground()
 {
     Director::getInstance()->stopAnimation();
     AppState* state = AppState::getInstance();
-    lockWithRetry(state->sweepMutex);
-    lockWithRetry(state->accessPointMutex);
-    lockWithRetry(state->powerMutex);
-    state->saveConfiguration(0);
-    state->powerMutex.unlock();
-    state->accessPointMutex.unlock();
-    state->sweepMutex.unlock();
+    {
+        AllStateLocks locks(*state);
+        state->saveConfiguration(0);
+    }
     if (state->accessoryConnected.load() && _communication)
         _communication->setSuspended(true);
     state->inBackground = true;

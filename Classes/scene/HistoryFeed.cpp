@@ -1,5 +1,6 @@
 #include "HistoryFeed.h"
 
+#include "AllStateLocks.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "BandCode.h"
@@ -25,20 +26,6 @@ AppState& app()
 {
     return *AppState::getInstance();
 }
-
-// The three application-state mutexes in their order, released in reverse.
-class AllStateLocks {
-public:
-    explicit AllStateLocks(AppState& state)
-        : sweep_(state.sweepMutex), accessPoint_(state.accessPointMutex), power_(state.powerMutex)
-    {
-    }
-
-private:
-    RetryLock sweep_;
-    RetryLock accessPoint_;
-    RetryLock power_;
-};
 
 // HardwareInfo per-band index of a band code; -1 for a code that names no
 // store.

@@ -11,6 +11,7 @@
 #include "AccessoryCommunication.h"
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
+#include "AllStateLocks.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "CursorsLayer.h"
@@ -34,29 +35,6 @@ constexpr int kBadgeZOrder = 65;
 constexpr uint8_t kDemoBadgeOpacity = 64;
 constexpr uint8_t kBadgeShownOpacity = 65;
 constexpr int kDisconnectWaits = 15;
-
-// Locks the three application-state mutexes in their order and releases
-// them in reverse.
-class AllStateLocks {
-public:
-    explicit AllStateLocks(AppState* state) : _state(state)
-    {
-        lockWithRetry(state->sweepMutex);
-        lockWithRetry(state->accessPointMutex);
-        lockWithRetry(state->powerMutex);
-    }
-    ~AllStateLocks()
-    {
-        _state->powerMutex.unlock();
-        _state->accessPointMutex.unlock();
-        _state->sweepMutex.unlock();
-    }
-    AllStateLocks(const AllStateLocks&) = delete;
-    AllStateLocks& operator=(const AllStateLocks&) = delete;
-
-private:
-    AppState* _state;
-};
 
 // The access-point mutex for the table ageing: tried without pausing.
 class SpinLock {
@@ -176,7 +154,7 @@ void MainScene::onExit()
 {
     AppState* state = AppState::getInstance();
     {
-        AllStateLocks locks(state);
+        AllStateLocks locks(*state);
         state->saveConfiguration(0);
     }
     AccessoryCommunication* link = _accessoryLink.load();
