@@ -673,7 +673,7 @@ void AccessoryCommunicationDelegate::handleSsidList(const uint8_t* packet, uint3
         if (scanOn && whileSweeping && state->awaitingData.load())
             state->awaitingData = false;
         r.lastSsidListTime = _clock();
-        const bool spectrumMode = atomicLoad(state->common_settings.display_mode) == 1;
+        const bool spectrumMode = state->isSpectrumMode();
         const uint8_t layout = atomicLoad(settings.paneLayout);
         const bool exclusiveScan = (layout != 1 && scanOn && atomicLoad(settings.ssidScanInterval) > 0.0f &&
                                     !whileSweeping) ||
@@ -739,7 +739,7 @@ void AccessoryCommunicationDelegate::dataLogStep(bool spectrum, int headerKind, 
 
 std::string AccessoryCommunicationDelegate::modeHeader(const Snapshot& snapshot)
 {
-    if (atomicLoad(app()->common_settings.display_mode) == 1)
+    if (app()->isSpectrumMode())
         return DataLogText::kSpectrumModeLine;
     return "time:," + formatValueWithUnit(snapshot.timeScale, 0) + ",s/div," + " Power:," +
         formatValueWithUnit((snapshot.powerRange.top - snapshot.powerRange.bottom) * 0.125f, 2) + ",dBm/div,\n";
@@ -793,7 +793,7 @@ bool AccessoryCommunicationDelegate::dataLogHeaderChanged()
 {
     AppState* state = app();
     int kind = 0;
-    if (atomicLoad(state->common_settings.display_mode) == 0) {
+    if (!state->isSpectrumMode()) {
         kind = LogPower;
     } else {
         const int32_t band = atomicLoad(state->spectrum_settings.band);

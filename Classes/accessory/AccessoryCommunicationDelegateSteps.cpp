@@ -165,7 +165,7 @@ void LivePass::scheduleScans()
 {
     const SpectrumSettings& s = _state->spectrum_settings;
     const int step = _r.step;
-    if (!_r.discovered.load() || !_r.accepted.load() || atomicLoad(_state->common_settings.display_mode) != 1 ||
+    if (!_r.discovered.load() || !_r.accepted.load() || !_state->isSpectrumMode() ||
         !atomicLoad(s.ssidScanOn) || atomicLoad(s.paneLayout) == 1 || !_hw.anySsid || _hw.scansWhileSweeping ||
         (step != 14 && step != 15))
         return;
@@ -383,7 +383,7 @@ void LivePass::acknowledgeSettings()
     _r.logHeaderPending = true;
     const int acknowledgements = ++_r.settingsAckCount;
     _r.step = 13;
-    const bool spectrumMode = atomicLoad(_state->common_settings.display_mode) == 1;
+    const bool spectrumMode = _state->isSpectrumMode();
     HistoryStore* store = Delegate::liveStore();
     if (_r.newSession.load()) {
         if (spectrumMode) {
@@ -462,7 +462,7 @@ void LivePass::sendRequests()
 
     const auto spectrumRequest = [m](uint8_t* b, uint32_t n) { return m->buildSpectrumRequest(b, n); };
     bool scanning = false;
-    if (atomicLoad(_state->common_settings.display_mode) == 1) {
+    if (_state->isSpectrumMode()) {
         bool wantScan = scanOn;
         bool wantSpectrum = true;
         if (scanOn && layout != 1) {

@@ -91,7 +91,7 @@ int AccessoryProtocolZentrix2::buildSettingsCommand(uint8_t* buffer, uint32_t ca
         return -1;
 
     const PowerSettings& power = state->power_setting;
-    const bool powerMode = atomicLoad(state->common_settings.display_mode) == 0;
+    const bool powerMode = !state->isSpectrumMode();
     const int index = std::clamp(atomicLoad(power.timeScaleIndex), 0, AccessoryProtocolZentrix::kTimeScaleCount - 1);
     const bool rolling = powerMode && index < kFastTimeScaleCount;
     const bool triggered = powerMode && !rolling;

@@ -237,7 +237,7 @@ void DemoReplay::pass(int64_t now)
         RetryLock lock(state->sweepMutex);
         scansWhileSweeping = state->hardwareInfo.scansWhileSweeping;
     }
-    const bool spectrumMode = atomicLoad(state->common_settings.display_mode) == 1;
+    const bool spectrumMode = state->isSpectrumMode();
     const bool scanOn = atomicLoad(s.ssidScanOn);
     const uint8_t layout = atomicLoad(s.paneLayout);
     const float interval = atomicLoad(s.ssidScanInterval);
@@ -389,7 +389,7 @@ void DemoReplay::acknowledgeSettings(int64_t now)
 
     const SpectrumSettings& s = state->spectrum_settings;
     r.scanPhaseStart = now;
-    r.ssidScanMode = atomicLoad(state->common_settings.display_mode) == 1 && atomicLoad(s.ssidScanOn) &&
+    r.ssidScanMode = state->isSpectrumMode() && atomicLoad(s.ssidScanOn) &&
         atomicLoad(s.paneLayout) != 1 &&
         (atomicLoad(s.ssidScanInterval) == 0.0f || acknowledgements == 1 || r.forceScan.load());
     r.forceScan = false;
@@ -436,7 +436,7 @@ void DemoReplay::feedData(const std::string& prefix, int64_t now)
         pacing.listMs = periodMs(info.ssidListPeriod);
     }
 
-    if (atomicLoad(state->common_settings.display_mode) == 1) {
+    if (state->isSpectrumMode()) {
         const int stream = band == 0 ? Band2_4GHz : band == 1 ? Band5GHz : band == 3 ? Band6GHz : band == 2 ? Sub1GHz : -1;
         if (stream >= 0 && due(_lastSpectrumFeed, pacing.sweepMs[stream], now)) {
             // An unsupported band or one the model never feeds keeps the

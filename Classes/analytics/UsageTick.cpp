@@ -239,9 +239,8 @@ void UsageTick::run(AppState& state, int hour)
         tick.timeScale = state.currentTimeScale();
     }
     tick.connected = state.accessoryConnected.load();
-    const uint8_t mode = atomicLoad(state.common_settings.display_mode);
-    tick.spectrum = mode == 1;
-    tick.power = mode == 0;
+    tick.spectrum = state.isSpectrumMode();
+    tick.power = !tick.spectrum;
     tick.waterfall = tick.spectrum && atomicLoad(state.spectrum_settings.paneLayout) == 1;
 
     tick.add(0);

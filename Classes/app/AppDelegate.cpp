@@ -150,7 +150,7 @@ void AppDelegate::workerPass()
     AppState* state = AppState::getInstance();
     // While an accessory streams, the density image and the waterfall
     // redraw at least every period.
-    if (atomicLoad(state->common_settings.display_mode) == 1 && state->accessoryConnected.load()) {
+    if (state->isSpectrumMode() && state->accessoryConnected.load()) {
         RetryLock lock(state->sweepMutex);
         for (int band = 0; band < 4; ++band)
             state->sweepStore(band).density.densityChanged = true;

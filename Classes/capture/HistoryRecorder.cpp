@@ -304,7 +304,7 @@ int HistoryRecorder::insertAppState()
     AppState* app = AppState::getInstance();
     const CommonSettings& common = app->common_settings;
     const PowerSettings& power = app->power_setting;
-    const bool spectrumMode = atomicLoad(common.display_mode) != 0;
+    const bool spectrumMode = app->isSpectrumMode();
     const bool hasAttenuation = atomicLoad(app->hardwareInfo.attenuationStepCount) > 0;
 
     insert.bindInt64(1, hasAttenuation ? atomicLoad(common.internal_atten_index) : 0);

@@ -9,6 +9,7 @@
 #include <boost/uuid/uuid.hpp>
 #include <boost/uuid/uuid_io.hpp>
 
+#include "AtomicAccess.h"
 #include "RetryLock.h"
 #include "SettingsCodec.h"
 #include "cocos2d.h"
@@ -267,6 +268,11 @@ bool AppState::isFastTimeScale() const
     const int64_t last = static_cast<int64_t>(scales.size()) - 1;
     const int64_t index = std::min<int64_t>(std::max<int64_t>(power_setting.timeScaleIndex, 0), last);
     return index < hardwareInfo.fastTimeScaleCount;
+}
+
+bool AppState::isSpectrumMode() const
+{
+    return atomicLoad(common_settings.display_mode) != 0;
 }
 
 bool AppState::saveConfiguration(int slot)

@@ -213,6 +213,9 @@ public:
     bool previousTimeScale();
     bool previousAmplitudeScale();
     bool isFastTimeScale() const;
+    // The spectrum view is shown: any display mode but 0, the power view (1
+    // is what gets written for it). Any thread.
+    bool isSpectrumMode() const;
 
     // --- configuration slots and stored keys ---------------------------------
     // Writes every key of the slot, then flushes. False for a slot above 3.

@@ -9,7 +9,7 @@ struct CommonSettings {
     uint8_t internal_atten_index = 0;
     uint8_t reserved[2] = {0, 0};
     uint8_t traceStyle = 0;          // 0 lines, 1 dots
-    uint8_t display_mode = 1;        // 1 spectrum, 0 power
+    uint8_t display_mode = 1;        // 0 power, any other spectrum (AppState::isSpectrumMode)
     uint8_t unitsWatts = 0;          // 1 levels in watts, 0 in dBm
     uint8_t axisLegends = 1;
 };

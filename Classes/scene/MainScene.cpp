@@ -206,7 +206,7 @@ void MainScene::handleResize(const Size& designSize)
 void MainScene::redrawSpectrumData()
 {
     AppState* state = AppState::getInstance();
-    if (atomicLoad(state->common_settings.display_mode) != 1)
+    if (!state->isSpectrumMode())
         return;
     RetryLock lock(state->sweepMutex);
     for (int band = 0; band < 4; ++band) {
@@ -255,8 +255,7 @@ void MainScene::rebuildGraphLayers()
     // replay never brings).
     redrawSpectrumData();
     AppState* state = AppState::getInstance();
-    const uint8_t displayMode = atomicLoad(state->common_settings.display_mode);
-    if (displayMode == 0) {
+    if (!state->isSpectrumMode()) {
         // The tables have no place in the power view.
         if (state->ssidTableOpen.load())
             closeSSIDTable();
@@ -350,7 +349,7 @@ void MainScene::rebuildGraphLayers()
         place(_spectrumMeasureLayer, r);
     };
 
-    if (displayMode == 0) {
+    if (!state->isSpectrumMode()) {
         _primaryGridLayer = GridLayer::create(); // its fixed 10 x 8 divisions
         place(_primaryGridLayer, full);
         _primaryGridLayer->drawGrid();
@@ -395,7 +394,7 @@ void MainScene::rebuildGraphLayers()
 void MainScene::updateGraphLayers()
 {
     AppState* state = AppState::getInstance();
-    const bool spectrum = atomicLoad(state->common_settings.display_mode) != 0;
+    const bool spectrum = state->isSpectrumMode();
     const uint8_t paneLayout = atomicLoad(state->spectrum_settings.paneLayout);
     const int32_t graticule = state->graticule;
     double offset;
@@ -569,7 +568,7 @@ void MainScene::update(float delta)
     state->utilizationChanged = false;
 
     updateBatteryAlerts();
-    if (atomicLoad(state->common_settings.display_mode) == 0)
+    if (!state->isSpectrumMode())
         state->awaitingData = false;
     if (state->connectionChanged.exchange(false)) {
         RetryLock lock(state->accessPointMutex);
@@ -634,7 +633,7 @@ void MainScene::updateBadges()
 void MainScene::correctUnsupportedBand()
 {
     AppState* state = AppState::getInstance();
-    if (atomicLoad(state->common_settings.display_mode) != 1)
+    if (!state->isSpectrumMode())
         return;
     SpectrumSettings& spectrum = state->spectrum_settings;
     {
@@ -692,17 +691,17 @@ void MainScene::updateBuyHardwareAlert(int64_t now)
 void MainScene::rebuildOnSettingsChange()
 {
     const AppState* state = AppState::getInstance();
-    const uint8_t displayMode = atomicLoad(state->common_settings.display_mode);
+    const bool spectrumMode = state->isSpectrumMode();
     const uint8_t paneLayout = atomicLoad(state->spectrum_settings.paneLayout);
     const int32_t band = atomicLoad(state->spectrum_settings.band);
     const uint8_t subBand = atomicLoad(state->spectrum_settings.subBand);
     const uint8_t scanOn = atomicLoad(state->spectrum_settings.ssidScanOn) ? 1 : 0;
-    if (!_layoutDirty && displayMode == _cachedDisplayMode && paneLayout == _cachedPaneLayout &&
+    if (!_layoutDirty && spectrumMode == _cachedSpectrumMode && paneLayout == _cachedPaneLayout &&
         band == _cachedBand && subBand == _cachedSubBand && scanOn == _cachedSsidScanOn)
         return;
     rebuildGraphLayers();
     _layoutDirty = false;
-    _cachedDisplayMode = displayMode;
+    _cachedSpectrumMode = spectrumMode;
     _cachedPaneLayout = paneLayout;
     _cachedBand = band;
     _cachedSubBand = subBand;
@@ -772,7 +771,7 @@ void MainScene::updateBatteryAlerts()
 void MainScene::checkReportRequest()
 {
     AppState* state = AppState::getInstance();
-    if (!state->reportRequested.load() || atomicLoad(state->common_settings.display_mode) != 1)
+    if (!state->reportRequested.load() || !state->isSpectrumMode())
         return;
     bool graded = false;
     {
@@ -905,7 +904,7 @@ void MainScene::switchScanOn()
     }
     state->batteryScanOffer = false;
     if (AccessoryCommunicationDelegate* delegate = accessoryDelegate()) {
-        const bool spectrumView = atomicLoad(state->common_settings.display_mode) == 1;
+        const bool spectrumView = state->isSpectrumMode();
         if (spectrumView && atomicLoad(state->spectrum_settings.paneLayout) != 1)
             delegate->requestSettingsChangeWithSsidScan(true, false, false);
         else

@@ -215,7 +215,7 @@ private:
     ChannelGuideLayer* _channelGuideLayer = nullptr;
     RowPicker _rowPicker;
     bool _layoutDirty = true;
-    uint8_t _cachedDisplayMode = 0;
+    bool _cachedSpectrumMode = false;
     uint8_t _cachedPaneLayout = 0;
     int32_t _cachedBand = 0;
     uint8_t _cachedSubBand = 0;

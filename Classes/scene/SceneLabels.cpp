@@ -200,7 +200,7 @@ void SceneLabels::layout(float visibleFraction, const Geometry& geometry)
         if (label)
             label->setOpacity(0);
 
-    const bool power = atomicLoad(state->common_settings.display_mode) == 0;
+    const bool power = !state->isSpectrumMode();
     const CursorSettings& cursors = state->cursors;
     const bool cursorsOn = atomicLoad(cursors.on) != 0;
     const bool vertical = atomicLoad(cursors.verticalPair) != 0;
@@ -317,7 +317,7 @@ void SceneLabels::update(const Geometry& geometry)
     const AppState* state = AppState::getInstance();
     const float gw = geometry.size.width - 2;
     const float gh = geometry.size.height - geometry.barHeight - 2;
-    const bool power = atomicLoad(state->common_settings.display_mode) == 0;
+    const bool power = !state->isSpectrumMode();
 
     updatePowerScales();
     updateTrigger();

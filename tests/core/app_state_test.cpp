@@ -43,6 +43,14 @@ TEST_F(AppStateTest, OneInstanceWithTheDocumentedDefaults)
         EXPECT_TRUE(std::isnan(m));
 }
 
+TEST_F(AppStateTest, EveryDisplayModeButZeroIsTheSpectrumView)
+{
+    for (uint8_t mode : {0, 1, 2, 255}) {
+        state.common_settings.display_mode = mode;
+        EXPECT_EQ(state.isSpectrumMode(), mode != 0) << int(mode);
+    }
+}
+
 TEST_F(AppStateTest, ResetSettingsTouchesOnlySettings)
 {
     state.spectrum_settings.band = 3;

@@ -273,6 +273,11 @@ TEST_F(MainSceneUpdateTest, UnsupportedBandMovesToTheFirstSupportedAndAsksForSet
     step(kFrame);
     EXPECT_EQ(state->spectrum_settings.band, 0);
     EXPECT_FALSE(delegate.record().ssidScanMode.load());
+    // Any stored display mode but 0 is the spectrum view, band check included.
+    state->common_settings.display_mode = 2;
+    state->spectrum_settings.band = 1;
+    step(kFrame);
+    EXPECT_EQ(state->spectrum_settings.band, 0);
     state->common_settings.display_mode = 0;
     state->spectrum_settings.band = 1;
     step(kFrame);
