@@ -26,6 +26,7 @@
 #include "SSIDLayer.h"
 #include "ChannelGuideLayer.h"
 #include "WallClock.h"
+#include "WaterfallTimeScale.h"
 
 using namespace cocos2d;
 
@@ -423,7 +424,7 @@ void MainScene::updateGraphLayers()
             (paneLayout == 1 && grid == _primaryGridLayer) || (paneLayout == 2 && grid == _secondaryGridLayer);
         grid->setSecondaryScale(waterfallPane);
         if (waterfallPane) {
-            const int divisions = waterfallTimeDivisions(state->waterfallSpan.load() / 1000);
+            const int divisions = WaterfallTimeScale::divisions(state->waterfallSpan.load() / 1000);
             grid->setSecondaryOriginAndSpacing(2, (h - 4) / static_cast<float>(divisions));
         }
     }
@@ -522,17 +523,6 @@ bool MainScene::bandSupported(const HardwareInfo& hardware, int band, int subBan
     default:
         return true;
     }
-}
-
-int MainScene::waterfallTimeDivisions(int64_t spanSeconds)
-{
-    static const int64_t spans[] = {60, 120, 180, 300, 600, 900, 1800, 2700, 3600, 7200, 10800};
-    static const int divisions[] = {6, 4, 6, 5, 5, 5, 6, 6, 6, 8, 6};
-    int result = divisions[0];
-    for (size_t i = 0; i < sizeof spans / sizeof spans[0]; ++i)
-        if (spans[i] <= spanSeconds)
-            result = divisions[i];
-    return result;
 }
 
 Vec2 MainScene::amplitudeGridOriginAndSpacing(float height, double bottom, double top)

@@ -118,8 +118,6 @@ public:
     // Whether the accessory can sweep band `band` (and sub-1-GHz region
     // `subBand`); unknown values count as supported.
     static bool bandSupported(const HardwareInfo& hardware, int band, int subBand);
-    // Major time divisions of a waterfall pane for a span in seconds.
-    static int waterfallTimeDivisions(int64_t spanSeconds);
     // Origin and spacing (points) of the 10-dB amplitude grid of a pane of
     // `height` points showing bottom..top dBm.
     static cocos2d::Vec2 amplitudeGridOriginAndSpacing(float height, double bottom, double top);

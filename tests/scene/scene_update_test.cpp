@@ -300,17 +300,8 @@ TEST(MainSceneRules, BatteryLevelsAtTheirVoltages)
         EXPECT_EQ(MainScene::batteryLevel(c.connected, c.volts), c.level) << c.volts;
 }
 
-TEST(MainSceneRules, WaterfallDivisionsAndAmplitudeGrid)
+TEST(MainSceneRules, AmplitudeGrid)
 {
-    struct Case {
-        int64_t seconds;
-        int divisions;
-    };
-    const Case cases[] = {{59, 6},   {60, 6},    {120, 4},    {250, 6},    {300, 5},   {899, 5},
-                          {1800, 6}, {7200, 8},  {10799, 8},  {10800, 6},  {20000, 6}};
-    for (const Case& c : cases)
-        EXPECT_EQ(MainScene::waterfallTimeDivisions(c.seconds), c.divisions) << c.seconds;
-
     // -100..-20 dBm on 404 points: 5 points a dB, a line every 50 points
     // starting 2 points above the bottom.
     Vec2 grid = MainScene::amplitudeGridOriginAndSpacing(404.0f, -100.0, -20.0);
