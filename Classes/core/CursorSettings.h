@@ -10,8 +10,12 @@ struct CursorSettings {
         float first;
         float second;
     };
-    // Indices of `positions`, in stored order.
-    enum PairIndex { Vertical = 0, Level = 1, Time = 2, VerticalReference = 3, LevelReference = 4 };
+    // Indices of `positions`, in stored order: the vertical cursors (x), the
+    // level (amplitude) cursors (y), the time cursors of a waterfall pane
+    // (y); then the reference intervals of the ratio readouts: of the level
+    // cursors' amplitude ratio, and of the vertical cursors' phase and time
+    // ratio. Each reference holds the smaller position first.
+    enum PairIndex { Vertical = 0, Level = 1, Time = 2, LevelReference = 3, VerticalReference = 4 };
 
     uint8_t on = 0;
     uint8_t tracking = 0;            // 1 = both cursors move together

@@ -496,7 +496,7 @@ void SceneLabels::updateAmplitudeCursors(float gh, bool power)
         r = snap(gh * reference, gh, 800) * 100 / gh;
         dr = std::fabs(snap(gh * pair.second - gh * pair.first, gh, 800)) * 100 / gh;
     } else if (option == 1) {
-        const CursorSettings::Pair interval = cursors.positions[CursorSettings::VerticalReference];
+        const CursorSettings::Pair interval = cursors.positions[CursorSettings::LevelReference];
         const float a = gh * interval.first;
         const float c = gh * interval.second;
         if (a != c) {
@@ -615,7 +615,7 @@ void SceneLabels::updateVerticalCursors(float gw, bool power)
         value = snap(gw * reference, gw, 1000) * 2 * full / gw - full;
         difference = std::fabs(snap(gw * pair.second - gw * pair.first, gw, 1000)) * 2 * full / gw;
     } else if (option == 1) {
-        const CursorSettings::Pair interval = cursors.positions[CursorSettings::LevelReference];
+        const CursorSettings::Pair interval = cursors.positions[CursorSettings::VerticalReference];
         const float a = gw * interval.first;
         const float c = gw * interval.second;
         if (a != c) {

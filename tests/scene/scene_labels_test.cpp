@@ -261,7 +261,7 @@ TEST_F(SceneLabelsTest, PhaseWithAnEmptyReferenceIntervalIsNotANumber)
     state->common_settings.display_mode = 0;
     state->cursors.verticalUnitType = 1;
     state->cursors.verticalUnitOption = 1;
-    state->cursors.positions[CursorSettings::LevelReference] = {0.5f, 0.5f};
+    state->cursors.positions[CursorSettings::VerticalReference] = {0.5f, 0.5f};
     refresh();
     EXPECT_EQ(text(L::MarkerX), "@t:--\xC2\xB0");
     EXPECT_EQ(text(L::DeltaX), kDelta + "t:" + kInfinity);
@@ -270,6 +270,36 @@ TEST_F(SceneLabelsTest, PhaseWithAnEmptyReferenceIntervalIsNotANumber)
     refresh();
     EXPECT_EQ(text(L::MarkerX), "@t:-180 \xC2\xB0");
     EXPECT_EQ(text(L::DeltaX), kDelta + "t:360 \xC2\xB0");
+}
+
+TEST_F(SceneLabelsTest, EachCursorPairReadsItsOwnReferenceInterval)
+{
+    state->common_settings.display_mode = 0;
+    state->cursors.horizontalUnitType = 2; // ratio
+    state->cursors.horizontalUnitOption = 1; // of the reference interval
+    state->cursors.verticalUnitType = 2;
+    state->cursors.verticalUnitOption = 1;
+    // An empty interval makes a readout not a number; each pair must find
+    // the empty one only in its own reference.
+    struct Case {
+        CursorSettings::PairIndex empty;
+        uint8_t verticalPair;
+        SceneLabels::Index marker;
+        bool notANumber;
+    };
+    const Case cases[] = {{CursorSettings::LevelReference, 0, L::MarkerLevel0, true},
+                          {CursorSettings::LevelReference, 1, L::MarkerX, false},
+                          {CursorSettings::VerticalReference, 1, L::MarkerX, true},
+                          {CursorSettings::VerticalReference, 0, L::MarkerLevel0, false}};
+    for (const Case& c : cases) {
+        state->cursors.positions[CursorSettings::LevelReference] = {0.0f, 1.0f};
+        state->cursors.positions[CursorSettings::VerticalReference] = {0.0f, 1.0f};
+        state->cursors.positions[c.empty] = {0.5f, 0.5f};
+        state->cursors.verticalPair = c.verticalPair;
+        refresh();
+        EXPECT_EQ(text(c.marker).find("--") != std::string::npos, c.notANumber)
+            << text(c.marker) << " empty " << c.empty << " vertical " << int(c.verticalPair);
+    }
 }
 
 } // namespace
