@@ -25,6 +25,9 @@
 #include "SpectrumMeasureLayer.h"
 #include "SSIDLayer.h"
 #include "ChannelGuideLayer.h"
+#include "ConnectionPopoverLayer.h"
+#include "SSIDTableLayer.h"
+#include "SSIDUtilizationTableLayer.h"
 #include "WallClock.h"
 #include "WaterfallTimeScale.h"
 
@@ -92,6 +95,9 @@ MainScene::~MainScene()
     CC_SAFE_RELEASE_NULL(_demoBadge);
     CC_SAFE_RELEASE_NULL(_replayBadge);
     CC_SAFE_RELEASE_NULL(_scalingPopover);
+    CC_SAFE_RELEASE_NULL(_connectionPopover);
+    CC_SAFE_RELEASE_NULL(_ssidTable);
+    CC_SAFE_RELEASE_NULL(_utilizationTable);
     removeGraphLayers();
 }
 
@@ -124,6 +130,13 @@ void MainScene::onEnter()
     }
     if (!_labels.created())
         _labels.create(this, kMenuBarHeight / 5);
+    if (!_connectionPopover) {
+        _connectionPopover = ConnectionPopoverLayer::create();
+        if (_connectionPopover) {
+            _connectionPopover->retain();
+            _connectionPopover->setLocalZOrder(ConnectionPopoverLayer::kZOrder);
+        }
+    }
     if (!_demoBadge)
         createBadges();
 }
@@ -201,6 +214,18 @@ void MainScene::handleResize(const Size& designSize)
         _scalingPopover->setPosition(centre);
     }
     dismissAlertsOnScreen();
+    // An open table is built again for the new visible area.
+    if (_ssidTable) {
+        closeSSIDTable();
+        openSSIDTable();
+    }
+    if (_utilizationTable) {
+        closeSSIDUtilizationTable();
+        openSSIDUtilizationTable();
+    }
+    if (_connectionPopover)
+        _connectionPopover->setContentSize(
+            Size(visible.size.width + visible.origin.x, visible.size.height + visible.origin.y));
     _layoutDirty = true;
 }
 
@@ -460,8 +485,26 @@ void MainScene::setRunningSceneNeedsDataReload()
 
 // --- tables ----------------------------------------------------------------------
 
+void MainScene::openSSIDTable()
+{
+    if (_utilizationTable)
+        closeSSIDUtilizationTable();
+    if (!_ssidTable) {
+        _ssidTable = SSIDTableLayer::create();
+        if (_ssidTable) {
+            _ssidTable->retain();
+            addChild(_ssidTable, AccessPointTableLayer::kZOrder);
+        }
+    }
+    AppState::getInstance()->ssidTableOpen = _ssidTable != nullptr;
+}
+
 void MainScene::closeSSIDTable()
 {
+    if (_ssidTable) {
+        _ssidTable->removeFromParentAndCleanup(true);
+        CC_SAFE_RELEASE_NULL(_ssidTable);
+    }
     AppState* state = AppState::getInstance();
     state->utilizationPaused = false;
     state->ssidTableOpen = false;
@@ -469,9 +512,73 @@ void MainScene::closeSSIDTable()
     state->resetChannelUtilization();
 }
 
+void MainScene::openSSIDUtilizationTable()
+{
+    closeSSIDTable();
+    if (!_utilizationTable) {
+        _utilizationTable = SSIDUtilizationTableLayer::create();
+        if (_utilizationTable) {
+            _utilizationTable->retain();
+            addChild(_utilizationTable, AccessPointTableLayer::kZOrder);
+        }
+    }
+    AppState::getInstance()->utilizationTableOpen = _utilizationTable != nullptr;
+}
+
 void MainScene::closeSSIDUtilizationTable()
 {
+    if (_utilizationTable) {
+        _utilizationTable->removeFromParentAndCleanup(true);
+        CC_SAFE_RELEASE_NULL(_utilizationTable);
+    }
     AppState::getInstance()->utilizationTableOpen = false;
+}
+
+void MainScene::refreshTables()
+{
+    AppState* state = AppState::getInstance();
+    if (!state->accessPointsChanged.load() && !state->utilizationChanged.load())
+        return;
+    const SpectrumSettings& s = state->spectrum_settings;
+    if (_ssidTable) {
+        RetryLock lock(state->accessPointMutex);
+        state->sortAccessPoints(atomicLoad(s.ssidSortColumn), atomicLoad(s.ssidSortDescending) != 0);
+        _ssidTable->reloadKeepingOffset();
+    }
+    if (_utilizationTable) {
+        {
+            RetryLock lock(state->accessPointMutex);
+            state->sortAccessPoints(atomicLoad(s.utilizationSortColumn), atomicLoad(s.utilizationSortDescending) != 0);
+            _utilizationTable->reloadKeepingOffset();
+        }
+        // It reads the sweep count: outside the access-point mutex.
+        _utilizationTable->updateCollectingIndicator();
+    }
+    state->accessPointsChanged = false;
+    state->utilizationChanged = false;
+}
+
+void MainScene::updateConnectionPopover()
+{
+    if (!_connectionPopover)
+        return;
+    const bool connecting = AppState::getInstance()->connecting.load();
+    if (connecting && !_popoverShown && !_popoverFading) {
+        _popoverShown = _popoverFading = true;
+        if (!_connectionPopover->getParent())
+            addChild(_connectionPopover, ConnectionPopoverLayer::kZOrder);
+        _connectionPopover->setOpacity(0);
+        _connectionPopover->runAction(
+            Sequence::create(FadeTo::create(0.5f, 255), CallFunc::create([this] { _popoverFading = false; }), nullptr));
+    } else if (!connecting && _popoverShown && !_popoverFading) {
+        _popoverShown = false;
+        _popoverFading = true;
+        _connectionPopover->runAction(Sequence::create(FadeTo::create(0.5f, 0), CallFunc::create([this] {
+                                                           _connectionPopover->removeFromParentAndCleanup(true);
+                                                           _popoverFading = false;
+                                                       }),
+                                                       nullptr));
+    }
 }
 
 // --- labels ------------------------------------------------------------------------
@@ -550,12 +657,13 @@ void MainScene::update(float delta)
     updateLabels();
     // Without a menu bar nothing covers the strip.
     layoutLabels(1.0f);
+    updateConnectionPopover();
     ageAccessPoints(delta);
+    // The open tables reload from these flags; with none open they just go
+    // down.
+    refreshTables();
 
     AppState* state = AppState::getInstance();
-    // The tables reload from these flags; with none open they just go down.
-    state->accessPointsChanged = false;
-    state->utilizationChanged = false;
 
     updateBatteryAlerts();
     if (!state->isSpectrumMode())

@@ -22,6 +22,9 @@ class ScalingPopoverLayer;
 class SpectrumMeasureLayer;
 class SSIDLayer;
 class ChannelGuideLayer;
+class ConnectionPopoverLayer;
+class SSIDTableLayer;
+class SSIDUtilizationTableLayer;
 struct HardwareInfo;
 
 namespace cocos2d {
@@ -99,10 +102,20 @@ public:
     // (any thread).
     static void reportDeviceOpenFailure(const std::string& reason, bool accessDenied);
 
-    // Resets the access-point table's state (the table itself, its utilization
-    // results and pause).
+    // The access-point table and the channel-utilization table, over the
+    // graph area at z-order 60. Opening either closes the other; closing the
+    // access-point table also resets the utilization results and pause.
+    void openSSIDTable();
     void closeSSIDTable();
+    void openSSIDUtilizationTable();
     void closeSSIDUtilizationTable();
+    bool isSSIDTableOpen() const { return _ssidTable != nullptr; }
+    bool isSSIDUtilizationTableOpen() const { return _utilizationTable != nullptr; }
+    SSIDTableLayer* ssidTable() const { return _ssidTable; }
+    SSIDUtilizationTableLayer* utilizationTable() const { return _utilizationTable; }
+    // The dimmed layer over the window while an accessory connects (built
+    // when the scene enters; a child only while shown or fading).
+    ConnectionPopoverLayer* connectionPopover() const { return _connectionPopover; }
 
     // Texts and colours of the visible labels, then their placement for the
     // fraction of the strip the menu bar leaves visible (0..1).
@@ -162,6 +175,8 @@ private:
     void updateBuyHardwareAlert(int64_t now);
     void rebuildOnSettingsChange();
     void ageAccessPoints(float delta);
+    void updateConnectionPopover();
+    void refreshTables();
     void updateBatteryAlerts();
     void checkReportRequest();
     void handleResize(const cocos2d::Size& designSize);
@@ -212,6 +227,11 @@ private:
     SSIDLayer* _ssidLayer5GHz = nullptr;
     ChannelGuideLayer* _channelGuideLayer = nullptr;
     RowPicker _rowPicker;
+    SSIDTableLayer* _ssidTable = nullptr;
+    SSIDUtilizationTableLayer* _utilizationTable = nullptr;
+    ConnectionPopoverLayer* _connectionPopover = nullptr;
+    bool _popoverShown = false;
+    bool _popoverFading = false;
     bool _layoutDirty = true;
     bool _cachedSpectrumMode = false;
     uint8_t _cachedPaneLayout = 0;
