@@ -88,6 +88,7 @@ bool ChannelGuideLayer::init()
     iconListener->onTouchBegan = [this](Touch* t, Event* e) { return onExpandButtonTouchBegan(t, e); };
     iconListener->onTouchEnded = [this](Touch* t, Event* e) { onExpandButtonTouchEnded(t, e); };
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(iconListener, _expandIcon);
+    scheduleUpdate();
     return true;
 }
 
@@ -166,11 +167,11 @@ Vec2 ChannelGuideLayer::popoverPlacement(float xL, float xR, float popoverWidth,
     return Vec2(0, 0);
 }
 
-// --- drawing -------------------------------------------------------------------------
+// --- each frame -------------------------------------------------------------------------
 
-void ChannelGuideLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+void ChannelGuideLayer::update(float dt)
 {
-    Layer::draw(renderer, transform, flags);
+    Layer::update(dt);
     AppState* state = AppState::getInstance();
     const SpectrumSettings& s = state->spectrum_settings;
     const Size size = getContentSize();

@@ -53,7 +53,9 @@ public:
     static ChannelGuideLayer* create();
 
     bool init() override;
-    void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
+    // When the plans, the visibility or the selection changed: the buttons
+    // or the popover, and the channel zoom. Each frame, before it is drawn.
+    void update(float dt) override;
     // The layer's rectangle one point taller.
     cocos2d::Rect scissorRect() const override;
 

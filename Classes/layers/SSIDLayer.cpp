@@ -104,11 +104,6 @@ bool SSIDLayer::init()
     return true;
 }
 
-void SSIDLayer::update(float dt)
-{
-    Layer::update(dt);
-    _frameTime = dt;
-}
 
 // --- shapes --------------------------------------------------------------------
 
@@ -257,9 +252,10 @@ bool SSIDLayer::hitsCurve(const SSIDCurve& c, const Vec2& point)
 
 // --- drawing -----------------------------------------------------------------------
 
-void SSIDLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+void SSIDLayer::update(float dt)
 {
-    Layer::draw(renderer, transform, flags);
+    Layer::update(dt);
+    _frameTime = dt;
     AppState* state = AppState::getInstance();
     const Size size = getContentSize();
     const float fontSize = fontSizeFor(state->sizeClass.load());

@@ -27,7 +27,7 @@ class Touch;
 // network for the site evaluation: one hit asks in an alert, several open a
 // picker of the candidates.
 //
-// Main thread only. draw reads the access-point list and writes the
+// Main thread only. update reads the access-point list and writes the
 // animation fields of its records under the access-point mutex; touches and
 // answers read only the curves of the last frame.
 class SSIDLayer : public ClippedLayer, public AlertViewDelegate {
@@ -62,8 +62,10 @@ public:
     static SSIDLayer* create();
 
     bool init() override;
+    // The curves and labels for this frame, from the access-point list.
+    // Built before the frame is drawn, so what changes counts as a change
+    // of what is shown.
     void update(float dt) override;
-    void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
 
     void setShows2_4GHz(bool on) { _show2_4GHz = on; }
     void setShows5GHz(bool on) { _show5GHz = on; }

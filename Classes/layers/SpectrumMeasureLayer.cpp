@@ -98,6 +98,7 @@ bool SpectrumMeasureLayer::init()
         (*label)->setAlignment(TextHAlignment::RIGHT);
         addChild(*label);
     }
+    scheduleUpdate();
     return true;
 }
 
@@ -110,9 +111,9 @@ Color4B SpectrumMeasureLayer::gradeColour(float percent)
     return Color4B(255, 0, 0, 255);
 }
 
-void SpectrumMeasureLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
+void SpectrumMeasureLayer::update(float dt)
 {
-    Layer::draw(renderer, transform, flags);
+    Layer::update(dt);
     AppState* state = AppState::getInstance();
     const int32_t band = atomicLoad(state->spectrum_settings.band);
     if (!atomicLoad(state->spectrum_settings.ssidInfoMode) || (band != 0 && band != 1)) {

@@ -30,7 +30,8 @@ public:
     static SpectrumMeasureLayer* create();
 
     bool init() override;
-    void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
+    // The texts and layout for this frame, before it is drawn.
+    void update(float dt) override;
 
     // The grade letter's colour for a grade in percent.
     static cocos2d::Color4B gradeColour(float percent);

@@ -68,7 +68,7 @@ protected:
         app.spectrum_settings.guideVisible = false;
         Director::getInstance()->getRenderer()->clearCommands();
     }
-    void draw() { layer->draw(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0); }
+    void draw() { layer->update(1.0f / 60); }
 
     ui::Button* button(int channel) const
     {

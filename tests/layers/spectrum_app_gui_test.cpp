@@ -92,9 +92,23 @@ int countInPane(const Screenshot& shot, const Rgb& colour, int tolerance)
     return n;
 }
 
+// Pixels of a colour in the spectrum pane outside the demo badge, which is
+// grey too (centred on the pane, at most 420 x 140 points).
+int countBesideBadge(const Screenshot& shot, const Rgb& colour, int tolerance)
+{
+    const int cx = shot.width / 2, cy = (shot.height - 75) / 2;
+    int n = 0;
+    for (int y = 2; y < shot.height - 77; ++y)
+        for (int x = 2; x < shot.width - 2; ++x)
+            if ((std::abs(x - cx) > 210 || std::abs(y - cy) > 70) && near(shot.at(x, y), colour, tolerance))
+                ++n;
+    return n;
+}
+
 // Slot 0 (and the others, so start-up keeps them): real-time spectrum of
-// the demo accessory with a raw trace only.
-void storeRawTraceConfiguration()
+// demo accessory `model` with only trace slot 0, of kind `firstTrace`, and
+// access-point scanning as given.
+void storeConfiguration(uint8_t model, uint8_t firstTrace, bool scanOn)
 {
     cocos2d::UserDefault::destroyInstance();
     AppState& app = *AppState::getInstance();
@@ -104,11 +118,11 @@ void storeRawTraceConfiguration()
     app.resetSettings();
     app.common_settings.display_mode = 1;
     app.spectrum_settings.paneLayout = 0;
-    app.spectrum_settings.ssidScanOn = false;
-    app.spectrum_settings.traceKinds[0] = 1;
+    app.spectrum_settings.ssidScanOn = scanOn;
+    app.spectrum_settings.traceKinds[0] = firstTrace;
     app.spectrum_settings.traceKinds[1] = 0;
     app.spectrum_settings.traceKinds[2] = 0;
-    app.demo.demoModel = 6;
+    app.demo.demoModel = model;
     for (int slot = 0; slot < AppState::kSlotCount; ++slot)
         app.saveConfiguration(slot);
     cocos2d::UserDefault::destroyInstance();
@@ -133,6 +147,40 @@ int spectrumEvents(const std::string& writable)
     return count;
 }
 
+// Runs the program on the stored configuration and grabs its window until
+// `count` of a screenshot exceeds `enough` (or the budget runs out), then
+// closes it. The last screenshot and count; no window gives no pixels.
+struct Watched {
+    bool window = false;
+    Screenshot shot;
+    int count = 0;
+};
+
+template <typename Count>
+Watched watchProgram(Display* display, const char* writable, Count count, int enough, const std::string& name)
+{
+    Watched watched;
+    const pid_t child = programtest::startProgram(TREVALO_BINARY, writable);
+    if (child < 0)
+        return watched;
+    const Window window = programtest::waitForWindow(display, child, kBudget);
+    watched.window = window != 0;
+    const auto deadline = Clock::now() + kBudget;
+    while (window && Clock::now() < deadline && waitpid(child, nullptr, WNOHANG) == 0) {
+        watched.shot = grab(display, window);
+        watched.count = count(watched.shot);
+        if (watched.count > enough)
+            break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    watched.shot.saveIfRequested(name);
+    if (window)
+        programtest::requestClose(display, window);
+    if (programtest::waitForExit(child, kBudget) == -1)
+        programtest::killProgram(child);
+    return watched;
+}
+
 } // namespace
 
 TEST(SpectrumApplication, DemoSetSixShowsTheGraticuleAndTheRawTrace)
@@ -140,31 +188,15 @@ TEST(SpectrumApplication, DemoSetSixShowsTheGraticuleAndTheRawTrace)
     programtest::XConnection x;
     Display* display = x.display;
     ASSERT_NE(display, nullptr) << "no X display";
-    storeRawTraceConfiguration();
+    storeConfiguration(6, 1, false);
     const char* writable = std::getenv("TREVALO_WRITABLE_PATH");
     ASSERT_NE(writable, nullptr);
-    const pid_t child = programtest::startProgram(TREVALO_BINARY, writable);
-    ASSERT_GE(child, 0);
-
-    const Window window = programtest::waitForWindow(display, child, kBudget);
-    Screenshot shot;
-    int traced = 0;
-    const auto deadline = Clock::now() + kBudget;
-    while (window && Clock::now() < deadline && waitpid(child, nullptr, WNOHANG) == 0) {
-        shot = grab(display, window);
-        traced = countInPane(shot, {63, 63, 213}, 24);
-        if (traced > 200)
-            break;
-        std::this_thread::sleep_for(kPoll);
-    }
-    shot.saveIfRequested("app_demo6_raw_trace");
-
-    if (window)
-        programtest::requestClose(display, window);
-    if (programtest::waitForExit(child, kBudget) == -1)
-        programtest::killProgram(child);
-
-    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    const Watched watched = watchProgram(
+        display, writable, [](const Screenshot& shot) { return countInPane(shot, {63, 63, 213}, 24); }, 200,
+        "app_demo6_raw_trace");
+    const Screenshot& shot = watched.shot;
+    const int traced = watched.count;
+    ASSERT_TRUE(watched.window) << "the program's window did not appear";
     ASSERT_FALSE(shot.pixels.empty());
     // The graticule: its grey frame along the pane's left edge and its
     // dark major grid lines.
@@ -176,4 +208,22 @@ TEST(SpectrumApplication, DemoSetSixShowsTheGraticuleAndTheRawTrace)
     EXPECT_GT(countInPane(shot, {38, 38, 38}, 2), 1000) << "no major grid lines";
     EXPECT_GT(traced, 200) << "the raw trace colour is not in the spectrum pane (" << spectrumEvents(writable)
                            << " sweeps recorded)";
+}
+
+// A demo accessory that reports access-point lists: with no trace drawn,
+// the grey curves and names of the networks (information display on, none
+// chosen) stand over the empty spectrum pane.
+TEST(SpectrumApplication, DemoAccessPointListsShowCurvesAndNames)
+{
+    programtest::XConnection x;
+    Display* display = x.display;
+    ASSERT_NE(display, nullptr) << "no X display";
+    storeConfiguration(2, 0, true);
+    const char* writable = std::getenv("TREVALO_WRITABLE_PATH");
+    ASSERT_NE(writable, nullptr);
+    const Watched watched = watchProgram(
+        display, writable, [](const Screenshot& shot) { return countBesideBadge(shot, {96, 96, 96}, 8); }, 400,
+        "app_demo_access_points");
+    ASSERT_TRUE(watched.window) << "the program's window did not appear";
+    EXPECT_GT(watched.count, 400) << "no access-point curves in the spectrum pane";
 }

@@ -47,7 +47,7 @@ protected:
         app.reportAccessPoint = ReportAccessPoint();
     }
 
-    void draw() { layer->draw(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0); }
+    void draw() { layer->update(1.0f / 60); }
 
     void choose(const char* ssid)
     {

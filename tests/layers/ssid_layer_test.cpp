@@ -231,7 +231,6 @@ protected:
     void frame(float dt = 1.0f / 60)
     {
         layer->update(dt);
-        layer->draw(Director::getInstance()->getRenderer(), Mat4::IDENTITY, 0);
     }
 
     bool touch(const Vec2& at)

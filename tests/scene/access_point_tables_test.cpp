@@ -11,6 +11,7 @@
 #include "AlertViewLayer.h"
 #include "AppState.h"
 #include "Localization.h"
+#include "ConnectionPopoverLayer.h"
 #include "MainScene.h"
 #include "RetryLock.h"
 #include "SSIDTableLayer.h"
@@ -339,4 +340,31 @@ TEST_F(AccessPointTablesTest, CollectingIndicatorUntilAHundredSweeps)
     }
     scene->openSSIDUtilizationTable();
     EXPECT_EQ(scene->utilizationTable()->gradingLabel()->getOpacity(), 0);
+}
+
+TEST_F(AccessPointTablesTest, AResizeBuildsTheOpenTableAgainForTheNewWindow)
+{
+    scene->openSSIDUtilizationTable();
+    SSIDUtilizationTableLayer* before = scene->utilizationTable();
+    ASSERT_NE(before, nullptr);
+    before->retain();
+    state->spectrum_settings.utilizationSortColumn = SpectrumSettings::SSID;
+    GLView* view = director->getOpenGLView();
+    view->setFrameSize(1200, 800);
+    view->setDesignResolutionSize(1200, 800, ResolutionPolicy::NO_BORDER);
+    step(0.016f);
+    SSIDUtilizationTableLayer* after = scene->utilizationTable();
+    ASSERT_NE(after, nullptr);
+    EXPECT_NE(after, before);
+    EXPECT_EQ(before->getParent(), nullptr);
+    before->release();
+    EXPECT_TRUE(state->utilizationTableOpen.load());
+    EXPECT_FALSE(scene->isSSIDTableOpen());
+    // Laid out over the new window: the close icon near its right edge.
+    EXPECT_GT(after->closeButton()->getPositionX(), 1150.0f);
+    EXPECT_EQ(after->headerButtons()[0]->getTitleText(), localizedString("SSID_TABLE_HEADER_SSID") + "-")
+        << "the sort lives in the settings";
+    // The connection popover's dimming covers the new window.
+    ASSERT_NE(scene->connectionPopover(), nullptr);
+    EXPECT_EQ(scene->connectionPopover()->getContentSize(), Size(1200, 800));
 }
