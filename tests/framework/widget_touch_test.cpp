@@ -224,6 +224,18 @@ TEST_F(WidgetTouchTest, ContentAdaptationFollowsImagesAndTitles)
               Vec2(titled->getContentSize().width / 2, titled->getContentSize().height / 2));
 }
 
+TEST_F(WidgetTouchTest, ButtonsTellTheImageFilesOfTheirLooks)
+{
+    Button* button = Button::create("ButtonUnselected.png", "ButtonSelected.png");
+    EXPECT_EQ(button->getNormalFile().file, "ButtonUnselected.png");
+    EXPECT_EQ(button->getPressedFile().file, "ButtonSelected.png");
+    EXPECT_EQ(button->getDisabledFile().file, "");
+    button->loadTextures("ButtonSelected.png", "", "ButtonDisabled.png");
+    EXPECT_EQ(button->getNormalFile().file, "ButtonSelected.png");
+    EXPECT_EQ(button->getPressedFile().file, "");
+    EXPECT_EQ(button->getDisabledFile().file, "ButtonDisabled.png");
+}
+
 TEST_F(WidgetTouchTest, OpacityAndColourCascadeToTheParts)
 {
     Button* button = addButton();

@@ -96,6 +96,21 @@ void Button::loadTextureDisabled(const std::string& disabled, TextureResType)
     applyStateLook();
 }
 
+ResourceData Button::getNormalFile() const
+{
+    return ResourceData(static_cast<int>(TextureResType::LOCAL), _normal->file(), "");
+}
+
+ResourceData Button::getPressedFile() const
+{
+    return ResourceData(static_cast<int>(TextureResType::LOCAL), _pressed->file(), "");
+}
+
+ResourceData Button::getDisabledFile() const
+{
+    return ResourceData(static_cast<int>(TextureResType::LOCAL), _disabled->file(), "");
+}
+
 void Button::setScale9Enabled(bool enabled)
 {
     for (NineSliceImage* image : {_normal.get(), _pressed.get(), _disabled.get()})

@@ -12,6 +12,7 @@
 #include <string>
 
 #include "cocos2d/Color3B.h"
+#include "cocos2d/ResourceData.h"
 #include "cocos2d/ui/Widget.h"
 
 namespace cocos2d {
@@ -39,6 +40,11 @@ public:
     void loadTextureNormal(const std::string& normal, TextureResType texType = TextureResType::LOCAL);
     void loadTexturePressed(const std::string& selected, TextureResType texType = TextureResType::LOCAL);
     void loadTextureDisabled(const std::string& disabled, TextureResType texType = TextureResType::LOCAL);
+
+    // The image files of the three looks, as last loaded (empty: none).
+    ResourceData getNormalFile() const;
+    ResourceData getPressedFile() const;
+    ResourceData getDisabledFile() const;
 
     virtual void setScale9Enabled(bool enabled);
     bool isScale9Enabled() const { return _scale9Enabled; }
