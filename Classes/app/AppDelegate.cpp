@@ -13,6 +13,7 @@
 #include "DataFolders.h"
 #include "HistoryStore.h"
 #include "MainScene.h"
+#include "MenuController.h"
 #include "RowPickerMenu.h"
 #include "RetryLock.h"
 #include "ScreenLog.h"
@@ -145,9 +146,19 @@ void AppDelegate::workerThreadMain(WorkerThread& worker)
 
 void AppDelegate::workerPass()
 {
-    if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
-        scene->processData();
     AppState* state = AppState::getInstance();
+    if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene())) {
+        // The wheels spin while the data reloads or, in the spectrum view,
+        // while an access-point scan is awaited. The requests only reach the
+        // bar on the main thread.
+        auto busy = [state] { return state->isSpectrumMode() && state->awaitingData.load(); };
+        MenuController* menus = MenuController::getInstance();
+        if (scene->needsDataReload() || busy())
+            menus->requestActivityWheels(true);
+        scene->processData();
+        if (!busy())
+            menus->requestActivityWheels(false);
+    }
     // While an accessory streams, the density image and the waterfall
     // redraw at least every period.
     if (state->isSpectrumMode() && state->accessoryConnected.load()) {

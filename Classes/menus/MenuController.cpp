@@ -3,7 +3,9 @@
 #include <algorithm>
 
 #include "AppState.h"
+#include "MenuBar.h"
 #include "MenuLayer.h"
+#include "WallClock.h"
 
 using namespace cocos2d;
 
@@ -76,7 +78,27 @@ void MenuController::setScene(Scene* scene)
     if (scene) {
         scene->retain();
         _scene = scene;
+        createMenuBar();
     }
+}
+
+void MenuController::createMenuBar()
+{
+    _menuBar = MenuBar::create(currentLayoutMode());
+    if (!_menuBar)
+        return;
+    _menuBar->retain();
+    Director* director = Director::getInstance();
+    _menuBar->setContentSize(Size(director->getVisibleSize().width, menuBarHeight()));
+    _menuBar->setPosition(director->getVisibleOrigin());
+    // Built again for its final size.
+    _menuBar->build();
+    _scene->addChild(_menuBar, kMenuBarZOrder);
+}
+
+int64_t MenuController::now() const
+{
+    return _clock ? _clock() : nowMilliseconds();
 }
 
 Scene* MenuController::hostScene() const
@@ -286,6 +308,8 @@ void MenuController::closeAllMenus()
         backdrop->removeFromParentAndCleanup(true);
         backdrop->release();
     }
+    if (_menuBar)
+        _menuBar->clearButtonHighlights();
 }
 
 // --- backdrop touches --------------------------------------------------------------------
@@ -316,18 +340,22 @@ void MenuController::onBackdropTouchEnded(Touch* touch)
 
 void MenuController::hideMenusAndBar()
 {
-    if (_menus.empty())
-        return;
-    _menus.front()->setOpacity(0);
-    if (_backdrop)
-        _backdrop->setOpacity(0);
+    if (!_menus.empty()) {
+        _menus.front()->setOpacity(0);
+        if (_backdrop)
+            _backdrop->setOpacity(0);
+    }
+    if (_menuBar)
+        _menuBar->collapse(false);
 }
 
 void MenuController::showMenusAndBar()
 {
-    if (_menus.empty())
-        return;
-    _menus.front()->setOpacity(255);
-    if (_backdrop)
-        _backdrop->setOpacity(kBackdropOpacity);
+    if (!_menus.empty()) {
+        _menus.front()->setOpacity(255);
+        if (_backdrop)
+            _backdrop->setOpacity(kBackdropOpacity);
+    }
+    if (_menuBar)
+        _menuBar->expand(false);
 }

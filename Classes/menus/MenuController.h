@@ -6,8 +6,10 @@
 
 #include "cocos2d.h"
 
+#include "ActivityWheelRequest.h"
 #include "MenuType.h"
 
+class MenuBar;
 class MenuLayer;
 
 // The process-wide owner of the menus on screen: a stack of open menus over
@@ -53,6 +55,8 @@ public:
     // Builds the menu of a type code: allocated and constructed, not yet
     // initialised; null for a code without a menu class.
     using MenuFactory = std::function<MenuLayer*(int type)>;
+    // Wall-clock milliseconds; tests replace the clock.
+    using Clock = std::function<int64_t()>;
 
     static MenuController* getInstance();
 
@@ -60,10 +64,14 @@ public:
 
     // Attaches to a scene, or detaches with null. Detaching closes every
     // menu at once (a fade could not finish on a scene that is leaving) and
-    // removes the menu bar. Attaching the scene already attached does
+    // removes the menu bar. Attaching creates a new bar along the bottom of
+    // the scene (visible width by menuBarHeight, at the visible origin,
+    // z-order kMenuBarZOrder). Attaching the scene already attached does
     // nothing.
     void setScene(cocos2d::Scene* scene);
     cocos2d::Scene* scene() const { return _scene; }
+    // The bar of the attached scene; null while detached.
+    MenuBar* menuBar() const { return _menuBar; }
 
     // The menu bar's entry: while a menu is open any press only dismisses
     // the menus; otherwise builds the menu of the code, initialises it and
@@ -93,10 +101,20 @@ public:
     // 2 and 3.
     float menuBarHeight() const;
 
-    // Around a screenshot: the menus and the backdrop go transparent, and
-    // come back.
+    // Around a screenshot: the menus and the backdrop go transparent and the
+    // bar collapses, and all come back; at once.
     void hideMenusAndBar();
     void showMenusAndBar();
+
+    // The application worker's wish to show or hide the bar's activity
+    // wheels (any thread; applied on the main thread, see
+    // ActivityWheelRequest).
+    void requestActivityWheels(bool shown) { _wheelRequest.request(shown); }
+    const ActivityWheelRequest& activityWheelRequest() const { return _wheelRequest; }
+
+    // The time the bar's gestures measure with.
+    int64_t now() const;
+    void setClock(Clock clock) { _clock = std::move(clock); }
 
     // Type code of the menu opened from the menu bar; MenuType::None when
     // no menu is open.
@@ -117,6 +135,7 @@ private:
     static MenuLayer* newMenuOfType(int type);
 
     cocos2d::Scene* hostScene() const;
+    void createMenuBar();
     void createBackdrop(cocos2d::Scene* host);
     // Steps 6 to 8 of a push: metrics, size, attach, fades.
     void showMenu(MenuLayer* menu, const cocos2d::Vec2& position, float width);
@@ -131,9 +150,9 @@ private:
     cocos2d::Scene* _scene = nullptr;
     cocos2d::LayerColor* _backdrop = nullptr;
     cocos2d::EventListenerTouchOneByOne* _backdropListener = nullptr;
-    // The bottom bar, a child of the attached scene; null until the bar is
-    // built for it, and then its height is kept free below the menus.
-    cocos2d::Node* _menuBar = nullptr;
+    // The bottom bar, a child of the attached scene (retained); its height
+    // is kept free below the menus.
+    MenuBar* _menuBar = nullptr;
     int _openType = MenuType::None;
     cocos2d::Rect _lastAnchorRect;
     float _fadeTime = kFadeTime;
@@ -142,4 +161,6 @@ private:
     std::vector<MenuLayer*> _popping;
     bool _dismissing = false;
     MenuFactory _menuFactory;
+    Clock _clock;
+    ActivityWheelRequest _wheelRequest;
 };

@@ -7,6 +7,7 @@
 #include "AtomicAccess.h"
 #include "Localization.h"
 #include "MainScene.h"
+#include "MenuController.h"
 #include "RetryLock.h"
 #include "SSIDTableViewCell.h"
 #include "ui/CocosGUI.h"
@@ -51,7 +52,7 @@ bool AccessPointTableLayer::buildFrame(const Metrics& m, const std::string& butt
     _gap = m.gap;
     std::fill(std::begin(_margins), std::end(_margins), 5.0f);
     std::fill(std::begin(_insets), std::end(_insets), 10.0f);
-    _margins[3] += MainScene::kMenuBarHeight;
+    _margins[3] += MenuController::getInstance()->menuBarHeight();
 
     const Vec2 o = Director::getInstance()->getVisibleOrigin();
     const Size s = Director::getInstance()->getVisibleSize();

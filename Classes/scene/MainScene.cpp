@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <limits>
 #include <new>
 #include <thread>
 
@@ -18,6 +19,8 @@
 #include "GridLayer.h"
 #include "HistoryStore.h"
 #include "Localization.h"
+#include "MenuBar.h"
+#include "MenuController.h"
 #include "OverlayLayer.h"
 #include "RetryLock.h"
 #include "RssiLayer.h"
@@ -39,6 +42,7 @@ constexpr int kBadgeZOrder = 65;
 constexpr uint8_t kDemoBadgeOpacity = 64;
 constexpr uint8_t kBadgeShownOpacity = 65;
 constexpr int kDisconnectWaits = 15;
+constexpr int64_t kLiveTextLagMs = 3000;
 
 // The access-point mutex for the table ageing: tried without pausing.
 class SpinLock {
@@ -71,12 +75,19 @@ bool bandCanScan(const HardwareInfo& hardware, int band)
     }
 }
 
+float menuBarHeight()
+{
+    return MenuController::getInstance()->menuBarHeight();
+}
+
 SceneLabels::Geometry stripGeometry()
 {
     SceneLabels::Geometry geometry;
     geometry.origin = Director::getInstance()->getVisibleOrigin();
     geometry.size = Director::getInstance()->getVisibleSize();
-    geometry.barHeight = MainScene::kMenuBarHeight;
+    geometry.barHeight = menuBarHeight();
+    if (MenuBar* bar = MenuController::getInstance()->menuBar())
+        geometry.flyButtonWidth = bar->flyButtonWidth();
     return geometry;
 }
 
@@ -118,6 +129,7 @@ void MainScene::onEnter()
     Scene::onEnter();
     _sceneEnteredTime = _clock();
     _buyAlertDone = AppState::getInstance()->hasHardwareFirstConnect();
+    MenuController::getInstance()->setScene(this);
     scheduleUpdate();
     rebuildGraphLayers();
     if (!_scalingPopover) {
@@ -129,7 +141,7 @@ void MainScene::onEnter()
         }
     }
     if (!_labels.created())
-        _labels.create(this, kMenuBarHeight / 5);
+        _labels.create(this, menuBarHeight() / 5);
     if (!_connectionPopover) {
         _connectionPopover = ConnectionPopoverLayer::create();
         if (_connectionPopover) {
@@ -145,7 +157,7 @@ void MainScene::createBadges()
 {
     const Vec2 origin = Director::getInstance()->getVisibleOrigin();
     const Size visible = Director::getInstance()->getVisibleSize();
-    const float b = kMenuBarHeight;
+    const float b = menuBarHeight();
     const Vec2 centre(origin.x + visible.width / 2, origin.y + b / 2 + visible.height / 2);
     auto make = [&](const char* file, uint8_t opacity) -> ui::ImageView* {
         ui::ImageView* badge = ui::ImageView::create(file);
@@ -179,6 +191,7 @@ void MainScene::onExit()
         std::this_thread::sleep_for(std::chrono::seconds(1));
 
     Scene::onExit();
+    MenuController::getInstance()->setScene(nullptr);
     unscheduleUpdate();
 
     // Both workers call into this scene: they end before the director lets
@@ -199,6 +212,8 @@ void MainScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t 
 
 void MainScene::handleResize(const Size& designSize)
 {
+    MenuController* controller = MenuController::getInstance();
+    const bool barWasOut = !controller->menuBar() || controller->menuBar()->expandedPercent() == 100.0f;
     setContentSize(designSize);
     redrawSpectrumData();
     GLView* view = Director::getInstance()->getOpenGLView();
@@ -214,6 +229,14 @@ void MainScene::handleResize(const Size& designSize)
         _scalingPopover->setPosition(centre);
     }
     dismissAlertsOnScreen();
+    // A new bar for the new width, collapsed at once when the old one was
+    // not fully out.
+    if (controller->scene() == this) {
+        controller->setScene(nullptr);
+        controller->setScene(this);
+        if (!barWasOut && controller->menuBar())
+            controller->menuBar()->collapse(false);
+    }
     // An open table is built again for the new visible area.
     if (_ssidTable) {
         closeSSIDTable();
@@ -293,7 +316,7 @@ void MainScene::rebuildGraphLayers()
     // the outer rectangle, every other layer the inner one.
     const Vec2 o = Director::getInstance()->getVisibleOrigin();
     const Size s = Director::getInstance()->getVisibleSize();
-    const float b = kMenuBarHeight;
+    const float b = menuBarHeight();
     const float hh = s.height * 0.5f - b * 0.5f;
     const Rect full(o.x, o.y + b, s.width, s.height - b);
     const Rect upper(o.x, o.y + b + hh, s.width, hh);
@@ -649,14 +672,17 @@ void MainScene::update(float delta)
     trimLiveHistory(now);
     _lastFrameDelta = delta;
     Scene::update(delta);
+    updateMenuBar();
     updateBadges();
     correctUnsupportedBand();
     updateBuyHardwareAlert(now);
     rebuildOnSettingsChange();
     updateGraphLayers();
     updateLabels();
-    // Without a menu bar nothing covers the strip.
-    layoutLabels(1.0f);
+    // The labels show as far as the bar is slid out of the way; without a
+    // bar nothing covers the strip.
+    MenuBar* bar = MenuController::getInstance()->menuBar();
+    layoutLabels(bar ? 1.0f - bar->expandedPercent() / 100.0f : 1.0f);
     updateConnectionPopover();
     ageAccessPoints(delta);
     // The open tables reload from these flags; with none open they just go
@@ -674,6 +700,29 @@ void MainScene::update(float delta)
         state->reportAccessPoint.ssidLength = 0;
     }
     checkReportRequest();
+}
+
+void MainScene::updateMenuBar()
+{
+    MenuBar* bar = MenuController::getInstance()->menuBar();
+    if (!bar)
+        return;
+    AppState* state = AppState::getInstance();
+    // LIVE while the play position is within 3 s of the newest data of the
+    // live store (written so that no stamp of a capture file overflows).
+    const int64_t end = state->recordedEnd.load();
+    const bool live = !state->replayMode.load() &&
+                      (end < std::numeric_limits<int64_t>::min() + kLiveTextLagMs ||
+                       state->replayPosition.load() >= end - kLiveTextLagMs);
+    if (live)
+        bar->showLiveText();
+    else
+        bar->hideLiveText();
+    const bool connected = state->accessoryConnected.load();
+    bar->setAccessoryConnected(connected);
+    bar->setBatteryLevel(batteryLevel(connected, state->batteryVoltage.load()));
+    if (state->displayModeChanged.exchange(false))
+        bar->updateButtons();
 }
 
 void MainScene::advanceTimeline(int64_t now, float delta)

@@ -57,8 +57,6 @@ public:
     // Wall-clock milliseconds; tests replace the clock.
     using Clock = std::function<int64_t()>;
 
-    // The menu bar's height at the desktop's size class, fully expanded.
-    static constexpr float kMenuBarHeight = 75.0f;
     // Seconds after the scene starts without an accessory before the
     // buy-hardware alert.
     static constexpr int64_t kBuyAlertDelayMs = 300000;
@@ -183,6 +181,8 @@ private:
     // Spectrum mode: every band's traces and density image are drawn anew
     // at the next frame.
     void redrawSpectrumData();
+    // The live text, connection icon and buttons of the menu bar.
+    void updateMenuBar();
     void dismissAlertsOnScreen();
     void createBadges();
     // Removes the graph layers from the scene and releases them.
@@ -198,7 +198,6 @@ private:
     void withdrawAlert(SceneAlert which);
     void switchScanOff();
     void switchScanOn();
-
 
     bool _buyAlertDone = false;
     float _lastFrameDelta = 0.0f;

@@ -8,6 +8,8 @@
 #include "AppState.h"
 #include "HistoryStore.h"
 #include "MainScene.h"
+#include "MenuBar.h"
+#include "MenuController.h"
 #include "SceneFixture.h"
 #include "TestScratch.h"
 
@@ -58,6 +60,30 @@ TEST_F(WorkerPass, RunsTheDataStepAndRedrawsWhileStreaming)
     state->common_settings.display_mode = 0;
     AppDelegate::workerPass();
     EXPECT_FALSE(state->sweepStore(1).density.densityChanged);
+}
+
+TEST_F(WorkerPass, WheelsSpinWhileAScanIsAwaitedInTheSpectrumView)
+{
+    startMainScene();
+    MenuBar* bar = MenuController::getInstance()->menuBar();
+    ASSERT_NE(bar, nullptr);
+    auto passAndFrame = [&] {
+        AppDelegate::workerPass();
+        step(1.0f / 60.0f);
+        return bar->outerWheel()->getOpacity() == 255 && bar->innerWheel()->getOpacity() == 255;
+    };
+    EXPECT_FALSE(passAndFrame()) << "a quick reload shows and hides them in one pass";
+    state->awaitingData = true;
+    EXPECT_TRUE(passAndFrame());
+    EXPECT_TRUE(passAndFrame()) << "stays across data steps";
+    state->awaitingData = false;
+    EXPECT_FALSE(passAndFrame());
+    EXPECT_EQ(bar->outerWheel()->getOpacity(), 0);
+
+    // In the power view they are hidden after each step.
+    state->common_settings.display_mode = 0;
+    state->awaitingData = true;
+    EXPECT_FALSE(passAndFrame());
 }
 
 } // namespace

@@ -72,7 +72,8 @@ protected:
         WindowFixture::TearDown();
     }
 
-    // A button 100 x 75 at the bottom, centred on x, that acts on release.
+    // A button 100 x 75 at the bottom, centred on x, that acts on release;
+    // over the controller's bar, under the menus' backdrop.
     ui::Button* addBarButton(const std::string& title, float x, std::function<void()> action)
     {
         ui::Button* button = MenuLayer::createButton(title, 16);
@@ -82,7 +83,7 @@ protected:
             if (type == ui::Widget::TouchEventType::ENDED)
                 action();
         });
-        scene->addChild(button);
+        scene->addChild(button, MenuController::kMenuBarZOrder + 1);
         return button;
     }
 

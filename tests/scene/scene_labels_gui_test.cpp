@@ -3,6 +3,8 @@
 
 #include "AppState.h"
 #include "MainScene.h"
+#include "MenuBar.h"
+#include "MenuController.h"
 #include "SceneLabels.h"
 #include "WindowFixture.h"
 #include "support/SceneFixture.h"
@@ -41,6 +43,11 @@ TEST_F(SceneDrawingTest, PowerViewShowsItsScalesInTheStrip)
     MainScene* scene = MainScene::create();
     scene->setClock([] { return int64_t(1'700'000'000'000); });
     director->runWithScene(scene);
+    renderFrame(1.0f / 60.0f);
+    // The labels show where the bar has slid away.
+    MenuBar* bar = MenuController::getInstance()->menuBar();
+    ASSERT_NE(bar, nullptr);
+    bar->collapse(false);
     for (int i = 0; i < 4; ++i)
         renderFrame(1.0f / 60.0f);
     frame.saveIfRequested("scene-power-labels");
@@ -59,7 +66,8 @@ TEST_F(SceneDrawingTest, PowerViewShowsItsScalesInTheStrip)
     state->cursors.on = 0;
     for (int i = 0; i < 2; ++i)
         renderFrame(1.0f / 60.0f);
-    EXPECT_FALSE(lit(0, 959, 2, 72));
+    // (The collapsed bar's fly button stays at the right end.)
+    EXPECT_FALSE(lit(0, static_cast<int>(959 - bar->flyButtonWidth()), 2, 72));
 }
 
 } // namespace

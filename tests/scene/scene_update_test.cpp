@@ -19,6 +19,7 @@
 #include "HistoryStore.h"
 #include "Localization.h"
 #include "MainScene.h"
+#include "MenuController.h"
 #include "RetryLock.h"
 #include "RssiLayer.h"
 #include "ScalingPopoverLayer.h"
@@ -100,7 +101,7 @@ TEST_F(MainSceneUpdateTest, AccessPointLayersJoinTheSpectrumStackWhereTheyBelong
         EXPECT_EQ(scene->spectrumMeasureLayer() != nullptr, c.panel) << what;
         ASSERT_NE(scene->channelGuideLayer(), nullptr) << what;
         // The guide lies over the whole graph area, above the other panes.
-        EXPECT_FLOAT_EQ(scene->channelGuideLayer()->getContentSize().height, 640 - MainScene::kMenuBarHeight - 2);
+        EXPECT_FLOAT_EQ(scene->channelGuideLayer()->getContentSize().height, 640 - MenuController::getInstance()->menuBarHeight() - 2);
         EXPECT_EQ(scene->getChildren().getIndex(scene->channelGuideLayer()) >
                       scene->getChildren().getIndex(scene->spectrumMeasureLayer()),
                   true) << what;

@@ -1,0 +1,30 @@
+#include "ActivityWheelRequest.h"
+
+#include "cocos2d.h"
+
+#include "MenuBar.h"
+#include "MenuController.h"
+
+void ActivityWheelRequest::request(bool shown)
+{
+    _wanted.store(shown);
+    if (_pending.exchange(true))
+        return;
+    ++_posted;
+    cocos2d::Director::getInstance()->getScheduler()->performFunctionInCocosThread([this] { apply(); });
+}
+
+void ActivityWheelRequest::apply()
+{
+    // Counted, then cleared before the wanted state is read: a request
+    // stored after the read finds nothing pending and posts again.
+    ++_applied;
+    _pending.store(false);
+    MenuBar* bar = MenuController::getInstance()->menuBar();
+    if (!bar)
+        return;
+    if (_wanted.load())
+        bar->showActivityWheels();
+    else
+        bar->hideActivityWheels();
+}
