@@ -1,6 +1,7 @@
 // Spectrum view rendering: one frame of the graticule, three traces, the
 // density image and the axis labels at 768 bins (6 GHz) under the window
-// the program uses (Xvfb with llvmpipe in CI), and the cost of one density
+// the program uses (Xvfb with llvmpipe in CI), with and without the menu
+// bar and its replay bar (trim guide on), and the cost of one density
 // rebuild on its own.
 #include <benchmark/benchmark.h>
 
@@ -15,6 +16,8 @@
 #include "ColorMapBuilders.h"
 #include "DensityImage.h"
 #include "GridLayer.h"
+#include "MenuBar.h"
+#include "MenuController.h"
 #include "OverlayLayer.h"
 #include "RssiLayer.h"
 #include "cocos2d/Application.h"
@@ -117,8 +120,28 @@ Scene* spectrumScene()
     return scene;
 }
 
+// The menu bar along the bottom with the replay bar slid in, the trim
+// guide on and a 40-minute recording on its track.
+void addMenuBars(Scene* scene)
+{
+    AppState& app = *AppState::getInstance();
+    app.sizeClass = 3;
+    const int64_t now = 1'700'000'000'000;
+    app.recordedStart = now - 40 * 60'000;
+    app.recordedEnd = now;
+    app.replayPosition = now - 10 * 60'000;
+    app.replayFrom = now - 30 * 60'000;
+    app.replayTo = now - 20 * 60'000;
+    app.replayTrimGuide = true;
+    MenuController* controller = MenuController::getInstance();
+    controller->setScene(scene);
+    if (MenuBar* bar = controller->menuBar())
+        bar->showReplayBar(false);
+}
+
 // One frame per iteration, each with a new sweep (traces recomputed and
-// redrawn); with range(0) = 1 also a new density grid to upload.
+// redrawn); with range(0) = 1 also a new density grid to upload; with
+// range(1) = 1 the menu bar and replay bar drawn over it.
 void BM_SpectrumFrame(benchmark::State& state)
 {
     if (!openWindow()) {
@@ -129,6 +152,9 @@ void BM_SpectrumFrame(benchmark::State& state)
     const bool density = state.range(0) != 0;
     Scene* scene = spectrumScene();
     Director* director = Director::getInstance();
+    MenuController::getInstance()->setScene(nullptr);
+    if (state.range(1) != 0)
+        addMenuBars(scene);
     director->runWithScene(scene);
     SweepStore& store = app.sweepStore(kBand);
     int s = 0;
@@ -154,7 +180,14 @@ void BM_SpectrumFrame(benchmark::State& state)
         glFinish();
     }
 }
-BENCHMARK(BM_SpectrumFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_SpectrumFrame)
+    ->ArgNames({"density", "bars"})
+    ->Args({0, 0})
+    ->Args({0, 1})
+    ->Args({1, 0})
+    ->Args({1, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 // The CPU part of one density rebuild: alpha from the counts, running sums,
 // colours from the palette, for a 768 × 256 grid.

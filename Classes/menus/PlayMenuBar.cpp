@@ -233,7 +233,9 @@ void PlayMenuBar::updatePlayButton()
     const char* image = playing ? "TimeBarPlay.png" : "TimeBarPause.png";
     if (_playButton->getNormalFile().file != image)
         _playButton->loadTextureNormal(image);
-    _playButton->setColor(playing ? kPlayButtonTint : Color3B::WHITE);
+    const Color3B tint = playing ? kPlayButtonTint : Color3B::WHITE;
+    if (_playButton->getColor() != tint)
+        _playButton->setColor(tint);
 }
 
 void PlayMenuBar::onPlayButton(ui::Widget::TouchEventType type)
@@ -313,6 +315,9 @@ void PlayMenuBar::update(float delta)
         _spanStartMarker->setAnchorPoint(Vec2(0.5f, 1.0f));
     }
 
+    // The play button follows the clock, whoever changed it (a view switch
+    // starts it again).
+    updatePlayButton();
     const int32_t pauseValue = state->replayPaused.load();
     const bool playing = pauseValue >= 1 && pauseValue <= 3;
     const Color3B markerColour = playing ? kPlayingMarkerColour : kPausedMarkerColour;
