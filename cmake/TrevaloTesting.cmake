@@ -41,10 +41,13 @@ function(trevalo_add_area_tests area)
     target_link_libraries(${area}_gui_tests PRIVATE ${_libs} trevalo_test_main GTest::gmock)
     # gtest_discover_tests flattens a list-valued LABELS property, so the
     # second label comes from a directory of its own (directory labels add up).
+    # The GUI tests share one virtual screen without a window manager, where
+    # windows open over each other and a covered window reads back another's
+    # pixels: they take the screen one at a time.
     set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${area}_gui_labels)
     file(WRITE ${_dir}/CMakeLists.txt
       "set_property(DIRECTORY PROPERTY LABELS gui)\n"
-      "gtest_discover_tests(${area}_gui_tests PROPERTIES LABELS ${area} TIMEOUT 180 "
+      "gtest_discover_tests(${area}_gui_tests PROPERTIES LABELS ${area} TIMEOUT 180 RESOURCE_LOCK screen "
       "DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)\n")
     add_subdirectory(${_dir} ${_dir}-build)
   endif()
