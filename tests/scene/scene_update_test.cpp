@@ -168,8 +168,10 @@ protected:
         MainSceneUpdateTest::SetUp();
         HistoryStore::createAppStores();
         live = state->liveHistory;
-        ASSERT_TRUE(live->create(std::string(std::getenv("TREVALO_TEST_TMP")) + "/trim.db"));
+        // The store outlives the fixture: its clock is this one before it
+        // records anything (creating it records the first settings).
         live->setClock([this] { return eventTime; });
+        ASSERT_TRUE(live->create(std::string(std::getenv("TREVALO_TEST_TMP")) + "/trim.db"));
     }
     void TearDown() override
     {
