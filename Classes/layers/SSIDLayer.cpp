@@ -284,12 +284,12 @@ void SSIDLayer::update(float dt)
         DrawNode* node;
         if (static_cast<std::size_t>(n) < _curveNodes.size()) {
             node = _curveNodes[n];
-            node->clear();
         } else {
             node = DrawNode::create(kLineWidth);
             node->retain();
             addChild(node);
             _curveNodes.push_back(node);
+            _drawnShapes.emplace_back();
         }
 
         const bool isChosen = std::equal(std::begin(ap.bssid), std::end(ap.bssid), chosen);
@@ -319,17 +319,13 @@ void SSIDLayer::update(float dt)
             label->setTag(n);
         }
 
-        const Color4F lineColour = toColor4F(colour);
-        if (shape->arch) {
-            const float radius = shape->baseWidth / 2;
-            node->drawCircle(Vec2(shape->x, 0), radius, 0, kArchSegments, false, 1.0f, height / radius, lineColour);
-        } else {
-            const float x = shape->x;
-            const float b = shape->baseWidth / 2;
-            const float t = shape->topWidth / 2;
-            node->drawLine(Vec2(x - b, 0), Vec2(x - t, height), lineColour);
-            node->drawLine(Vec2(x - t, height), Vec2(x + t, height), lineColour);
-            node->drawLine(Vec2(x + b, 0), Vec2(x + t, height), lineColour);
+        // A curve that looks as it did is left alone: redrawing it would
+        // count as a change of what is shown.
+        const DrawnShape drawn{*shape, height, colour};
+        if (!(_drawnShapes[n] == drawn)) {
+            _drawnShapes[n] = drawn;
+            node->clear();
+            drawShape(node, *shape, height, toColor4F(colour));
         }
         node->setTag(n);
 
@@ -348,12 +344,30 @@ void SSIDLayer::update(float dt)
         _curveNodes.back()->removeFromParent();
         _curveNodes.back()->release();
         _curveNodes.pop_back();
+        _drawnShapes.pop_back();
     }
     while (_ssidLabels.size() > labelsUsed) {
         _ssidLabels.back()->removeFromParent();
         _ssidLabels.back()->release();
         _ssidLabels.pop_back();
     }
+}
+
+void SSIDLayer::drawShape(DrawNode* node, const Shape& shape, float height, const Color4F& colour)
+{
+    if (shape.arch) {
+        // An ellipse through the base points and the top; its lower half
+        // lies below the layer and is clipped.
+        const float radius = shape.baseWidth / 2;
+        node->drawCircle(Vec2(shape.x, 0), radius, 0, kArchSegments, false, 1.0f, height / radius, colour);
+        return;
+    }
+    const float x = shape.x;
+    const float b = shape.baseWidth / 2;
+    const float t = shape.topWidth / 2;
+    node->drawLine(Vec2(x - b, 0), Vec2(x - t, height), colour);
+    node->drawLine(Vec2(x - t, height), Vec2(x + t, height), colour);
+    node->drawLine(Vec2(x + b, 0), Vec2(x + t, height), colour);
 }
 
 // --- touches and choosing ------------------------------------------------------------

@@ -8,6 +8,7 @@
 
 #include "AlertViewDelegate.h"
 #include "ClippedLayer.h"
+#include "cocos2d/Color4B.h"
 
 struct AccessPoint;
 
@@ -104,6 +105,18 @@ protected:
     ~SSIDLayer() override;
 
 private:
+    // What a curve node holds, so that an unchanged curve is not redrawn.
+    struct DrawnShape {
+        Shape shape{false, 0, 0, 0};
+        float height = -1;
+        cocos2d::Color4B colour;
+        bool operator==(const DrawnShape& o) const
+        {
+            return shape.arch == o.shape.arch && shape.x == o.shape.x && shape.baseWidth == o.shape.baseWidth &&
+                   shape.topWidth == o.shape.topWidth && height == o.height && colour == o.colour;
+        }
+    };
+    static void drawShape(cocos2d::DrawNode* node, const Shape& shape, float height, const cocos2d::Color4F& colour);
     void choose(const SSIDCurve& curve);
     void confirm(const SSIDCurve& curve);
     void openPicker();
@@ -112,6 +125,7 @@ private:
     bool _show5GHz = true;
     float _frameTime = 0;
     std::vector<cocos2d::DrawNode*> _curveNodes; // retained children, reused
+    std::vector<DrawnShape> _drawnShapes;        // what each curve node holds
     std::vector<cocos2d::Label*> _ssidLabels;    // retained children, reused
     std::vector<SSIDCurve> _curves;              // drawn in the last frame
     std::vector<SSIDCurve> _candidates;          // hit by the last accepted touch

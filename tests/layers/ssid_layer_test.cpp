@@ -369,3 +369,26 @@ TEST_F(SSIDLayerTest, PickerRowsNameHiddenNetworksByBssidAndCutLongNames)
     EXPECT_EQ(layer->titleForRow(2), "abcdefghijk...pqrstuvwxyz");
     EXPECT_EQ(layer->titleForRow(3), "abcdefghijklmnopqrstuvwxy");
 }
+
+TEST_F(SSIDLayerTest, ACurveIsRedrawnWhenItsLevelOrColourChanges)
+{
+    AccessPoint& ap = add("Net", 6, AccessPoint::PhyN, 20, -50, 1);
+    frame();
+    ASSERT_EQ(layer->curveNodes().size(), 1u);
+    const DrawNode* node = layer->curveNodes()[0];
+    ASSERT_EQ(node->getSegments().size(), 3u);
+    EXPECT_FLOAT_EQ(node->getSegments()[1].from.y, 200);
+    frame();
+    EXPECT_EQ(node->getSegments().size(), 3u) << "a steady curve keeps its lines";
+
+    ap.rssi = ap.levelFrom = ap.levelShown = ap.levelTo = -25;
+    frame();
+    ASSERT_EQ(node->getSegments().size(), 3u);
+    EXPECT_FLOAT_EQ(node->getSegments()[1].from.y, 300);
+
+    // Chosen: drawn white instead of grey.
+    EXPECT_FLOAT_EQ(node->getSegments()[1].color.r, 96 / 255.0f);
+    app.reportAccessPoint.bssid[5] = 1;
+    frame();
+    EXPECT_FLOAT_EQ(node->getSegments()[1].color.r, 1.0f);
+}
