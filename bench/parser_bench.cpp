@@ -4,9 +4,12 @@
 // thread reads them. Once with the live capture database closed (parsing
 // alone) and once with a real live database recording every sweep and
 // power packet. Allocations per packet are counted through the global
-// operator new.
+// operator new. Beside the figure it prints a scan of the same stream for
+// sync bytes, timed in the same run (the goal is at least 200 MB/s parsed
+// with no allocation).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +20,8 @@
 #include <unistd.h>
 
 #include "AccessoryCommunicationDelegate.h"
+#include "AccessoryProtocol.h"
+#include "BenchReference.h"
 #include "AppState.h"
 #include "HistoryStore.h"
 #include "KestrovaAccessoryDevice.h"
@@ -124,6 +129,14 @@ void parse(benchmark::State& bench, bool recording)
         delegate.didReceiveData(nullptr, &device, stream.bytes.data() + pos,
                                 static_cast<unsigned>(std::min<size_t>(kReadSize, stream.bytes.size() - pos)));
 
+    // The same-run reference: a scan of the stream for sync bytes, the
+    // least any parser must do with every byte.
+    long syncBytes = 0;
+    const double scanSeconds = bench_reference::meanSeconds(200, [&] {
+        syncBytes = static_cast<long>(std::count(stream.bytes.begin(), stream.bytes.end(), AccessoryProtocol::kSync));
+        benchmark::DoNotOptimize(syncBytes);
+    });
+
     const long before = gAllocations.load();
     long packets = 0;
     for (auto _ : bench) {
@@ -135,6 +148,7 @@ void parse(benchmark::State& bench, bool recording)
     const long allocations = gAllocations.load() - before;
     bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations()) * static_cast<int64_t>(stream.bytes.size()));
     bench.counters["packets_per_s"] = benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kIsRate);
+    bench.counters["sync_scan_bytes_per_second"] = static_cast<double>(stream.bytes.size()) / scanSeconds;
     bench.counters["allocs_per_packet"] = packets ? static_cast<double>(allocations) / static_cast<double>(packets) : 0.0;
     if (recording)
         state->liveHistory->close();

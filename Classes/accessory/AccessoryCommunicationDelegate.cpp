@@ -298,6 +298,27 @@ void AccessoryCommunicationDelegate::computeStatistics(float* out, const std::ve
     PowerStatistics::compute(out, samples.data(), samples.size(), dt);
 }
 
+void AccessoryCommunicationDelegate::computePendingStatistics()
+{
+    AppState* state = app();
+    const RollingSamples& samples = state->powerHistory.rollingHistory;
+    const std::size_t newest = std::min(samples.size(), _statisticsCount);
+    PowerStatistics::compute(state->powerMeasurements, samples.data() + (samples.size() - newest), newest,
+                             _statisticsDt);
+    _statisticsPending = false;
+    _lastStatisticsTime = _clock();
+    _statisticsComputed = true;
+}
+
+void AccessoryCommunicationDelegate::finishPowerStatistics()
+{
+    RetryLock lock(_parserMutex);
+    if (!_statisticsPending)
+        return;
+    RetryLock power(app()->powerMutex);
+    computePendingStatistics();
+}
+
 // --- framing -------------------------------------------------------------------
 
 void AccessoryCommunicationDelegate::didReceiveData(AccessoryCommunication*, KestrovaAccessoryDevice* device,
@@ -608,20 +629,23 @@ void AccessoryCommunicationDelegate::handlePower(const uint8_t* packet, uint32_t
                             --r.decimationCountdown;
                         }
                     }
-                    std::vector<float>& samples = history.rollingHistory;
+                    RollingSamples& samples = history.rollingHistory;
                     if (!_taken.empty()) {
-                        samples.insert(samples.end(), _taken.begin(), _taken.end());
+                        samples.append(_taken.data(), _taken.size(), kRollingHistoryLimit);
                         history.needsProcessing = true;
-                        if (samples.size() > kRollingHistoryLimit)
-                            samples.erase(samples.begin(),
-                                          samples.begin() + static_cast<std::ptrdiff_t>(samples.size() - kRollingHistoryLimit));
                     }
                     if (liveStore())
                         state->liveHistory->recordPowerSamples(_taken.data(), static_cast<int>(_taken.size()), 0);
-                    const size_t newest = std::min(samples.size(),
-                                                   static_cast<size_t>(std::max(0, snapshot.powerSamplesPerBlock)));
-                    PowerStatistics::compute(state->powerMeasurements, samples.data() + (samples.size() - newest),
-                                             newest, dt);
+                    // The statistics of the newest block: the same result
+                    // whenever they are computed, so not for every packet.
+                    _statisticsPending = true;
+                    _statisticsDt = dt;
+                    _statisticsCount = static_cast<size_t>(std::max(0, snapshot.powerSamplesPerBlock));
+                    const bool runCompletes =
+                        samples.size() >= kRollingHistoryLimit && state->powerRunState.load() == 2;
+                    if (runCompletes || !_statisticsComputed || now - _lastStatisticsTime >= kStatisticsPeriodMs ||
+                        now < _lastStatisticsTime)
+                        computePendingStatistics();
                     const double stepMs = static_cast<double>(snapshot.timeScale) * 1000.0 * 10.0 /
                         static_cast<double>(snapshot.powerSamplesPerBlock);
                     dataLogStep(false, 0, 0, _taken.data(), static_cast<unsigned>(_taken.size()), true,

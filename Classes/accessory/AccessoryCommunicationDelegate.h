@@ -35,6 +35,9 @@ public:
     static constexpr uint32_t kInitialReceiveCapacity = 1000;
     static constexpr size_t kRollingHistoryLimit = 2000;
     static constexpr int kPowerSampleCapacity = 1000;
+    // Shortest time between two statistics computations of the rolling
+    // display: the period at which the screen's data changes.
+    static constexpr int64_t kStatisticsPeriodMs = 100;
     static constexpr int kSpectrumBinCapacity = 768;
 
     using Clock = std::function<int64_t()>;
@@ -170,6 +173,12 @@ public:
 
     // --- power statistics and data log ---------------------------------------
     void computeStatistics(float* out, const std::vector<float>& samples, float dt);
+    // The rolling display's statistics are computed at most once per
+    // kStatisticsPeriodMs of the parser's clock (always when a single run
+    // completes); this computes one the parser left pending, on the newest
+    // samples as they are now. The worker calls it after every pass. Takes
+    // the parser and power mutexes.
+    void finishPowerStatistics();
     bool openDataLog();
     std::string writeDataLogHeader(bool headerWanted, bool spectrum, int headerKind, int region);
     std::string writeDataLogModeHeader();
@@ -232,6 +241,17 @@ private:
     std::vector<float> _block;
     std::vector<float> _taken;
     std::string _text;
+
+    // Rolling-display statistics not yet computed (parser mutex): the
+    // sample interval and how many of the newest samples they cover.
+    bool _statisticsPending = false;
+    float _statisticsDt = 0.0f;
+    std::size_t _statisticsCount = 0;
+    int64_t _lastStatisticsTime = 0;
+    bool _statisticsComputed = false; // _lastStatisticsTime is set
+    // Computes the pending rolling statistics; the caller holds the parser
+    // and power mutexes.
+    void computePendingStatistics();
 
     std::atomic<bool> _runsWithoutScene { false };
     // Recorded packets played while no accessory is connected.

@@ -653,6 +653,7 @@ void AccessoryCommunicationDelegate::workerThreadMain(AccessoryCommunicationDele
             continue;
         }
         const bool live = delegate->runWorkerPass();
+        delegate->finishPowerStatistics();
         worker.sleepUntil(start + (live ? kLivePeriod : kIdlePeriod));
     }
 }

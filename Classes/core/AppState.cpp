@@ -296,7 +296,7 @@ bool AppState::saveConfiguration(int slot)
     writeData(key("referenceHistory.processedHistory"),
               SettingsCodec::encodeFloatLists(referenceHistory.processedHistory));
     writeData(key("referenceHistory.alpha"), SettingsCodec::encodeFloats(referenceHistory.alpha));
-    writeData(key("referenceHistory.rollingHistory"), SettingsCodec::encodeFloats(referenceHistory.rollingHistory));
+    writeData(key("referenceHistory.rollingHistory"), SettingsCodec::encodeFloats(referenceHistory.rollingHistory.toVector()));
     writeData(key("referenceHistory.processedRollingHistory"),
               SettingsCodec::encodeFloats(referenceHistory.processedRollingHistory));
     ud->setIntegerForKey(key("referenceHistory.maxRollPointsNeeded").c_str(), referenceHistory.maxRollPointsNeeded);

@@ -84,7 +84,7 @@ protected:
     std::vector<float> rolling()
     {
         RetryLock lock(state()->powerMutex);
-        return state()->powerHistory.rollingHistory;
+        return state()->powerHistory.rollingHistory.toVector();
     }
 
     void rollingDisplay(int timeScaleIndex = 3)

@@ -87,7 +87,7 @@ TEST_F(DemoEndToEnd, OldestModelsRollingPowerPlaysInTimeOrder)
                                    calibration.multiplier +
                                calibration.offset);
     RetryLock lock(state()->powerMutex);
-    const std::vector<float>& rolling = state()->powerHistory.rollingHistory;
+    const RollingSamples& rolling = state()->powerHistory.rollingHistory;
     ASSERT_GE(rolling.size(), 200u);
     for (size_t j = 0; j < rolling.size(); ++j)
         ASSERT_FLOAT_EQ(rolling[j], expected[5 * j]) << "sample " << j;

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
+#include <cmath>
 #include <map>
 #include <memory>
 #include <set>
@@ -15,6 +17,7 @@
 #include "AtomicAccess.h"
 #include "HardwareInfo.h"
 #include "HistoryStore.h"
+#include "PowerStatistics.h"
 #include "RetryLock.h"
 #include "SceneLabels.h"
 
@@ -392,6 +395,73 @@ TEST_P(ParserFeed, OneSweepBlockOrListPerSlot)
             EXPECT_EQ(eventsSince(from, EventRecord::Spectrum), fed / perItem) << name;
         }
     }
+}
+
+// The rolling display's statistics are computed at most once per 100 ms of
+// the parser's clock, not for every packet: whenever they change they must
+// equal what computing them after that packet gives, and once the pending
+// computation is finished they equal those of the newest block.
+TEST_P(ParserFeed, RollingStatisticsEqualThoseOfTheNewestBlock)
+{
+    const int model = GetParam();
+    const std::vector<DemoRecordings::File> files = DemoRecordings::build(model);
+    record().step = 1;
+    feed(files[0].bytes.data(), files[0].bytes.size());
+    ASSERT_TRUE(record().discovered.load());
+    record().step = 15;
+    {
+        RetryLock sweep(state()->sweepMutex);
+        if (!state()->hardwareInfo.support_power || state()->hardwareInfo.fastTimeScaleCount <= 0)
+            GTEST_SKIP() << "no rolling power display";
+        state()->power_setting.timeScaleIndex = 0;
+    }
+    ASSERT_TRUE(state()->isFastTimeScale());
+    using Measurements = std::array<float, AppState::kPowerMeasurementCount>;
+    auto current = [&] {
+        RetryLock power(state()->powerMutex);
+        Measurements m;
+        std::copy(std::begin(state()->powerMeasurements), std::end(state()->powerMeasurements), m.begin());
+        return m;
+    };
+    auto expected = [&] {
+        const int32_t perBlock = state()->hardwareInfo.powerSamplesPerBlock;
+        const float dt = state()->currentTimeScale() * 10.0f / static_cast<float>(perBlock);
+        Measurements m = current();
+        RetryLock power(state()->powerMutex);
+        const RollingSamples& samples = state()->powerHistory.rollingHistory;
+        const size_t newest = std::min(samples.size(), static_cast<size_t>(perBlock));
+        PowerStatistics::compute(m.data(), samples.data() + samples.size() - newest, newest, dt);
+        return m;
+    };
+    auto same = [](const Measurements& a, const Measurements& b) {
+        for (size_t i = 0; i < a.size(); ++i)
+            if (!(a[i] == b[i] || (std::isnan(a[i]) && std::isnan(b[i]))))
+                return false;
+        return true;
+    };
+
+    const int64_t start = clock;
+    int changes = 0;
+    Measurements before = current();
+    for (const DemoRecordings::File& file : files) {
+        if (file.name.find("power") == std::string::npos)
+            continue;
+        const uint32_t slot = DemoReplay::powerFeedLength(model);
+        for (size_t at = 0; at + slot <= file.bytes.size(); at += slot) {
+            clock += 7;
+            feed(file.bytes.data() + at, slot);
+            const Measurements now = current();
+            if (!same(now, before)) {
+                ASSERT_TRUE(same(now, expected())) << file.name << " at " << at;
+                ++changes;
+            }
+            before = now;
+        }
+    }
+    EXPECT_GE(changes, 1);
+    EXPECT_LE(changes, (clock - start) / AccessoryCommunicationDelegate::kStatisticsPeriodMs + 1);
+    delegate.finishPowerStatistics();
+    EXPECT_TRUE(same(current(), expected()));
 }
 
 INSTANTIATE_TEST_SUITE_P(EverySet, ParserFeed, ::testing::Range(0, DemoRecordings::kModelCount));
