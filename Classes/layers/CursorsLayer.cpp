@@ -91,6 +91,7 @@ CursorsLayer* CursorsLayer::create()
 
 CursorsLayer::~CursorsLayer()
 {
+    unscheduleUpdate();
     if (_drawNode)
         _drawNode->release();
 }
@@ -110,6 +111,7 @@ bool CursorsLayer::init()
     listener->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
     listener->onTouchCancelled = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };
     Director::getInstance()->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, this);
+    scheduleUpdate();
     return true;
 }
 
@@ -274,13 +276,27 @@ std::vector<float> CursorsLayer::drawInputs() const
     return in;
 }
 
+bool CursorsLayer::differsFromDrawn(const std::vector<float>& inputs) const
+{
+    // Bit for bit, so a NaN height that stays NaN is no change.
+    return inputs.size() != _drawnInputs.size() ||
+           std::memcmp(inputs.data(), _drawnInputs.data(), inputs.size() * sizeof(float)) != 0;
+}
+
+void CursorsLayer::update(float dt)
+{
+    Layer::update(dt);
+    // The lines are drawn from the application state: a frame is due when
+    // anything they show changed.
+    if (differsFromDrawn(drawInputs()))
+        Director::getInstance()->setNeedsRedraw();
+}
+
 void CursorsLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
 {
     Layer::draw(renderer, transform, flags);
     std::vector<float> inputs = drawInputs();
-    // Bit for bit, so a NaN height that stays NaN is no change.
-    if (inputs.size() == _drawnInputs.size() &&
-        std::memcmp(inputs.data(), _drawnInputs.data(), inputs.size() * sizeof(float)) == 0)
+    if (!differsFromDrawn(inputs))
         return;
     _drawnInputs = std::move(inputs);
     redraw();

@@ -34,6 +34,7 @@ class CursorsLayer : public cocos2d::Layer {
 public:
     static CursorsLayer* create();
     bool init() override;
+    void update(float dt) override;
     void draw(cocos2d::Renderer* renderer, const cocos2d::Mat4& transform, uint32_t flags) override;
 
     // A spectrum pane (ticks per trace) rather than the power trace.
@@ -81,6 +82,7 @@ private:
     cocos2d::Color3B mainColour() const;
     // Everything the lines depend on, to redraw only on a change.
     std::vector<float> drawInputs() const;
+    bool differsFromDrawn(const std::vector<float>& inputs) const;
     void redraw();
 
     cocos2d::DrawNode* _drawNode = nullptr;

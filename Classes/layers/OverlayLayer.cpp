@@ -8,6 +8,7 @@
 #include "RetryLock.h"
 #include "ValueFormat.h"
 #include "WaterfallTimeScale.h"
+#include "cocos2d/Director.h"
 #include "cocos2d/Label.h"
 #include "cocos2d/LayerColor.h"
 
@@ -141,6 +142,10 @@ void OverlayLayer::update(float dt)
 {
     Layer::update(dt);
     _frameTime = dt;
+    // The labels fade in draw(): keep frames coming until the fade is done.
+    const bool shown = AppState::getInstance()->common_settings.axisLegends;
+    if (shown ? _fade < 1.0f : _fade > 0.0f)
+        Director::getInstance()->setNeedsRedraw();
 }
 
 std::vector<OverlayLayer::ScaleMark> OverlayLayer::amplitudeMarks(float bottom, float top, float height, float step)

@@ -146,6 +146,7 @@ void RssiLayer::update(float dt)
     AppState& app = *AppState::getInstance();
     lockWithRetry(app.sweepMutex);
     int placedBand = -1;
+    bool changed = false;
     forEachBand([&](int k) {
         SweepStore& store = app.sweepStore(k);
         TraceComputer::Settings settings;
@@ -154,9 +155,23 @@ void RssiLayer::update(float dt)
         settings.averageAmount = app.spectrum_settings.averageTime;
         settings.sweepInterval = app.hardwareInfo.sweepPeriod[k];
         TraceComputer::computeTraces(store, settings);
+        if (store.traces.tracesUpdated)
+            changed = true;
         rebuildDensity(store);
         placedBand = k;
     });
+    // The traces, the readouts under the cursors and the cached settings
+    // are drawn from the application state: a frame is needed when any of
+    // them changed.
+    const float cursors[2] = {app.cursors.positions[CursorSettings::Vertical].first,
+                              app.cursors.positions[CursorSettings::Vertical].second};
+    if (cursors[0] != _cachedCursors[0] || cursors[1] != _cachedCursors[1]) {
+        _cachedCursors[0] = cursors[0];
+        _cachedCursors[1] = cursors[1];
+        changed = true;
+    }
+    if (changed || settingsDiffer())
+        Director::getInstance()->setNeedsRedraw();
     // Placed after the rebuild, so a new image is positioned in the frame
     // that first shows it.
     placeDensitySprites(placedBand);
@@ -253,16 +268,23 @@ void RssiLayer::rebuildDensity(SweepStore& store)
     grid.rebuild = false;
 }
 
+bool RssiLayer::settingsDiffer() const
+{
+    const AppState& app = *AppState::getInstance();
+    return std::memcmp(app.spectrum_settings.traceKinds, _cachedSlots, sizeof _cachedSlots) != 0 ||
+           (app.common_settings.traceStyle == 1) != _cachedDots ||
+           !sameFloat(app.visibleRangeBottom.load(), _cachedBottom) || !sameFloat(app.visibleRangeTop.load(), _cachedTop);
+}
+
 bool RssiLayer::refreshCachedSettings()
 {
+    if (!settingsDiffer())
+        return false;
     const AppState& app = *AppState::getInstance();
     const uint8_t* slots = app.spectrum_settings.traceKinds;
     const bool dots = app.common_settings.traceStyle == 1;
     const float bottom = app.visibleRangeBottom.load();
     const float top = app.visibleRangeTop.load();
-    if (std::memcmp(slots, _cachedSlots, sizeof _cachedSlots) == 0 && dots == _cachedDots &&
-        sameFloat(bottom, _cachedBottom) && sameFloat(top, _cachedTop))
-        return false;
     _waveMask = 0;
     for (int i = 0; i < 3; ++i) {
         if (slots[i] == static_cast<uint8_t>(SpectrumWave::HEAT_MAP))

@@ -26,7 +26,8 @@ class SweepStore;
 // and computes the readouts under the vertical cursors.
 //
 // update: recomputes the traces of each shown band when a sweep arrived and
-// rebuilds the density image when its grid is dirty. draw: redraws the
+// rebuilds the density image when its grid is dirty; asks the director for
+// a frame when new traces, a moved cursor or changed settings need one. draw: redraws the
 // traces when they changed or a slot, the dot style or the display range
 // changed; writes the cursor readouts every frame. Both hold the sweep mutex.
 class RssiLayer : public ClippedLayer, public BandSelection {
@@ -63,6 +64,9 @@ private:
     // the kinds of one redraw.
     void placePeakMarkers(const SweepStore& store, int kind, std::size_t& index);
     bool refreshCachedSettings();
+    // The trace slots, dot style or display range differ from the ones
+    // the traces were last drawn with.
+    bool settingsDiffer() const;
 
     float _frameTime = 0;
     cocos2d::DrawNode* _traceNode = nullptr;
@@ -75,6 +79,7 @@ private:
     bool _cachedDots = false;
     float _cachedBottom = std::numeric_limits<float>::quiet_NaN();
     float _cachedTop = std::numeric_limits<float>::quiet_NaN();
+    float _cachedCursors[2] = {-1.0f, -1.0f}; // vertical pair the readouts were taken at
     uint8_t _waveMask = 0;
     std::vector<uint8_t> _fillPixels;
     std::vector<uint8_t> _densityPixels;

@@ -142,7 +142,7 @@ bool MenuLayer::init()
 void MenuLayer::setContentSize(const Size& size)
 {
     Layer::setContentSize(size);
-    _needsLayout = true;
+    setNeedsLayout();
 }
 
 void MenuLayer::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)
@@ -194,7 +194,7 @@ void MenuLayer::addRow(ui::Widget* row)
 {
     if (_rowContainer && row) {
         _rowContainer->addChild(row);
-        _needsLayout = true;
+        setNeedsLayout();
     }
 }
 
@@ -203,7 +203,7 @@ void MenuLayer::removeAllRows()
     if (!_rowContainer)
         return;
     _rowContainer->removeAllChildrenWithCleanup(true);
-    _needsLayout = true;
+    setNeedsLayout();
 }
 
 const Vector<Node*>& MenuLayer::rows() const
@@ -217,7 +217,7 @@ void MenuLayer::setFontSize(float size)
     if (size == _fontSize)
         return;
     _fontSize = size;
-    _needsLayout = true;
+    setNeedsLayout();
 }
 
 void MenuLayer::setItemSpacing(float spacing)
@@ -225,7 +225,7 @@ void MenuLayer::setItemSpacing(float spacing)
     if (spacing == _itemSpacing)
         return;
     _itemSpacing = spacing;
-    _needsLayout = true;
+    setNeedsLayout();
 }
 
 void MenuLayer::setRowSpacing(float spacing)
@@ -233,7 +233,7 @@ void MenuLayer::setRowSpacing(float spacing)
     if (spacing == _rowSpacing)
         return;
     _rowSpacing = spacing;
-    _needsLayout = true;
+    setNeedsLayout();
 }
 
 void MenuLayer::setPadding(const ui::Margin& padding)
@@ -241,7 +241,7 @@ void MenuLayer::setPadding(const ui::Margin& padding)
     if (padding == _padding)
         return;
     _padding = padding;
-    _needsLayout = true;
+    setNeedsLayout();
 }
 
 void MenuLayer::setScrollingEnabled(bool enabled)

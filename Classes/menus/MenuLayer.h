@@ -85,8 +85,17 @@ public:
     void setPadding(const cocos2d::ui::Margin& padding);
     const cocos2d::ui::Margin& padding() const { return _padding; }
 
-    void setNeedsRefresh() { _needsRefresh = true; }
-    void setNeedsLayout() { _needsLayout = true; }
+    // Both ask the director for a frame: the work is done in the next visit.
+    void setNeedsRefresh()
+    {
+        _needsRefresh = true;
+        noteChange();
+    }
+    void setNeedsLayout()
+    {
+        _needsLayout = true;
+        noteChange();
+    }
     bool needsRefresh() const { return _needsRefresh; }
     bool needsLayout() const { return _needsLayout; }
 

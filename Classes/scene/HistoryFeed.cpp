@@ -10,6 +10,7 @@
 #include "RetryLock.h"
 #include "SweepStatistics.h"
 #include "UtilizationStatistics.h"
+#include "cocos2d/Director.h"
 
 #include <algorithm>
 #include <cmath>
@@ -171,6 +172,10 @@ void HistoryFeed::update()
         }
     }
     lastReplayMode_ = replay;
+    // What the step applied is drawn from the application state: the next
+    // frame shows it.
+    if (cleared || reload || lastIndex > 0)
+        cocos2d::Director::getInstance()->setNeedsRedraw();
 }
 
 void HistoryFeed::loadSpectrumEvents(HistoryStore& store, const std::vector<EventRecord>& events)

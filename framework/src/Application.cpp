@@ -9,10 +9,12 @@
 #include <cassert>
 #include <cctype>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
 #include "cocos2d/Director.h"
+#include "cocos2d/FrameStatistics.h"
 #include "cocos2d/GLView.h"
 
 extern char** environ;
@@ -91,15 +93,24 @@ int Application::run()
         return 1;
     }
     view->retain();
+    const std::string statisticsPath = FrameStatistics::requestedPath();
+    FrameStatistics statistics;
+    statistics.start();
     while (!view->windowShouldClose() && !_closeRequested) {
         const auto frameStart = std::chrono::steady_clock::now();
+        const unsigned int drawnBefore = director->getDrawnFrames();
         director->mainLoop();
+        if (!statisticsPath.empty())
+            statistics.addFrame(std::chrono::duration<double>(std::chrono::steady_clock::now() - frameStart).count(),
+                                director->getDrawnFrames() != drawnBefore);
         view->pollEvents();
         if (pollOutsideCloseRequest())
             requestClose();
         const auto interval = std::chrono::duration<double>(director->getAnimationInterval());
         std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval));
     }
+    if (!statisticsPath.empty() && !statistics.write(statisticsPath))
+        std::fprintf(stderr, "Cannot write the frame statistics to %s\n", statisticsPath.c_str());
     closingStarted();
     // The running scene's onExit runs here, before run() returns.
     director->end();

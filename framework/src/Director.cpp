@@ -45,6 +45,7 @@ void Director::setOpenGLView(GLView* view)
     _openGLView = view;
     _ended = false;
     setViewport();
+    setNeedsRedraw();
 }
 
 void Director::runWithScene(Scene* scene)
@@ -71,6 +72,7 @@ void Director::setNextScene()
     if (old)
         old->release();
     next->onEnter();
+    setNeedsRedraw();
 }
 
 void Director::mainLoop()
@@ -106,22 +108,27 @@ void Director::frame(float dt)
     if (_nextScene)
         setNextScene();
 
-    const bool canRender = _openGLView && _openGLView->isOpenGLReady();
-    if (canRender) {
-        _openGLView->applyViewport();
-        _renderer->clear();
+    if (_needsRedraw.exchange(false, std::memory_order_relaxed)) {
+        _drawing = true;
+        const bool canRender = _openGLView && _openGLView->isOpenGLReady();
+        if (canRender) {
+            _openGLView->applyViewport();
+            _renderer->clear();
+        }
+        if (Scene* scene = _runningScene.load(std::memory_order_acquire))
+            scene->visit(_renderer, Mat4::IDENTITY, 0);
+        if (canRender)
+            _renderer->render();
+        else
+            _renderer->clearCommands();
+
+        _eventDispatcher->dispatchCustomEvent(EVENT_AFTER_DRAW);
+
+        if (canRender && _openGLView)
+            _openGLView->swapBuffers();
+        _drawing = false;
+        ++_drawnFrames;
     }
-    if (Scene* scene = _runningScene.load(std::memory_order_acquire))
-        scene->visit(_renderer, Mat4::IDENTITY, 0);
-    if (canRender)
-        _renderer->render();
-    else
-        _renderer->clearCommands();
-
-    _eventDispatcher->dispatchCustomEvent(EVENT_AFTER_DRAW);
-
-    if (canRender && _openGLView)
-        _openGLView->swapBuffers();
     ++_totalFrames;
     _inFrame = false;
 
@@ -146,6 +153,7 @@ void Director::startAnimation()
     _invalid = false;
     // The time spent stopped is not a frame's worth of progress.
     _nextDeltaTimeZero = true;
+    setNeedsRedraw();
 }
 
 void Director::pause()
@@ -197,6 +205,7 @@ void Director::setViewport()
     Size size = getWinSize();
     _openGLView->setViewPortInPoints(0.0f, 0.0f, size.width, size.height);
     updateProjection();
+    setNeedsRedraw();
 }
 
 void Director::updateProjection()

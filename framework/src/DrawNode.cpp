@@ -48,6 +48,7 @@ void DrawNode::appendQuad(const Vec2& a, const Vec2& b, const Vec2& c, const Vec
     for (const Vec2* corner : {&a, &b, &c, &c, &b, &d})
         _triangles.push_back({*corner, bytes});
     _dirty = true;
+    noteChange();
 }
 
 void DrawNode::drawLine(const Vec2& from, const Vec2& to, const Color4F& color)
@@ -129,6 +130,8 @@ void DrawNode::drawCircle(const Vec2& center, float radius, float angle, unsigne
 
 void DrawNode::clear()
 {
+    if (!_triangles.empty())
+        noteChange();
     _segments.clear();
     _dots.clear();
     _fills.clear();

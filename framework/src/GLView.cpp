@@ -206,6 +206,11 @@ Vec2 GLView::convertWindowToDesign(float windowX, float windowY) const
 void GLView::handleMouseEvent(MouseEventType type, float windowX, float windowY)
 {
     const Vec2 point = convertWindowToDesign(windowX, windowY);
+    // Input may change what is shown in ways no node setter sees (a
+    // listener that only moves application state): draw the next frame.
+    // A pointer that merely moves without a touch changes nothing.
+    if (type != MouseEventType::MOVE || _activeTouch)
+        Director::getInstance()->setNeedsRedraw();
     switch (type) {
     case MouseEventType::PRESS:
         // A press while a touch is still open means its release was lost
@@ -249,6 +254,7 @@ void GLView::handleMouseScroll(float windowX, float windowY, float steps)
 {
     if (_activeTouch || steps == 0.0f || !std::isfinite(steps))
         return;
+    Director::getInstance()->setNeedsRedraw();
     // A step's worth of scrolling in either direction makes one pinch; a
     // change of direction starts counting afresh.
     if ((steps > 0.0f) != (_scrollRemainder > 0.0f))
@@ -292,6 +298,7 @@ void GLView::dispatchPinch(const Vec2& centre, bool apart)
 
 void GLView::handleKeyEvent(EventKeyboard::KeyCode keyCode, bool pressed)
 {
+    Director::getInstance()->setNeedsRedraw();
     EventKeyboard event(keyCode, pressed);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
@@ -301,6 +308,7 @@ void GLView::handleCharInput(unsigned int codepoint)
     const std::string text = encodeUtf8(codepoint);
     if (text.empty())
         return;
+    Director::getInstance()->setNeedsRedraw();
     Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(EVENT_TEXT_INPUT,
                                                                        const_cast<std::string*>(&text));
 }

@@ -135,6 +135,13 @@ void onWindowSize(GLFWwindow* window, int width, int height)
         view->handleWindowResize(width, height);
 }
 
+// The window system lost the window's pixels (uncovered, mapped again):
+// draw the next frame even if nothing changed.
+void onRefresh(GLFWwindow*)
+{
+    Director::getInstance()->setNeedsRedraw();
+}
+
 void onIconify(GLFWwindow* window, int iconified)
 {
     if (GLViewImpl* view = viewOf(window))
@@ -210,6 +217,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     glfwSetCharCallback(_window, onChar);
     glfwSetWindowSizeCallback(_window, onWindowSize);
     glfwSetWindowIconifyCallback(_window, onIconify);
+    glfwSetWindowRefreshCallback(_window, onRefresh);
 
     int actualWidth = width;
     int actualHeight = height;
@@ -287,6 +295,7 @@ void GLViewImpl::handleIconify(bool iconified)
     if (_iconified == iconified)
         return;
     _iconified = iconified;
+    Director::getInstance()->setNeedsRedraw();
     Application* app = Application::getInstance();
     if (!app)
         return;

@@ -144,12 +144,16 @@ void Label::setString(const std::string& text)
 
 void Label::setTextColor(const Color4B& color)
 {
+    if (_textColor == color)
+        return;
     _textColor = color;
     updateQuads();
 }
 
 void Label::setAlignment(TextHAlignment hAlignment, TextVAlignment vAlignment)
 {
+    if (_hAlignment == hAlignment && _vAlignment == vAlignment)
+        return;
     _hAlignment = hAlignment;
     _vAlignment = vAlignment;
     updateContent();
@@ -167,18 +171,24 @@ void Label::setVerticalAlignment(TextVAlignment vAlignment)
 
 void Label::setDimensions(float width, float height)
 {
+    if (_dimensions.width == width && _dimensions.height == height)
+        return;
     _dimensions = Size(width, height);
     updateContent();
 }
 
 void Label::setMaxLineWidth(float maxLineWidth)
 {
+    if (_maxLineWidth == maxLineWidth)
+        return;
     _maxLineWidth = maxLineWidth;
     updateContent();
 }
 
 void Label::setOverflow(Overflow overflow)
 {
+    if (_overflow == overflow)
+        return;
     _overflow = overflow;
     updateContent();
 }
@@ -207,6 +217,7 @@ void Label::updateContent()
 
 void Label::updateQuads()
 {
+    noteChange();
     for (Page& page : _pages) {
         page.vertices.clear();
         page.indices.clear();

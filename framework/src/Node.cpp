@@ -87,6 +87,11 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name)
     insertChild(child, localZOrder);
 }
 
+void Node::noteChange()
+{
+    Director::getInstance()->noteChange();
+}
+
 void Node::insertChild(Node* child, int localZOrder)
 {
     _children.pushBack(child);
@@ -152,6 +157,7 @@ void Node::detachChild(Node* child, bool cleanup)
     child->updateDisplayedColor(Color3B::WHITE);
     _children.eraseObject(child);
     child->release();
+    noteChange();
 }
 
 void Node::removeChildByTag(int tag, bool cleanup)
@@ -181,6 +187,7 @@ void Node::reorderChild(Node* child, int localZOrder)
     child->_localZOrder = localZOrder;
     child->_orderOfArrival = ++s_globalOrderOfArrival;
     _reorderChildDirty = true;
+    noteChange();
 }
 
 void Node::sortAllChildren()
@@ -197,6 +204,8 @@ void Node::sortAllChildren()
 
 void Node::setLocalZOrder(int localZOrder)
 {
+    if (_localZOrder == localZOrder)
+        return;
     if (_parent)
         _parent->reorderChild(this, localZOrder);
     else
@@ -253,6 +262,8 @@ void Node::setScale(float scale)
 
 void Node::setScale(float scaleX, float scaleY)
 {
+    if (_scaleX == scaleX && _scaleY == scaleY)
+        return;
     _scaleX = scaleX;
     _scaleY = scaleY;
     markTransformDirty();
@@ -260,18 +271,18 @@ void Node::setScale(float scaleX, float scaleY)
 
 void Node::setScaleX(float scaleX)
 {
-    _scaleX = scaleX;
-    markTransformDirty();
+    setScale(scaleX, _scaleY);
 }
 
 void Node::setScaleY(float scaleY)
 {
-    _scaleY = scaleY;
-    markTransformDirty();
+    setScale(_scaleX, scaleY);
 }
 
 void Node::setRotation(float rotation)
 {
+    if (_rotation == rotation)
+        return;
     _rotation = rotation;
     markTransformDirty();
 }
@@ -366,7 +377,10 @@ void Node::setOpacity(uint8_t opacity)
 
 void Node::updateDisplayedOpacity(uint8_t parentOpacity)
 {
-    _displayedOpacity = scaleChannel(_realOpacity, parentOpacity);
+    const uint8_t displayed = scaleChannel(_realOpacity, parentOpacity);
+    if (displayed != _displayedOpacity)
+        noteChange();
+    _displayedOpacity = displayed;
     updateColor();
     if (_cascadeOpacityEnabled)
         for (Node* child : _children)
@@ -391,9 +405,11 @@ void Node::setColor(const Color3B& color)
 
 void Node::updateDisplayedColor(const Color3B& parentColor)
 {
-    _displayedColor.r = scaleChannel(_realColor.r, parentColor.r);
-    _displayedColor.g = scaleChannel(_realColor.g, parentColor.g);
-    _displayedColor.b = scaleChannel(_realColor.b, parentColor.b);
+    const Color3B displayed(scaleChannel(_realColor.r, parentColor.r), scaleChannel(_realColor.g, parentColor.g),
+                            scaleChannel(_realColor.b, parentColor.b));
+    if (displayed != _displayedColor)
+        noteChange();
+    _displayedColor = displayed;
     updateColor();
     if (_cascadeColorEnabled)
         for (Node* child : _children)

@@ -125,6 +125,8 @@ void Sprite::setTextureRect(const Rect& rect, bool /*rotated*/, const Size& /*un
 
 void Sprite::setContentSize(const Size& size)
 {
+    if (size == getContentSize())
+        return;
     Node::setContentSize(size);
     updateGeometry();
 }
@@ -147,6 +149,9 @@ void Sprite::setFlippedY(bool flipped)
 
 void Sprite::setProgramState(backend::ProgramState* programState)
 {
+    if (programState == _programState)
+        return;
+    noteChange();
     CC_SAFE_RETAIN(programState);
     CC_SAFE_RELEASE(_programState);
     _programState = programState;
@@ -182,6 +187,7 @@ void Sprite::updateGeometry()
     _vertices.clear();
     _indices.clear();
     appendQuad(Rect(Vec2::ZERO, getContentSize()), _rect);
+    noteChange();
 }
 
 void Sprite::updateColor()

@@ -72,6 +72,7 @@ bool Texture2D::initWithData(const void* data, ssize_t dataLen, backend::PixelFo
     _contentSize = contentSize;
     _maxS = 1;
     _maxT = 1;
+    Director::getInstance()->noteChange();
     return true;
 }
 
@@ -94,11 +95,16 @@ bool Texture2D::initWithImage(Image* image)
 
 bool Texture2D::updateWithData(const void* data, int offsetX, int offsetY, int width, int height)
 {
-    return _backend && _backend->updateRegion(static_cast<const unsigned char*>(data), offsetX, offsetY, width, height);
+    if (!_backend || !_backend->updateRegion(static_cast<const unsigned char*>(data), offsetX, offsetY, width, height))
+        return false;
+    Director::getInstance()->noteChange();
+    return true;
 }
 
 void Texture2D::setAntiAliasTexParameters()
 {
+    if (_filter != backend::SamplerFilter::LINEAR)
+        Director::getInstance()->noteChange();
     _filter = backend::SamplerFilter::LINEAR;
     if (_backend)
         _backend->setFilter(_filter);
@@ -106,6 +112,8 @@ void Texture2D::setAntiAliasTexParameters()
 
 void Texture2D::setAliasTexParameters()
 {
+    if (_filter != backend::SamplerFilter::NEAREST)
+        Director::getInstance()->noteChange();
     _filter = backend::SamplerFilter::NEAREST;
     if (_backend)
         _backend->setFilter(_filter);

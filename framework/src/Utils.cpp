@@ -73,6 +73,8 @@ void captureScreen(const std::function<void(bool, const std::string&)>& afterCap
         if (callback)
             callback(saved, target);
     });
+    // The capture reads the next drawn frame: make sure there is one.
+    director->setNeedsRedraw();
 }
 
 } // namespace utils

@@ -71,6 +71,7 @@ TEST_F(DirectorTest, FrameRunsActionsThenUpdatesByPriorityThenVisitThenAfterDraw
         Director::EVENT_AFTER_DRAW, [&](EventCustom*) { log.push_back("after draw"); });
 
     log.clear();
+    director->setNeedsRedraw(); // nothing shown changes: the frame is drawn on request
     step(0.016f);
     EXPECT_EQ(log, (std::vector<std::string>{"action", "update", "late update", "visit", "after draw"}));
     director->getScheduler()->unscheduleUpdate(&late);

@@ -255,6 +255,7 @@ TEST_F(NodeTest, DrawIsToldTheTransformChangedEvenAfterItWasQueried)
     probe->autorelease();
     scene->addChild(probe);
     step(0.0f);
+    Director::getInstance()->setNeedsRedraw(); // a frame in which nothing moved
     step(0.0f);
     probe->setPosition(5, 5);
     probe->getBoundingBox(); // computes the transform before the visit

@@ -308,3 +308,33 @@ TEST_F(RssiLayerTest, DensitySpritesFollowTheDisplayRange)
     EXPECT_FLOAT_EQ(sprite->getPosition().y, 0);
     EXPECT_TRUE(std::isfinite(sprite->getScaleY()));
 }
+
+// The layer draws from the application state, so it asks the director for
+// a frame itself: for a new sweep, a changed display range and a moved
+// cursor, and for nothing else.
+TEST_F(RssiLayerTest, AsksForAFrameOnlyWhenWhatItDrawsChanged)
+{
+    Director* director = Director::getInstance();
+    auto asks = [&] {
+        director->mainLoop(0.0f); // takes any earlier request
+        EXPECT_FALSE(director->needsRedraw());
+        layer->update(1.0f / 60);
+        const bool asked = director->needsRedraw();
+        layer->draw(director->getRenderer(), Mat4::IDENTITY, 0);
+        return asked;
+    };
+    app.spectrum_settings.traceKinds[0] = 1;
+    app.cursors.on = 1;
+    app.cursors.verticalPair = 1;
+    EXPECT_TRUE(asks()) << "first frame";
+    EXPECT_FALSE(asks());
+    appendSweep(flat(-60));
+    EXPECT_TRUE(asks()) << "new sweep";
+    EXPECT_FALSE(asks());
+    app.visibleRangeTop = -20.0f;
+    EXPECT_TRUE(asks()) << "range";
+    EXPECT_FALSE(asks());
+    app.cursors.positions[CursorSettings::Vertical].first = 0.3f;
+    EXPECT_TRUE(asks()) << "cursor";
+    EXPECT_FALSE(asks());
+}

@@ -6,6 +6,20 @@
 // priority, then timers and posted functions); the scene given to
 // runWithScene (if any) enters; visit of the running scene; render; the
 // custom event EVENT_AFTER_DRAW; buffer swap; autorelease pool drain.
+//
+// A frame is drawn only when something on screen may have changed: the
+// visit, render, EVENT_AFTER_DRAW and swap are skipped unless the redraw
+// flag is up, while the scheduler tick and the pool drain run every frame.
+// The framework raises the flag itself whenever a node changes what it
+// shows (position, scale, rotation, anchor, size, visibility, opacity,
+// colour, z order, children, sprite texture or rect, blend function, label
+// text and style, draw-node contents, texture uploads: also when actions or
+// scheduled code change them through those setters), on every input event,
+// when the window is exposed or resized, and when a scene enters. Code that
+// draws from outside data (custom commands, shaders fed from the
+// application state) calls setNeedsRedraw() when that data changes, from
+// update() or any thread. Changes made while the scene is being drawn
+// belong to that frame and raise nothing.
 #include <atomic>
 #include <chrono>
 
@@ -91,7 +105,21 @@ public:
     TextureCache* getTextureCache() const;
 
     float getDeltaTime() const { return _deltaTime; }
+    // Frames stepped (mainLoop calls that ran), drawn or not.
     unsigned int getTotalFrames() const { return _totalFrames; }
+    // Frames actually drawn (visited, rendered and swapped).
+    unsigned int getDrawnFrames() const { return _drawnFrames; }
+
+    // Asks for the next frame to be drawn. Safe from any thread.
+    void setNeedsRedraw() { _needsRedraw.store(true, std::memory_order_relaxed); }
+    bool needsRedraw() const { return _needsRedraw.load(std::memory_order_relaxed); }
+    // The framework's own notice that something shown changed: raises the
+    // flag unless the scene is being drawn right now. Main thread only.
+    void noteChange()
+    {
+        if (!_drawing)
+            setNeedsRedraw();
+    }
 
     // Ends the running scene (onExit and cleanup run) and closes the view.
     // Called inside a frame, it takes effect at the end of that frame.
@@ -123,6 +151,9 @@ private:
     float _contentScaleFactor = 1.0f;
     float _deltaTime = 0.0f;
     unsigned int _totalFrames = 0;
+    unsigned int _drawnFrames = 0;
+    std::atomic<bool> _needsRedraw{true};
+    bool _drawing = false;
     bool _invalid = false;
     bool _paused = false;
     bool _nextDeltaTimeZero = true;

@@ -114,7 +114,13 @@ public:
     // Degrees, clockwise.
     virtual void setRotation(float rotation);
     virtual float getRotation() const { return _rotation; }
-    virtual void setVisible(bool visible) { _visible = visible; }
+    virtual void setVisible(bool visible)
+    {
+        if (_visible == visible)
+            return;
+        _visible = visible;
+        noteChange();
+    }
     virtual bool isVisible() const { return _visible; }
 
     // The content rectangle in the parent's space.
@@ -211,7 +217,11 @@ protected:
     {
         _transformDirty = true;
         _transformUpdated = true;
+        noteChange();
     }
+    // Something this node shows changed: the next frame is drawn
+    // (Director::noteChange).
+    static void noteChange();
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
     void insertChild(Node* child, int localZOrder);
     void detachChild(Node* child, bool cleanup);

@@ -52,7 +52,13 @@ public:
     bool isFlippedX() const { return _flippedX; }
     bool isFlippedY() const { return _flippedY; }
 
-    void setBlendFunc(const BlendFunc& blendFunc) { _blendFunc = blendFunc; }
+    void setBlendFunc(const BlendFunc& blendFunc)
+    {
+        if (_blendFunc == blendFunc)
+            return;
+        _blendFunc = blendFunc;
+        noteChange();
+    }
     const BlendFunc& getBlendFunc() const { return _blendFunc; }
 
     // A program of the caller's (retained) used in place of the sprite

@@ -32,7 +32,7 @@ bool Layout::init()
 void Layout::setLayoutType(Type type)
 {
     _layoutType = type;
-    _doLayoutDirty = true;
+    requestDoLayout();
 }
 
 void Layout::forceDoLayout()
@@ -43,30 +43,30 @@ void Layout::forceDoLayout()
 void Layout::addChild(Node* child, int localZOrder, int tag)
 {
     Widget::addChild(child, localZOrder, tag);
-    _doLayoutDirty = true;
+    requestDoLayout();
 }
 
 void Layout::addChild(Node* child, int localZOrder, const std::string& name)
 {
     Widget::addChild(child, localZOrder, name);
-    _doLayoutDirty = true;
+    requestDoLayout();
 }
 
 void Layout::removeChild(Node* child, bool cleanup)
 {
     Widget::removeChild(child, cleanup);
-    _doLayoutDirty = true;
+    requestDoLayout();
 }
 
 void Layout::removeAllChildrenWithCleanup(bool cleanup)
 {
     Widget::removeAllChildrenWithCleanup(cleanup);
-    _doLayoutDirty = true;
+    requestDoLayout();
 }
 
 void Layout::onSizeChanged()
 {
-    _doLayoutDirty = true;
+    requestDoLayout();
 }
 
 void Layout::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)

@@ -130,6 +130,7 @@ void Scale9Sprite::setInsetBottom(float inset)
 
 void Scale9Sprite::updateGeometry()
 {
+    noteChange();
     _vertices.clear();
     _indices.clear();
     if (!_texture)

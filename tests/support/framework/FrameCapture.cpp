@@ -80,6 +80,7 @@ Frame renderFrame(Scene* scene)
             glGetIntegerv(GL_VIEWPORT, viewport);
             frame = readFrame(viewport[2], viewport[3]);
         });
+    director->setNeedsRedraw(); // a capture wants a drawn frame, changed or not
     director->mainLoop(1.0f / 60.0f);
     director->getEventDispatcher()->removeEventListener(listener);
     return frame;

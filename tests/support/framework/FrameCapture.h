@@ -34,8 +34,8 @@ Frame readFrame(int width, int height);
 // Opens the window once per process; false when there is no display.
 bool openWindow();
 
-// Runs one frame of the scene (making it the running scene) and returns
-// what was drawn.
+// Runs one frame of the scene (making it the running scene), drawn whether
+// or not anything changed, and returns what was drawn.
 Frame renderFrame(cocos2d::Scene* scene);
 
 // Largest channel difference between two colours, alpha ignored.

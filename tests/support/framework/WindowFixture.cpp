@@ -33,6 +33,7 @@ void WindowFixture::TearDown()
 
 void WindowFixture::renderFrame(float dt)
 {
+    director->setNeedsRedraw(); // drawn whether or not anything changed
     director->mainLoop(dt);
 }
 

@@ -15,6 +15,7 @@ protected:
     void TearDown() override;
 
     // Steps one frame and reads the framebuffer before the swap.
+    // Steps one frame and draws it, whether or not anything changed.
     void renderFrame(float dt = 1.0f / 60.0f);
     // Waits (for window events, bounded) until the frame size is reached.
     bool waitForFrameSize(float width, float height);

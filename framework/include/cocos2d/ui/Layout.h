@@ -40,7 +40,11 @@ public:
     // Places the children now.
     void forceDoLayout();
     // Places them before the next visit.
-    void requestDoLayout() { _doLayoutDirty = true; }
+    void requestDoLayout()
+    {
+        _doLayoutDirty = true;
+        noteChange();
+    }
 
     using Widget::addChild;
     void addChild(Node* child, int localZOrder, int tag) override;
