@@ -14,7 +14,8 @@
 
 #include "AppState.h"
 #include "ColorMapBuilders.h"
-#include "DensityImage.h"
+#include "BenchReference.h"
+#include "DensityCodes.h"
 #include "GridLayer.h"
 #include "MenuBar.h"
 #include "MenuController.h"
@@ -67,8 +68,9 @@ void buildGrid(SweepStore& store, int rows, const HardwareInfo::Range& range)
             row = std::max(0, std::min(rows - 1, row));
             ++g.counts[static_cast<std::size_t>(row) * kBins + j];
         }
+    // The data step builds the image with the grid, on its own thread.
+    DensityCodes::build(g);
     g.rebuild = true;
-    g.accumulated = false;
 }
 
 bool openWindow()
@@ -139,15 +141,46 @@ void addMenuBars(Scene* scene)
         bar->showReplayBar(false);
 }
 
+
+// Per-frame wall times of `frames` drawn frames of an empty scene: clear
+// and swap, the floor any frame of this window pays.
+std::vector<double> emptyFrames(int frames)
+{
+    Director* director = Director::getInstance();
+    director->runWithScene(Scene::create());
+    std::vector<double> times;
+    for (int i = 0; i < frames + 5; ++i) {
+        director->setNeedsRedraw();
+        const auto start = bench_reference::Clock::now();
+        director->mainLoop(1.0f / 60);
+        glFinish();
+        if (i >= 5)
+            times.push_back(bench_reference::secondsSince(start));
+    }
+    return times;
+}
+
+void reportFrames(benchmark::State& state, const std::vector<double>& frames, const std::vector<double>& empty)
+{
+    state.counters["p50_ms"] = bench_reference::percentile(frames, 0.5) * 1e3;
+    state.counters["p99_ms"] = bench_reference::percentile(frames, 0.99) * 1e3;
+    state.counters["empty_p50_ms"] = bench_reference::percentile(empty, 0.5) * 1e3;
+    state.counters["empty_p99_ms"] = bench_reference::percentile(empty, 0.99) * 1e3;
+}
+
 // One frame per iteration, each with a new sweep (traces recomputed and
-// redrawn); with range(0) = 1 also a new density grid to upload; with
-// range(1) = 1 the menu bar and replay bar drawn over it.
+// redrawn); with range(0) = 1 also a new density grid to upload (its image
+// built beforehand, as the data step does); with range(1) = 1 the menu bar
+// and replay bar drawn over it. Beside the figure: p50 and p99
+// of the frames and of an empty frame (clear and swap) in the same run;
+// the goal is a p99 of at most 8 ms with LP_NUM_THREADS=2.
 void BM_SpectrumFrame(benchmark::State& state)
 {
     if (!openWindow()) {
         state.SkipWithError("no display");
         return;
     }
+    const std::vector<double> empty = emptyFrames(200);
     AppState& app = *AppState::getInstance();
     const bool density = state.range(0) != 0;
     Scene* scene = spectrumScene();
@@ -166,6 +199,7 @@ void BM_SpectrumFrame(benchmark::State& state)
     }
     for (int i = 0; i < 3; ++i)
         director->mainLoop(1.0f / 60);
+    std::vector<double> frames;
     for (auto _ : state) {
         state.PauseTiming();
         {
@@ -176,9 +210,12 @@ void BM_SpectrumFrame(benchmark::State& state)
                 buildGrid(store, app.hardwareInfo.densityLevels[kBand], app.hardwareInfo.displayRange[kBand]);
         }
         state.ResumeTiming();
+        const auto start = bench_reference::Clock::now();
         director->mainLoop(1.0f / 60);
         glFinish();
+        frames.push_back(bench_reference::secondsSince(start));
     }
+    reportFrames(state, frames, empty);
 }
 BENCHMARK(BM_SpectrumFrame)
     ->ArgNames({"density", "bars"})
@@ -189,23 +226,19 @@ BENCHMARK(BM_SpectrumFrame)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
-// The CPU part of one density rebuild: alpha from the counts, running sums,
-// colours from the palette, for a 768 × 256 grid.
+// The CPU part of one density image, now done by the data step on the
+// application worker: the codes of a 768 × 256 grid (running sums and own
+// counts), which the main thread then only uploads.
 void BM_DensityRebuild(benchmark::State& state)
 {
     SweepStore store(kBins);
     for (int s = 0; s < 255; ++s)
         store.append(sweep(s).data(), kBins, s);
     const HardwareInfo::Range range = {-90.0f, -10.0f};
-    std::vector<uint8_t> fill(DensityImage::kBufferBytes), density(DensityImage::kBufferBytes);
+    buildGrid(store, 256, range);
     for (auto _ : state) {
-        state.PauseTiming();
-        buildGrid(store, 256, range);
-        state.ResumeTiming();
-        ColorMap palette;
-        makeDensityColorMap(palette, 0, 256);
-        DensityImage::build(store.density, palette, fill.data(), density.data());
-        benchmark::DoNotOptimize(density.data());
+        DensityCodes::build(store.density);
+        benchmark::DoNotOptimize(store.density.image.data());
     }
 }
 BENCHMARK(BM_DensityRebuild)->Unit(benchmark::kMicrosecond);

@@ -6,7 +6,7 @@ void DensityGrid::reset()
     counter = 0;
     bins = 0;
     rows = 0;
-    accumulated = false;
+    image.clear();
     rebuild = true;
     densityChanged = true;
 }

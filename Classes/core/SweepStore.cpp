@@ -1,5 +1,7 @@
 #include "SweepStore.h"
 
+#include "DensityCodes.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -73,7 +75,7 @@ void SweepStore::rebuildDensity(int32_t rows, float bottom, float top)
             }
         }
     }
+    DensityCodes::build(grid);
     grid.rebuild = true;
-    grid.accumulated = false;
     grid.densityChanged = true;
 }

@@ -7,6 +7,7 @@
 
 #include "AppState.h"
 #include "ColorMapBuilders.h"
+#include "DensityCodes.h"
 #include "DensityImage.h"
 #include "LockWithRetry.h"
 #include "SpectrumWave.h"
@@ -43,20 +44,16 @@ bool sameFloat(float a, float b)
     return a == b || (std::isnan(a) && std::isnan(b));
 }
 
-Texture2D* makeTexture(const std::vector<uint8_t>& pixels, bool nearest)
+Texture2D* makeTexture(backend::PixelFormat format, int width, int height)
 {
     auto* texture = new (std::nothrow) Texture2D();
     if (!texture)
         return nullptr;
-    if (!texture->initWithData(pixels.data(), static_cast<ssize_t>(pixels.size()), backend::PixelFormat::RGBA8888,
-                               kTexW, kTexH, Size(kTexW, kTexH))) {
+    if (!texture->initWithData(nullptr, 0, format, width, height, Size(width, height))) {
         texture->release();
         return nullptr;
     }
-    if (nearest)
-        texture->setAliasTexParameters();
-    else
-        texture->setAntiAliasTexParameters();
+    texture->setAliasTexParameters();
     texture->setMaxS(0);
     texture->setMaxT(0);
     return texture;
@@ -78,16 +75,15 @@ RssiLayer* RssiLayer::create()
 RssiLayer::~RssiLayer()
 {
     unscheduleUpdate();
-    for (Node* node : {static_cast<Node*>(_traceNode), static_cast<Node*>(_fillSprite),
-                       static_cast<Node*>(_densitySprite)})
+    for (Node* node : {static_cast<Node*>(_traceNode), static_cast<Node*>(_densitySprite)})
         if (node)
             node->release();
     if (_densityProgramState)
         _densityProgramState->release();
-    if (_fillTexture)
-        _fillTexture->release();
-    if (_densityTexture)
-        _densityTexture->release();
+    if (_codeTexture)
+        _codeTexture->release();
+    if (_paletteTexture)
+        _paletteTexture->release();
 }
 
 bool RssiLayer::init()
@@ -106,23 +102,18 @@ bool RssiLayer::init()
 
 void RssiLayer::setUpDensityImage()
 {
-    _fillPixels.assign(DensityImage::kBufferBytes, 0);
-    _densityPixels.assign(DensityImage::kBufferBytes, 0);
-    _fillTexture = makeTexture(_fillPixels, false);
-    _densityTexture = makeTexture(_densityPixels, true);
-    if (!_fillTexture || !_densityTexture)
+    _codeTexture = makeTexture(backend::PixelFormat::I8, kTexW, kTexH);
+    _paletteTexture = makeTexture(backend::PixelFormat::RGBA8888, DensityImage::kPaletteSize, 1);
+    if (!_codeTexture || !_paletteTexture)
         return;
-    _fillSprite = Sprite::createWithTexture(_fillTexture);
-    _densitySprite = Sprite::createWithTexture(_densityTexture);
-    for (Sprite* sprite : {_fillSprite, _densitySprite}) {
-        sprite->retain();
-        sprite->setPosition(getContentSize().width / 2, getContentSize().height / 2);
-        addChild(sprite, -1);
-    }
+    _densitySprite = Sprite::createWithTexture(_codeTexture);
+    _densitySprite->retain();
+    _densitySprite->setPosition(getContentSize().width / 2, getContentSize().height / 2);
+    addChild(_densitySprite, -1);
 
     FileUtils* files = FileUtils::getInstance();
     const std::string vertexPath = files->fullPathForFilename("shaders/WaterfallShader.vsh");
-    const std::string fragmentPath = files->fullPathForFilename("shaders/WaterfallShader.fsh");
+    const std::string fragmentPath = files->fullPathForFilename("shaders/DensityShader.fsh");
     if (vertexPath.empty() || fragmentPath.empty())
         return;
     const std::string vertexSource = files->getStringFromFile(vertexPath);
@@ -134,6 +125,7 @@ void RssiLayer::setUpDensityImage()
         return;
     _mvpUniform = _densityProgramState->getUniformLocation("u_MVPMatrix");
     _textureUniform = _densityProgramState->getUniformLocation("u_texture");
+    _paletteUniform = _densityProgramState->getUniformLocation("u_palette");
     _textureSizeUniform = _densityProgramState->getUniformLocation("textureSize");
     const float textureSize[2] = {static_cast<float>(kTexW), static_cast<float>(kTexH)};
     _densityProgramState->setUniform(_textureSizeUniform, textureSize, sizeof textureSize);
@@ -172,16 +164,18 @@ void RssiLayer::update(float dt)
     }
     if (changed || settingsDiffer())
         Director::getInstance()->setNeedsRedraw();
-    // Placed after the rebuild, so a new image is positioned in the frame
+    // Placed after the upload, so a new image is positioned in the frame
     // that first shows it.
     placeDensitySprites(placedBand);
+    if (placedBand >= 0)
+        refreshPalette(app.sweepStore(placedBand).density.rows);
     app.sweepMutex.unlock();
     _frameTime = dt;
 }
 
 void RssiLayer::placeDensitySprites(int bandIndex)
 {
-    if (!_fillSprite || !_densitySprite)
+    if (!_densitySprite)
         return;
     AppState& app = *AppState::getInstance();
     const float W = getContentSize().width;
@@ -200,72 +194,79 @@ void RssiLayer::placeDensitySprites(int bandIndex)
         }
     }
 
-    const bool hideDensity = app.hardwareInfo.product == kProductWithoutDensity;
-    for (Sprite* sprite : {_fillSprite, _densitySprite}) {
-        const Texture2D* texture = sprite->getTexture();
-        const float maxS = texture->getMaxS();
-        const float maxT = texture->getMaxT();
-        if (maxS == 0.0f && maxT == 0.0f) {
-            sprite->setOpacity(0);
-            continue;
-        }
+    const float maxS = _codeTexture->getMaxS();
+    const float maxT = _codeTexture->getMaxT();
+    if (maxS == 0.0f && maxT == 0.0f) {
+        _densitySprite->setOpacity(0);
+    } else {
         // Column c's centre at x = c·W / (width − 1), row r's centre at
         // y = offset + r·scale·H / (height − 1), row 0 at the bottom; one
         // column or row spans the pane.
         const float columnSpan = std::max(maxS * kTexW - 1.0f, 1.0f);
         const float rowSpan = std::max(maxT * kTexH - 1.0f, 1.0f);
-        sprite->setAnchorPoint(Vec2(maxS / 2, 1.0f - 0.5f / kTexH));
-        sprite->setPosition(W / 2, offset);
-        sprite->setScale(W / columnSpan, -scale * H / rowSpan);
-        sprite->setBlendFunc(BlendFunc::ALPHA_NON_PREMULTIPLIED);
-        sprite->setOpacity(sprite == _densitySprite && hideDensity ? 0 : 255);
+        _densitySprite->setAnchorPoint(Vec2(maxS / 2, 1.0f - 0.5f / kTexH));
+        _densitySprite->setPosition(W / 2, offset);
+        _densitySprite->setScale(W / columnSpan, -scale * H / rowSpan);
+        _densitySprite->setBlendFunc(BlendFunc::ALPHA_NON_PREMULTIPLIED);
+        _densitySprite->setOpacity(255);
     }
 
     // The slots as they are now, so a newly chosen heat map shows at once.
     const uint8_t* slots = app.spectrum_settings.traceKinds;
     const auto heatMap = static_cast<uint8_t>(SpectrumWave::HEAT_MAP);
     if (slots[0] == heatMap || slots[1] == heatMap || slots[2] == heatMap) {
-        for (Sprite* sprite : {_fillSprite, _densitySprite})
-            if (!sprite->getParent())
-                addChild(sprite, -1);
-    } else {
-        for (Sprite* sprite : {_fillSprite, _densitySprite})
-            if (sprite->getParent())
-                sprite->removeFromParentAndCleanup(true);
+        if (!_densitySprite->getParent())
+            addChild(_densitySprite, -1);
+    } else if (_densitySprite->getParent()) {
+        _densitySprite->removeFromParentAndCleanup(true);
     }
+}
+
+void RssiLayer::refreshPalette(int rows)
+{
+    if (!_paletteTexture || rows <= 0)
+        return;
+    AppState& app = *AppState::getInstance();
+    const uint8_t code = app.spectrum_settings.colorMap;
+    const bool hidden = app.hardwareInfo.product == kProductWithoutDensity;
+    if (code == _paletteCode && rows == _paletteRows && hidden == _paletteHidden)
+        return;
+    ColorMap palette;
+    makeDensityColorMap(palette, code, rows);
+    uint8_t pixels[DensityImage::kPaletteSize * 4];
+    DensityImage::buildPalette(palette, rows, hidden, pixels);
+    _paletteTexture->updateWithData(pixels, 0, 0, DensityImage::kPaletteSize, 1);
+    _paletteCode = code;
+    _paletteRows = rows;
+    _paletteHidden = hidden;
 }
 
 void RssiLayer::rebuildDensity(SweepStore& store)
 {
     DensityGrid& grid = store.density;
-    if (!_fillSprite || !_densitySprite || !grid.rebuild)
+    if (!_densitySprite || !grid.rebuild)
         return;
-    ColorMap palette;
-    if (grid.rows > 0)
-        makeDensityColorMap(palette, AppState::getInstance()->spectrum_settings.colorMap, grid.rows);
-    switch (DensityImage::build(grid, palette, _fillPixels.data(), _densityPixels.data())) {
-    case DensityImage::Result::Cleared:
-        _fillTexture->updateWithData(_fillPixels.data(), 0, 0, kTexW, kTexH);
-        _densityTexture->updateWithData(_densityPixels.data(), 0, 0, kTexW, kTexH);
-        for (Texture2D* texture : {_fillTexture, _densityTexture}) {
-            texture->setMaxS(0);
-            texture->setMaxT(0);
-        }
-        ++_densityUploads;
-        break;
-    case DensityImage::Result::Filled:
-        _fillTexture->updateWithData(_fillPixels.data(), 0, 0, grid.bins, grid.rows);
-        _densityTexture->updateWithData(_densityPixels.data(), 0, 0, grid.bins, grid.rows);
-        for (Texture2D* texture : {_fillTexture, _densityTexture}) {
-            texture->setMaxS(static_cast<float>(grid.bins) / kTexW);
-            texture->setMaxT(static_cast<float>(grid.rows) / kTexH);
-        }
-        ++_densityUploads;
-        break;
-    case DensityImage::Result::TooLarge:
-        break;
-    }
     grid.rebuild = false;
+    const int32_t width = grid.bins;
+    const int32_t height = grid.rows;
+    if (width <= 0 || height <= 0) {
+        _codeTexture->setMaxS(0);
+        _codeTexture->setMaxT(0);
+        ++_densityUploads;
+        return;
+    }
+    if (width > kTexW || height > kTexH)
+        return;
+    // The data step builds the image with the grid; a grid filled another
+    // way gets it here.
+    if (grid.image.size() != static_cast<std::size_t>(width) * static_cast<std::size_t>(height))
+        DensityCodes::build(grid);
+    if (grid.image.empty())
+        return;
+    _codeTexture->updateWithData(grid.image.data(), 0, 0, width, height);
+    _codeTexture->setMaxS(static_cast<float>(width) / kTexW);
+    _codeTexture->setMaxT(static_cast<float>(height) / kTexH);
+    ++_densityUploads;
 }
 
 bool RssiLayer::settingsDiffer() const
@@ -317,7 +318,8 @@ void RssiLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
     if (_densityProgramState) {
         const Mat4& projection = Director::getInstance()->getProjectionMatrix();
         _densityProgramState->setUniform(_mvpUniform, projection.m, sizeof projection.m);
-        _densityProgramState->setTexture(_textureUniform, 0, _densityTexture->getBackendTexture());
+        _densityProgramState->setTexture(_textureUniform, 0, _codeTexture->getBackendTexture());
+        _densityProgramState->setTexture(_paletteUniform, 1, _paletteTexture->getBackendTexture());
     }
     app.sweepMutex.unlock();
 }

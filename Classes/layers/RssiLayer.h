@@ -41,8 +41,8 @@ public:
     // the two density sprites and their textures.
     cocos2d::DrawNode* getTraceNode() const { return _traceNode; }
     const cocos2d::Vector<cocos2d::Sprite*>& getPeakIcons() const { return _peakIcons; }
-    cocos2d::Sprite* getFillSprite() const { return _fillSprite; }
     cocos2d::Sprite* getDensitySprite() const { return _densitySprite; }
+    cocos2d::Texture2D* getPaletteTexture() const { return _paletteTexture; }
     uint8_t getWaveMask() const { return _waveMask; }
     // How many times the traces were redrawn.
     unsigned int getTraceRedrawCount() const { return _traceRedraws; }
@@ -58,7 +58,11 @@ protected:
 private:
     void setUpDensityImage();
     void placeDensitySprites(int bandIndex);
+    // Uploads the band's density image when its grid changed.
     void rebuildDensity(SweepStore& store);
+    // Rebuilds the palette texture when the colour map, the grid height or
+    // the hidden density changed.
+    void refreshPalette(int rows);
     void drawTraces(SweepStore& store, bool settingsChanged);
     // Places the markers of one trace kind (1..5); `index` runs on across
     // the kinds of one redraw.
@@ -81,12 +85,14 @@ private:
     float _cachedTop = std::numeric_limits<float>::quiet_NaN();
     float _cachedCursors[2] = {-1.0f, -1.0f}; // vertical pair the readouts were taken at
     uint8_t _waveMask = 0;
-    std::vector<uint8_t> _fillPixels;
-    std::vector<uint8_t> _densityPixels;
-    cocos2d::Texture2D* _fillTexture = nullptr;
-    cocos2d::Texture2D* _densityTexture = nullptr;
-    cocos2d::Sprite* _fillSprite = nullptr;
+    cocos2d::backend::UniformLocation _paletteUniform;
+    cocos2d::Texture2D* _codeTexture = nullptr;    // the grid's codes, one byte a cell
+    cocos2d::Texture2D* _paletteTexture = nullptr; // code -> colour and density alpha
     cocos2d::Sprite* _densitySprite = nullptr;
+    // What the palette texture was built for.
+    int _paletteCode = -1;
+    int _paletteRows = -1;
+    bool _paletteHidden = false;
     std::vector<cocos2d::Vec2> _points; // one x per bin, reused for every kind
     unsigned int _traceRedraws = 0;
     unsigned int _densityUploads = 0;

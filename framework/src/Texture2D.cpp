@@ -60,12 +60,15 @@ Texture2D::~Texture2D()
 bool Texture2D::initWithData(const void* data, ssize_t dataLen, backend::PixelFormat format, int pixelsWide,
                              int pixelsHigh, const Size& contentSize)
 {
-    if (format != backend::PixelFormat::RGBA8888 || pixelsWide <= 0 || pixelsHigh <= 0)
+    if ((format != backend::PixelFormat::RGBA8888 && format != backend::PixelFormat::I8) || pixelsWide <= 0 ||
+        pixelsHigh <= 0)
         return false;
-    if (data && dataLen < static_cast<ssize_t>(pixelsWide) * pixelsHigh * 4)
+    const ssize_t pixelBytes = format == backend::PixelFormat::I8 ? 1 : 4;
+    if (data && dataLen < static_cast<ssize_t>(pixelsWide) * pixelsHigh * pixelBytes)
         return false;
     CC_SAFE_RELEASE(_backend);
-    _backend = new backend::TextureBackend(pixelsWide, pixelsHigh, static_cast<const unsigned char*>(data));
+    _backend = new backend::TextureBackend(pixelsWide, pixelsHigh, static_cast<const unsigned char*>(data), format);
+    _format = format;
     _backend->setFilter(_filter);
     _pixelsWide = pixelsWide;
     _pixelsHigh = pixelsHigh;

@@ -238,7 +238,7 @@ TEST(SweepStoreTest, AppendTrimAndReset)
     store.density.counts.assign(8, 1);
     store.density.rows = 2;
     store.density.bins = 4;
-    store.density.accumulated = true;
+    store.density.image.assign(4, 1);
     store.density.densityChanged = false;
     store.reset();
     EXPECT_TRUE(store.empty());
@@ -251,7 +251,7 @@ TEST(SweepStoreTest, AppendTrimAndReset)
     EXPECT_EQ(store.traces.traces[TraceSet::Raw][0], -42.0f); // trace values are kept
     EXPECT_TRUE(store.density.counts.empty());
     EXPECT_EQ(store.density.rows, 0);
-    EXPECT_FALSE(store.density.accumulated);
+    EXPECT_TRUE(store.density.image.empty());
     EXPECT_TRUE(store.density.rebuild);
     EXPECT_TRUE(store.density.densityChanged);
 }

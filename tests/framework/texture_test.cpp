@@ -125,6 +125,21 @@ TEST(Texture2DTest, KeepsPixelsUntilDrawnAndUpdatesSubRectangles)
     texture->release();
 }
 
+TEST(Texture2DTest, OneBytePixelsOfAnIntensityTexture)
+{
+    auto* texture = new Texture2D();
+    const std::vector<unsigned char> one(5 * 3, 0);
+    EXPECT_FALSE(texture->initWithData(one.data(), 14, backend::PixelFormat::I8, 5, 3, Size(5, 3)));
+    ASSERT_TRUE(texture->initWithData(one.data(), 15, backend::PixelFormat::I8, 5, 3, Size(5, 3)));
+    EXPECT_EQ(texture->getPixelFormat(), backend::PixelFormat::I8);
+    const unsigned char codes[] = {7, 8, 9, 10};
+    ASSERT_TRUE(texture->updateWithData(codes, 3, 1, 2, 2));
+    EXPECT_FALSE(texture->updateWithData(codes, 4, 1, 2, 2)) << "past the right edge";
+    const std::vector<unsigned char> expected = {0, 0, 0, 0, 0, 0, 0, 0, 7, 8, 0, 0, 0, 9, 10};
+    EXPECT_EQ(texture->getBackendTexture()->getPendingPixels(), expected);
+    texture->release();
+}
+
 TEST(Texture2DTest, TransparentPixelsOfAnImageTakeTheirNeighboursColour)
 {
     // Opaque red at (1,1) in a transparent black 3 x 3 image.

@@ -1,10 +1,12 @@
-// The density image's alpha table, running sums, palette rule and the
-// re-upload of an already summed grid.
+// The density image as codes (one byte a cell, built with the grid) and
+// the palette texture that colours them: the alpha table, running sums,
+// the palette rule, unreached cells and the hidden density.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "ColorMapBuilders.h"
+#include "DensityCodes.h"
 #include "DensityGrid.h"
 #include "DensityImage.h"
 
@@ -20,11 +22,10 @@ DensityGrid grid(int bins, int rows, std::vector<int16_t> counts)
     return g;
 }
 
-struct Buffers {
-    std::vector<uint8_t> fill = std::vector<uint8_t>(DensityImage::kBufferBytes, 0xEE);
-    std::vector<uint8_t> density = std::vector<uint8_t>(DensityImage::kBufferBytes, 0xEE);
-    const uint8_t* fillAt(int bins, int r, int c) const { return &fill[(r * bins + c) * 4]; }
-    const uint8_t* densityAt(int bins, int r, int c) const { return &density[(r * bins + c) * 4]; }
+// The palette texture's entry for a code.
+struct Lut {
+    std::vector<uint8_t> rgba = std::vector<uint8_t>(DensityImage::kPaletteSize * 4, 0xEE);
+    const uint8_t* at(uint8_t code) const { return &rgba[code * 4]; }
 };
 
 } // namespace
@@ -48,15 +49,39 @@ TEST(DensityImage, PaletteIndexRule)
         EXPECT_EQ(DensityImage::paletteIndex(c.count, c.height), c.index) << c.count << " of " << c.height;
 }
 
-TEST(DensityImage, RunningSumsFromTheTopRow)
+TEST(DensityCodes, EveryPairUpToTheCapRoundTripsInAByte)
 {
-    // Two columns, three rows (row 0 first).
+    for (int m = 0; m <= 25; ++m)
+        for (int c = 0; c <= m; ++c) {
+            const uint8_t code = DensityCodes::code(m, c);
+            EXPECT_LT(code, DensityCodes::kCodeCount);
+            EXPECT_EQ(DensityCodes::summedOf(code), std::min(m, 20)) << m << "/" << c;
+            EXPECT_EQ(DensityCodes::ownOf(code), std::min(c, 20)) << m << "/" << c;
+        }
+    EXPECT_EQ(DensityCodes::code(0, 0), 0);
+}
+
+TEST(DensityCodes, RunningSumsFromTheTopRowLeaveTheCounts)
+{
+    // Two columns, three rows (row 0 first): sums 6 5 / 5 5 / 3 0.
     DensityGrid g = grid(2, 3, {1, 0, 2, 5, 3, 0});
-    DensityImage::accumulate(g);
-    EXPECT_EQ(g.counts, (std::vector<int16_t>{6, 5, 5, 5, 3, 0}));
-    EXPECT_TRUE(g.accumulated);
-    DensityImage::accumulate(g); // already sums: unchanged
-    EXPECT_EQ(g.counts, (std::vector<int16_t>{6, 5, 5, 5, 3, 0}));
+    DensityCodes::build(g);
+    using C = DensityCodes;
+    EXPECT_EQ(g.image, (std::vector<uint8_t>{C::code(6, 1), C::code(5, 0), C::code(5, 2), C::code(5, 5), C::code(3, 3),
+                                             C::code(0, 0)}));
+    EXPECT_EQ(g.counts, (std::vector<int16_t>{1, 0, 2, 5, 3, 0}));
+    const std::vector<uint8_t> first = g.image;
+    DensityCodes::build(g); // built again (a re-upload): the same image
+    EXPECT_EQ(g.image, first);
+}
+
+TEST(DensityCodes, EmptyOrShortGridsGiveNoImage)
+{
+    for (DensityGrid g : {grid(0, 256, {}), grid(768, 0, {}), grid(4, 4, std::vector<int16_t>(3, 1))}) {
+        g.image.assign(5, 7);
+        DensityCodes::build(g);
+        EXPECT_TRUE(g.image.empty());
+    }
 }
 
 TEST(DensityImage, ColoursFromSumsAlphaFromRawCounts)
@@ -68,21 +93,19 @@ TEST(DensityImage, ColoursFromSumsAlphaFromRawCounts)
     counts[18] = 1;
     counts[0] = 18;
     DensityGrid g = grid(1, 20, counts);
+    DensityCodes::build(g);
     ColorMap palette;
     makeHeatColorMap(palette, 20);
-    Buffers b;
-    ASSERT_EQ(DensityImage::build(g, palette, b.fill.data(), b.density.data()), DensityImage::Result::Filled);
+    Lut lut;
+    DensityImage::buildPalette(palette, 20, false, lut.rgba.data());
 
     const auto expectEntry = [&](int row, int index, int alpha) {
         const ColorMap::Entry e = palette[index];
-        const uint8_t* f = b.fillAt(1, row, 0);
-        const uint8_t* d = b.densityAt(1, row, 0);
-        EXPECT_EQ(f[0], e.r) << row;
-        EXPECT_EQ(f[1], e.g) << row;
-        EXPECT_EQ(f[2], e.b) << row;
-        EXPECT_EQ(f[3], DensityImage::kFillAlpha) << row;
-        EXPECT_EQ(d[0], e.r) << row;
-        EXPECT_EQ(d[3], alpha) << row;
+        const uint8_t* p = lut.at(g.image[static_cast<size_t>(row)]);
+        EXPECT_EQ(p[0], e.r) << row;
+        EXPECT_EQ(p[1], e.g) << row;
+        EXPECT_EQ(p[2], e.b) << row;
+        EXPECT_EQ(p[3], alpha) << row;
     };
     expectEntry(19, 0, 89);  // sum 1, raw 1
     expectEntry(18, 1, 89);  // sum 2, raw 1
@@ -90,59 +113,20 @@ TEST(DensityImage, ColoursFromSumsAlphaFromRawCounts)
     expectEntry(0, 19, 237); // sum 20 → last entry; raw 18
 }
 
-TEST(DensityImage, UnreachedCellsAreTransparentInBothImages)
+TEST(DensityImage, UnreachedCellsAreTransparentAndAHiddenDensityKeepsTheColours)
 {
-    DensityGrid g = grid(2, 2, {0, 3, 0, 0});
     ColorMap palette;
-    makeGreyColorMap(palette, 2);
-    Buffers b;
-    DensityImage::build(g, palette, b.fill.data(), b.density.data());
-    for (int r = 0; r < 2; ++r) {
-        EXPECT_EQ(b.fillAt(2, r, 0)[3], 0);
-        EXPECT_EQ(b.densityAt(2, r, 0)[3], 0);
-        EXPECT_EQ(b.densityAt(2, r, 0)[0], 0);
+    makeGreyColorMap(palette, 256);
+    Lut shown, hidden;
+    DensityImage::buildPalette(palette, 256, false, shown.rgba.data());
+    DensityImage::buildPalette(palette, 256, true, hidden.rgba.data());
+    for (int k = 0; k < 4; ++k) {
+        EXPECT_EQ(shown.at(0)[k], 0) << "no sweep reached it";
+        EXPECT_EQ(shown.at(255)[k], 0) << "no cell has this code";
     }
-    EXPECT_EQ(b.fillAt(2, 0, 1)[3], DensityImage::kFillAlpha);
-}
-
-TEST(DensityImage, EmptyGridClearsEverything)
-{
-    for (DensityGrid g : {grid(0, 256, {}), grid(768, 0, {})}) {
-        Buffers b;
-        ColorMap palette;
-        EXPECT_EQ(DensityImage::build(g, palette, b.fill.data(), b.density.data()), DensityImage::Result::Cleared);
-        EXPECT_EQ(std::vector<uint8_t>(DensityImage::kBufferBytes, 0), b.fill);
-        EXPECT_EQ(std::vector<uint8_t>(DensityImage::kBufferBytes, 0), b.density);
-    }
-}
-
-TEST(DensityImage, GridLargerThanTheTexturesIsLeftAlone)
-{
-    for (DensityGrid g : {grid(1025, 2, std::vector<int16_t>(2050, 1)), grid(2, 257, std::vector<int16_t>(514, 1)),
-                          grid(4, 4, std::vector<int16_t>(3, 1))}) {
-        Buffers b;
-        ColorMap palette;
-        makeGreyColorMap(palette, 4);
-        const std::vector<int16_t> before = g.counts;
-        EXPECT_EQ(DensityImage::build(g, palette, b.fill.data(), b.density.data()), DensityImage::Result::TooLarge);
-        EXPECT_EQ(g.counts, before);
-        EXPECT_EQ(b.fill[0], 0xEE);
-    }
-}
-
-TEST(DensityImage, ReuploadOfASummedGridGivesTheSameImage)
-{
-    // A resize marks an uploaded grid dirty again: the second build must
-    // neither sum again nor lose the raw-count alpha.
-    DensityGrid g = grid(3, 4, {4, 0, 1, 2, 0, 0, 0, 7, 0, 1, 1, 25});
-    ColorMap palette;
-    makeRainbowColorMap(palette, 4);
-    Buffers first, second;
-    DensityImage::build(g, palette, first.fill.data(), first.density.data());
-    const std::vector<int16_t> summed = g.counts;
-    EXPECT_TRUE(g.accumulated);
-    DensityImage::build(g, palette, second.fill.data(), second.density.data());
-    EXPECT_EQ(g.counts, summed);
-    EXPECT_EQ(first.fill, second.fill);
-    EXPECT_EQ(first.density, second.density);
+    const uint8_t code = DensityCodes::code(20, 20);
+    EXPECT_EQ(shown.at(code)[0], palette[255].r);
+    EXPECT_EQ(shown.at(code)[3], 255);
+    EXPECT_EQ(hidden.at(code)[0], palette[255].r);
+    EXPECT_EQ(hidden.at(code)[3], 0);
 }

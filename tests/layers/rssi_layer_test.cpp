@@ -8,12 +8,15 @@
 #include <vector>
 
 #include "AppState.h"
+#include "DensityCodes.h"
 #include "RssiLayer.h"
 #include "cocos2d/Director.h"
 #include "cocos2d/DrawNode.h"
 #include "cocos2d/Renderer.h"
 #include "cocos2d/Sprite.h"
 #include "cocos2d/Texture2D.h"
+#include "cocos2d/backend/TextureBackend.h"
+#include "HeadlessView.h"
 #include "support/AppStateReset.h"
 
 using namespace cocos2d;
@@ -63,7 +66,6 @@ protected:
         g.rows = 256;
         g.counts.assign(kBins * 256, count);
         g.rebuild = true;
-        g.accumulated = false;
     }
 
     static std::vector<float> flat(float level) { return std::vector<float>(kBins, level); }
@@ -262,31 +264,41 @@ TEST_F(RssiLayerTest, DensityImageUploadsOnlyWhenTheGridIsDirty)
     }
     frame();
     EXPECT_EQ(layer->getDensityUploadCount(), 1u);
-    EXPECT_EQ(layer->getFillSprite()->getParent(), layer);
+    EXPECT_EQ(layer->getDensitySprite()->getParent(), layer);
+    EXPECT_EQ(layer->getDensitySprite()->getTexture()->getPixelFormat(), backend::PixelFormat::I8);
     EXPECT_FLOAT_EQ(layer->getDensitySprite()->getTexture()->getMaxS(), 0.25f);
     EXPECT_FLOAT_EQ(layer->getDensitySprite()->getTexture()->getMaxT(), 1.0f);
     EXPECT_EQ(layer->getDensitySprite()->getOpacity(), 255);
     frame();
     EXPECT_EQ(layer->getDensityUploadCount(), 1u);
-    // A resize marks it dirty: uploaded again, not summed twice.
+    // A resize marks it dirty: the same image is uploaded again.
     {
         std::lock_guard<std::mutex> lock(app.sweepMutex);
         app.sweepStore2_4GHz.density.rebuild = true;
     }
     frame();
     EXPECT_EQ(layer->getDensityUploadCount(), 2u);
-    EXPECT_EQ(app.sweepStore2_4GHz.density.counts[0 * kBins + 5], 3);
+    // The upload reads the image; the counts stay as the data step left them.
+    EXPECT_EQ(app.sweepStore2_4GHz.density.counts[100 * kBins + 5], 3);
+    EXPECT_EQ(app.sweepStore2_4GHz.density.counts[0 * kBins + 5], 0);
 
-    // Product 2 hides the density image, not the fill.
+    // Product 2 hides the density, not the fill: the palette's density
+    // alpha goes to 0 while its colours and the image stay.
+    const uint8_t code = DensityCodes::code(20, 20);
+    auto paletteEntry = [&] {
+        const std::vector<unsigned char>& pixels = layer->getPaletteTexture()->getBackendTexture()->getPendingPixels();
+        return std::vector<unsigned char>(pixels.begin() + code * 4, pixels.begin() + code * 4 + 4);
+    };
+    EXPECT_EQ(paletteEntry()[3], 255);
     app.hardwareInfo.product = 2;
     frame();
-    EXPECT_EQ(layer->getDensitySprite()->getOpacity(), 0);
-    EXPECT_EQ(layer->getFillSprite()->getOpacity(), 255);
+    EXPECT_EQ(paletteEntry()[3], 0);
+    EXPECT_NE(paletteEntry()[0] + paletteEntry()[1] + paletteEntry()[2], 0);
+    EXPECT_EQ(layer->getDensitySprite()->getOpacity(), 255);
 
-    // Without the heat-map slot both images leave the layer.
+    // Without the heat-map slot the image leaves the layer.
     app.spectrum_settings.traceKinds[0] = 1;
     frame();
-    EXPECT_EQ(layer->getFillSprite()->getParent(), nullptr);
     EXPECT_EQ(layer->getDensitySprite()->getParent(), nullptr);
 }
 
@@ -298,7 +310,7 @@ TEST_F(RssiLayerTest, DensitySpritesFollowTheDisplayRange)
     app.visibleRangeBottom = -90.0f;
     app.visibleRangeTop = -10.0f;
     frame();
-    Sprite* sprite = layer->getFillSprite();
+    Sprite* sprite = layer->getDensitySprite();
     EXPECT_FLOAT_EQ(sprite->getPosition().y, 0);
     EXPECT_FLOAT_EQ(sprite->getScaleY(), -200.0f / 255.0f);
     EXPECT_FLOAT_EQ(sprite->getScaleX(), 1.0f);
@@ -315,6 +327,9 @@ TEST_F(RssiLayerTest, DensitySpritesFollowTheDisplayRange)
 TEST_F(RssiLayerTest, AsksForAFrameOnlyWhenWhatItDrawsChanged)
 {
     Director* director = Director::getInstance();
+    // A view, so that frames run (and take the request) even after an
+    // earlier test ended the director.
+    director->setOpenGLView(fwtest::HeadlessView::create());
     auto asks = [&] {
         director->mainLoop(0.0f); // takes any earlier request
         EXPECT_FALSE(director->needsRedraw());
@@ -337,4 +352,5 @@ TEST_F(RssiLayerTest, AsksForAFrameOnlyWhenWhatItDrawsChanged)
     app.cursors.positions[CursorSettings::Vertical].first = 0.3f;
     EXPECT_TRUE(asks()) << "cursor";
     EXPECT_FALSE(asks());
+    director->end();
 }

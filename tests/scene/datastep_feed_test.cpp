@@ -197,7 +197,8 @@ TEST_F(FeedTest, DensityRowsOfKnownLevels)
     ASSERT_EQ(grid.counts.size(), 256u * 256u);
     EXPECT_TRUE(grid.densityChanged);
     EXPECT_TRUE(grid.rebuild);
-    EXPECT_FALSE(grid.accumulated);
+    // The image is built with the grid, on the data step's thread.
+    EXPECT_EQ(grid.image.size(), static_cast<size_t>(grid.bins) * static_cast<size_t>(grid.rows));
     const struct {
         int bin;
         int row;

@@ -547,7 +547,6 @@ TEST_F(MainSceneUpdateTest, RebuiltPanesShowTheDensityImageWithoutANewSweep)
         grid.counter = 1;
         grid.counts.assign(256 * 256, 0);
         grid.counts[100 * 256 + 5] = 1;
-        grid.accumulated = false;
         grid.rebuild = true;
     }
     step(kFrame);

@@ -1,5 +1,6 @@
 #pragma once
-// A 2D RGBA8888 texture: pixels from memory or from a PNG, straight alpha
+// A 2D RGBA8888 (or one-channel I8) texture: pixels from memory or from a
+// PNG, straight alpha
 // (see BlendFunc.h), linear or nearest filtering, sub-rectangle updates.
 // No GL call happens before the texture is first drawn.
 #include "cocos2d/Ref.h"
@@ -20,8 +21,9 @@ public:
     Texture2D();
     ~Texture2D() override;
 
-    // data: pixelsWide * pixelsHigh * 4 bytes, first row first (that row is
-    // drawn at the top of a sprite), or null for a cleared texture.
+    // data: pixelsWide * pixelsHigh pixels (4 bytes each, 1 for I8), first
+    // row first (that row is drawn at the top of a sprite), or null for a
+    // cleared texture.
     bool initWithData(const void* data, ssize_t dataLen, backend::PixelFormat format, int pixelsWide,
                       int pixelsHigh, const Size& contentSize);
     bool initWithData(const void* data, ssize_t dataLen, backend::PixelFormat format, int pixelsWide,
@@ -49,7 +51,7 @@ public:
     Size getContentSizeInPixels() const { return Size(static_cast<float>(_pixelsWide), static_cast<float>(_pixelsHigh)); }
     int getPixelsWide() const { return _pixelsWide; }
     int getPixelsHigh() const { return _pixelsHigh; }
-    backend::PixelFormat getPixelFormat() const { return backend::PixelFormat::RGBA8888; }
+    backend::PixelFormat getPixelFormat() const { return _format; }
     bool hasPremultipliedAlpha() const { return false; }
 
     backend::TextureBackend* getBackendTexture() const { return _backend; }
@@ -58,6 +60,7 @@ private:
     backend::TextureBackend* _backend = nullptr;
     int _pixelsWide = 0;
     int _pixelsHigh = 0;
+    backend::PixelFormat _format = backend::PixelFormat::RGBA8888;
     Size _contentSize;
     float _maxS = 1;
     float _maxT = 1;

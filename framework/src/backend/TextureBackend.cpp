@@ -11,10 +11,27 @@
 namespace cocos2d {
 namespace backend {
 
-TextureBackend::TextureBackend(int width, int height, const unsigned char* data)
-    : _width(std::max(width, 0)), _height(std::max(height, 0))
+namespace {
+
+GLenum dataFormat(PixelFormat format)
 {
-    const std::size_t bytes = static_cast<std::size_t>(_width) * _height * 4;
+    return format == PixelFormat::I8 ? GL_RED : GL_RGBA;
+}
+
+GLint internalFormat(PixelFormat format)
+{
+    return format == PixelFormat::I8 ? GL_R8 : GL_RGBA8;
+}
+
+} // namespace
+
+TextureBackend::TextureBackend(int width, int height, const unsigned char* data, PixelFormat format)
+    : _width(std::max(width, 0))
+    , _height(std::max(height, 0))
+    , _format(format)
+    , _pixelBytes(format == PixelFormat::I8 ? 1 : 4)
+{
+    const std::size_t bytes = static_cast<std::size_t>(_width) * _height * _pixelBytes;
     if (data && std::any_of(data, data + bytes, [](unsigned char b) { return b != 0; }))
         _pending.assign(data, data + bytes);
 }
@@ -35,14 +52,15 @@ bool TextureBackend::updateRegion(const unsigned char* data, int offsetX, int of
     if (_handle) {
         glBindTexture(GL_TEXTURE_2D, _handle);
         glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
-        glTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, width, height, GL_RGBA, GL_UNSIGNED_BYTE, data);
+        glTexSubImage2D(GL_TEXTURE_2D, 0, offsetX, offsetY, width, height, dataFormat(_format), GL_UNSIGNED_BYTE,
+                        data);
         return true;
     }
     if (_pending.empty())
-        _pending.assign(static_cast<std::size_t>(_width) * _height * 4, 0);
-    const std::size_t rowBytes = static_cast<std::size_t>(width) * 4;
+        _pending.assign(static_cast<std::size_t>(_width) * _height * _pixelBytes, 0);
+    const std::size_t rowBytes = static_cast<std::size_t>(width) * _pixelBytes;
     for (int row = 0; row < height; ++row)
-        std::memcpy(&_pending[(static_cast<std::size_t>(offsetY + row) * _width + offsetX) * 4],
+        std::memcpy(&_pending[(static_cast<std::size_t>(offsetY + row) * _width + offsetX) * _pixelBytes],
                     data + row * rowBytes, rowBytes);
     return true;
 }
@@ -71,13 +89,18 @@ void TextureBackend::apply(int slot)
         if (_pending.empty()) {
             // Zero pixels without holding them: calloc'd pages stay shared
             // with the zero page until written.
-            void* zero = std::calloc(static_cast<std::size_t>(_width) * _height, 4);
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE, zero);
+            void* zero = std::calloc(static_cast<std::size_t>(_width) * _height, _pixelBytes);
+            glTexImage2D(GL_TEXTURE_2D, 0, internalFormat(_format), _width, _height, 0, dataFormat(_format),
+                         GL_UNSIGNED_BYTE, zero);
             std::free(zero);
         } else {
-            glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, _width, _height, 0, GL_RGBA, GL_UNSIGNED_BYTE,
-                         _pending.data());
+            glTexImage2D(GL_TEXTURE_2D, 0, internalFormat(_format), _width, _height, 0, dataFormat(_format),
+                         GL_UNSIGNED_BYTE, _pending.data());
             std::vector<unsigned char>().swap(_pending);
+        }
+        if (_format == PixelFormat::I8) {
+            const GLint intensity[4] = {GL_RED, GL_RED, GL_RED, GL_ONE};
+            glTexParameteriv(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_RGBA, intensity);
         }
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);

@@ -5,7 +5,10 @@
 namespace cocos2d {
 namespace backend {
 
-enum class PixelFormat { RGBA8888 };
+// RGBA8888: four bytes a pixel, straight alpha. I8: one byte a pixel, read
+// by shaders as (v, v, v, 1) (an intensity); a shader that stores codes in
+// it reads them from the red channel.
+enum class PixelFormat { RGBA8888, I8 };
 
 enum class BlendFactor {
     ZERO,
