@@ -287,9 +287,12 @@ void CursorsLayer::update(float dt)
 {
     Layer::update(dt);
     // The lines are drawn from the application state: a frame is due when
-    // anything they show changed.
-    if (differsFromDrawn(drawInputs()))
+    // anything they show changed. Asked once until drawn, so a layer that
+    // is not on screen does not ask in every frame.
+    if (!_redrawAsked && differsFromDrawn(drawInputs())) {
+        _redrawAsked = true;
         Director::getInstance()->setNeedsRedraw();
+    }
 }
 
 void CursorsLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flags)
@@ -298,6 +301,7 @@ void CursorsLayer::draw(Renderer* renderer, const Mat4& transform, uint32_t flag
     std::vector<float> inputs = drawInputs();
     if (!differsFromDrawn(inputs))
         return;
+    _redrawAsked = false;
     _drawnInputs = std::move(inputs);
     redraw();
 }

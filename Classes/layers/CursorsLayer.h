@@ -83,6 +83,7 @@ private:
     // Everything the lines depend on, to redraw only on a change.
     std::vector<float> drawInputs() const;
     bool differsFromDrawn(const std::vector<float>& inputs) const;
+    bool _redrawAsked = false; // a frame was asked for inputs not yet drawn
     void redraw();
 
     cocos2d::DrawNode* _drawNode = nullptr;

@@ -146,9 +146,10 @@ void RssiLayer::update(float dt)
         settings.decayAmount = app.spectrum_settings.decayAmount;
         settings.averageAmount = app.spectrum_settings.averageTime;
         settings.sweepInterval = app.hardwareInfo.sweepPeriod[k];
+        const bool arrived = store.newData;
         TraceComputer::computeTraces(store, settings);
-        if (store.traces.tracesUpdated)
-            changed = true;
+        if (arrived && store.traces.tracesUpdated)
+            changed = true; // new traces to draw
         rebuildDensity(store);
         placedBand = k;
     });
@@ -157,12 +158,18 @@ void RssiLayer::update(float dt)
     // them changed.
     const float cursors[2] = {app.cursors.positions[CursorSettings::Vertical].first,
                               app.cursors.positions[CursorSettings::Vertical].second};
-    if (cursors[0] != _cachedCursors[0] || cursors[1] != _cachedCursors[1]) {
+    if (!sameFloat(cursors[0], _cachedCursors[0]) || !sameFloat(cursors[1], _cachedCursors[1])) {
         _cachedCursors[0] = cursors[0];
         _cachedCursors[1] = cursors[1];
         changed = true;
     }
-    if (changed || settingsDiffer())
+    // Changed settings ask once until drawn, so a layer that is not on
+    // screen does not ask in every frame.
+    if (!changed && !_settingsAsked && settingsDiffer()) {
+        _settingsAsked = true;
+        changed = true;
+    }
+    if (changed)
         Director::getInstance()->setNeedsRedraw();
     // Placed after the upload, so a new image is positioned in the frame
     // that first shows it.
@@ -281,6 +288,7 @@ bool RssiLayer::refreshCachedSettings()
 {
     if (!settingsDiffer())
         return false;
+    _settingsAsked = false;
     const AppState& app = *AppState::getInstance();
     const uint8_t* slots = app.spectrum_settings.traceKinds;
     const bool dots = app.common_settings.traceStyle == 1;

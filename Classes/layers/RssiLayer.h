@@ -84,6 +84,7 @@ private:
     float _cachedBottom = std::numeric_limits<float>::quiet_NaN();
     float _cachedTop = std::numeric_limits<float>::quiet_NaN();
     float _cachedCursors[2] = {-1.0f, -1.0f}; // vertical pair the readouts were taken at
+    bool _settingsAsked = false;              // a frame was asked for settings not yet drawn
     uint8_t _waveMask = 0;
     cocos2d::backend::UniformLocation _paletteUniform;
     cocos2d::Texture2D* _codeTexture = nullptr;    // the grid's codes, one byte a cell
