@@ -434,8 +434,11 @@ void MenuBar::updateButtons()
                       "MENU_BAR_SWITCH_BUTTON");
 
     if (_replayHolder) {
+        // At rest the side not shown is not drawn at all.
         _replayHolder->setOpacity(replayShown ? 255 : 0);
+        _replayHolder->setVisible(replayShown);
         _menuGroup->setOpacity(replayShown ? 0 : 255);
+        _menuGroup->setVisible(!replayShown);
         for (ui::Button* button : {_modeButton, _cursorsButton, _measureButton, _triggerButton, _spacerButton,
                                    _demoButton, _settingsButton})
             if (button)

@@ -337,6 +337,10 @@ void MenuBar::stopHandleActions()
     for (Node* node : std::initializer_list<Node*>{_menuGroup, _replayHolder, _replayGroup})
         if (node)
             node->stopActionByTag(kSlideActionTag);
+    // Both sides show while the handle moves.
+    for (Node* node : std::initializer_list<Node*>{_menuGroup, _replayHolder})
+        if (node)
+            node->setVisible(true);
 }
 
 void MenuBar::slideReplayHandle(bool show, bool animated)

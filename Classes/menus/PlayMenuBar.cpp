@@ -445,6 +445,10 @@ bool PlayMenuBar::onTouchBegan(Touch* touch)
 {
     if (getNumberOfRunningActions() > 0)
         return false;
+    // Not while the menu buttons are shown in its place.
+    for (const Node* node = this; node; node = node->getParent())
+        if (!node->isVisible())
+            return false;
     const Vec2 point = convertTouchToNodeSpace(touch);
     const Size& size = getContentSize();
     if (!Rect(0.0f, 0.0f, size.width, size.height).containsPoint(point))
