@@ -139,6 +139,9 @@ public:
     void resumeStreaming(bool resend, bool clear, bool keepAccessPoints);
     // The next worker pass asks for the battery status.
     void requestStatusNow();
+    // The next periodic access-point scan goes out at once (the time of the
+    // last one is forgotten).
+    void requestSsidScanNow();
 
     // --- worker thread and connection step machine ---------------------------
     // The constructor starts the worker; stopWorker stops and joins it.

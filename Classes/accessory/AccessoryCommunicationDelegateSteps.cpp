@@ -33,7 +33,6 @@ using Delegate = AccessoryCommunicationDelegate;
 constexpr int kCommandCountdown = 50;
 constexpr int kDataCountdown = 15;
 constexpr int64_t kStatusPeriodMs = 10000;
-constexpr int64_t kTimelineSpanMs = 300000; // the waterfall of a new session
 constexpr auto kLivePeriod = std::chrono::milliseconds(100);
 constexpr auto kIdlePeriod = std::chrono::milliseconds(50);
 constexpr auto kRepeatScanDelay = std::chrono::milliseconds(1000);
@@ -616,6 +615,11 @@ void AccessoryCommunicationDelegate::requestStatusNow()
     _record->lastStatusRequestTime = 0;
 }
 
+void AccessoryCommunicationDelegate::requestSsidScanNow()
+{
+    _record->scanPhaseStart = 0;
+}
+
 // --- worker ----------------------------------------------------------------------
 
 bool AccessoryCommunicationDelegate::runWorkerPass()
@@ -700,16 +704,7 @@ void AccessoryCommunicationDelegate::clearCapturedData()
 
 void AccessoryCommunicationDelegate::startSessionTimeline(int64_t now)
 {
-    AppState* state = app();
-    state->recordedStart = now;
-    state->recordedEnd = now;
-    state->replayPosition = now;
-    state->replayFrom = now;
-    state->replayTo = now;
-    state->waterfallSpan = kTimelineSpanMs;
-    state->fromAtStart = true;
-    state->toAtEnd = true;
-    state->atAtEnd = true;
+    app()->startTimelineAt(now);
     _record->newSession = false;
 }
 

@@ -203,16 +203,7 @@ void AppDelegate::setSearchPaths()
 
 void AppDelegate::resetTimeline()
 {
-    AppState* state = AppState::getInstance();
-    const int64_t now = nowMilliseconds();
-    state->recordedStart = now;
-    state->recordedEnd = now;
-    state->replayPosition = now;
-    state->replayFrom = now;
-    state->replayTo = now;
-    state->waterfallSpan = 300 * 1000;
-    state->fromAtStart = true;
-    state->toAtEnd = true;
+    AppState::getInstance()->startTimelineAt(nowMilliseconds());
 }
 
 void AppDelegate::applicationDidEnterBackground()

@@ -140,6 +140,19 @@ void AppState::clearAccessPoints()
     utilizationChanged = true;
 }
 
+void AppState::startTimelineAt(int64_t now)
+{
+    recordedStart = now;
+    recordedEnd = now;
+    replayPosition = now;
+    replayFrom = now;
+    replayTo = now;
+    fromAtStart = true;
+    toAtEnd = true;
+    atAtEnd = true;
+    waterfallSpan = kDefaultWaterfallSpanMs;
+}
+
 void AppState::resetPeaks()
 {
     peakTable.reset();

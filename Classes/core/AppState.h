@@ -56,6 +56,8 @@ public:
     static constexpr int kSlotCount = 4;
     static constexpr int kMaxSelectedBssids = 20;
     static constexpr int kPowerMeasurementCount = 23;
+    // The span a waterfall pane covers when a new history starts.
+    static constexpr int64_t kDefaultWaterfallSpanMs = 300000;
 
     // The one instance; the first call (made on the main thread before any
     // other thread exists) creates it.
@@ -186,6 +188,10 @@ public:
     // raises both table flags; selectedBssids are kept.
     void clearAccessPoints();
     void resetPeaks();
+    // A history that starts at `now` (ms): the recorded span, the replay
+    // window and the play position all at `now`, every end marker set, the
+    // waterfall at its default span.
+    void startTimelineAt(int64_t now);
     void resetChannelUtilization();
     bool resetUsageCounters();
 

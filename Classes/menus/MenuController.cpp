@@ -1,10 +1,14 @@
 #include "MenuController.h"
 
 #include <algorithm>
+#include <new>
 
 #include "AppState.h"
 #include "MenuBar.h"
 #include "MenuLayer.h"
+#include "SpectrumColorMenu.h"
+#include "SpectrumCursors.h"
+#include "SpectrumMeasureMenu.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
@@ -55,8 +59,16 @@ MenuLayer* MenuController::newMenuOfType(int type)
 {
     // Each menu class joins this table with its code; a code without a
     // class (6 among them) builds nothing.
-    (void)type;
-    return nullptr;
+    switch (type) {
+    case MenuType::SpectrumCursors:
+        return new (std::nothrow) SpectrumCursors();
+    case MenuType::SpectrumMeasure:
+        return new (std::nothrow) SpectrumMeasureMenu();
+    case MenuType::SpectrumColor:
+        return new (std::nothrow) SpectrumColorMenu();
+    default:
+        return nullptr;
+    }
 }
 
 // --- scene -----------------------------------------------------------------------

@@ -98,6 +98,8 @@ MenuLayer::~MenuLayer()
             alert->setDelegate(nullptr);
         alert->release();
     }
+    for (Ref* node : _keptNodes)
+        node->release();
     CC_SAFE_RELEASE(_background);
     CC_SAFE_RELEASE(_rowContainer);
     CC_SAFE_RELEASE(_scrollView);
@@ -178,6 +180,33 @@ float MenuLayer::widthForLayout(int layoutMode, float fraction0, float fraction1
     }
 }
 
+float MenuLayer::naturalTextWidth(const std::string& text, float fontSize)
+{
+    ui::Text* label = createLabel(text, fontSize);
+    return label ? label->getContentSize().width : 0.0f;
+}
+
+void MenuLayer::setFixedLabelWidth(ui::Text* label, float width)
+{
+    if (!label)
+        return;
+    label->ignoreContentAdaptWithSize(false);
+    // As tall as the text wrapped at that width, so that a title longer
+    // than its column takes a second line instead of running into the
+    // next widget.
+    float height = label->getContentSize().height;
+    if (auto* renderer = dynamic_cast<Label*>(label->getVirtualRenderer())) {
+        renderer->setDimensions(width, 0.0f);
+        height = renderer->getContentSize().height;
+    }
+    label->setContentSize(Size(width, height));
+}
+
+void MenuLayer::setWidgetMargin(ui::Widget* widget, const ui::Margin& margin)
+{
+    setMargin(widget, margin);
+}
+
 float MenuLayer::menuWidth(int layoutMode) const
 {
     return widthForLayout(layoutMode, 0.75f, 0.4f, 0.4f, 384.0f);
@@ -253,6 +282,92 @@ void MenuLayer::setScrollingEnabled(bool enabled)
 }
 
 void MenuLayer::refresh() {}
+
+// --- building rows ----------------------------------------------------------------
+
+ui::Layout* MenuLayer::addMenuRow()
+{
+    ui::Layout* row = keepNode(createRow());
+    addRow(row);
+    return row;
+}
+
+ui::Text* MenuLayer::addLabel(ui::Layout* row, const std::string& text)
+{
+    ui::Text* label = keepNode(createLabel(text, _fontSize));
+    if (label && row)
+        row->addChild(label);
+    return label;
+}
+
+namespace {
+
+void onTouchEnded(ui::Button* button, std::function<void()> handler)
+{
+    if (!button || !handler)
+        return;
+    button->addTouchEventListener([handler = std::move(handler)](Ref*, ui::Widget::TouchEventType type) {
+        if (type == ui::Widget::TouchEventType::ENDED)
+            handler();
+    });
+}
+
+} // namespace
+
+ui::Button* MenuLayer::addButton(ui::Layout* row, const std::string& title, std::function<void()> handler)
+{
+    ui::Button* button = keepNode(createButton(title, _fontSize));
+    onTouchEnded(button, std::move(handler));
+    if (button && row)
+        row->addChild(button);
+    return button;
+}
+
+ui::Button* MenuLayer::addSegment(ui::Layout* row, const std::string& title, SegmentPosition position,
+                                  std::function<void()> handler)
+{
+    ui::Button* segment = keepNode(createSegmentButton(title, position, _fontSize));
+    onTouchEnded(segment, std::move(handler));
+    if (segment && row)
+        row->addChild(segment);
+    return segment;
+}
+
+ui::Slider* MenuLayer::addSlider(ui::Layout* row, ui::Slider::ccSliderCallback onEvent)
+{
+    ui::Slider* slider = keepNode(createSlider());
+    if (slider) {
+        slider->addEventListener(onEvent);
+        if (row)
+            row->addChild(slider);
+    }
+    return slider;
+}
+
+MenuLayer::SliderRow MenuLayer::addSliderRow(const std::string& title, const std::string& value,
+                                             ui::Slider::ccSliderCallback onEvent)
+{
+    SliderRow slider;
+    slider.row = addMenuRow();
+    slider.title = addLabel(slider.row, title);
+    slider.slider = addSlider(slider.row, std::move(onEvent));
+    slider.value = addLabel(slider.row, value);
+    if (slider.value)
+        slider.value->setTextHorizontalAlignment(TextHAlignment::RIGHT);
+    return slider;
+}
+
+void MenuLayer::layoutSliderRow(const SliderRow& row, float titleWidth, float valueWidth)
+{
+    setFixedLabelWidth(row.title, titleWidth);
+    setFixedLabelWidth(row.value, valueWidth);
+    setWidgetWidth(row.slider, innerWidth() - (titleWidth + valueWidth + 2 * _itemSpacing));
+}
+
+float MenuLayer::innerWidth() const
+{
+    return getContentSize().width - _padding.left - _padding.right;
+}
 
 // --- measuring and placing -------------------------------------------------------
 

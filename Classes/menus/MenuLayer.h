@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -41,6 +42,14 @@ public:
     static const cocos2d::Color3B kTitleColor;
     static const cocos2d::Color3B kSelectedTitleColor;
     static const cocos2d::Color3B kDisabledTitleColor;
+
+    // The widgets of a row with a title, a slider and its value.
+    struct SliderRow {
+        cocos2d::ui::Layout* row = nullptr;
+        cocos2d::ui::Text* title = nullptr;
+        cocos2d::ui::Slider* slider = nullptr;
+        cocos2d::ui::Text* value = nullptr;
+    };
 
     ~MenuLayer() override;
 
@@ -165,12 +174,53 @@ public:
     // A menu width by layout class: a fraction of the visible width for
     // classes 0, 1 and 2, fixed points for class 3 (the desktop).
     static float widthForLayout(int layoutMode, float fraction0, float fraction1, float fraction2, float points3);
+    // The width a fresh label of `text` in the menu font takes.
+    static float naturalTextWidth(const std::string& text, float fontSize);
+    // A label that keeps `width` whatever its text (it stops adapting its
+    // size to the text), as tall as its text wrapped at that width.
+    static void setFixedLabelWidth(cocos2d::ui::Text* label, float width);
+    // The margins of a factory widget in its row (layoutRow sets them to
+    // the item spacing; segments of one control touch).
+    static void setWidgetMargin(cocos2d::ui::Widget* widget, const cocos2d::ui::Margin& margin);
 
 protected:
     MenuLayer();
 
     // The screen layout class of the application state.
     static int currentLayoutMode();
+
+    // Building rows in init(). Every node made here is retained by the menu
+    // until it is destroyed (so a widget taken out of its row stays alive)
+    // and released in the order it was made.
+    // A new row, appended to the column.
+    cocos2d::ui::Layout* addMenuRow();
+    // A label, button or slider at the menu's font size, appended to `row`.
+    cocos2d::ui::Text* addLabel(cocos2d::ui::Layout* row, const std::string& text);
+    // The button acts on the touch-ended event only.
+    cocos2d::ui::Button* addButton(cocos2d::ui::Layout* row, const std::string& title,
+                                   std::function<void()> onTouchEnded);
+    cocos2d::ui::Button* addSegment(cocos2d::ui::Layout* row, const std::string& title, SegmentPosition position,
+                                    std::function<void()> onTouchEnded);
+    cocos2d::ui::Slider* addSlider(cocos2d::ui::Layout* row, cocos2d::ui::Slider::ccSliderCallback onEvent);
+    // A row of a title, a slider and the slider's value (right-aligned)
+    // (addSliderRow).
+    SliderRow addSliderRow(const std::string& title, const std::string& value,
+                           cocos2d::ui::Slider::ccSliderCallback onEvent);
+    // Title and value in columns of fixed widths; the slider takes the
+    // rest of the menu's width.
+    void layoutSliderRow(const SliderRow& row, float titleWidth, float valueWidth);
+    // The menu's width inside its left and right padding.
+    float innerWidth() const;
+    // Retains a node until the menu is destroyed; returns it.
+    template <class T>
+    T* keepNode(T* node)
+    {
+        if (node) {
+            node->retain();
+            _keptNodes.push_back(node);
+        }
+        return node;
+    }
 
     cocos2d::ui::ImageView* background() const { return _background; }
     cocos2d::ui::ScrollView* scrollView() const { return _scrollView; }
@@ -192,4 +242,6 @@ private:
     // Alerts shown with a delegate, each retained with the delegate it was
     // given.
     std::vector<std::pair<AlertViewLayer*, AlertViewDelegate*>> _alerts;
+    // Nodes a subclass built its rows from (keepNode).
+    std::vector<cocos2d::Ref*> _keptNodes;
 };

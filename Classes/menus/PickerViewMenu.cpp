@@ -4,6 +4,7 @@
 #include <cmath>
 #include <new>
 
+#include "MenuController.h"
 #include "PickerViewDataSource.h"
 #include "PickerViewDelegate.h"
 #include "WallClock.h"
@@ -37,6 +38,19 @@ PickerViewMenu* PickerViewMenu::create()
 {
     auto* picker = new (std::nothrow) PickerViewMenu();
     return autoreleaseOnInit(picker, picker && picker->init());
+}
+
+PickerViewMenu* PickerViewMenu::pushFor(PickerViewDataSource* dataSource, PickerViewDelegate* delegate,
+                                        const std::vector<unsigned>& rows)
+{
+    PickerViewMenu* picker = create();
+    if (!picker)
+        return nullptr;
+    picker->setDataSource(dataSource);
+    picker->setDelegate(delegate);
+    MenuController::getInstance()->pushMenu(picker, Rect::ZERO);
+    picker->selectRows(rows);
+    return picker;
 }
 
 bool PickerViewMenu::init()

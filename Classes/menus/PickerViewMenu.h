@@ -16,12 +16,9 @@ class PickerViewDelegate;
 // a drag; a tap on another row scrolls that row in.
 //
 // Typical use by an owning menu:
-//     PickerViewMenu* picker = PickerViewMenu::create();
-//     picker->setDataSource(this);
-//     picker->setDelegate(this);
-//     MenuController::getInstance()->pushMenu(picker, Rect::ZERO);
-//     picker->selectRows({currentValueRow});
-// and in PickerViewDelegate::pickerViewDidClose the owner reads
+//     PickerViewMenu::pushFor(this, this, {currentValueRow});
+// (a picker with the menu as data source and delegate, pushed at the last
+// anchor and turned to the row) and in PickerViewDelegate::pickerViewDidClose the owner reads
 // selectedRows() and applies the choice. The picker reports whenever it
 // leaves the screen, with the rows under the band at that moment, however
 // it was closed.
@@ -51,6 +48,11 @@ public:
 
     // Autoreleased; null when init fails.
     static PickerViewMenu* create();
+    // What an owning menu does to ask for a choice: a picker answering to
+    // the owner, pushed over the open menus at the last anchor and turned
+    // to `rows`. Null when it could not be made.
+    static PickerViewMenu* pushFor(PickerViewDataSource* dataSource, PickerViewDelegate* delegate,
+                                   const std::vector<unsigned>& rows);
 
     bool init() override;
     // Stores the row under the band of every wheel, then tells the delegate.

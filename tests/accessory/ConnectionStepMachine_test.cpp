@@ -496,6 +496,27 @@ TEST_F(StepMachine, ScanSchedulingOnlyWhileStreamingAScanningModel)
     EXPECT_TRUE(record().ssidScanMode.load());
 }
 
+TEST_F(StepMachine, AScanAskedForNowGoesOutOnTheNextPass)
+{
+    streamAs(7);
+    atomicStore(state()->spectrum_settings.ssidScanOn, true);
+    atomicStore(state()->spectrum_settings.utilizationOn, false);
+    atomicStore(state()->spectrum_settings.paneLayout, uint8_t { 2 });
+    atomicStore(state()->spectrum_settings.ssidScanInterval, 30.0f);
+    record().ssidScanMode = false;
+    record().ssidRequestOutstanding = true; // no status request in the way
+    record().scanPhaseStart = clock;
+    pass();
+    EXPECT_EQ(step(), 15) << "a periodic scan 30 s away";
+
+    delegate.requestSsidScanNow();
+    EXPECT_EQ(record().scanPhaseStart.load(), 0);
+    EXPECT_FALSE(record().requestPending.load()) << "only the scan's time is forgotten";
+    pass();
+    EXPECT_EQ(step(), 17);
+    EXPECT_TRUE(record().ssidScanMode.load());
+}
+
 TEST_F(StepMachine, StatusRequestsEveryTenSeconds)
 {
     streamAs(10);
