@@ -1,16 +1,21 @@
 // End to end: the real program started on the test's X display with a fresh
 // data folder replays the demo recordings into its live capture database,
-// and closing its window (the window manager's delete request) ends it
-// cleanly within the bound of its exit path.
+// shows the menu bar with its LIVE text, and closing its window (the window
+// manager's delete request) ends it cleanly within the bound of its exit
+// path.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <thread>
 
 #include "ProgramDatabase.h"
 #include "ProgramWindow.h"
+
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -23,6 +28,25 @@ constexpr auto kDataBudget = std::chrono::seconds(30);
 const char* const kSixGigahertzSweeps =
     "SELECT count(*) FROM EVENTS e JOIN APP_STATE a ON e.appstate_index = a.id "
     "JOIN HARDWARE_INFO h ON a.hardware_id = h.id WHERE e.event_type = 2 AND h.support_6E = 1;";
+
+// Whether the window shows the LIVE text's grey in the top part of the menu
+// bar's status field (above the connection icon), at the right end of the
+// 960 x 640 window.
+bool showsLiveText(Display* display, Window window)
+{
+    XImage* image = XGetImage(display, window, 960 - 45, 640 - 75, 45, 20, AllPlanes, ZPixmap);
+    if (!image)
+        return false;
+    int grey = 0;
+    for (int y = 0; y < 20; ++y)
+        for (int x = 0; x < 45; ++x) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            const int r = (pixel >> 16) & 0xff, g = (pixel >> 8) & 0xff, b = pixel & 0xff;
+            grey += r > 90 && r < 170 && std::abs(r - g) < 8 && std::abs(g - b) < 8;
+        }
+    XDestroyImage(image);
+    return grey > 10;
+}
 
 class ProgramTest : public ::testing::Test {
 protected:
@@ -50,6 +74,11 @@ TEST_F(ProgramTest, DemoReachesTheLiveDatabaseAndClosingTheWindowEndsTheProgram)
 
     const int sweeps = programtest::waitForRows(database, kSixGigahertzSweeps, kDataBudget);
     EXPECT_GT(sweeps, 0) << "no sweeps of the demo recordings in " << database;
+    bool live = false;
+    for (auto until = programtest::Clock::now() + std::chrono::seconds(10); !live && programtest::Clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(200)))
+        live = showsLiveText(display, window);
+    EXPECT_TRUE(live) << "no LIVE text in the menu bar";
 
     programtest::requestClose(display, window);
     const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
