@@ -73,11 +73,20 @@ namespace {
 constexpr std::size_t kSsidCapacity = 32;
 const char kReplacement[] = "\xEF\xBF\xBD"; // U+FFFD
 
-// The length of the valid UTF-8 character at bytes[0..available), 0 when
-// none starts there (bad lead, missing or bad continuation, overlong form,
-// surrogate, beyond U+10FFFF). `codePoint` receives its value.
-std::size_t validCharacter(const uint8_t* bytes, std::size_t available, uint32_t* codePoint)
+bool isControl(uint32_t codePoint)
 {
+    return codePoint <= 0x1F || (codePoint >= 0x7F && codePoint <= 0x9F);
+}
+
+} // namespace
+
+std::size_t utf8CharacterLength(const uint8_t* bytes, std::size_t available, uint32_t* codePoint)
+{
+    if (available == 0)
+        return 0;
+    uint32_t ignored = 0;
+    if (!codePoint)
+        codePoint = &ignored;
     const uint8_t lead = bytes[0];
     if (lead < 0x80) {
         *codePoint = lead;
@@ -114,13 +123,6 @@ std::size_t validCharacter(const uint8_t* bytes, std::size_t available, uint32_t
     return length;
 }
 
-bool isControl(uint32_t codePoint)
-{
-    return codePoint <= 0x1F || (codePoint >= 0x7F && codePoint <= 0x9F);
-}
-
-} // namespace
-
 std::string ssidDisplayText(const uint8_t* bytes, std::size_t length)
 {
     length = std::min(length, kSsidCapacity);
@@ -129,7 +131,7 @@ std::string ssidDisplayText(const uint8_t* bytes, std::size_t length)
         return text;
     for (std::size_t i = 0; i < length;) {
         uint32_t codePoint = 0;
-        const std::size_t size = validCharacter(bytes + i, length - i, &codePoint);
+        const std::size_t size = utf8CharacterLength(bytes + i, length - i, &codePoint);
         if (size == 0) {
             text += kReplacement;
             ++i;
@@ -150,4 +152,29 @@ std::string utf8ShortenMiddle(const std::string& text, int longest, int keep)
     if (length <= longest)
         return text;
     return utf8Truncate(text, 0, keep) + "..." + utf8Truncate(text, length - keep, keep);
+}
+
+namespace {
+
+bool isContinuationByte(char byte)
+{
+    return (static_cast<unsigned char>(byte) & 0xC0) == 0x80;
+}
+
+} // namespace
+
+std::string utf8ShortenMiddleBytes(const std::string& text, std::size_t longest, std::size_t head,
+                                   std::size_t tail)
+{
+    if (text.size() <= longest)
+        return text;
+    // The head ends where the next character would start past `head` bytes.
+    std::size_t headEnd = std::min(head, text.size());
+    while (headEnd > 0 && headEnd < text.size() && isContinuationByte(text[headEnd]))
+        --headEnd;
+    // The tail starts at the first character boundary within its last bytes.
+    std::size_t tailStart = text.size() - std::min(tail, text.size());
+    while (tailStart < text.size() && isContinuationByte(text[tailStart]))
+        ++tailStart;
+    return text.substr(0, headEnd) + "..." + text.substr(tailStart);
 }

@@ -15,6 +15,12 @@ int utf8Length(const std::string& text);
 // uncounted. The result never runs past the text.
 std::string utf8Truncate(const std::string& text, int first, int count);
 
+// The length in bytes of the valid UTF-8 character at bytes[0..available),
+// 0 when none starts there (bad lead byte, missing or bad continuation,
+// overlong form, surrogate, beyond U+10FFFF). `codePoint` (may be null)
+// receives its value.
+std::size_t utf8CharacterLength(const uint8_t* bytes, std::size_t available, uint32_t* codePoint);
+
 // Display text of an SSID as heard over the air: up to 32 arbitrary bytes
 // (invalid UTF-8, NUL and control characters included). At most the first
 // 32 bytes count; valid UTF-8 is kept, and every byte that starts no valid
@@ -27,3 +33,11 @@ std::string ssidDisplayText(const uint8_t* bytes, std::size_t length);
 // `text` when it has at most `longest` characters, else its first `keep`
 // characters, "..." and its last `keep` characters (utf8Length counts).
 std::string utf8ShortenMiddle(const std::string& text, int longest, int keep);
+
+// `text` when it is at most `longest` bytes long, else its first whole
+// characters that fit in `head` bytes, "...", and its last whole characters
+// that fit in `tail` bytes. Cuts fall on character boundaries only (a byte
+// that is not a UTF-8 continuation byte), so no character is ever split;
+// for ASCII the cuts are exactly `head` and `tail` bytes.
+std::string utf8ShortenMiddleBytes(const std::string& text, std::size_t longest, std::size_t head,
+                                   std::size_t tail);

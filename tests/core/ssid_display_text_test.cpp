@@ -71,6 +71,24 @@ TEST(SsidDisplayText, LongTextsAreCutInTheMiddleByCharacters)
     EXPECT_EQ(utf8ShortenMiddle(kana, 25, 11), eleven + "..." + eleven);
 }
 
+TEST(Utf8Text, ShortenMiddleByBytesCutsOnlyBetweenCharacters)
+{
+    const std::string ascii25 = "abcdefghijklmnopqrstuvwxy";
+    EXPECT_EQ(utf8ShortenMiddleBytes(ascii25, 25, 11, 11), ascii25);
+    EXPECT_EQ(utf8ShortenMiddleBytes(ascii25 + "z", 25, 11, 11), "abcdefghijk...pqrstuvwxyz");
+    // 26 bytes of three-byte characters plus "ab": 9 + 2 bytes fit the
+    // ends; the byte rule alone would split the fourth character.
+    std::string kana;
+    for (int i = 0; i < 8; ++i)
+        kana += "\xE3\x81\x82";
+    kana += "ab";
+    EXPECT_EQ(kana.size(), 26u);
+    EXPECT_EQ(utf8ShortenMiddleBytes(kana, 25, 11, 11),
+              "\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82...\xE3\x81\x82\xE3\x81\x82\xE3\x81\x82" "ab");
+    // Stray continuation bytes never make a cut run past the text.
+    EXPECT_EQ(utf8ShortenMiddleBytes(std::string(30, '\x80'), 25, 4, 23), "...");
+}
+
 TEST(AccessPointText, BssidAndGradeLetters)
 {
     const uint8_t bssid[6] = {0x00, 0x1a, 0xBC, 0xde, 0xF0, 0x09};

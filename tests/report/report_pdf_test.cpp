@@ -1,0 +1,256 @@
+// The written PDF, checked with the tools a reader of it would use: qpdf's
+// structure check, pdfinfo, pdffonts, pdftotext and pdftoppm.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include <sys/stat.h>
+
+#include "cocos2d.h"
+
+#include "DataFolders.h"
+#include "Localization.h"
+#include "PdfDocument.h"
+#include "SiteEvaluationPdfWriter.h"
+#include "SiteEvaluationText.h"
+#include "Utf8Text.h"
+#include "IdleApplication.h"
+#include "ReportFixture.h"
+
+using namespace reporttest;
+
+namespace {
+
+class ReportPdfTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        cocos2d::FileUtils::getInstance()->setSearchPaths({"res/desktop/sd", "res", ""});
+        folder = dataFolderPath();
+        assets = SiteEvaluationPdfWriter::defaultAssets();
+        ASSERT_TRUE(writeScreenshot(assets.screenshot));
+        path = folder + "ACME_Office Net_2p4GHz_20210403_000509.pdf";
+    }
+    void TearDown() override { chmod(folder.c_str(), 0755); }
+
+    std::string tool(const std::string& command, int expectedStatus = 0)
+    {
+        const CommandResult result = runCommand(command + " " + shellQuoted(path));
+        EXPECT_EQ(result.status, expectedStatus) << command << ":\n" << result.output;
+        return result.output;
+    }
+    std::string pageText()
+    {
+        const CommandResult r = runCommand("pdftotext -layout -enc UTF-8 " + shellQuoted(path) + " -");
+        EXPECT_EQ(r.status, 0) << r.output;
+        return r.output;
+    }
+
+    std::string folder;
+    std::string path;
+    SiteEvaluationPdfWriter::Assets assets;
+};
+
+TEST_F(ReportPdfTest, OneLetterPageWithEmbeddedFontsAndEveryValue)
+{
+    const SiteEvaluationReport report = sampleReport();
+    std::string error;
+    ASSERT_TRUE(SiteEvaluationPdfWriter::write(report, path, assets, &error)) << error;
+
+    tool("qpdf --check");
+    const std::string info = tool("pdfinfo");
+    EXPECT_THAT(info, ::testing::ContainsRegex("Pages: +1\n"));
+    EXPECT_THAT(info, ::testing::ContainsRegex("Page size: +612 x 792 pts"));
+    const std::string fonts = tool("pdffonts");
+    std::istringstream lines(fonts);
+    std::string line;
+    int embedded = 0;
+    while (std::getline(lines, line))
+        if (line.find("CID TrueType") != std::string::npos && line.find(" yes ") != std::string::npos)
+            ++embedded;
+    EXPECT_EQ(embedded, 2) << fonts;
+
+    const std::string page = pageText();
+    for (const char* expected :
+         {"Site Evaluation Report", "SSID: Office Net", "BSSID: 00:1a:2b:3c:4d:fe", "-60.0 dBm (Strong)",
+          "6 (2.437 GHz)", "35.0 dBm", "2.4 GHz", "20.0 dBm", "A (92%)", "866.7 Mbps",
+          "Account: ACME Corp", "Address: 1 Main Street, Springfield", "Created: 4/3/2021 12:05:09 AM"})
+        EXPECT_NE(page.find(expected), std::string::npos) << expected << " in\n" << page;
+    EXPECT_EQ(page.find("-- *"), std::string::npos);
+    EXPECT_EQ(page.find("demo data"), std::string::npos);
+
+    // The grade letter is drawn in its colour.
+    const std::string prefix = folder + "page";
+    ASSERT_EQ(runCommand("pdftoppm -r 72 -singlefile " + shellQuoted(path) + " " + shellQuoted(prefix)).status, 0);
+    std::ifstream ppm(prefix + ".ppm", std::ios::binary);
+    std::string magic;
+    int width = 0, height = 0, maximum = 0;
+    ppm >> magic >> width >> height >> maximum;
+    ppm.get();
+    ASSERT_EQ(magic, "P6");
+    EXPECT_EQ(width, 612);
+    EXPECT_EQ(height, 792);
+    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
+    ppm.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    int green = 0, blue = 0;
+    for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
+        const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
+        if (std::abs(r - 25) < 12 && std::abs(g - 176) < 12 && b < 12)
+            ++green;
+        if (std::abs(r - 20) < 12 && std::abs(g - 40) < 12 && std::abs(b - 200) < 12)
+            ++blue; // the screenshot
+    }
+    EXPECT_GT(green, 200);
+    EXPECT_GT(blue, 100000); // 468 x 312 points of it
+}
+
+TEST_F(ReportPdfTest, DemoDataMarksAbsentFiguresAndAddsTheFootnote)
+{
+    SiteEvaluationReport report;
+    report.demoData = true;
+    report.ssid = "Demo";
+    report.channel = -1;
+    ASSERT_TRUE(SiteEvaluationPdfWriter::write(report, path, assets));
+    tool("qpdf --check");
+    const std::string page = pageText();
+    EXPECT_NE(page.find("-- *"), std::string::npos) << page;
+    EXPECT_NE(page.find("--*"), std::string::npos) << page; // the grade letter
+    EXPECT_NE(page.find("Measured with demo data"), std::string::npos) << page;
+
+    // Without demo data: plain "--", no footnote.
+    report.demoData = false;
+    ASSERT_TRUE(SiteEvaluationPdfWriter::write(report, path, assets));
+    const std::string plain = pageText();
+    EXPECT_EQ(plain.find("-- *"), std::string::npos) << plain;
+    EXPECT_EQ(plain.find("Measured with demo data"), std::string::npos) << plain;
+    EXPECT_NE(plain.find("--"), std::string::npos) << plain;
+}
+
+TEST_F(ReportPdfTest, LongValuesWrapInsideThePage)
+{
+    SiteEvaluationReport report = sampleReport();
+    report.ssid = std::string(32, 'W');
+    report.accountName = "Wrapped";
+    report.maxDataRate = 4294967295u;
+    ASSERT_TRUE(SiteEvaluationPdfWriter::write(report, path, assets));
+    tool("qpdf --check");
+    const std::string page = pageText();
+    EXPECT_NE(page.find(std::string(32, 'W')), std::string::npos) << page;
+    EXPECT_NE(page.find("4294967.3 Mbps"), std::string::npos) << page;
+}
+
+TEST_F(ReportPdfTest, FailuresLeaveNoFileAndNoTemporary)
+{
+    const SiteEvaluationReport report = sampleReport();
+    const auto before = filesIn(folder);
+
+    EXPECT_FALSE(SiteEvaluationPdfWriter::write(report, "", assets));
+
+    SiteEvaluationPdfWriter::Assets missing = assets;
+    missing.screenshot = folder + "no-such.png";
+    std::string error;
+    EXPECT_FALSE(SiteEvaluationPdfWriter::write(report, path, missing, &error));
+    EXPECT_FALSE(error.empty());
+    missing = assets;
+    missing.regularFont = folder + "no-such.ttf";
+    EXPECT_FALSE(SiteEvaluationPdfWriter::write(report, path, missing));
+    EXPECT_EQ(filesIn(folder), before);
+
+    // A PNG that is not one.
+    std::ofstream(folder + "broken.png") << "not a png";
+    missing = assets;
+    missing.screenshot = folder + "broken.png";
+    EXPECT_FALSE(SiteEvaluationPdfWriter::write(report, path, missing));
+    std::remove((folder + "broken.png").c_str());
+    EXPECT_EQ(filesIn(folder), before);
+
+    if (geteuid() != 0) {
+        chmod(folder.c_str(), 0555);
+        EXPECT_FALSE(SiteEvaluationPdfWriter::write(report, path, assets));
+        chmod(folder.c_str(), 0755);
+        EXPECT_EQ(filesIn(folder), before);
+    }
+    // A folder that cannot be written (a path under a file) fails the same.
+    EXPECT_FALSE(SiteEvaluationPdfWriter::write(report, assets.screenshot + "/report.pdf", assets));
+    EXPECT_EQ(filesIn(folder), before);
+}
+
+TEST_F(ReportPdfTest, AFailedWriteLeavesTheEarlierReportAsItWas)
+{
+    ASSERT_TRUE(SiteEvaluationPdfWriter::write(sampleReport(), path, assets));
+    std::ifstream first(path, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(first)), {});
+    SiteEvaluationPdfWriter::Assets missing = assets;
+    missing.screenshot.clear();
+    EXPECT_FALSE(SiteEvaluationPdfWriter::write(sampleReport(), path, missing));
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), original);
+}
+
+TEST_F(ReportPdfTest, JapaneseTextsComeOutExactly)
+{
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+    setenv("LC_ALL", "ja_JP.UTF-8", 1);
+    IdleApplication app;
+    const std::string title = localizedString("SITE_EVALUATION_TITLE");
+    if (title == "Site Evaluation Report")
+        GTEST_SKIP() << "this process loaded the English texts first; run the test alone";
+
+    SiteEvaluationReport report = sampleReport();
+    report.accountName = "株式会社サンプル";
+    report.address = "東京都渋谷区1-2-3";
+    report.ssid = "会議室ネット";
+    ASSERT_TRUE(SiteEvaluationPdfWriter::write(report, path, assets));
+    tool("qpdf --check");
+    const std::string page = pageText();
+    for (const std::string& expected : {title, report.accountName, report.address, report.ssid})
+        EXPECT_NE(page.find(expected), std::string::npos) << expected << " in\n" << page;
+    EXPECT_EQ(page.find("\xEF\xBF\xBD"), std::string::npos) << page;
+}
+
+// Pieces measured with the page's own font never exceed their width and
+// never split a character.
+TEST(ReportWrapWithFontTest, PiecesFitAndKeepWholeCharacters)
+{
+    cocos2d::FileUtils::getInstance()->setSearchPaths({"res/desktop/sd", "res", ""});
+    PdfDocument doc;
+    ASSERT_TRUE(doc.setUp());
+    HPDF_Font font = doc.loadTrueTypeFont(SiteEvaluationPdfWriter::defaultAssets().regularFont);
+    HPDF_Page page = doc.addLetterPage();
+    ASSERT_TRUE(doc.ok()) << doc.errorText();
+    ASSERT_EQ(HPDF_Page_SetFontAndSize(page, font, 12), HPDF_OK);
+    const TextMeasure measure = [&](const std::string& text) { return doc.textWidth(page, text); };
+
+    const std::string latin =
+        "The quick brown fox jumps over the lazy dog while the access point keeps sending its beacons "
+        "on channel six at a steady rate of ten per second.";
+    std::string japanese;
+    for (int i = 0; i < 12; ++i)
+        japanese += "会議室の無線ネットワーク";
+    for (const std::string& text : {latin, japanese}) {
+        for (float width : {229.0f, 468.0f}) {
+            const auto pieces = wrapText(text, width, measure);
+            ASSERT_GT(pieces.size(), 1u) << width;
+            // Latin breaks at its blanks (which go), Japanese anywhere.
+            const std::string separator = text == latin ? " " : "";
+            std::string joined;
+            for (const std::string& piece : pieces) {
+                EXPECT_LE(measure(piece), width) << piece;
+                EXPECT_EQ(printableText(piece), piece); // valid UTF-8 throughout
+                joined += (joined.empty() ? "" : separator) + piece;
+            }
+            EXPECT_EQ(joined, text);
+            EXPECT_GT(measure(pieces.front()), width - 40) << "a line filled to its width";
+        }
+        // Three points fit no character: one a piece.
+        const auto tiny = wrapText(text, 3.0f, measure);
+        EXPECT_EQ(static_cast<int>(tiny.size()), utf8Length(text));
+    }
+    EXPECT_TRUE(doc.ok()) << doc.errorText();
+}
+
+} // namespace
