@@ -24,6 +24,7 @@ void SweepStore::append(const float* levels, int count, int64_t timestamp)
         std::copy(levels, levels + taken, record.levels.begin());
     record.timestamp = timestamp;
     records_.push_back(std::move(record));
+    ++appended_;
     binCount = taken;
     newData = true;
 }
@@ -41,6 +42,7 @@ std::size_t SweepStore::trimBefore(int64_t windowStart)
 void SweepStore::reset()
 {
     records_.clear();
+    ++resets_;
     binCount = -1;
     newData = true;
     traces.reset();

@@ -40,7 +40,7 @@ public:
     std::size_t trimBefore(int64_t windowStart);
 
     // Empties the records, binCount -1, newData raised, traces and density
-    // grid reset.
+    // grid reset; counts one more reset.
     void reset();
 
     // Recounts the density grid over the newest kDensitySweeps sweeps: `rows`
@@ -52,6 +52,14 @@ public:
     void rebuildDensity(int32_t rows, float bottom, float top);
     static constexpr std::size_t kDensitySweeps = 255;
 
+    // Sweeps appended since the store was made, never lowered: the record
+    // at index i is the (appendedCount() - recordCount() + i)-th. With
+    // resetCount(), lets a reader that keeps results derived from the
+    // records tell what is new since it last looked.
+    uint64_t appendedCount() const { return appended_; }
+    // Resets since the store was made.
+    uint32_t resetCount() const { return resets_; }
+
     int32_t binCount = -1;                   // bins of the newest sweep, -1 before the first
     int32_t maxRecords = kDefaultMaxRecords;
     bool newData = false;                    // raised by every append; cleared by the trace layer
@@ -61,4 +69,6 @@ public:
 private:
     int valuesPerSweep_;
     std::deque<SweepRecord> records_;
+    uint64_t appended_ = 0;
+    uint32_t resets_ = 0;
 };

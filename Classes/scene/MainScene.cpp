@@ -33,6 +33,7 @@
 #include "SSIDUtilizationTableLayer.h"
 #include "WallClock.h"
 #include "WaterfallTimeScale.h"
+#include "WaterfallLayer.h"
 
 using namespace cocos2d;
 
@@ -280,7 +281,8 @@ void MainScene::removeGraphLayers()
     Node* layers[] = {_primaryGridLayer, _secondaryGridLayer, _overlayLayer,  _secondaryOverlayLayer,
                       _rssiLayers[0],    _rssiLayers[1],      _rssiLayers[2], _rssiLayers[3],
                       _cursorsLayer,     _secondaryCursorsLayer, _spectrumMeasureLayer,
-                      _ssidLayer2_4GHz,  _ssidLayer5GHz,      _channelGuideLayer};
+                      _ssidLayer2_4GHz,  _ssidLayer5GHz,      _channelGuideLayer,
+                      _waterfallLayers[0], _waterfallLayers[1], _waterfallLayers[2], _waterfallLayers[3]};
     for (Node* layer : layers)
         if (layer) {
             layer->removeFromParentAndCleanup(true);
@@ -293,6 +295,7 @@ void MainScene::removeGraphLayers()
     _spectrumMeasureLayer = nullptr;
     _ssidLayer2_4GHz = _ssidLayer5GHz = nullptr;
     _channelGuideLayer = nullptr;
+    std::fill(std::begin(_waterfallLayers), std::end(_waterfallLayers), nullptr);
 }
 
 void MainScene::rebuildGraphLayers()
@@ -362,20 +365,20 @@ void MainScene::rebuildGraphLayers()
         place(layer, r);
         return layer;
     };
-    auto traces = [&](const Rect& r) {
+    // A per-band layer: made, given exactly the current band's flag, placed
+    // and kept in the band's slot; none for a band outside 0..3.
+    auto bandLayer = [&](auto create, const Rect& r, auto& slots) {
         if (band < 0 || band > 3)
             return;
-        RssiLayer* layer = RssiLayer::create();
+        auto* layer = create();
         layer->setBand2_4GHz(band == 0);
         layer->setBand5GHz(band == 1);
         layer->setBandSub1GHz(band == 2);
         layer->setBand6GHz(band == 3);
         place(layer, r);
-        _rssiLayers[HardwareInfo::bandIndex(band)] = layer;
+        slots[HardwareInfo::bandIndex(band)] = layer;
     };
     const bool scanOn = atomicLoad(state->spectrum_settings.ssidScanOn);
-    // The panel about the chosen access point, over the spectrum pane while
-    // the accessory scans.
     // The access-point curves over the Wi-Fi bands' spectrum while the
     // accessory scans.
     auto curves = [&](const Rect& r) {
@@ -391,12 +394,16 @@ void MainScene::rebuildGraphLayers()
         _channelGuideLayer = ChannelGuideLayer::create();
         place(_channelGuideLayer, r);
     };
+    // The panel about the chosen access point, over the spectrum pane while
+    // the accessory scans.
     auto measurements = [&](const Rect& r) {
         if (!scanOn)
             return;
         _spectrumMeasureLayer = SpectrumMeasureLayer::create();
         place(_spectrumMeasureLayer, r);
     };
+    auto traces = [&](const Rect& r) { bandLayer(&RssiLayer::create, r, _rssiLayers); };
+    auto waterfall = [&](const Rect& r) { bandLayer(&WaterfallLayer::create, r, _waterfallLayers); };
 
     if (!state->isSpectrumMode()) {
         _primaryGridLayer = GridLayer::create(); // its fixed 10 x 8 divisions
@@ -418,6 +425,7 @@ void MainScene::rebuildGraphLayers()
         break;
     case 1:
         _primaryGridLayer = grid(full, false, false);
+        waterfall(inner(full));
         _cursorsLayer = cursors(inner(full), true, true);
         _overlayLayer = overlay(inner(full), true, true);
         guide(inner(full));
@@ -425,6 +433,7 @@ void MainScene::rebuildGraphLayers()
     case 2:
         _primaryGridLayer = grid(upper, true, true);
         _secondaryGridLayer = grid(lower, false, true);
+        waterfall(inner(lower));
         traces(inner(upper));
         curves(inner(upper));
         _cursorsLayer = cursors(inner(upper), true, false);

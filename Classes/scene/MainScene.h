@@ -25,6 +25,7 @@ class ChannelGuideLayer;
 class ConnectionPopoverLayer;
 class SSIDTableLayer;
 class SSIDUtilizationTableLayer;
+class WaterfallLayer;
 struct HardwareInfo;
 
 namespace cocos2d {
@@ -209,13 +210,14 @@ private:
     cocos2d::ui::ImageView* _replayBadge = nullptr;
     ScalingPopoverLayer* _scalingPopover = nullptr;
     // Graph layers, each retained: graticule and axis labels of the single or
-    // upper pane and of the split view's lower pane; the trace layer of each
-    // band (sub-1 GHz, 2.4, 5, 6 GHz).
+    // upper pane and of the split view's lower pane; the trace and waterfall
+    // layers of each band (sub-1 GHz, 2.4, 5, 6 GHz).
     GridLayer* _primaryGridLayer = nullptr;
     GridLayer* _secondaryGridLayer = nullptr;
     OverlayLayer* _overlayLayer = nullptr;
     OverlayLayer* _secondaryOverlayLayer = nullptr;
     RssiLayer* _rssiLayers[4] = {};
+    WaterfallLayer* _waterfallLayers[4] = {};
     // Cursors of the single or upper pane, and of the split view's lower
     // (waterfall) pane.
     CursorsLayer* _cursorsLayer = nullptr;

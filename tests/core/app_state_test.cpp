@@ -208,6 +208,8 @@ TEST(SweepStoreTest, FullStoreDropsItsOldestRecord)
     EXPECT_EQ(store.records().front().timestamp, 1);
     EXPECT_EQ(store.records().back().timestamp, 216010);
     EXPECT_EQ(store.record(1000).timestamp, 1001);
+    // Dropping the oldest does not lower the count of appended sweeps.
+    EXPECT_EQ(store.appendedCount(), 216011u);
 }
 
 TEST(SweepStoreTest, AppendTrimAndReset)
@@ -229,6 +231,8 @@ TEST(SweepStoreTest, AppendTrimAndReset)
     EXPECT_EQ(store.trimBefore(200), 1u);
     EXPECT_EQ(store.records().front().timestamp, 200);
     EXPECT_EQ(store.trimBefore(200), 0u);
+    EXPECT_EQ(store.appendedCount(), 3u);
+    EXPECT_EQ(store.resetCount(), 0u);
 
     store.newData = false;
     store.traces.traceBins = 4;
@@ -242,6 +246,8 @@ TEST(SweepStoreTest, AppendTrimAndReset)
     store.density.densityChanged = false;
     store.reset();
     EXPECT_TRUE(store.empty());
+    EXPECT_EQ(store.resetCount(), 1u);
+    EXPECT_EQ(store.appendedCount(), 3u);
     EXPECT_EQ(store.binCount, -1);
     EXPECT_TRUE(store.newData);
     EXPECT_EQ(store.traces.traceBins, 0);

@@ -11,6 +11,7 @@
 #include "MainScene.h"
 #include "OverlayLayer.h"
 #include "RssiLayer.h"
+#include "WaterfallLayer.h"
 #include "support/SceneFixture.h"
 
 using namespace cocos2d;
@@ -29,6 +30,8 @@ std::string kindOf(Node* node)
         return "grid";
     if (dynamic_cast<RssiLayer*>(node))
         return "traces";
+    if (dynamic_cast<WaterfallLayer*>(node))
+        return "waterfall";
     if (auto* cursors = dynamic_cast<CursorsLayer*>(node))
         return !cursors->spectrumMode() ? "power cursors" : cursors->waterfallPane() ? "time cursors" : "cursors";
     if (dynamic_cast<OverlayLayer*>(node))
@@ -67,20 +70,27 @@ const Rect kLowerInner(1, 76, 958, 280.5f);
 
 } // namespace
 
-TEST_F(SceneLayerStackTest, EveryViewHasItsCursors)
+TEST_F(SceneLayerStackTest, EachViewsLayersInOrderOverTheirPanes)
 {
     state->spectrum_settings.paneLayout = 0;
     MainScene* scene = startMainScene();
     EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "traces", "cursors", "labels"}));
     EXPECT_TRUE(stack(scene)[2].rect.equals(kFullInner));
 
+    state->spectrum_settings.paneLayout = 1;
+    step(1.0f / 60);
+    EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "waterfall", "time cursors", "labels"}));
+    EXPECT_TRUE(stack(scene)[1].rect.equals(kFullInner));
+
     state->spectrum_settings.paneLayout = 2;
     step(1.0f / 60);
-    EXPECT_EQ(kinds(scene),
-              (std::vector<std::string>{"grid", "grid", "traces", "cursors", "time cursors", "labels", "labels"}));
+    EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "grid", "waterfall", "traces", "cursors", "time cursors",
+                                                      "labels", "labels"}));
     const std::vector<Placed> split = stack(scene);
+    EXPECT_TRUE(split[2].rect.equals(kLowerInner));
     EXPECT_TRUE(split[3].rect.equals(kUpperInner));
-    EXPECT_TRUE(split[4].rect.equals(kLowerInner));
+    EXPECT_TRUE(split[4].rect.equals(kUpperInner));
+    EXPECT_TRUE(split[5].rect.equals(kLowerInner));
 
     state->common_settings.display_mode = 0;
     step(1.0f / 60);

@@ -1,0 +1,20 @@
+#pragma once
+
+namespace cocos2d {
+namespace backend {
+class ProgramState;
+}
+} // namespace cocos2d
+
+// The program that draws the density image and the waterfall's rows: each
+// fragment takes exactly the texel under it (no blending between cells),
+// tinted by the vertex colour. Uniforms: u_MVPMatrix (the projection: the
+// sprite vertices are in scene coordinates), u_texture, and textureSize
+// (the texture's width and height in pixels, two floats).
+namespace WaterfallShader {
+
+// A new program state from "shaders/WaterfallShader.vsh" and ".fsh", owned
+// by the caller (release it); null when either file is missing or empty.
+cocos2d::backend::ProgramState* createProgramState();
+
+} // namespace WaterfallShader
