@@ -1,5 +1,7 @@
 #include "WaterfallTimeScale.h"
 
+#include <iterator>
+
 namespace {
 
 struct Entry {
@@ -19,4 +21,20 @@ int WaterfallTimeScale::divisions(int64_t seconds)
         if (seconds >= e.seconds)
             result = e.divisions;
     return result;
+}
+
+unsigned WaterfallTimeScale::longerDuration(unsigned seconds)
+{
+    for (const Entry& e : kTable)
+        if (e.seconds > static_cast<int64_t>(seconds))
+            return static_cast<unsigned>(e.seconds);
+    return static_cast<unsigned>(kTable[std::size(kTable) - 1].seconds);
+}
+
+unsigned WaterfallTimeScale::shorterDuration(unsigned seconds)
+{
+    for (std::size_t i = std::size(kTable); i-- > 0;)
+        if (kTable[i].seconds < static_cast<int64_t>(seconds))
+            return static_cast<unsigned>(kTable[i].seconds);
+    return static_cast<unsigned>(kTable[0].seconds);
 }

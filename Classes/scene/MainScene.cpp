@@ -34,6 +34,7 @@
 #include "WallClock.h"
 #include "WaterfallTimeScale.h"
 #include "WaterfallLayer.h"
+#include "WaterfallThresholdAndTouchLayer.h"
 
 using namespace cocos2d;
 
@@ -282,7 +283,9 @@ void MainScene::removeGraphLayers()
                       _rssiLayers[0],    _rssiLayers[1],      _rssiLayers[2], _rssiLayers[3],
                       _cursorsLayer,     _secondaryCursorsLayer, _spectrumMeasureLayer,
                       _ssidLayer2_4GHz,  _ssidLayer5GHz,      _channelGuideLayer,
-                      _waterfallLayers[0], _waterfallLayers[1], _waterfallLayers[2], _waterfallLayers[3]};
+                      _waterfallLayers[0], _waterfallLayers[1], _waterfallLayers[2], _waterfallLayers[3],
+                      _waterfallTouchLayers[0], _waterfallTouchLayers[1], _waterfallTouchLayers[2],
+                      _waterfallTouchLayers[3]};
     for (Node* layer : layers)
         if (layer) {
             layer->removeFromParentAndCleanup(true);
@@ -296,6 +299,7 @@ void MainScene::removeGraphLayers()
     _ssidLayer2_4GHz = _ssidLayer5GHz = nullptr;
     _channelGuideLayer = nullptr;
     std::fill(std::begin(_waterfallLayers), std::end(_waterfallLayers), nullptr);
+    std::fill(std::begin(_waterfallTouchLayers), std::end(_waterfallTouchLayers), nullptr);
 }
 
 void MainScene::rebuildGraphLayers()
@@ -404,6 +408,15 @@ void MainScene::rebuildGraphLayers()
     };
     auto traces = [&](const Rect& r) { bandLayer(&RssiLayer::create, r, _rssiLayers); };
     auto waterfall = [&](const Rect& r) { bandLayer(&WaterfallLayer::create, r, _waterfallLayers); };
+    // The colour-limit handles and the duration gestures of the waterfall.
+    auto limits = [&](const Rect& r, const Rect& graph) {
+        auto create = [&graph] {
+            WaterfallThresholdAndTouchLayer* layer = WaterfallThresholdAndTouchLayer::create();
+            layer->setGraphRect(graph);
+            return layer;
+        };
+        bandLayer(create, r, _waterfallTouchLayers);
+    };
 
     if (!state->isSpectrumMode()) {
         _primaryGridLayer = GridLayer::create(); // its fixed 10 x 8 divisions
@@ -427,6 +440,7 @@ void MainScene::rebuildGraphLayers()
         _primaryGridLayer = grid(full, false, false);
         waterfall(inner(full));
         _cursorsLayer = cursors(inner(full), true, true);
+        limits(inner(full), Rect::ZERO);
         _overlayLayer = overlay(inner(full), true, true);
         guide(inner(full));
         break;
@@ -439,6 +453,8 @@ void MainScene::rebuildGraphLayers()
         _cursorsLayer = cursors(inner(upper), true, false);
         _secondaryCursorsLayer = cursors(inner(lower), true, true);
         measurements(inner(upper));
+        // Over both panes, its graph the waterfall's.
+        limits(inner(full), Rect(inner(lower).origin - inner(full).origin, inner(lower).size));
         _overlayLayer = overlay(inner(upper), true, false);
         _secondaryOverlayLayer = overlay(inner(lower), true, true);
         _secondaryOverlayLayer->setShowsBandEdgeLabels(false);

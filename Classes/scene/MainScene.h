@@ -26,6 +26,7 @@ class ConnectionPopoverLayer;
 class SSIDTableLayer;
 class SSIDUtilizationTableLayer;
 class WaterfallLayer;
+class WaterfallThresholdAndTouchLayer;
 struct HardwareInfo;
 
 namespace cocos2d {
@@ -218,6 +219,7 @@ private:
     OverlayLayer* _secondaryOverlayLayer = nullptr;
     RssiLayer* _rssiLayers[4] = {};
     WaterfallLayer* _waterfallLayers[4] = {};
+    WaterfallThresholdAndTouchLayer* _waterfallTouchLayers[4] = {};
     // Cursors of the single or upper pane, and of the split view's lower
     // (waterfall) pane.
     CursorsLayer* _cursorsLayer = nullptr;

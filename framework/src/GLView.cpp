@@ -9,6 +9,7 @@
 #include "cocos2d/EventDispatcher.h"
 #include "cocos2d/EventKeyboard.h"
 #include "cocos2d/EventTouch.h"
+#include "cocos2d/Scheduler.h"
 #include "cocos2d/Touch.h"
 
 namespace cocos2d {
@@ -55,6 +56,9 @@ std::string encodeUtf8(unsigned int cp)
     return out;
 }
 
+// Scheduler key of the lifting of a wheel pinch's fingers.
+const std::string kPinchKey = "glview_wheel_pinch";
+
 void dispatchTouch(Touch* touch, EventTouch::EventCode code)
 {
     EventTouch event;
@@ -69,6 +73,11 @@ GLView::~GLView()
 {
     if (_activeTouch)
         _activeTouch->release();
+    if (_pinchTouches[0]) {
+        Director::getInstance()->getScheduler()->unschedule(kPinchKey, this);
+        for (Touch* touch : _pinchTouches)
+            touch->release();
+    }
 }
 
 void GLView::setGLContextAttrs(GLContextAttrs& attrs)
@@ -213,8 +222,10 @@ void GLView::handleMouseEvent(MouseEventType type, float windowX, float windowY)
         Director::getInstance()->setNeedsRedraw();
     switch (type) {
     case MouseEventType::PRESS:
-        // A press while a touch is still open means its release was lost
-        // (focus change mid-drag): end that touch as cancelled first.
+        // The fingers of a wheel pinch lift. A press while a touch is still
+        // open means its release was lost (focus change mid-drag): end that
+        // touch as cancelled first.
+        endPinch(false);
         cancelActiveTouch();
         _activeTouch = new Touch();
         _activeTouch->setTouchInfo(0, point.x, point.y);
@@ -242,6 +253,7 @@ void GLView::handleMouseEvent(MouseEventType type, float windowX, float windowY)
 
 void GLView::cancelActiveTouch()
 {
+    endPinch(true);
     if (!_activeTouch)
         return;
     Touch* touch = _activeTouch;
@@ -273,25 +285,40 @@ void GLView::handleMouseScroll(float windowX, float windowY, float steps)
 
 void GLView::dispatchPinch(const Vec2& centre, bool apart)
 {
+    endPinch(false);
     const float from = apart ? kPinchNearOffset : kPinchFarOffset;
     const float to = apart ? kPinchFarOffset : kPinchNearOffset;
-    Touch* touches[2] = {new Touch(), new Touch()};
     // The first finger below and left of the pointer, the second above and
     // right of it.
     const float side[2] = {-1.0f, 1.0f};
-    for (int i = 0; i < 2; ++i)
-        touches[i]->setTouchInfo(kPinchTouchIds[i], centre.x + side[i] * from, centre.y + side[i] * from);
+    for (int i = 0; i < 2; ++i) {
+        _pinchTouches[i] = new Touch();
+        _pinchTouches[i]->setTouchInfo(kPinchTouchIds[i], centre.x + side[i] * from, centre.y + side[i] * from);
+    }
     EventTouch event;
-    event.setTouches({touches[0], touches[1]});
+    event.setTouches({_pinchTouches[0], _pinchTouches[1]});
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     event.setEventCode(EventTouch::EventCode::BEGAN);
     dispatcher->dispatchEvent(&event);
     for (int i = 0; i < 2; ++i)
-        touches[i]->moveTo(centre.x + side[i] * to, centre.y + side[i] * to);
+        _pinchTouches[i]->moveTo(centre.x + side[i] * to, centre.y + side[i] * to);
     event.setEventCode(EventTouch::EventCode::MOVED);
     dispatcher->dispatchEvent(&event);
-    event.setEventCode(EventTouch::EventCode::ENDED);
-    dispatcher->dispatchEvent(&event);
+    Director::getInstance()->getScheduler()->scheduleOnce([this](float) { endPinch(false); }, this,
+                                                         kPinchHoldSeconds, kPinchKey);
+}
+
+void GLView::endPinch(bool cancelled)
+{
+    if (!_pinchTouches[0])
+        return;
+    Director::getInstance()->getScheduler()->unschedule(kPinchKey, this);
+    Touch* touches[2] = {_pinchTouches[0], _pinchTouches[1]};
+    _pinchTouches[0] = _pinchTouches[1] = nullptr;
+    EventTouch event;
+    event.setTouches({touches[0], touches[1]});
+    event.setEventCode(cancelled ? EventTouch::EventCode::CANCELLED : EventTouch::EventCode::ENDED);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
     for (Touch* touch : touches)
         touch->release();
 }

@@ -279,7 +279,15 @@ TEST_F(EventDispatchTest, WheelStepsArePinchesAboutThePointer)
     listener->onTouchBegan = record(EventTouch::EventCode::BEGAN);
     listener->onTouchMoved = [f = record(EventTouch::EventCode::MOVED)](Touch* t, Event* e) { f(t, e); };
     listener->onTouchEnded = [f = record(EventTouch::EventCode::ENDED)](Touch* t, Event* e) { f(t, e); };
+    listener->onTouchCancelled = [f = record(EventTouch::EventCode::CANCELLED)](Touch* t, Event* e) { f(t, e); };
     director->getEventDispatcher()->addEventListenerWithSceneGraphPriority(listener, node);
+    auto codes = [&records] {
+        std::vector<EventTouch::EventCode> out;
+        for (const TouchRecord& r : records)
+            out.push_back(r.code);
+        return out;
+    };
+    using Code = EventTouch::EventCode;
 
     const float near = GLView::kPinchNearOffset;
     const float far = GLView::kPinchFarOffset;
@@ -289,11 +297,17 @@ TEST_F(EventDispatchTest, WheelStepsArePinchesAboutThePointer)
         records.clear();
         eventSizes.clear();
         view->handleMouseScroll(300, 140, up ? 1.0f : -1.0f);
+        // Down and moved at once; lifted after the hold.
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_TRUE(view->isPinchActive());
+        step(GLView::kPinchHoldSeconds * 0.8f);
+        EXPECT_EQ(records.size(), 4u);
+        step(GLView::kPinchHoldSeconds * 0.4f);
         ASSERT_EQ(records.size(), 6u);
+        EXPECT_FALSE(view->isPinchActive());
         for (std::size_t n : eventSizes)
             EXPECT_EQ(n, 2u); // both fingers in every event, as a real pinch
-        const EventTouch::EventCode codes[3] = {EventTouch::EventCode::BEGAN, EventTouch::EventCode::MOVED,
-                                                EventTouch::EventCode::ENDED};
+        const Code phases[3] = {Code::BEGAN, Code::MOVED, Code::ENDED};
         const float from = up ? near : far;
         const float to = up ? far : near;
         for (int phase = 0; phase < 3; ++phase)
@@ -301,7 +315,7 @@ TEST_F(EventDispatchTest, WheelStepsArePinchesAboutThePointer)
                 const TouchRecord& r = records[static_cast<std::size_t>(phase * 2 + finger)];
                 const float side = finger == 0 ? -1.0f : 1.0f;
                 const float offset = phase == 0 ? from : to;
-                EXPECT_EQ(r.code, codes[phase]);
+                EXPECT_EQ(r.code, phases[phase]);
                 EXPECT_EQ(r.id, GLView::kPinchTouchIds[finger]);
                 EXPECT_NEAR(r.location.x, 300 + side * offset, 1e-3);
                 EXPECT_NEAR(r.location.y, 500 + side * offset, 1e-3);
@@ -315,8 +329,7 @@ TEST_F(EventDispatchTest, WheelStepsArePinchesAboutThePointer)
     EXPECT_NE(GLView::kPinchTouchIds[0], 0); // not the mouse's touch
     EXPECT_NE(GLView::kPinchTouchIds[1], 0);
 
-    // Fractions add up to whole steps; a change of direction starts afresh;
-    // two steps at once are two pinches.
+    // Fractions add up to whole steps; a change of direction starts afresh.
     records.clear();
     view->handleMouseScroll(300, 140, 0.5f);
     EXPECT_TRUE(records.empty());
@@ -324,16 +337,29 @@ TEST_F(EventDispatchTest, WheelStepsArePinchesAboutThePointer)
     EXPECT_TRUE(records.empty());
     view->handleMouseScroll(300, 140, 0.5f);
     view->handleMouseScroll(300, 140, 0.5f);
-    EXPECT_EQ(records.size(), 6u);
+    EXPECT_EQ(codes(), (std::vector<Code>{Code::BEGAN, Code::BEGAN, Code::MOVED, Code::MOVED}));
+    // The next step lifts the fingers first; two steps are two pinches.
     records.clear();
     view->handleMouseScroll(300, 140, -2.0f);
-    EXPECT_EQ(records.size(), 12u);
+    EXPECT_EQ(codes(), (std::vector<Code>{Code::ENDED, Code::ENDED, Code::BEGAN, Code::BEGAN, Code::MOVED, Code::MOVED,
+                                          Code::ENDED, Code::ENDED, Code::BEGAN, Code::BEGAN, Code::MOVED,
+                                          Code::MOVED}));
+    // A press lifts them too; losing the touch cancels them.
+    records.clear();
+    view->handleMouseEvent(GLView::MouseEventType::PRESS, 10, 10);
+    EXPECT_EQ(codes(), (std::vector<Code>{Code::ENDED, Code::ENDED, Code::BEGAN}));
+    EXPECT_EQ(records.back().id, 0);
+    view->handleMouseEvent(GLView::MouseEventType::RELEASE, 10, 10);
+    view->handleMouseScroll(300, 140, 1.0f);
+    records.clear();
+    view->cancelActiveTouch();
+    EXPECT_EQ(codes(), (std::vector<Code>{Code::CANCELLED, Code::CANCELLED}));
 
     // No pinch while the mouse button holds a touch (id 0).
     view->handleMouseEvent(GLView::MouseEventType::PRESS, 10, 10);
     records.clear();
     view->handleMouseScroll(300, 140, 1.0f);
-    ASSERT_EQ(records.size(), 0u);
+    EXPECT_TRUE(records.empty());
     view->handleMouseEvent(GLView::MouseEventType::RELEASE, 10, 10);
-    EXPECT_EQ(records.size(), 1u);
+    EXPECT_EQ(codes(), (std::vector<Code>{Code::ENDED}));
 }

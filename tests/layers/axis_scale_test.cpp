@@ -19,6 +19,20 @@ TEST(WaterfallTimeScale, DurationTableWithTheLowerEntryRule)
         EXPECT_EQ(WaterfallTimeScale::divisions(c.seconds), c.divisions) << c.seconds;
 }
 
+TEST(WaterfallTimeScale, DurationSteps)
+{
+    struct Case {
+        unsigned seconds, shorter, longer;
+    };
+    // The ends stay; a duration off the table goes to its neighbours.
+    for (const Case& c : {Case{60, 60, 120}, Case{10800, 7200, 10800}, Case{90, 60, 120}, Case{300, 180, 600},
+                          Case{0, 60, 60}, Case{20000, 10800, 10800}})
+    {
+        EXPECT_EQ(WaterfallTimeScale::shorterDuration(c.seconds), c.shorter) << c.seconds;
+        EXPECT_EQ(WaterfallTimeScale::longerDuration(c.seconds), c.longer) << c.seconds;
+    }
+}
+
 TEST(OverlayScales, TimeMarks)
 {
     const auto marks = OverlayLayer::timeMarks(300000, 500);

@@ -11,7 +11,9 @@
 #include "MainScene.h"
 #include "OverlayLayer.h"
 #include "RssiLayer.h"
+#include "ScalingPopoverLayer.h"
 #include "WaterfallLayer.h"
+#include "WaterfallThresholdAndTouchLayer.h"
 #include "support/SceneFixture.h"
 
 using namespace cocos2d;
@@ -32,6 +34,8 @@ std::string kindOf(Node* node)
         return "traces";
     if (dynamic_cast<WaterfallLayer*>(node))
         return "waterfall";
+    if (dynamic_cast<WaterfallThresholdAndTouchLayer*>(node))
+        return "limits";
     if (auto* cursors = dynamic_cast<CursorsLayer*>(node))
         return !cursors->spectrumMode() ? "power cursors" : cursors->waterfallPane() ? "time cursors" : "cursors";
     if (dynamic_cast<OverlayLayer*>(node))
@@ -79,21 +83,44 @@ TEST_F(SceneLayerStackTest, EachViewsLayersInOrderOverTheirPanes)
 
     state->spectrum_settings.paneLayout = 1;
     step(1.0f / 60);
-    EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "waterfall", "time cursors", "labels"}));
+    EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "waterfall", "time cursors", "limits", "labels"}));
     EXPECT_TRUE(stack(scene)[1].rect.equals(kFullInner));
 
     state->spectrum_settings.paneLayout = 2;
     step(1.0f / 60);
     EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "grid", "waterfall", "traces", "cursors", "time cursors",
-                                                      "labels", "labels"}));
+                                                      "limits", "labels", "labels"}));
     const std::vector<Placed> split = stack(scene);
     EXPECT_TRUE(split[2].rect.equals(kLowerInner));
     EXPECT_TRUE(split[3].rect.equals(kUpperInner));
     EXPECT_TRUE(split[4].rect.equals(kUpperInner));
     EXPECT_TRUE(split[5].rect.equals(kLowerInner));
+    // The limits layer covers both panes; its graph is the lower one.
+    EXPECT_TRUE(split[6].rect.equals(kFullInner));
+    WaterfallThresholdAndTouchLayer* limits = nullptr;
+    for (Node* child : scene->getChildren())
+        if (auto* layer = dynamic_cast<WaterfallThresholdAndTouchLayer*>(child))
+            limits = layer;
+    ASSERT_NE(limits, nullptr);
+    EXPECT_TRUE(limits->graphRect().equals(Rect(0, 0, 958, 280.5f)));
+    EXPECT_TRUE(limits->scissorRect().equals(kLowerInner));
 
     state->common_settings.display_mode = 0;
     step(1.0f / 60);
     EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "power cursors", "labels"}));
     EXPECT_TRUE(stack(scene)[1].rect.equals(kFullInner));
+}
+
+TEST_F(SceneLayerStackTest, WheelOverTheWaterfallStepsTheDurationInTheScenesPopover)
+{
+    state->spectrum_settings.paneLayout = 1;
+    MainScene* scene = startMainScene();
+    ASSERT_EQ(state->waterfallSpan.load(), 300000);
+    director->getOpenGLView()->handleMouseScroll(480, 300, 1.0f);
+    EXPECT_EQ(state->waterfallSpan.load(), 180000);
+    ASSERT_NE(scene->scalingPopover(), nullptr);
+    EXPECT_TRUE(scene->scalingPopover()->isShown());
+    EXPECT_TRUE(scene->needsDataReload());
+    step(1.0f, 1); // the fingers lift
+    EXPECT_FALSE(scene->scalingPopover()->isShown());
 }

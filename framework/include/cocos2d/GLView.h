@@ -87,19 +87,25 @@ public:
     // The desktop form of a two-finger pinch. `steps` of the mouse wheel
     // (or of a touchpad's two-finger scroll) with the pointer at window
     // coordinates: positive away from the user (wheel up), fractions summed
-    // until they make a whole step. Each whole step is one complete pinch
-    // about the pointer, dispatched as a real one: two touches with ids
-    // kPinchTouchIds begin together (one EventTouch holding both), symmetric
-    // about the pointer on a diagonal; one move (both touches in one event)
-    // takes them apart, from kPinchNearOffset to kPinchFarOffset points from
-    // the pointer along each axis, for wheel up, or together, from far to
-    // near, for wheel down; then both end. So every pinch handler of the
-    // program sees each finger travel kPinchFarOffset - kPinchNearOffset
-    // points along x and along y per step (110 points summed over both
-    // fingers on each axis). Ignored while the mouse button holds a touch.
+    // until they make a whole step. Each whole step is one pinch about the
+    // pointer, dispatched as a real one: two touches with ids kPinchTouchIds
+    // begin together (one EventTouch holding both), symmetric about the
+    // pointer on a diagonal; one move (both touches in one event) takes them
+    // apart, from kPinchNearOffset to kPinchFarOffset points from the pointer
+    // along each axis, for wheel up, or together, from far to near, for
+    // wheel down. The fingers stay down kPinchHoldSeconds (so what a pinch
+    // shows while it lasts can be seen), then both end; the next wheel step,
+    // a mouse press, or losing the touch (cancelActiveTouch) ends them
+    // sooner. So every pinch handler of the program sees each finger travel
+    // kPinchFarOffset - kPinchNearOffset points along x and along y per step
+    // (110 points summed over both fingers on each axis). Ignored while the
+    // mouse button holds a touch.
     void handleMouseScroll(float windowX, float windowY, float steps);
+    // A wheel pinch's fingers are down.
+    bool isPinchActive() const { return _pinchTouches[0] != nullptr; }
     static constexpr int kPinchTouchIds[2] = {1, 2};
     static constexpr float kPinchNearOffset = 5.0f;
+    static constexpr float kPinchHoldSeconds = 0.5f;
     static constexpr float kPinchFarOffset = 60.0f;
     bool isTouchActive() const { return _activeTouch != nullptr; }
     // Dispatches a key press (also a repeat) or release.
@@ -115,8 +121,11 @@ protected:
     ~GLView() override;
 
     void updateDesignResolutionSize();
-    // One synthetic pinch about a design point: apart or together.
+    // One synthetic pinch about a design point: apart or together; its
+    // fingers stay down.
     void dispatchPinch(const Vec2& centre, bool apart);
+    // Lifts (ENDED) or cancels the fingers of a wheel pinch still down.
+    void endPinch(bool cancelled);
     static void advanceContextGeneration();
 
     Size _screenSize;
@@ -130,6 +139,7 @@ protected:
     std::string _viewName;
     Touch* _activeTouch = nullptr;
     float _scrollRemainder = 0.0f;
+    Touch* _pinchTouches[2] = {nullptr, nullptr};
 
     static GLContextAttrs _glContextAttrs;
 };
