@@ -2,9 +2,12 @@
 // density image and the axis labels at 768 bins (6 GHz) under the window
 // the program uses (Xvfb with llvmpipe in CI), with and without the menu
 // bar and its replay bar (trim guide on), and the cost of one density
-// rebuild on its own.
+// rebuild on its own; the split view over a 3-hour waterfall, the waterfall
+// layer's creation and a full rebuild of its rows.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
@@ -20,8 +23,12 @@
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "OverlayLayer.h"
+#include "CursorsLayer.h"
 #include "RssiLayer.h"
+#include "WaterfallLayer.h"
+#include "WaterfallRing.h"
 #include "cocos2d/Application.h"
+#include "cocos2d/AutoreleasePool.h"
 #include "cocos2d/Director.h"
 #include "cocos2d/FileUtils.h"
 #include "cocos2d/GLViewImpl.h"
@@ -242,6 +249,174 @@ void BM_DensityRebuild(benchmark::State& state)
     }
 }
 BENCHMARK(BM_DensityRebuild)->Unit(benchmark::kMicrosecond);
+
+
+// --- waterfall ---------------------------------------------------------------
+// The split view at 6 GHz (768 bins) over a 3-hour store (108,000 sweeps,
+// one every 100 ms): spectrum traces in the upper pane, the waterfall in the
+// lower, the cursors layer over each. Each frame advances the replay
+// position by 1/60 s; every sixth frame brings a new sweep. Run with
+// LP_NUM_THREADS=2 for the figures of a two-core machine.
+
+constexpr int64_t kWaterfallStart = 1'700'000'000'000;
+constexpr int64_t kThreeHours = 10'800'000;
+constexpr int kThreeHourSweeps = 108'000;
+
+// The 6 GHz store holding three hours of sweeps up to kWaterfallStart + 3 h
+// (filled once per process).
+SweepStore& threeHourStore()
+{
+    AppState& app = *AppState::getInstance();
+    SweepStore& store = app.sweepStore(kBand);
+    std::lock_guard<std::mutex> lock(app.sweepMutex);
+    if (store.recordCount() < static_cast<std::size_t>(kThreeHourSweeps)) {
+        store.reset();
+        for (int s = 0; s < kThreeHourSweeps; ++s)
+            store.append(sweep(s).data(), kBins, kWaterfallStart + 100 * static_cast<int64_t>(s));
+    }
+    return store;
+}
+
+void setUpThreeHourWaterfall(bool cursors)
+{
+    AppState& app = *AppState::getInstance();
+    app.spectrum_settings.band = 3;
+    app.spectrum_settings.traceKinds[0] = 1; // raw
+    app.spectrum_settings.traceKinds[1] = 4; // max hold
+    app.spectrum_settings.traceKinds[2] = 0;
+    app.visibleRangeBottom = -100.0f;
+    app.visibleRangeTop = -10.0f;
+    app.waterfallSpan = kThreeHours;
+    app.recordedStart = kWaterfallStart;
+    app.replayPosition = kWaterfallStart + kThreeHours;
+    app.hardwareInfo.loggedBins[kBand] = kBins - 1;
+    app.cursors.on = cursors;
+    threeHourStore();
+}
+
+// The split view's layers, as the scene lays them out at 960 x 640.
+Scene* splitScene(WaterfallLayer*& waterfall)
+{
+    Scene* scene = Scene::create();
+    const Rect upper(1, 358.5f, 958, 280.5f), lower(1, 76, 958, 280.5f);
+    for (const Rect& pane : {upper, lower}) {
+        GridLayer* grid = GridLayer::create();
+        grid->setPosition(pane.origin - Vec2(1, 1));
+        grid->setContentSize(Size(pane.size.width + 2, pane.size.height + 2));
+        grid->setFixedDivisions(false);
+        grid->drawGrid();
+        scene->addChild(grid);
+    }
+    waterfall = WaterfallLayer::create();
+    waterfall->setBand2_4GHz(false);
+    waterfall->setBand5GHz(false);
+    waterfall->setBandSub1GHz(false);
+    waterfall->setPosition(lower.origin);
+    waterfall->setContentSize(lower.size);
+    scene->addChild(waterfall);
+    RssiLayer* traces = RssiLayer::create();
+    traces->setBand2_4GHz(false);
+    traces->setBand5GHz(false);
+    traces->setBandSub1GHz(false);
+    traces->setPosition(upper.origin);
+    traces->setContentSize(upper.size);
+    scene->addChild(traces);
+    for (bool waterfallPane : {false, true}) {
+        CursorsLayer* cursors = CursorsLayer::create();
+        cursors->setWaterfallPane(waterfallPane);
+        const Rect& pane = waterfallPane ? lower : upper;
+        cursors->setPosition(pane.origin);
+        cursors->setContentSize(pane.size);
+        scene->addChild(cursors);
+    }
+    return scene;
+}
+
+// One frame per iteration; range(0) = 1 with the cursors on (peak search
+// and markers). Counters: the 99th percentile of the frame times and the
+// waterfall layer's memory.
+void BM_SplitViewThreeHourWaterfall(benchmark::State& state)
+{
+    if (!openWindow()) {
+        state.SkipWithError("no display");
+        return;
+    }
+    AppState& app = *AppState::getInstance();
+    setUpThreeHourWaterfall(state.range(0) != 0);
+    WaterfallLayer* waterfall = nullptr;
+    Scene* scene = splitScene(waterfall);
+    Director* director = Director::getInstance();
+    director->runWithScene(scene);
+    for (int i = 0; i < 3; ++i)
+        director->mainLoop(1.0f / 60);
+    glFinish();
+    SweepStore& store = app.sweepStore(kBand);
+    double position = static_cast<double>(app.replayPosition.load());
+    int frame = 0;
+    int s = kThreeHourSweeps;
+    std::vector<double> times;
+    for (auto _ : state) {
+        state.PauseTiming();
+        position += 1000.0 / 60.0;
+        app.replayPosition = static_cast<int64_t>(position);
+        if (frame++ % 6 == 0) {
+            std::lock_guard<std::mutex> lock(app.sweepMutex);
+            store.append(sweep(s++).data(), kBins, static_cast<int64_t>(position));
+        }
+        state.ResumeTiming();
+        const auto begin = std::chrono::steady_clock::now();
+        director->mainLoop(1.0f / 60);
+        glFinish();
+        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+    }
+    std::sort(times.begin(), times.end());
+    if (!times.empty())
+        state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters["waterfall_MiB"] = static_cast<double>(waterfall->memoryBytes()) / (1024.0 * 1024.0);
+    state.counters["rebuilds"] = waterfall->rebuildCount();
+}
+BENCHMARK(BM_SplitViewThreeHourWaterfall)
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// Making the waterfall layer and placing it in its pane (its textures come
+// with the first frame).
+void BM_WaterfallLayerCreate(benchmark::State& state)
+{
+    for (auto _ : state) {
+        WaterfallLayer* layer = WaterfallLayer::create();
+        layer->setContentSize(Size(958, 280.5f));
+        benchmark::DoNotOptimize(layer);
+        state.PauseTiming();
+        AutoreleasePool::getCurrent()->clear();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_WaterfallLayerCreate)->Unit(benchmark::kMicrosecond);
+
+// A full rebuild of the 3-hour window from the store, as after a reset or a
+// new row interval: the rows of the lower pane (CPU; the upload follows).
+void BM_WaterfallRebuildThreeHours(benchmark::State& state)
+{
+    setUpThreeHourWaterfall(false);
+    const SweepStore& store = threeHourStore();
+    WaterfallRing::Layout layout;
+    layout.duration = kThreeHours;
+    layout.rowInterval = WaterfallRing::rowInterval(kThreeHours, 280.5);
+    layout.bins = kBins;
+    layout.lastBin = kBins - 1;
+    layout.sweepPeriod = 0.1f;
+    WaterfallRing ring;
+    for (auto _ : state) {
+        ring.rebuild(store, layout, kWaterfallStart, kWaterfallStart + kThreeHours, kWaterfallStart);
+        benchmark::DoNotOptimize(ring.rowLevels(ring.newestRow()));
+    }
+    state.counters["rows"] = ring.rowCount();
+}
+BENCHMARK(BM_WaterfallRebuildThreeHours)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // graticule and the raw trace inside the spectrum pane.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <mutex>
@@ -105,10 +106,11 @@ int countBesideBadge(const Screenshot& shot, const Rgb& colour, int tolerance)
     return n;
 }
 
-// Slot 0 (and the others, so start-up keeps them): real-time spectrum of
-// demo accessory `model` with only trace slot 0, of kind `firstTrace`, and
-// access-point scanning as given.
-void storeConfiguration(uint8_t model, uint8_t firstTrace, bool scanOn)
+// Slot 0 (and the others, so start-up keeps them): the spectrum of demo
+// accessory `model` with only trace slot 0, of kind `firstTrace`,
+// access-point scanning as given, in pane layout `paneLayout` (0 real time,
+// 2 split with the waterfall below).
+void storeConfiguration(uint8_t model, uint8_t firstTrace, bool scanOn, uint8_t paneLayout = 0)
 {
     cocos2d::UserDefault::destroyInstance();
     AppState& app = *AppState::getInstance();
@@ -117,7 +119,7 @@ void storeConfiguration(uint8_t model, uint8_t firstTrace, bool scanOn)
     std::lock_guard<std::mutex> power(app.powerMutex);
     app.resetSettings();
     app.common_settings.display_mode = 1;
-    app.spectrum_settings.paneLayout = 0;
+    app.spectrum_settings.paneLayout = paneLayout;
     app.spectrum_settings.ssidScanOn = scanOn;
     app.spectrum_settings.traceKinds[0] = firstTrace;
     app.spectrum_settings.traceKinds[1] = 0;
@@ -226,4 +228,57 @@ TEST(SpectrumApplication, DemoAccessPointListsShowCurvesAndNames)
         "app_demo_access_points");
     ASSERT_TRUE(watched.window) << "the program's window did not appear";
     EXPECT_GT(watched.count, 400) << "no access-point curves in the spectrum pane";
+}
+
+// How many pixels of the split view's lower pane (window rows `top` ..
+// `bottom`, left of the colour-limit handles) are strongly coloured, as the
+// waterfall's colour map is and the grey graticule, labels and badge are
+// not.
+int colouredInRows(const Screenshot& shot, int top, int bottom)
+{
+    int n = 0;
+    for (int y = top; y < bottom; ++y)
+        for (int x = 2; x < shot.width - 40; ++x) {
+            const Rgb p = shot.at(x, y);
+            if (std::max({p.r, p.g, p.b}) - std::min({p.r, p.g, p.b}) > 80)
+                ++n;
+        }
+    return n;
+}
+
+TEST(SpectrumApplication, DemoSetSixInTheSplitViewShowsTheWaterfallBelow)
+{
+    programtest::XConnection x;
+    Display* display = x.display;
+    ASSERT_NE(display, nullptr) << "no X display";
+    storeConfiguration(6, 1, false, 2);
+    const char* writable = std::getenv("TREVALO_WRITABLE_PATH");
+    ASSERT_NE(writable, nullptr);
+    const pid_t child = programtest::startProgram(TREVALO_BINARY, writable);
+    ASSERT_GE(child, 0);
+
+    const Window window = programtest::waitForWindow(display, child, kBudget);
+    Screenshot shot;
+    int coloured = 0;
+    const auto deadline = Clock::now() + kBudget;
+    while (window && Clock::now() < deadline && waitpid(child, nullptr, WNOHANG) == 0) {
+        shot = grab(display, window);
+        // The lower pane: from the middle of the area above the 75-point
+        // strip down to the strip.
+        const int middle = (shot.height - 75) / 2;
+        coloured = shot.pixels.empty() ? 0 : colouredInRows(shot, middle + 4, shot.height - 79);
+        if (coloured > 2000)
+            break;
+        std::this_thread::sleep_for(kPoll);
+    }
+    shot.saveIfRequested("app_demo6_split_waterfall");
+
+    if (window)
+        programtest::requestClose(display, window);
+    if (programtest::waitForExit(child, kBudget) == -1)
+        programtest::killProgram(child);
+
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    EXPECT_GT(coloured, 2000) << "no waterfall colours in the lower pane (" << spectrumEvents(writable)
+                              << " sweeps recorded)";
 }
