@@ -138,6 +138,20 @@ ui::ImageView* ScalingPopoverLayer::makeBar(BoxRole quarter, const Vec2& anchor,
     return bar;
 }
 
+// The fade runs while the scene is drawn, where changes ask for no frame:
+// each step asks for the next one itself.
+void ScalingPopoverLayer::show()
+{
+    _shown = true;
+    Director::getInstance()->setNeedsRedraw();
+}
+
+void ScalingPopoverLayer::hide()
+{
+    _shown = false;
+    Director::getInstance()->setNeedsRedraw();
+}
+
 bool ScalingPopoverLayer::isShowing() const
 {
     return getOpacity() > 0;
@@ -320,6 +334,8 @@ void ScalingPopoverLayer::fade()
         next = o < 255 - kFadeInStep ? o + kFadeInStep : 255;
     else
         next = o >= kFadeOutStep ? o - kFadeOutStep : 0;
-    if (next != o)
+    if (next != o) {
         setOpacity(static_cast<uint8_t>(next));
+        Director::getInstance()->setNeedsRedraw();
+    }
 }

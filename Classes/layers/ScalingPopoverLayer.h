@@ -51,8 +51,8 @@ public:
     bool init() override;
     void visit(cocos2d::Renderer* renderer, const cocos2d::Mat4& parentTransform, uint32_t parentFlags) override;
 
-    void show() { _shown = true; }
-    void hide() { _shown = false; }
+    void show();
+    void hide();
     // True while the popover is visible at all (opacity above 0).
     bool isShowing() const;
 

@@ -150,6 +150,14 @@ void WaterfallThresholdAndTouchLayer::update(float dt)
 {
     Layer::update(dt);
     _frameTime = dt;
+    // A key press's popover goes by itself a moment later (checked every
+    // frame, drawn or not).
+    if (_popoverShownAt != 0 && _clock() >= _popoverShownAt + kPopoverTimeMs) {
+        _popoverShownAt = 0;
+        if (SceneServices* scene = SceneServices::running())
+            if (ScalingPopoverLayer* popover = scene->scalingPopover())
+                popover->hide();
+    }
 }
 
 Rect WaterfallThresholdAndTouchLayer::graphRect() const
@@ -221,12 +229,6 @@ void WaterfallThresholdAndTouchLayer::draw(Renderer* renderer, const Mat4& trans
 {
     Layer::draw(renderer, transform, flags);
     AppState& app = *AppState::getInstance();
-    if (_popoverShownAt != 0 && _clock() >= _popoverShownAt + kPopoverTimeMs) {
-        _popoverShownAt = 0;
-        if (SceneServices* scene = SceneServices::running())
-            if (ScalingPopoverLayer* popover = scene->scalingPopover())
-                popover->hide();
-    }
 
     ColorMap palette;
     makeWaterfallColorMap(palette, app.spectrum_settings.waterfallColorMap, kPaletteEntries);
@@ -260,6 +262,9 @@ void WaterfallThresholdAndTouchLayer::draw(Renderer* renderer, const Mat4& trans
         _upperLabel->setOpacity(0);
         return;
     }
+    // The fade runs while the scene is drawn, where changes ask for no
+    // frame: it asks for the next one itself until it is done.
+    Director::getInstance()->setNeedsRedraw();
     const auto textAlpha = static_cast<uint8_t>(_fadeAlpha * 255.0f);
     _lowerLabel->setString(levelText(lower));
     _upperLabel->setString(levelText(upper));
