@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cocos2d/GLView.h"
+#include "cocos2d/backend/GLContext.h"
 
 namespace cocos2d {
 
@@ -36,8 +37,13 @@ GLuint compileShader(GLenum type, const std::string& source, std::string* log)
 
 ShaderProgram::~ShaderProgram()
 {
-    if (_program != 0 && GLView::getContextGeneration() == _contextGeneration)
+    if (ownContextIsCurrent())
         glDeleteProgram(_program);
+}
+
+bool ShaderProgram::ownContextIsCurrent() const
+{
+    return _program != 0 && backend::GLContext::current() && GLView::getContextGeneration() == _contextGeneration;
 }
 
 bool ShaderProgram::build(const std::string& vertexSource, const std::string& fragmentSource,
@@ -74,7 +80,7 @@ bool ShaderProgram::build(const std::string& vertexSource, const std::string& fr
         glDeleteProgram(program);
         return false;
     }
-    if (_program != 0 && GLView::getContextGeneration() == _contextGeneration)
+    if (ownContextIsCurrent())
         glDeleteProgram(_program);
     _program = program;
     _contextGeneration = GLView::getContextGeneration();

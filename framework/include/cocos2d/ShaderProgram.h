@@ -46,6 +46,10 @@ public:
     static void setUniformFloats(int location, const float* data, std::size_t bytes);
 
 private:
+    // Whether the GL program exists and may be deleted now: the window
+    // that built it is still there and its context is current.
+    bool ownContextIsCurrent() const;
+
     unsigned int _program = 0;
     unsigned int _contextGeneration = 0;
     mutable std::unordered_map<std::string, int> _uniformCache;

@@ -81,9 +81,6 @@ Program::Program(const std::string& vertexSource, const std::string& fragmentSou
 Program::~Program()
 {
     programCache().erase(SourcePair(_vertexSource, _fragmentSource));
-    // A program whose context is gone went with it.
-    if (_shader && GLContext::identity() != _context)
-        (void)_shader.release();
 }
 
 Program* Program::createWithSources(const std::string& vertexSource, const std::string& fragmentSource)
@@ -109,8 +106,9 @@ Program* Program::getBuiltinProgram(ProgramType type)
 bool Program::use()
 {
     if (_shader && GLContext::identity() != _context) {
-        // A new context (a new window): build again there.
-        (void)_shader.release();
+        // A new context (a new window): build again there. The old GL
+        // program went with its context; the wrapper knows not to delete it.
+        _shader.reset();
         _failed = false;
     }
     if (!_shader && !_failed) {
