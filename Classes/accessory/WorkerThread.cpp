@@ -39,18 +39,32 @@ void WorkerThread::setSleeper(Sleeper sleeper)
 
 void WorkerThread::sleepFor(std::chrono::milliseconds duration)
 {
-    sleepUntil(std::chrono::steady_clock::now() + duration);
+    // The pause as asked: going through a deadline and back would lose
+    // whatever time passed in between.
+    if (Sleeper sleeper = currentSleeper()) {
+        sleeper(duration);
+        return;
+    }
+    waitUntil(std::chrono::steady_clock::now() + duration);
 }
 
 void WorkerThread::sleepUntil(std::chrono::steady_clock::time_point until)
 {
-    std::unique_lock<std::mutex> lock(_mutex);
-    if (_sleeper) {
-        Sleeper sleeper = _sleeper;
-        lock.unlock();
-        const auto left = until - std::chrono::steady_clock::now();
-        sleeper(std::chrono::duration_cast<std::chrono::milliseconds>(left));
+    if (Sleeper sleeper = currentSleeper()) {
+        sleeper(std::chrono::duration_cast<std::chrono::milliseconds>(until - std::chrono::steady_clock::now()));
         return;
     }
+    waitUntil(until);
+}
+
+WorkerThread::Sleeper WorkerThread::currentSleeper()
+{
+    std::lock_guard<std::mutex> lock(_mutex);
+    return _sleeper;
+}
+
+void WorkerThread::waitUntil(std::chrono::steady_clock::time_point until)
+{
+    std::unique_lock<std::mutex> lock(_mutex);
     _wake.wait_until(lock, until, [this] { return _stop.load(); });
 }

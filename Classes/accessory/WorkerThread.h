@@ -30,12 +30,17 @@ public:
     bool running() const { return _running.load(); }
 
     // Sleeps for `duration` (until stop is requested). A test may replace
-    // the pause with its own sleeper; the loop then never waits.
+    // the pause with its own sleeper; the loop then never waits. The sleeper
+    // gets sleepFor's duration exactly, and for sleepUntil what is left of it
+    // on the steady clock.
     void sleepFor(std::chrono::milliseconds duration);
     void sleepUntil(std::chrono::steady_clock::time_point until);
     void setSleeper(Sleeper sleeper);
 
 private:
+    Sleeper currentSleeper();
+    void waitUntil(std::chrono::steady_clock::time_point until);
+
     std::thread _thread;
     std::atomic<bool> _stop { false };
     std::atomic<bool> _running { false };

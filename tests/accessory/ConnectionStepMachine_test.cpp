@@ -279,7 +279,7 @@ TEST_F(StepMachine, TheFirstAcknowledgementStartsANewHistoryAndAScan)
     EXPECT_EQ(sent[1].bytes, (Bytes { 0xAA, 0x03, 0x07 }));
     EXPECT_EQ(sent[1].tag, 5);
     ASSERT_EQ(sleeps.size(), 1u);
-    EXPECT_NEAR(sleeps[0], 1000, 5);
+    EXPECT_EQ(sleeps[0], 1000);
     EXPECT_TRUE(state()->awaitingData.load());
     EXPECT_TRUE(record().ssidRequestOutstanding.load());
     EXPECT_EQ(step(), 14);
