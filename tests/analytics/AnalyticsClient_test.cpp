@@ -5,6 +5,7 @@
 #include <atomic>
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <set>
 #include <thread>
 #include <vector>
@@ -293,26 +294,41 @@ TEST_F(AnalyticsClientTest, SoakAgainstSavingSettings)
     int starts = 0;
     const auto until = std::chrono::steady_clock::now() + 2s;
     while (std::chrono::steady_clock::now() < until) {
-        client.start(starts % 2 == 0);
+        const bool sendAtOnce = starts % 2 == 0;
+        const int delivered = server.accepted();
+        client.start(sendAtOnce);
         ++starts;
         for (int i = 0; i < 3; ++i) {
             client.enqueueRecord();
             ++enqueued;
         }
-        std::this_thread::sleep_for(std::chrono::milliseconds(3 * (starts % 7)));
+        // The sender reads the destination from the store the saver keeps
+        // busy; when a save takes longer than these pauses (a slow disk),
+        // every stop would come before the first delivery. So every fifth
+        // sending start waits for one.
+        if (sendAtOnce && starts % 10 == 1)
+            EXPECT_TRUE(eventually([&] { return server.accepted() > delivered; }));
+        else
+            std::this_thread::sleep_for(std::chrono::milliseconds(3 * (starts % 7)));
         client.stop();
     }
     done = true;
     saver.join();
-    idle(100);
 
     // The file as a fresh start would read it.
     cocos2d::UserDefault::destroyInstance();
     EXPECT_GE(cocos2d::UserDefault::getInstance()->getIntegerForKey("config0.app_version", -1), 0);
     const Bytes stored = storedBytes();
+    const std::deque<AnalyticsRecord> kept = AnalyticsQueueCodec::decode(stored.data(), stored.size());
+    // Until the server has read every connection the client made (the
+    // checks below say what is missing if it never does).
+    eventually([&] {
+        const std::size_t ended = server.connections().size();
+        return server.accepted() == static_cast<int>(ended) && ended + kept.size() >= static_cast<std::size_t>(enqueued);
+    });
     std::vector<Bytes> all = server.connections();
     EXPECT_EQ(server.accepted(), static_cast<int>(all.size()));
-    for (const AnalyticsRecord& record : AnalyticsQueueCodec::decode(stored.data(), stored.size()))
+    for (const AnalyticsRecord& record : kept)
         all.push_back(bytesOf(record));
     std::set<Bytes> distinct;
     for (const Bytes& record : all) {
