@@ -3,6 +3,7 @@
 #include "cocos2d/ActionManager.h"
 #include "cocos2d/AutoreleasePool.h"
 #include "cocos2d/EventDispatcher.h"
+#include "cocos2d/FontAtlas.h"
 #include "cocos2d/GLView.h"
 #include "cocos2d/Renderer.h"
 #include "cocos2d/Scene.h"
@@ -248,9 +249,10 @@ void Director::purge()
 
     // GL objects go while their context is still there.
     _eventDispatcher->dispatchCustomEvent(EVENT_RESET);
-    // Cached textures hold pixels of this window's context only; a later
-    // window must read its images again.
+    // Cached textures and glyph atlases hold pixels of this window's context
+    // only; a later window must read its images and render its glyphs again.
     getTextureCache()->removeAllTextures();
+    FontAtlas::purgeCachedData();
     if (_openGLView) {
         if (_openGLView->isOpenGLReady())
             _renderer->releaseGLObjects();

@@ -32,10 +32,26 @@ FontAtlas* FontAtlas::forFont(FontFreeType* font)
     return found->second.get();
 }
 
+void FontAtlas::purgeCachedData()
+{
+    for (auto& entry : atlases())
+        entry.second->purgeTexturesAtlas();
+}
+
 FontAtlas::~FontAtlas()
 {
     for (Texture2D* page : _pages)
         page->release();
+}
+
+void FontAtlas::purgeTexturesAtlas()
+{
+    for (Texture2D* page : _pages)
+        page->release();
+    _pages.clear();
+    _letters.clear();
+    _penX = _penY = _rowHeight = 0;
+    ++_generation;
 }
 
 void FontAtlas::addPage()

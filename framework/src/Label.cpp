@@ -224,6 +224,7 @@ void Label::updateQuads()
     }
     if (!_atlas)
         return;
+    _atlasGeneration = _atlas->getGeneration();
     const Color3B& tint = getDisplayedColor();
     const Color4B color(static_cast<uint8_t>(_textColor.r * tint.r / 255),
                         static_cast<uint8_t>(_textColor.g * tint.g / 255),
@@ -281,6 +282,8 @@ void Label::draw(Renderer* renderer, const Mat4& transform, uint32_t /*flags*/)
 {
     if (!_atlas || getDisplayedOpacity() == 0 || _textColor.a == 0)
         return;
+    if (_atlas->getGeneration() != _atlasGeneration)
+        updateQuads(); // the atlas was emptied (an earlier window's)
     for (std::size_t i = 0; i < _pages.size(); ++i) {
         Page& page = _pages[i];
         if (page.indices.empty())

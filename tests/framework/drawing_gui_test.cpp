@@ -464,6 +464,43 @@ TEST_F(DrawingGuiTest, LabelSpanningSeveralAtlasPagesDrawsEveryGlyph)
     }
 }
 
+TEST_F(DrawingGuiTest, TextOfAnEarlierWindowIsDrawnAgainInTheNext)
+{
+    // The glyph atlas pages are textures of the first window's context: the
+    // second window must not reuse their places with nothing behind them.
+    const std::string text = "Trevalo -42.5 dBm";
+    auto inkAt = [&](const Frame& frame, int left) {
+        std::vector<bool> mask;
+        for (int y = 290; y < 350; ++y)
+            for (int x = left; x < left + 400; ++x)
+                mask.push_back(inked(frame.at(x, y)));
+        return mask;
+    };
+    Label* kept = Label::createWithTTF(text, drawtest::regularFontPath(), 32);
+    ASSERT_NE(kept, nullptr);
+    kept->retain();
+    kept->setAnchorPoint(Vec2(0, 0));
+    kept->setPosition(40, 300);
+    scene->addChild(kept);
+    const std::vector<bool> first = inkAt(drawtest::renderFrame(scene), 40);
+    EXPECT_GT(std::count(first.begin(), first.end(), true), 200);
+
+    Director::getInstance()->end();
+    ASSERT_TRUE(drawtest::openWindow());
+    Scene* next = Scene::create();
+    next->addChild(LayerColor::create(Color4B(0, 0, 0, 255)), -100);
+    kept->removeFromParent();
+    next->addChild(kept); // laid out in the first window
+    kept->release();
+    Label* fresh = Label::createWithTTF(text, drawtest::regularFontPath(), 32);
+    fresh->setAnchorPoint(Vec2(0, 0));
+    fresh->setPosition(480, 300);
+    next->addChild(fresh);
+    const Frame frame = drawtest::renderFrame(next);
+    EXPECT_EQ(inkAt(frame, 480), first);
+    EXPECT_EQ(inkAt(frame, 40), first);
+}
+
 TEST_F(DrawingGuiTest, CaptureScreenWritesWhatWasDrawnAsAnRgbPngLibharuLoads)
 {
     background->setColor(Color3B(30, 60, 90));

@@ -25,6 +25,16 @@ public:
 
     // The atlas of a font, made on first use and kept with the font.
     static FontAtlas* forFont(FontFreeType* font);
+    // Empties every atlas: their pages are textures of the window's GL
+    // context, which goes with the window (the director calls this as it
+    // ends). Glyphs are rendered again on demand in the next window.
+    static void purgeCachedData();
+
+    // Drops this atlas's pages and glyphs, and starts a new generation.
+    void purgeTexturesAtlas();
+    // Changes with every purge: quads laid out before refer to pages and
+    // places that are gone.
+    unsigned int getGeneration() const { return _generation; }
 
     // Renders the character into a page when it is not there yet.
     const Letter& getLetter(char32_t character);
@@ -46,6 +56,7 @@ private:
     int _penX = 0;
     int _penY = 0;
     int _rowHeight = 0;
+    unsigned int _generation = 0;
 };
 
 } // namespace cocos2d

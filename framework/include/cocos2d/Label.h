@@ -131,6 +131,7 @@ private:
     std::string _systemFontName;
     FontFreeType* _font = nullptr;
     FontAtlas* _atlas = nullptr;
+    unsigned int _atlasGeneration = 0; // of the atlas when the quads were laid out
     Color4B _textColor = Color4B::WHITE;
     TextHAlignment _hAlignment = TextHAlignment::LEFT;
     TextVAlignment _vAlignment = TextVAlignment::TOP;
