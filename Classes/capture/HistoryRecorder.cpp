@@ -159,9 +159,16 @@ bool HistoryRecorder::open(const std::string& path)
         sqlite3_close(connection);
         return false;
     }
+    // A file that is no capture (not SQLite, or without the four tables
+    // and the columns the readers use) is refused here rather than replayed
+    // as an empty recording.
+    if (!CaptureValidation::configureUntrusted(connection) ||
+        !CaptureValidation::holdsCaptureTables(connection, "main")) {
+        sqlite3_close_v2(connection);
+        return false;
+    }
     d_->connection = connection;
-    d_->readable = CaptureValidation::configureUntrusted(connection) &&
-                   CaptureValidation::holdsCaptureTables(connection, "main");
+    d_->readable = true;
     return true;
 }
 

@@ -38,8 +38,11 @@ public:
     // opened (no connection is kept) or a connection is already open.
     bool createDatabase(const std::string& path);
     // Opens an existing capture file read-only. False when a connection is
-    // already open (that one stays) or the file cannot be opened. A file
-    // that opens but is not a readable capture gives empty reads.
+    // already open (that one stays), the file cannot be opened, or it is
+    // not a capture: SQLite refuses it, or its four tables are not plain
+    // tables with every column the readers use. A file that passes is
+    // still read with checks: damage further in gives empty or partial
+    // reads.
     bool open(const std::string& path);
     void close();
     bool isOpen() const;

@@ -36,8 +36,9 @@ public:
     // files and creates a fresh capture database there. False, touching
     // nothing, when the store is already open.
     bool create(const std::string& path);
-    // Opens a saved capture file read-only. False when the store is already
-    // open or the file cannot be opened.
+    // Opens a saved capture file read-only. False, leaving the store
+    // closed, when the store is already open or the file cannot be opened
+    // or is not a capture (HistoryRecorder::open).
     bool open(const std::string& path);
     void close();
     // A hint only (no lock): every other call checks again under the lock.

@@ -207,7 +207,7 @@ TEST_F(ExportTest, ASourceThatIsNoCaptureFailsCleanly)
     const std::string text = folder + "/notes.db";
     { std::ofstream(text) << "this is not a database, just some words that are long enough"; }
     HistoryStore replay;
-    ASSERT_TRUE(replay.open(text));
+    EXPECT_FALSE(replay.open(text));
     const std::set<std::string> before = folderEntries(folder);
     EXPECT_FALSE(replay.exportRange(folder + "/saved.db", -1, -1));
     EXPECT_EQ(folderEntries(folder), before);

@@ -129,8 +129,9 @@ TEST_F(StoreTest, StartUpRecreatesTheLiveDatabaseInTheTempFolder)
     live->close();
 }
 
-// Files handed to replay that are not captures, or are damaged.
-TEST_F(StoreTest, FilesThatAreNoCaptureReadEmpty)
+// Files handed to replay that are not captures, or are damaged, fail to
+// open and leave the store closed.
+TEST_F(StoreTest, FilesThatAreNoCaptureDoNotOpen)
 {
     // A real capture to damage.
     const std::string good = folder + "/good.db";
@@ -179,18 +180,14 @@ TEST_F(StoreTest, FilesThatAreNoCaptureReadEmpty)
         const std::string path = folder + "/" + c.name + ".db";
         c.make(path);
         HistoryStore replay;
-        ASSERT_TRUE(replay.open(path));
-        EXPECT_TRUE(replay.readEvents(0, kAllTime, true).empty());
-        EXPECT_TRUE(replay.readEvents(0, kAllTime, false).empty());
+        EXPECT_FALSE(replay.open(path));
+        EXPECT_FALSE(replay.isOpen());
+        EXPECT_EQ(replay.latestEventTimestamp(), -1);
         const std::string saved = folder + "/" + c.name + "-saved.db";
         EXPECT_FALSE(replay.exportRange(saved, -1, -1));
         EXPECT_FALSE(fs::exists(saved));
-        if (std::string(c.name) == "truncated")
-            continue; // its first pages are intact
-        EXPECT_EQ(replay.readAppState(1).id, -1);
-        EXPECT_EQ(replay.readHardwareInfo(1).id, -1);
-        EXPECT_EQ(replay.latestEventTimestamp(), -1);
-        EXPECT_EQ(replay.earliestEventTimestamp(), -1);
+        // The store is free for a capture afterwards.
+        EXPECT_TRUE(replay.open(folder + "/saved.db"));
     }
 }
 
