@@ -727,7 +727,12 @@ void AccessoryCommunicationDelegate::dataLogStep(bool spectrum, int headerKind, 
     bool first = false;
     switch (state->dataLogState.load()) {
     case 1:
-        openDataLog();
+        // A log that cannot be created does not pretend to run: the
+        // settings menu then offers start again.
+        if (!openDataLog()) {
+            state->dataLogState = 0;
+            return;
+        }
         state->dataLogState = 2;
         first = true;
         break;
@@ -775,7 +780,9 @@ bool AccessoryCommunicationDelegate::openDataLog()
     if (file.isOpen())
         return true;
     const int64_t now = _clock();
-    if (file.open(dataFolderPath() + DataLogText::fileName(now), "w"))
+    // Created, never truncated: a log restarted within the same second
+    // would otherwise overwrite the one before it.
+    if (file.open(dataFolderPath() + DataLogText::fileName(now), "wx"))
         _record->dataLogOpenTime = now;
     return file.isOpen();
 }

@@ -182,6 +182,10 @@ public:
     // samples as they are now. The worker calls it after every pass. Takes
     // the parser and power mutexes.
     void finishPowerStatistics();
+    // Creates "Trevalo_" + local date and time + ".csv" in the data folder
+    // unless a log is open already. False when no log is open afterwards:
+    // the file cannot be created, or one of that name exists (it is never
+    // truncated).
     bool openDataLog();
     std::string writeDataLogHeader(bool headerWanted, bool spectrum, int headerKind, int region);
     std::string writeDataLogModeHeader();

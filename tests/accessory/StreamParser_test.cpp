@@ -143,6 +143,7 @@ protected:
         const std::string path = OutputFile::getInstance().path();
         OutputFile::getInstance().close();
         outcome.log = readFile(path);
+        std::remove(path.c_str()); // the next run logs under the same name
         return outcome;
     }
 
@@ -674,6 +675,28 @@ TEST_F(DataLog, StartingALogWhileOneIsOpenKeepsTheFile)
     EXPECT_EQ(record().dataLogOpenTime, clock - 5000);
     EXPECT_EQ(delegate.writeDataLogRow(false, 250), "5.250,");
     EXPECT_EQ(delegate.writeDataLogRow(true, 0), "2023-11-14 22:13:25.000,");
+}
+
+// A log restarted within the same second finds the first one's name taken:
+// the first stays as it was and the second does not pretend to run.
+TEST_F(DataLog, ALogThatCannotBeCreatedEndsAtOnce)
+{
+    discoverZentrix();
+    state()->dataLogState = 1;
+    feed(Z::sweep(sweepBins().data()));
+    const std::string path = OutputFile::getInstance().path();
+    ASSERT_FALSE(path.empty());
+    state()->dataLogState = 3;
+    feed(Z::sweep(sweepBins().data()));
+    const std::string first = readFile(path);
+    ASSERT_FALSE(first.empty());
+
+    state()->dataLogState = 1;
+    feed(Z::sweep(sweepBins().data()));
+    EXPECT_EQ(state()->dataLogState, 0);
+    EXPECT_FALSE(OutputFile::getInstance().isOpen());
+    EXPECT_EQ(readFile(path), first);
+
 }
 
 TEST_F(DataLog, ConnectionChangesCloseTheLog)

@@ -1,9 +1,11 @@
 #include "ParserFixture.h"
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 
 #include "ConnectionStateReset.h"
+#include "DataFolders.h"
 #include "HistoryStore.h"
 #include "KestrovaAccessoryDevice.h"
 #include "OutputFile.h"
@@ -22,7 +24,12 @@ void ParserFixture::SetUp()
 
 void ParserFixture::TearDown()
 {
+    // Every test starts its logs on the same clock: a log is never written
+    // over (a name taken ends it at once), so the next test needs the name.
     OutputFile::getInstance().close();
+    for (const auto& entry : std::filesystem::directory_iterator(dataFolderPath()))
+        if (entry.path().extension() == ".csv")
+            std::filesystem::remove(entry.path());
     if (state()->liveHistory)
         state()->liveHistory->close();
 }
