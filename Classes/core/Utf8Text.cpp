@@ -148,10 +148,28 @@ std::string ssidDisplayText(const uint8_t* bytes, std::size_t length)
 
 std::string utf8ShortenMiddle(const std::string& text, int longest, int keep)
 {
+    return utf8ShortenMiddle(text, longest, keep, keep);
+}
+
+std::string utf8ShortenMiddle(const std::string& text, int longest, int head, int tail)
+{
     const int length = utf8Length(text);
     if (length <= longest)
         return text;
-    return utf8Truncate(text, 0, keep) + "..." + utf8Truncate(text, length - keep, keep);
+    return utf8Truncate(text, 0, head) + "..." + utf8Truncate(text, length - tail, tail);
+}
+
+bool isValidUtf8(const std::string& text)
+{
+    const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+    for (std::size_t i = 0; i < text.size();) {
+        uint32_t codePoint = 0;
+        const std::size_t size = utf8CharacterLength(bytes + i, text.size() - i, &codePoint);
+        if (size == 0)
+            return false;
+        i += size;
+    }
+    return true;
 }
 
 namespace {

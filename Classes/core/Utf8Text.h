@@ -33,6 +33,13 @@ std::string ssidDisplayText(const uint8_t* bytes, std::size_t length);
 // `text` when it has at most `longest` characters, else its first `keep`
 // characters, "..." and its last `keep` characters (utf8Length counts).
 std::string utf8ShortenMiddle(const std::string& text, int longest, int keep);
+// The same with `head` characters before the "..." and `tail` after it.
+std::string utf8ShortenMiddle(const std::string& text, int longest, int head, int tail);
+
+// Whether every byte of `text` belongs to a well-formed UTF-8 character (no
+// overlong form, surrogate or code point beyond U+10FFFF). A zero byte is
+// a character like any other here.
+bool isValidUtf8(const std::string& text);
 
 // `text` when it is at most `longest` bytes long, else its first whole
 // characters that fit in `head` bytes, "...", and its last whole characters

@@ -67,6 +67,17 @@ bool PickerViewMenu::init()
     return true;
 }
 
+void PickerViewMenu::addRowAboveWheels(ui::Layout* row)
+{
+    if (!row || !_wheelsRow)
+        return;
+    // The wheels row is retained by the picker: it survives leaving the
+    // column for a moment.
+    removeAllRows();
+    addRow(row);
+    addRow(_wheelsRow);
+}
+
 float PickerViewMenu::menuWidth(int layoutMode) const
 {
     return widthForLayout(layoutMode, 0.6f, 0.45f, 0.3f, 288.0f);

@@ -96,6 +96,10 @@ protected:
     PickerViewMenu();
     ~PickerViewMenu() override;
 
+    // For a subclass's init: puts `row` (normally a createRow of its own
+    // buttons) above the wheels row.
+    void addRowAboveWheels(cocos2d::ui::Layout* row);
+
 private:
     // What a wheel remembers of the touch on it.
     struct WheelTouch {

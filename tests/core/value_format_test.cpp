@@ -141,4 +141,25 @@ TEST(Utf8Text, TruncateByCharacters)
         EXPECT_EQ(utf8Truncate(c.text, c.first, c.count), c.result) << c.first << "+" << c.count;
 }
 
+TEST(Utf8Text, Validity)
+{
+    const struct {
+        std::string text;
+        bool valid;
+    } cases[] = {
+        {"", true},
+        {"run 1.db", true},
+        {"\xC3\xA9\xE2\x82\xAC\xF0\x9F\x93\xA1", true}, // é € 📡
+        {std::string("a\0b", 3), true},
+        {"\xFF", false},
+        {"abc\xC3", false},               // cut off at the end
+        {"\xC0\xAF", false},             // overlong "/"
+        {"\xED\xA0\x80", false},         // a surrogate
+        {"\xF4\x90\x80\x80", false},     // beyond U+10FFFF
+        {"\xE2\x28\xA1", false},         // a bad continuation
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(isValidUtf8(c.text), c.valid) << c.text;
+}
+
 } // namespace
