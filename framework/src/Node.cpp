@@ -378,8 +378,12 @@ void Node::setOpacity(uint8_t opacity)
 void Node::updateDisplayedOpacity(uint8_t parentOpacity)
 {
     const uint8_t displayed = scaleChannel(_realOpacity, parentOpacity);
-    if (displayed != _displayedOpacity)
-        noteChange();
+    // Unchanged, it changes nothing below either (their own changes come
+    // through their own setters): setting the same opacity costs no work
+    // and no frame.
+    if (displayed == _displayedOpacity)
+        return;
+    noteChange();
     _displayedOpacity = displayed;
     updateColor();
     if (_cascadeOpacityEnabled)
@@ -407,8 +411,9 @@ void Node::updateDisplayedColor(const Color3B& parentColor)
 {
     const Color3B displayed(scaleChannel(_realColor.r, parentColor.r), scaleChannel(_realColor.g, parentColor.g),
                             scaleChannel(_realColor.b, parentColor.b));
-    if (displayed != _displayedColor)
-        noteChange();
+    if (displayed == _displayedColor)
+        return;
+    noteChange();
     _displayedColor = displayed;
     updateColor();
     if (_cascadeColorEnabled)
