@@ -32,6 +32,8 @@ function(trevalo_add_area_tests area)
   if(_plain)
     add_executable(${area}_tests ${_plain})
     target_link_libraries(${area}_tests PRIVATE ${_libs} trevalo_test_main GTest::gmock)
+    # Named functions in the redraw traces a failing test prints.
+    set_target_properties(${area}_tests PROPERTIES ENABLE_EXPORTS ON)
     gtest_discover_tests(${area}_tests
       PROPERTIES LABELS "${area}" TIMEOUT 120
       DISCOVERY_TIMEOUT 60)

@@ -203,16 +203,12 @@ void MenuBar::build()
     const float wheelHeight = _outerWheel->getContentSize().height;
     const float w = wheelHeight > 0.0f ? f / wheelHeight : 1.0f;
     _outerWheel->setScale(w);
-    _outerWheel->runAction(RepeatForever::create(RotateBy::create(kOuterWheelPeriod, 360.0f)));
     _innerWheel = Sprite::create("InnerWheel.png");
     _innerWheel->retain();
     _innerWheel->setScale(w);
-    _innerWheel->runAction(RepeatForever::create(RotateBy::create(kInnerWheelPeriod, -360.0f)));
-    // Shown only while the application worker asks for them.
-    for (Sprite* wheel : {_outerWheel, _innerWheel}) {
+    // Shown, and turning, only while the application worker asks for them.
+    for (Sprite* wheel : {_outerWheel, _innerWheel})
         wheel->setOpacity(0);
-        wheel->pause();
-    }
 
     // Wide when the eight counted buttons, the fly button and room for the
     // status field fit.
@@ -492,21 +488,26 @@ void MenuBar::hideLiveText()
 
 void MenuBar::showActivityWheels()
 {
-    for (Sprite* wheel : {_outerWheel, _innerWheel})
-        if (wheel && wheel->getOpacity() != 255) {
-            wheel->setOpacity(255);
-            wheel->resume();
+    const struct {
+        Sprite* wheel;
+        float period;
+        float turn;
+    } wheels[] = {{_outerWheel, kOuterWheelPeriod, 360.0f}, {_innerWheel, kInnerWheelPeriod, -360.0f}};
+    for (const auto& w : wheels)
+        if (w.wheel && w.wheel->getOpacity() != 255) {
+            w.wheel->setOpacity(255);
+            w.wheel->runAction(RepeatForever::create(RotateBy::create(w.period, w.turn)));
         }
 }
 
 void MenuBar::hideActivityWheels()
 {
-    // An invisible wheel need not turn: the scene then has nothing to redraw
-    // for it.
+    // A hidden wheel does not turn (a paused action would start again when
+    // the bar enters a scene): every turn asks for a frame.
     for (Sprite* wheel : {_outerWheel, _innerWheel})
         if (wheel && wheel->getOpacity() != 0) {
             wheel->setOpacity(0);
-            wheel->pause();
+            wheel->stopAllActions();
         }
 }
 

@@ -84,8 +84,10 @@ bool SSIDUtilizationTableLayer::init()
     _innerWheel->setPosition(_outerWheel->getPosition());
     addChild(_outerWheel, 10);
     addChild(_innerWheel, 10);
-    _outerWheel->runAction(RepeatForever::create(RotateBy::create(1.5f, 360)));
-    _innerWheel->runAction(RepeatForever::create(RotateBy::create(2.0f, -360)));
+    // Hidden until updateCollectingIndicator finds the store still collecting.
+    for (Node* node : {static_cast<Node*>(_gradingLabel), static_cast<Node*>(_outerWheel),
+                       static_cast<Node*>(_innerWheel)})
+        node->setOpacity(0);
 
     const std::string arrow = kSortArrow;
     const float h = _headerFontSize;
@@ -146,6 +148,14 @@ void SSIDUtilizationTableLayer::updateCollectingIndicator()
     for (Node* node : {static_cast<Node*>(_gradingLabel), static_cast<Node*>(_outerWheel),
                        static_cast<Node*>(_innerWheel)})
         node->setOpacity(opacity);
+    // The wheels turn only while shown: every turn asks for a frame.
+    if (wanted) {
+        _outerWheel->runAction(RepeatForever::create(RotateBy::create(1.5f, 360)));
+        _innerWheel->runAction(RepeatForever::create(RotateBy::create(2.0f, -360)));
+    } else {
+        _outerWheel->stopAllActions();
+        _innerWheel->stopAllActions();
+    }
 }
 
 bool SSIDUtilizationTableLayer::isSelected(const AccessPoint* ap)

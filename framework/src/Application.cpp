@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 
 #include "cocos2d/Director.h"
@@ -96,6 +97,16 @@ int Application::run()
     const std::string statisticsPath = FrameStatistics::requestedPath();
     FrameStatistics statistics;
     statistics.start();
+    // TREVALO_REDRAW_TRACE=<file>: what asked for each frame drawn, to find
+    // what keeps a program drawing at rest.
+    std::ofstream redrawTrace;
+    if (const char* tracePath = std::getenv("TREVALO_REDRAW_TRACE")) {
+        redrawTrace.open(tracePath, std::ios::trunc);
+        if (redrawTrace)
+            director->setRedrawTrace([&redrawTrace](const std::string& cause) { redrawTrace << cause << std::flush; });
+        else
+            std::fprintf(stderr, "Cannot write the redraw trace to %s\n", tracePath);
+    }
     while (!view->windowShouldClose() && !_closeRequested) {
         const auto frameStart = std::chrono::steady_clock::now();
         const unsigned int drawnBefore = director->getDrawnFrames();
@@ -111,6 +122,7 @@ int Application::run()
     }
     if (!statisticsPath.empty() && !statistics.write(statisticsPath))
         std::fprintf(stderr, "Cannot write the frame statistics to %s\n", statisticsPath.c_str());
+    director->setRedrawTrace(nullptr);
     closingStarted();
     // The running scene's onExit runs here, before run() returns.
     director->end();

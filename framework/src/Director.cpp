@@ -10,6 +10,12 @@
 #include "cocos2d/Scheduler.h"
 #include "cocos2d/TextureCache.h"
 
+#include <cxxabi.h>
+#include <execinfo.h>
+
+#include <cstdlib>
+#include <memory>
+
 namespace cocos2d {
 
 const char* Director::EVENT_AFTER_DRAW = "director_after_draw";
@@ -110,6 +116,14 @@ void Director::frame(float dt)
         setNextScene();
 
     if (_needsRedraw.exchange(false, std::memory_order_relaxed)) {
+        if (_redrawTraceSink) {
+            std::string cause;
+            {
+                std::lock_guard<std::mutex> lock(_redrawCauseMutex);
+                cause.swap(_redrawCause);
+            }
+            _redrawTraceSink("frame " + std::to_string(_totalFrames) + ":\n" + cause);
+        }
         _drawing = true;
         const bool canRender = _openGLView && _openGLView->isOpenGLReady();
         if (canRender) {
@@ -136,6 +150,48 @@ void Director::frame(float dt)
     AutoreleasePool::getCurrent()->clear();
     if (_purgePending)
         purge();
+}
+
+namespace {
+
+// "binary(mangled+0x1f) [0x...]" as the demangled function name, or the
+// line as it stands when it names no symbol.
+std::string describeFrame(const char* line)
+{
+    const std::string text(line);
+    const auto open = text.find('(');
+    const auto plus = text.find('+', open == std::string::npos ? 0 : open);
+    if (open == std::string::npos || plus == std::string::npos || plus == open + 1)
+        return text;
+    const std::string mangled = text.substr(open + 1, plus - open - 1);
+    int status = 0;
+    std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(mangled.c_str(), nullptr, nullptr, &status),
+                                                std::free);
+    return status == 0 && name ? std::string(name.get()) : mangled;
+}
+
+} // namespace
+
+void Director::setRedrawTrace(std::function<void(const std::string&)> sink)
+{
+    _redrawTraceSink = std::move(sink);
+    _tracingRedraws.store(static_cast<bool>(_redrawTraceSink), std::memory_order_relaxed);
+}
+
+void Director::traceRedraw()
+{
+    // Only the first cause of a frame: later ones would not have drawn it.
+    if (_needsRedraw.load(std::memory_order_relaxed))
+        return;
+    void* frames[24];
+    const int count = backtrace(frames, 24);
+    std::unique_ptr<char*, void (*)(void*)> lines(backtrace_symbols(frames, count), std::free);
+    std::string cause;
+    // Frame 0 is this function; the rest lead to the raise.
+    for (int i = 1; lines && i < count; ++i)
+        cause += "  " + describeFrame(lines.get()[i]) + "\n";
+    std::lock_guard<std::mutex> lock(_redrawCauseMutex);
+    _redrawCause = std::move(cause);
 }
 
 void Director::setAnimationInterval(float interval)

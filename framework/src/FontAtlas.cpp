@@ -2,6 +2,7 @@
 
 #include "cocos2d/FontFreeType.h"
 #include "cocos2d/Texture2D.h"
+#include "cocos2d/backend/TextureBackend.h"
 
 #include <algorithm>
 #include <memory>
@@ -100,7 +101,10 @@ const FontAtlas::Letter& FontAtlas::getLetter(char32_t character)
             for (int column = 0; column < width; ++column)
                 pixels[(static_cast<std::size_t>(row) * width + column) * 4 + 3] =
                     glyph.coverage[static_cast<std::size_t>(row) * glyph.width + column];
-        _pages.back()->updateWithData(pixels.data(), _penX, _penY, width, height);
+        // Straight to the backend: the glyph lands in space no label shows
+        // yet, and the label that asked for it asks for its own frame when
+        // it is on screen (a hidden one must not draw the window).
+        _pages.back()->getBackendTexture()->updateRegion(pixels.data(), _penX, _penY, width, height);
         letter.page = static_cast<int>(_pages.size()) - 1;
         letter.area = Rect(static_cast<float>(_penX), static_cast<float>(_penY), static_cast<float>(width),
                            static_cast<float>(height));

@@ -58,7 +58,7 @@ Label* Label::createWithTTF(const std::string& text, const std::string& fontFile
     label->_dimensions = dimensions;
     label->_hAlignment = hAlignment;
     label->_vAlignment = vAlignment;
-    label->setString(text);
+    label->layOutString(text);
     return autoreleaseOnInit(label, true);
 }
 
@@ -86,7 +86,7 @@ Label* Label::createWithSystemFont(const std::string& text, const std::string& f
     label->_dimensions = dimensions;
     label->_hAlignment = hAlignment;
     label->_vAlignment = vAlignment;
-    label->setString(text);
+    label->layOutString(text);
     return autoreleaseOnInit(label, true);
 }
 
@@ -135,8 +135,14 @@ void Label::setSystemFontSize(float fontSize)
 
 void Label::setString(const std::string& text)
 {
-    if (text == _text && !_characters.empty())
+    // The same text again, empty included, changes nothing.
+    if (text == _text)
         return;
+    layOutString(text);
+}
+
+void Label::layOutString(const std::string& text)
+{
     _text = text;
     _characters = TextLayout::decodeUtf8(text);
     updateContent();

@@ -87,9 +87,15 @@ void Node::addChild(Node* child, int localZOrder, const std::string& name)
     insertChild(child, localZOrder);
 }
 
-void Node::noteChange()
+void Node::noteChange() const
 {
-    Director::getInstance()->noteChange();
+    Director* director = Director::getInstance();
+    if (director->needsRedraw() || !_running)
+        return;
+    for (const Node* node = this; node; node = node->_parent)
+        if (!node->_visible)
+            return;
+    director->noteChange();
 }
 
 void Node::insertChild(Node* child, int localZOrder)
@@ -104,6 +110,7 @@ void Node::insertChild(Node* child, int localZOrder)
     child->updateDisplayedColor(_cascadeColorEnabled ? _displayedColor : Color3B::WHITE);
     if (_running)
         child->onEnter();
+    noteChange();
 }
 
 Node* Node::getChildByTag(int tag) const

@@ -1,9 +1,11 @@
 // Frames are drawn only when something shown changed: every node setter,
 // texture upload, input event and scene change raises the director's
-// redraw flag (unchanged values raise nothing), while the scheduler's
-// per-frame update runs whether or not a frame is drawn.
+// redraw flag (unchanged values, and nodes hidden or outside the running
+// scene, raise nothing), while the scheduler's per-frame update runs
+// whether or not a frame is drawn.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <thread>
@@ -98,8 +100,11 @@ TEST_F(Redraw, NodeChangesRaiseTheFlagAndUnchangedValuesDoNot)
                                       backend::PixelFormat::RGBA8888, 4, 4));
     Sprite* sprite = Sprite::createWithTexture(texture);
     DrawNode* drawNode = DrawNode::create();
+    Label* label = Label::createWithTTF("", "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf", 12);
+    ASSERT_NE(label, nullptr);
     scene->addChild(sprite);
     scene->addChild(drawNode);
+    scene->addChild(label);
     ASSERT_TRUE(stepDraws());
 
     const Case cases[] = {
@@ -112,6 +117,10 @@ TEST_F(Redraw, NodeChangesRaiseTheFlagAndUnchangedValuesDoNot)
         {"content size", [&] { child->setContentSize(Size(5, 5)); }, true},
         {"hidden", [&] { child->setVisible(false); }, true},
         {"hidden again", [&] { child->setVisible(false); }, false},
+        {"moved while hidden", [&] { child->setPosition(30, 40); }, false},
+        {"its child moved while it is hidden", [&] { child->addChild(Node::create()); }, false},
+        {"shown again", [&] { child->setVisible(true); }, true},
+        {"a node outside the scene", [&] { Node::create()->setPosition(5, 5); }, false},
         {"opacity", [&] { probe->setOpacity(100); }, true},
         {"opacity again", [&] { probe->setOpacity(100); }, false},
         {"colour", [&] { child->setColor(Color3B::RED); }, true},
@@ -124,6 +133,9 @@ TEST_F(Redraw, NodeChangesRaiseTheFlagAndUnchangedValuesDoNot)
         {"blend function", [&] { sprite->setBlendFunc(BlendFunc::ADDITIVE); }, true},
         {"blend function again", [&] { sprite->setBlendFunc(BlendFunc::ADDITIVE); }, false},
         {"texture upload", [&] { texture->updateWithData(pixels.data(), 0, 0, 2, 2); }, true},
+        {"text", [&] { label->setString("A"); }, true},
+        {"text emptied", [&] { label->setString(""); }, true},
+        {"empty text again", [&] { label->setString(""); }, false},
         {"line drawn", [&] { drawNode->drawLine(Vec2(0, 0), Vec2(5, 5), Color4F::RED); }, true},
         {"cleared", [&] { drawNode->clear(); }, true},
         {"empty cleared", [&] { drawNode->clear(); }, false},
@@ -173,6 +185,27 @@ TEST_F(Redraw, InputAndSceneChangesDraw)
     director->runWithScene(Scene::create());
     EXPECT_TRUE(stepDraws());
     EXPECT_FALSE(stepDraws());
+}
+
+TEST_F(Redraw, TheTraceTellsWhatAskedForEachFrameDrawn)
+{
+    std::vector<std::string> causes;
+    director->setRedrawTrace([&causes](const std::string& cause) { causes.push_back(cause); });
+    EXPECT_FALSE(stepDraws());
+    EXPECT_TRUE(causes.empty()) << "a frame not drawn has no cause";
+
+    child->setPosition(7, 7);
+    child->setPosition(8, 8);
+    EXPECT_TRUE(stepDraws());
+    ASSERT_EQ(causes.size(), 1u) << "one cause, the first, for one frame";
+    const std::string& cause = causes.front();
+    EXPECT_EQ(cause.rfind("frame " + std::to_string(director->getTotalFrames() - 1) + ":\n", 0), 0u) << cause;
+    EXPECT_GE(std::count(cause.begin(), cause.end(), '\n'), 3) << "a call stack: " << cause;
+
+    director->setRedrawTrace(nullptr);
+    child->setPosition(9, 9);
+    EXPECT_TRUE(stepDraws());
+    EXPECT_EQ(causes.size(), 1u);
 }
 
 } // namespace

@@ -16,13 +16,21 @@ namespace {
 
 class ActivityWheelTest : public menutest::BarFixture {
 protected:
+    // Shown wheels turn; hidden ones stand still, since every turn asks for
+    // a frame.
     bool wheelsShown() const
     {
-        return bar()->outerWheel()->getOpacity() == 255 && bar()->innerWheel()->getOpacity() == 255;
+        for (Sprite* wheel : {bar()->outerWheel(), bar()->innerWheel()})
+            if (wheel->getOpacity() != 255 || wheel->getNumberOfRunningActions() == 0)
+                return false;
+        return true;
     }
     bool wheelsHidden() const
     {
-        return bar()->outerWheel()->getOpacity() == 0 && bar()->innerWheel()->getOpacity() == 0;
+        for (Sprite* wheel : {bar()->outerWheel(), bar()->innerWheel()})
+            if (wheel->getOpacity() != 0 || wheel->getNumberOfRunningActions() != 0)
+                return false;
+        return true;
     }
 };
 

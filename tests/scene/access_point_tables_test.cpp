@@ -321,6 +321,7 @@ TEST_F(AccessPointTablesTest, CollectingIndicatorUntilAHundredSweeps)
     SSIDUtilizationTableLayer* table = scene->utilizationTable();
     EXPECT_EQ(table->gradingLabel()->getOpacity(), 255);
     EXPECT_EQ(table->outerWheel()->getOpacity(), 255);
+    EXPECT_GT(table->outerWheel()->getNumberOfRunningActions(), 0u) << "turning while shown";
     {
         RetryLock lock(state->sweepMutex);
         const float levels[1] = {-80};
@@ -331,6 +332,7 @@ TEST_F(AccessPointTablesTest, CollectingIndicatorUntilAHundredSweeps)
     step(0.016f);
     EXPECT_EQ(table->gradingLabel()->getOpacity(), 0);
     EXPECT_EQ(table->innerWheel()->getOpacity(), 0);
+    EXPECT_EQ(table->innerWheel()->getNumberOfRunningActions(), 0u) << "a hidden wheel asks for no frames";
     // Never on the 6 GHz band.
     state->spectrum_settings.band = 3;
     scene->closeSSIDUtilizationTable();

@@ -20,8 +20,14 @@
 // application state) calls setNeedsRedraw() when that data changes, from
 // update() or any thread. Changes made while the scene is being drawn
 // belong to that frame and raise nothing.
+//
+// To find what keeps a program drawing, setRedrawTrace() hands every drawn
+// frame's first cause (the call stack that raised the flag) to a sink.
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <mutex>
+#include <string>
 
 #include "cocos2d/Mat4.h"
 #include "cocos2d/Rect.h"
@@ -111,7 +117,12 @@ public:
     unsigned int getDrawnFrames() const { return _drawnFrames; }
 
     // Asks for the next frame to be drawn. Safe from any thread.
-    void setNeedsRedraw() { _needsRedraw.store(true, std::memory_order_relaxed); }
+    void setNeedsRedraw()
+    {
+        if (_tracingRedraws.load(std::memory_order_relaxed))
+            traceRedraw();
+        _needsRedraw.store(true, std::memory_order_relaxed);
+    }
     bool needsRedraw() const { return _needsRedraw.load(std::memory_order_relaxed); }
     // The framework's own notice that something shown changed: raises the
     // flag unless the scene is being drawn right now. Main thread only.
@@ -120,6 +131,13 @@ public:
         if (!_drawing)
             setNeedsRedraw();
     }
+
+    // A debugging aid with a cost: while a sink is set, the call stack that
+    // first raised the flag for a frame is recorded and, when that frame is
+    // drawn, passed to the sink as "frame N:" and one function a line
+    // (symbol names need the executable to export them). An empty sink
+    // stops the tracing. Main thread only.
+    void setRedrawTrace(std::function<void(const std::string&)> sink);
 
     // Ends the running scene (onExit and cleanup run) and closes the view.
     // Called inside a frame, it takes effect at the end of that frame.
@@ -137,6 +155,7 @@ private:
     void setNextScene();
     void purge();
     void updateProjection();
+    void traceRedraw();
 
     std::atomic<Scene*> _runningScene{nullptr};
     Scene* _nextScene = nullptr;
@@ -153,6 +172,10 @@ private:
     unsigned int _totalFrames = 0;
     unsigned int _drawnFrames = 0;
     std::atomic<bool> _needsRedraw{true};
+    std::atomic<bool> _tracingRedraws{false};
+    std::function<void(const std::string&)> _redrawTraceSink;
+    std::mutex _redrawCauseMutex;
+    std::string _redrawCause;
     bool _drawing = false;
     bool _invalid = false;
     bool _paused = false;

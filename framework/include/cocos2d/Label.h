@@ -122,6 +122,8 @@ private:
     };
 
     bool useFont(const std::string& fullPath, float size);
+    // Takes the text and lays it out, whether or not it changed.
+    void layOutString(const std::string& text);
     void updateContent();
     void updateQuads();
 

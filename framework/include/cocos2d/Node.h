@@ -118,8 +118,12 @@ public:
     {
         if (_visible == visible)
             return;
+        // Asked while the node is (or is about to be) shown.
+        if (!visible)
+            noteChange();
         _visible = visible;
-        noteChange();
+        if (visible)
+            noteChange();
     }
     virtual bool isVisible() const { return _visible; }
 
@@ -220,8 +224,10 @@ protected:
         noteChange();
     }
     // Something this node shows changed: the next frame is drawn
-    // (Director::noteChange).
-    static void noteChange();
+    // (Director::noteChange), unless the node is not on screen (not in the
+    // running scene, or it or a parent hidden): a change there shows when
+    // the node does, and showing it draws a frame.
+    void noteChange() const;
     uint32_t processParentFlags(const Mat4& parentTransform, uint32_t parentFlags);
     void insertChild(Node* child, int localZOrder);
     void detachChild(Node* child, bool cleanup);
