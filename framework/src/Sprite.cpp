@@ -101,6 +101,8 @@ void Sprite::setTexture(const std::string& filename)
 
 void Sprite::setTexture(Texture2D* texture)
 {
+    if (texture == _texture)
+        return;
     const bool hadTexture = _texture != nullptr;
     CC_SAFE_RETAIN(texture);
     CC_SAFE_RELEASE(_texture);
@@ -113,6 +115,11 @@ void Sprite::setTexture(Texture2D* texture)
 
 void Sprite::setTextureRect(const Rect& rect)
 {
+    // The same rectangle of a texture of the same size, at its own size
+    // again: the same quad.
+    if (_texture && rect.equals(_rect) && getContentSize().equals(rect.size) && !_vertices.empty() &&
+        _texture->getContentSize().equals(_quadTextureSize))
+        return;
     _rect = rect;
     Node::setContentSize(rect.size);
     updateGeometry();
@@ -184,6 +191,7 @@ void Sprite::appendQuad(const Rect& area, const Rect& textureArea)
 
 void Sprite::updateGeometry()
 {
+    _quadTextureSize = _texture ? _texture->getContentSize() : Size::ZERO;
     _vertices.clear();
     _indices.clear();
     appendQuad(Rect(Vec2::ZERO, getContentSize()), _rect);

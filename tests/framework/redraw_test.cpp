@@ -130,6 +130,8 @@ TEST_F(Redraw, NodeChangesRaiseTheFlagAndUnchangedValuesDoNot)
         {"child added", [&] { child->addChild(Node::create()); }, true},
         {"children removed", [&] { child->removeAllChildren(); }, true},
         {"texture rect", [&] { sprite->setTextureRect(Rect(0, 0, 2, 2)); }, true},
+        {"texture rect again", [&] { sprite->setTextureRect(Rect(0, 0, 2, 2)); }, false},
+        {"texture again", [&] { sprite->setTexture(texture); }, false},
         {"blend function", [&] { sprite->setBlendFunc(BlendFunc::ADDITIVE); }, true},
         {"blend function again", [&] { sprite->setBlendFunc(BlendFunc::ADDITIVE); }, false},
         {"texture upload", [&] { texture->updateWithData(pixels.data(), 0, 0, 2, 2); }, true},

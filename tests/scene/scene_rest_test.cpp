@@ -1,6 +1,6 @@
 // The main scene at rest: with the clock running and no new data, no frame
 // is drawn after the first ones settle, in every view and pane layout. Each
-// frame drawn would cost a software renderer a full-window render.
+// frame drawn costs a software renderer a full-window render.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -52,6 +52,10 @@ TEST_F(SceneRestTest, NothingIsDrawnWhileNothingChanges)
         scenetest::resetAppState(now);
         state->common_settings.display_mode = c.displayMode;
         state->spectrum_settings.paneLayout = c.paneLayout;
+        // A live waterfall moves down one row whenever a new row begins,
+        // which over its longest span (3 hours) is every half minute or so:
+        // no row begins within these few seconds.
+        state->waterfallSpan = 10'800'000;
         startMainScene();
         // Labels fade in, the bar settles.
         run(5);

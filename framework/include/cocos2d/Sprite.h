@@ -89,6 +89,8 @@ protected:
     Texture2D* _texture = nullptr;
     backend::ProgramState* _programState = nullptr;
     Rect _rect;
+    // The texture size the quad was built for.
+    Size _quadTextureSize;
     bool _flippedX = false;
     bool _flippedY = false;
     BlendFunc _blendFunc = BlendFunc::ALPHA_NON_PREMULTIPLIED;
