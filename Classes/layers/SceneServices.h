@@ -6,6 +6,7 @@
 
 #include "cocos2d/Vec2.h"
 
+class AccessoryCommunication;
 class AccessoryCommunicationDelegate;
 class ScalingPopoverLayer;
 
@@ -26,6 +27,9 @@ public:
     // The next data step drops the sweep stores and reads the history window
     // again (after a change of the waterfall duration, for instance).
     virtual void setNeedsDataReload() = 0;
+    // The accessory link, which rests while a capture file is replayed;
+    // null without one.
+    virtual AccessoryCommunication* accessoryLink() const = 0;
     // The accessory delegate that settings requests go to (the application
     // object's, or the one a test put in its place); null without one.
     virtual AccessoryCommunicationDelegate* accessoryDelegate() const = 0;

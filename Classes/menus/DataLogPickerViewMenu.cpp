@@ -10,7 +10,6 @@
 #include "DirectoryListing.h"
 #include "LabelInputMenu.h"
 #include "Localization.h"
-#include "MenuController.h"
 #include "Utf8Text.h"
 #include "ValueFormat.h"
 
@@ -149,18 +148,8 @@ void DataLogPickerViewMenu::onRename()
     const std::string name = nameUnderBand();
     if (!name.empty()) {
         _renameFrom = name;
-        if (LabelInputMenu* entry = LabelInputMenu::create()) {
-            entry->setDelegate(this);
-            MenuController::getInstance()->pushMenu(entry, Rect::ZERO);
-            // Hung from the top edge of the screen, centred.
-            const Size visible = Director::getInstance()->getVisibleSize();
-            entry->setAnchorPoint(Vec2(0.5f, 1.0f));
-            entry->setIgnoreAnchorPointForPosition(false);
-            entry->setPosition(Vec2(visible.width * 0.5f, visible.height));
-            entry->setText(name);
-            entry->setTitle(localizedString("DATALOG_RENAME_LABEL_TITLE"));
-            entry->setPlaceholder(localizedString("DATALOG_RENAME_LABEL_PLACEHOLDER"));
-        }
+        LabelInputMenu::pushFromTopEdge(this, name, localizedString("DATALOG_RENAME_LABEL_TITLE"),
+                                        localizedString("DATALOG_RENAME_LABEL_PLACEHOLDER"));
     }
     countAction();
 }

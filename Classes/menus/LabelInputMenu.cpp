@@ -4,6 +4,7 @@
 #include <new>
 
 #include "LabelInputMenuDelegate.h"
+#include "MenuController.h"
 
 using namespace cocos2d;
 
@@ -27,6 +28,24 @@ LabelInputMenu* LabelInputMenu::create()
 {
     auto* menu = new (std::nothrow) LabelInputMenu();
     return autoreleaseOnInit(menu, menu && menu->init());
+}
+
+LabelInputMenu* LabelInputMenu::pushFromTopEdge(LabelInputMenuDelegate* delegate, const std::string& text,
+                                                const std::string& title, const std::string& placeholder)
+{
+    LabelInputMenu* entry = create();
+    if (!entry)
+        return nullptr;
+    entry->setDelegate(delegate);
+    MenuController::getInstance()->pushMenu(entry, Rect::ZERO);
+    const Size visible = Director::getInstance()->getVisibleSize();
+    entry->setAnchorPoint(Vec2(0.5f, 1.0f));
+    entry->setIgnoreAnchorPointForPosition(false);
+    entry->setPosition(Vec2(visible.width * 0.5f, visible.height));
+    entry->setText(text);
+    entry->setTitle(title);
+    entry->setPlaceholder(placeholder);
+    return entry;
 }
 
 bool LabelInputMenu::init()

@@ -21,6 +21,11 @@ public:
 
     // Autoreleased; null when init fails.
     static LabelInputMenu* create();
+    // A new entry for `delegate` pushed on top of the open menus, hanging
+    // from the top edge of the screen, centred, with its texts (localized
+    // first); null when it cannot be made.
+    static LabelInputMenu* pushFromTopEdge(LabelInputMenuDelegate* delegate, const std::string& text,
+                                           const std::string& title, const std::string& placeholder);
 
     bool init() override;
     // Tells the delegate, then leaves the scene.

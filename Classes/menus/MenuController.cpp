@@ -4,6 +4,7 @@
 #include <new>
 
 #include "AppState.h"
+#include "HistoryMenu.h"
 #include "MenuBar.h"
 #include "MenuLayer.h"
 #include "SpectrumColorMenu.h"
@@ -66,6 +67,8 @@ MenuLayer* MenuController::newMenuOfType(int type)
         return new (std::nothrow) SpectrumMeasureMenu();
     case MenuType::SpectrumColor:
         return new (std::nothrow) SpectrumColorMenu();
+    case MenuType::History:
+        return new (std::nothrow) HistoryMenu();
     default:
         return nullptr;
     }

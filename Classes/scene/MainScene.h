@@ -150,6 +150,7 @@ public:
     void setRowPicker(RowPicker picker) { _rowPicker = std::move(picker); }
     bool pickRow(std::vector<std::string> rows, const cocos2d::Vec2& centre, RowPicked picked) override;
     AccessoryCommunicationDelegate* accessoryDelegate() const override { return _accessoryDelegate.load(); }
+    AccessoryCommunication* accessoryLink() const override { return _accessoryLink.load(); }
     AlertViewLayer* sceneAlert(SceneAlert which) const { return _sceneAlerts[which]; }
     cocos2d::ui::ImageView* demoBadge() const { return _demoBadge; }
     cocos2d::ui::ImageView* replayBadge() const { return _replayBadge; }

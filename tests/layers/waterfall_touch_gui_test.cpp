@@ -53,6 +53,7 @@ public:
     ScalingPopoverLayer* scalingPopover() const override { return popover; }
     void setNeedsDataReload() override { ++reloads; }
     AccessoryCommunicationDelegate* accessoryDelegate() const override { return nullptr; }
+    AccessoryCommunication* accessoryLink() const override { return nullptr; }
     bool pickRow(std::vector<std::string>, const Vec2&, RowPicked) override { return false; }
 
     ScalingPopoverLayer* popover = nullptr;

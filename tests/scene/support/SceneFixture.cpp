@@ -33,6 +33,7 @@ void resetAppState(int64_t now)
     state->connectionChanged = false;
     state->awaitingData = false;
     state->replayMode = false;
+    state->replayTrimGuide = false;
     state->replayPaused = 0;
     state->fromAtStart = true;
     state->toAtEnd = true;

@@ -1,0 +1,266 @@
+#include "HistoryMenu.h"
+
+#include "AccessoryCommunication.h"
+#include "AppState.h"
+#include "DataFileNames.h"
+#include "DataFolders.h"
+#include "DirectoryListing.h"
+#include "FilePickerViewMenu.h"
+#include "HistoryStore.h"
+#include "LabelInputMenu.h"
+#include "Localization.h"
+#include "MenuController.h"
+#include "SceneServices.h"
+#include "ValueFormat.h"
+
+using namespace cocos2d;
+
+namespace {
+
+AppState* app()
+{
+    return AppState::getInstance();
+}
+
+// The data step reads the timeline and the store anew, and the accessory
+// link pauses while a file is replayed.
+void pointSceneAtHistory(bool replaying)
+{
+    SceneServices* scene = SceneServices::running();
+    if (!scene)
+        return;
+    scene->setNeedsDataReload();
+    if (AccessoryCommunication* link = scene->accessoryLink())
+        link->setSuspended(replaying);
+}
+
+} // namespace
+
+bool HistoryMenu::init()
+{
+    if (!MenuLayer::init())
+        return false;
+    _modeRow = addMenuRow();
+    _replayButton = addSegment(_modeRow, localizedString("CAPTURE_MENU_REPLAY_BUTTON"), SegmentPosition::Start, [this] {
+        if (!app()->replayMode.load())
+            showCaptureFilePicker();
+        countAction();
+    });
+    _liveButton = addSegment(_modeRow, localizedString("CAPTURE_MENU_LIVE_BUTTON"), SegmentPosition::End, [this] {
+        goLive();
+        countAction();
+    });
+    _openRow = addMenuRow();
+    _openButton = addButton(_openRow, localizedString("CAPTURE_MENU_OPEN_BUTTON"), [this] {
+        showCaptureFilePicker();
+        countAction();
+    });
+    _trimRow = addMenuRow();
+    _trimGuideButton = addButton(_trimRow, localizedString("CAPTURE_MENU_TRIM_GUIDE_BUTTON"), [this] {
+        app()->replayTrimGuide = !app()->replayTrimGuide.load();
+        countAction();
+    });
+    _trimSaveButton = addButton(_trimRow, localizedString("CAPTURE_MENU_TRIM_SAVE_BUTTON"), [this] {
+        onTrimSave();
+        countAction();
+    });
+    _saveRow = addMenuRow();
+    _saveButton = addButton(_saveRow, localizedString("CAPTURE_MENU_SAVE_LABEL_BUTTON"), [this] {
+        onSave();
+        countAction();
+    });
+    return _replayButton && _liveButton && _openButton && _trimGuideButton && _trimSaveButton && _saveButton;
+}
+
+void HistoryMenu::layoutRow(ui::Layout* row)
+{
+    MenuLayer::layoutRow(row);
+    if (!row)
+        return;
+    const float width = innerWidth();
+    if (row == _modeRow) {
+        setWidgetMargin(_replayButton, ui::Margin::ZERO);
+        setWidgetWidth(_replayButton, width * 0.5f);
+        setWidgetWidth(_liveButton, width * 0.5f);
+    } else if (row == _openRow) {
+        setWidgetWidth(_openButton, width);
+    } else if (row == _trimRow) {
+        const float half = (width - itemSpacing()) * 0.5f;
+        setWidgetWidth(_trimGuideButton, half);
+        setWidgetWidth(_trimSaveButton, half);
+    } else if (row == _saveRow) {
+        setWidgetWidth(_saveButton, width);
+    }
+}
+
+void HistoryMenu::refresh()
+{
+    MenuLayer::refresh();
+    const bool replay = app()->replayMode.load();
+    setButtonSelected(_replayButton, replay);
+    setButtonSelected(_liveButton, !replay);
+    if (app()->replayTrimGuide.load()) {
+        setButtonSelected(_trimGuideButton, true);
+        setButtonSelected(_trimSaveButton, false);
+    } else {
+        setButtonSelected(_trimGuideButton, false);
+        disableButton(_trimSaveButton);
+    }
+    setButtonSelected(_saveButton, false);
+}
+
+void HistoryMenu::countAction()
+{
+    setNeedsRefresh();
+    app()->usageCounters.increment(UsageCounters::SettingsChange);
+}
+
+// --- replay and live ------------------------------------------------------------------
+
+void HistoryMenu::showCaptureFilePicker()
+{
+    FilePickerViewMenu* picker = FilePickerViewMenu::create();
+    if (!picker)
+        return;
+    picker->setAnchorPoint(Vec2(0.5f, 0.5f));
+    picker->setIgnoreAnchorPointForPosition(false);
+    picker->setDelegate(this);
+    Director* director = Director::getInstance();
+    MenuController::getInstance()->pushMenuAt(picker, director->getVisibleOrigin() + director->getVisibleSize() / 2);
+}
+
+void HistoryMenu::pickerViewDidClose(PickerViewMenu* picker)
+{
+    auto* files = dynamic_cast<FilePickerViewMenu*>(picker);
+    if (files && files->choice() == FilePickerViewMenu::Select) {
+        const std::string path = files->selectedFilePath();
+        if (!path.empty())
+            openCapture(path);
+    }
+    setNeedsRefresh();
+}
+
+void HistoryMenu::goLive()
+{
+    if (app()->replayMode.load())
+        showLive();
+}
+
+void HistoryMenu::showLive()
+{
+    AppState* state = app();
+    // The replayed file stays open: the replay button opens the picker
+    // again, and a save started from it still reads it.
+    state->startTimelineAt(MenuController::getInstance()->now());
+    state->replayMode = false;
+    pointSceneAtHistory(false);
+}
+
+void HistoryMenu::openCapture(const std::string& path)
+{
+    AppState* state = app();
+    if (state->replayHistory)
+        state->replayHistory->close();
+    state->replayMode = false;
+    if (!state->replayHistory)
+        HistoryStore::createAppStores();
+
+    HistoryStore* store = state->replayHistory;
+    if (!store || !store->open(path)) {
+        alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG"));
+        showLive();
+        setNeedsRefresh();
+        return;
+    }
+    int64_t first = store->earliestEventTimestamp();
+    int64_t last = store->latestEventTimestamp();
+    if (first < 0)
+        first = last;
+    if (last < 0)
+        last = first;
+    if (first < 0)
+        first = last = 0;
+    state->recordedStart = first;
+    state->recordedEnd = last;
+    state->replayPosition = first;
+    state->replayFrom = first;
+    state->replayTo = last;
+    state->replayMode = true;
+    state->fromAtStart = true;
+    state->toAtEnd = true;
+    state->waterfallSpan = AppState::kDefaultWaterfallSpanMs;
+    state->atAtEnd = false;
+    pointSceneAtHistory(true);
+    setNeedsRefresh();
+}
+
+// --- saving -----------------------------------------------------------------------------
+
+void HistoryMenu::onSave()
+{
+    beginSave(app()->recordedStart.load(), app()->recordedEnd.load(), false);
+}
+
+void HistoryMenu::onTrimSave()
+{
+    beginSave(app()->replayFrom.load(), app()->replayTo.load(), true);
+}
+
+void HistoryMenu::beginSave(int64_t from, int64_t to, bool reopen)
+{
+    _exportFromReplay = app()->replayMode.load();
+    _exportFrom = from;
+    _exportTo = to;
+    _reopenAfterSave = reopen;
+
+    LabelInputMenu::pushFromTopEdge(this, "", localizedString("CAPTURE_MENU_SAVE_LABEL_TITLE"),
+                                    localizedString("CAPTURE_MENU_SAVE_LABEL_PLACEHOLDER"));
+}
+
+void HistoryMenu::labelInputMenuDidClose(LabelInputMenu* menu)
+{
+    saveCapture(menu ? menu->text() : std::string());
+}
+
+void HistoryMenu::saveCapture(const std::string& typed)
+{
+    setNeedsRefresh();
+    std::string name;
+    switch (DataFileNames::captureFileName(typed, &name)) {
+    case DataFileNames::Check::Empty:
+        alert("CAPTURE_MENU_EMPTY_FILENAME_ALERT_TITLE", localizedString("CAPTURE_MENU_EMPTY_FILENAME_ALERT_MSG"));
+        return;
+    case DataFileNames::Check::Invalid:
+        alert("CAPTURE_MENU_INVALID_FILENAME_ALERT_TITLE",
+              localizedString("CAPTURE_MENU_INVALID_FILENAME_ALERT_MSG"));
+        return;
+    case DataFileNames::Check::Valid:
+        break;
+    }
+    const std::string path = dataFolderPath() + name;
+    // Anything at the name counts (a folder, a link, even a dangling one):
+    // a save never replaces an entry of the data folder.
+    if (pathEntryExists(path)) {
+        alert("CAPTURE_MENU_FILE_EXISTS_ALERT_TITLE",
+              formatString(localizedString("CAPTURE_MENU_FILE_EXISTS_ALERT_MSG").c_str(), name.c_str()));
+        return;
+    }
+    AppState* state = app();
+    HistoryStore* store = _exportFromReplay ? state->replayHistory : state->liveHistory;
+    // The export itself refuses an existing destination: a file that
+    // appeared since the check above fails the save rather than being
+    // replaced.
+    if (!store || !store->isOpen() || !store->exportRange(path, _exportFrom, _exportTo)) {
+        alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_FAILED_ALERT_MSG"));
+        return;
+    }
+    alert("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_SUCCESS_ALERT_MSG"));
+    if (_reopenAfterSave)
+        openCapture(path);
+    _reopenAfterSave = false;
+}
+
+void HistoryMenu::alert(const std::string& titleKey, const std::string& message)
+{
+    showAlert(localizedString(titleKey), message, "", {localizedString("ALERTVIEW_OK")}, nullptr);
+}

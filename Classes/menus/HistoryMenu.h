@@ -1,0 +1,97 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "LabelInputMenuDelegate.h"
+#include "MenuLayer.h"
+#include "PickerViewDelegate.h"
+
+class HistoryStore;
+
+// The history menu (menu type 10): leaves the live view to replay a saved
+// capture file, goes back to live, opens another file, shows the replay
+// bar's trim guide, and saves the recorded history, whole or the trimmed
+// range, as a capture file of the data folder.
+//
+// It only points the main scene's data step at a store and a time range:
+// it writes the application state's timeline and replay flag, opens the
+// file in the application state's replay store, asks the scene for a data
+// reload, and suspends the accessory link while a file is replayed.
+//
+// A save is fixed when its button is pressed (the range, the store it
+// reads and whether the new file is opened afterwards) and carried out
+// when the name entry closes, even if the replay bar moved meanwhile. A
+// name is checked first (DataFileNames); nothing is ever replaced.
+//
+// Main thread only.
+class HistoryMenu : public MenuLayer, public LabelInputMenuDelegate, public PickerViewDelegate {
+public:
+    HistoryMenu() = default;
+
+    bool init() override;
+    // The segments of the mode row share its width and touch; the open and
+    // save buttons take the whole width, the two trim buttons half each.
+    void layoutRow(cocos2d::ui::Layout* row) override;
+    // Replay or live selected by the replay flag; the trim-save button is
+    // enabled only with the trim guide shown.
+    void refresh() override;
+
+    // The name entry of a save closed.
+    void labelInputMenuDidClose(LabelInputMenu* menu) override;
+    // The capture-file picker closed: a chosen file is opened.
+    void pickerViewDidClose(PickerViewMenu* picker) override;
+
+    // Opens the capture file at `path` for replay over the whole of its
+    // recorded time. A file that cannot be opened (not a capture, damaged)
+    // gives the open-failed alert and the live view.
+    void openCapture(const std::string& path);
+    // Saves under the name typed in the entry (text as typed).
+    void saveCapture(const std::string& typed);
+    // Pushes the capture-file picker, centred on the screen.
+    void showCaptureFilePicker();
+    // Begin a save of the whole recorded time or of the trim range (which
+    // is then opened for replay): asks for the name.
+    void onSave();
+    void onTrimSave();
+    // Back to the live view, when a file is replayed.
+    void goLive();
+
+    bool exportFromReplay() const { return _exportFromReplay; }
+    bool reopenAfterSave() const { return _reopenAfterSave; }
+    int64_t exportFrom() const { return _exportFrom; }
+    int64_t exportTo() const { return _exportTo; }
+
+    cocos2d::ui::Button* replayButton() const { return _replayButton; }
+    cocos2d::ui::Button* liveButton() const { return _liveButton; }
+    cocos2d::ui::Button* openButton() const { return _openButton; }
+    cocos2d::ui::Button* trimGuideButton() const { return _trimGuideButton; }
+    cocos2d::ui::Button* trimSaveButton() const { return _trimSaveButton; }
+    cocos2d::ui::Button* saveButton() const { return _saveButton; }
+
+private:
+    // Asks for the capture name; the range and store are fixed now.
+    void beginSave(int64_t from, int64_t to, bool reopen);
+    // The timeline at `now` and every marker pinned: what both the live
+    // button and a failed open leave.
+    void showLive();
+    // The end of every button's action.
+    void countAction();
+    void alert(const std::string& titleKey, const std::string& message);
+
+    bool _exportFromReplay = false;
+    bool _reopenAfterSave = false;
+    int64_t _exportFrom = 0;
+    int64_t _exportTo = 0;
+
+    cocos2d::ui::Layout* _modeRow = nullptr;
+    cocos2d::ui::Layout* _openRow = nullptr;
+    cocos2d::ui::Layout* _trimRow = nullptr;
+    cocos2d::ui::Layout* _saveRow = nullptr;
+    cocos2d::ui::Button* _replayButton = nullptr;
+    cocos2d::ui::Button* _liveButton = nullptr;
+    cocos2d::ui::Button* _openButton = nullptr;
+    cocos2d::ui::Button* _trimGuideButton = nullptr;
+    cocos2d::ui::Button* _trimSaveButton = nullptr;
+    cocos2d::ui::Button* _saveButton = nullptr;
+};

@@ -1,0 +1,551 @@
+// The history menu opened from the menu bar in the running main scene
+// (headless view, fake clock, a live capture database in a temporary folder,
+// a real data folder), driven by scripted clicks and typing: its rows in
+// each view, opening capture files for replay and going back to live,
+// saving through the name entry with each of its alerts, a trim save that
+// replays the new file, and damaged or hostile files.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AccessoryCommunication.h"
+#include "AlertViewLayer.h"
+#include "AppState.h"
+#include "BandCode.h"
+#include "BarFixture.h"
+#include "CaptureTestSupport.h"
+#include "FileMenuSupport.h"
+#include "FilePickerViewMenu.h"
+#include "HistoryMenu.h"
+#include "HistoryStore.h"
+#include "LabelInputMenu.h"
+#include "Localization.h"
+#include "MainScene.h"
+#include "MenuBar.h"
+#include "MenuController.h"
+#include "MenuFixture.h"
+#include "RetryLock.h"
+#include "TestScratch.h"
+#include "UsbBus.h"
+#include "ValueFormat.h"
+
+namespace fs = std::filesystem;
+using namespace cocos2d;
+using capture_test::Probe;
+using menutest::tap;
+
+namespace {
+
+constexpr int64_t kSecond = 1000;
+constexpr int kLiveSweeps = 10;
+
+class NoDevices : public UsbBus {
+public:
+    int listDevices(std::vector<std::unique_ptr<UsbDevice>>&) override { return 0; }
+};
+
+class HistoryMenuTest : public menutest::BarFixture {
+protected:
+    void SetUp() override
+    {
+        BarFixture::SetUp();
+        folder = menutest::freshDataFolder();
+        HistoryStore::createAppStores();
+        // A new history ten seconds ago, then ten sweeps a second apart up
+        // to now; the timeline covers them as the live data step would
+        // have it. A replay stays where it is put.
+        firstEvent = now - kLiveSweeps * kSecond;
+        lastEvent = now;
+        recordTime = firstEvent;
+        state->liveHistory->setClock([this] { return recordTime; });
+        ASSERT_TRUE(state->liveHistory->create(testsupport::testFolder("history") + "/live.db"));
+        state->liveHistory->startNewHistory();
+        for (int i = 0; i < kLiveSweeps; ++i) {
+            recordTime += kSecond;
+            recordSweep(*state->liveHistory, -60.0f);
+        }
+        state->recordedStart = firstEvent;
+        state->recordedEnd = lastEvent;
+        state->replayPaused = 1;
+        link = std::make_unique<AccessoryCommunication>(bus);
+        scene->setAccessoryLink(link.get());
+        scene->processData();
+    }
+    void TearDown() override
+    {
+        scene->setAccessoryLink(nullptr);
+        BarFixture::TearDown();
+        state->liveHistory->close();
+        state->liveHistory->setClock(nullptr);
+        state->replayHistory->close();
+        state->replayMode = false;
+        state->replayTrimGuide = false;
+        link.reset();
+    }
+
+    static void recordSweep(HistoryStore& store, float level)
+    {
+        const std::vector<float> sweep(256, level);
+        store.recordSpectrum(sweep.data(), 256, BandCode::k2_4GHz);
+    }
+    int64_t liveEventCount()
+    {
+        return static_cast<int64_t>(
+            state->liveHistory->readEvents(0, std::numeric_limits<int64_t>::max(), false).size());
+    }
+
+    // Opens the history menu the way a user does: the replay bar slid in,
+    // then the capture button.
+    HistoryMenu* openMenu()
+    {
+        bar()->showReplayBar(false);
+        step(1.0f / 60.0f);
+        tap(bar()->switchButton());
+        run(0.6f);
+        return dynamic_cast<HistoryMenu*>(controller->topMenu());
+    }
+    // A press of a menu button, the fades run out.
+    void press(Node* button)
+    {
+        pressedAt = now;
+        tap(button);
+        run(0.6f);
+    }
+    // Turns the file picker on top to `name` and presses Select.
+    void choose(const std::string& name)
+    {
+        auto* picker = dynamic_cast<FilePickerViewMenu*>(controller->topMenu());
+        ASSERT_NE(picker, nullptr) << "no file picker on top";
+        const auto& files = picker->files();
+        const auto it = std::find(files.begin(), files.end(), name);
+        ASSERT_NE(it, files.end()) << name << " is not listed";
+        picker->selectRows({static_cast<unsigned>(it - files.begin())});
+        run(0.6f);
+        press(picker->selectButton());
+    }
+    // Types `text` into the name entry on top and closes it with a touch
+    // on the backdrop.
+    void typeName(const std::u32string& text)
+    {
+        auto* entry = dynamic_cast<LabelInputMenu*>(controller->topMenu());
+        ASSERT_NE(entry, nullptr) << "no name entry on top";
+        tap(entry->editBox());
+        ASSERT_TRUE(entry->editBox()->isEditing());
+        for (char32_t c : text)
+            director->getOpenGLView()->handleCharInput(static_cast<unsigned>(c));
+        menutest::clickAt(Vec2(480, 200));
+        run(0.6f);
+    }
+    // The title of the newest alert, answered with OK; "" when none is up.
+    std::string answerAlert()
+    {
+        const std::vector<AlertViewLayer*> up = alerts();
+        if (up.empty())
+            return "";
+        const std::string title = up.back()->getTitle();
+        lastAlertMessage = up.back()->getMessage();
+        tap(menutest::alertButton(up.back(), 0));
+        run(0.6f);
+        return title;
+    }
+    static std::string title(const char* key) { return localizedString(key); }
+
+    // The timeline started at the last press, every marker pinned: live
+    // (the scene has moved its end along since).
+    void expectLive()
+    {
+        EXPECT_FALSE(state->replayMode.load());
+        EXPECT_EQ(state->recordedStart.load(), pressedAt);
+        EXPECT_EQ(state->replayFrom.load(), pressedAt);
+        for (int64_t stamp : {state->recordedEnd.load(), state->replayPosition.load(), state->replayTo.load()}) {
+            EXPECT_GE(stamp, pressedAt);
+            EXPECT_LE(stamp, now);
+        }
+        EXPECT_TRUE(state->fromAtStart.load());
+        EXPECT_TRUE(state->toAtEnd.load());
+        EXPECT_TRUE(state->atAtEnd.load());
+        EXPECT_EQ(state->waterfallSpan.load(), 300'000);
+        EXPECT_FALSE(link->isSuspended());
+    }
+    // A capture of the live events into the data folder.
+    std::string saveLiveCapture(const std::string& name)
+    {
+        EXPECT_TRUE(state->liveHistory->exportRange(folder + name, -1, -1));
+        return folder + name;
+    }
+    int storedSweeps(int band = 1)
+    {
+        RetryLock lock(state->sweepMutex);
+        return static_cast<int>(state->sweepStore(band).recordCount());
+    }
+
+    AppState* state = AppState::getInstance();
+    std::string folder;
+    int64_t recordTime = 0;
+    int64_t firstEvent = 0;
+    int64_t lastEvent = 0;
+    int64_t pressedAt = 0;
+    NoDevices bus;
+    std::unique_ptr<AccessoryCommunication> link;
+    std::string lastAlertMessage;
+};
+
+bool selected(ui::Button* button)
+{
+    return button->isEnabled() && button->getTitleColor() == MenuLayer::kSelectedTitleColor;
+}
+
+bool unselected(ui::Button* button)
+{
+    return button->isEnabled() && button->getTitleColor() == MenuLayer::kTitleColor;
+}
+
+TEST_F(HistoryMenuTest, RowsShowTheViewAndTheTrimGuideAndEachPressIsCounted)
+{
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(controller->openType(), MenuType::History);
+    ASSERT_EQ(menu->rows().size(), 4u);
+
+    // Widths: the segments touch and share the inner width, the trim
+    // buttons share it less one spacing.
+    const float inner = menu->getContentSize().width - 10;
+    EXPECT_FLOAT_EQ(menu->replayButton()->getContentSize().width, inner / 2);
+    EXPECT_FLOAT_EQ(menu->liveButton()->getContentSize().width, inner / 2);
+    EXPECT_FLOAT_EQ(menu->liveButton()->getPositionX() - menu->replayButton()->getPositionX(), inner / 2);
+    EXPECT_FLOAT_EQ(menu->openButton()->getContentSize().width, inner);
+    EXPECT_FLOAT_EQ(menu->saveButton()->getContentSize().width, inner);
+    EXPECT_FLOAT_EQ(menu->trimGuideButton()->getContentSize().width, (inner - menu->itemSpacing()) / 2);
+    EXPECT_FLOAT_EQ(menu->trimSaveButton()->getContentSize().width, (inner - menu->itemSpacing()) / 2);
+
+    // Live: live selected, trim save off until the guide shows.
+    EXPECT_TRUE(unselected(menu->replayButton()));
+    EXPECT_TRUE(selected(menu->liveButton()));
+    EXPECT_TRUE(unselected(menu->trimGuideButton()));
+    EXPECT_FALSE(menu->trimSaveButton()->isEnabled());
+    EXPECT_TRUE(unselected(menu->saveButton()));
+
+    const int counted = state->usageCounters.value(UsageCounters::SettingsChange);
+    press(menu->trimGuideButton());
+    EXPECT_TRUE(state->replayTrimGuide.load());
+    EXPECT_TRUE(selected(menu->trimGuideButton()));
+    EXPECT_TRUE(unselected(menu->trimSaveButton()));
+
+    // Live while live changes nothing; the trim save is pressable now.
+    const int64_t start = state->recordedStart;
+    now += 5 * kSecond;
+    press(menu->liveButton());
+    EXPECT_EQ(state->recordedStart.load(), start);
+    EXPECT_FALSE(scene->needsDataReload());
+    press(menu->trimGuideButton());
+    EXPECT_FALSE(state->replayTrimGuide.load());
+    EXPECT_FALSE(menu->trimSaveButton()->isEnabled());
+    EXPECT_EQ(state->usageCounters.value(UsageCounters::SettingsChange), counted + 3);
+    EXPECT_EQ(controller->menus().size(), 1u);
+}
+
+TEST_F(HistoryMenuTest, ACaptureReplaysWholeUntilLiveAndTheLinkRestsMeanwhile)
+{
+    const std::string path = saveLiveCapture("site.db");
+    menutest::writeFile(folder + "notes.csv", "x");
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+
+    // The replay segment opens the picker in the middle of the screen; it
+    // lists captures only.
+    press(menu->replayButton());
+    auto* picker = dynamic_cast<FilePickerViewMenu*>(controller->topMenu());
+    ASSERT_NE(picker, nullptr);
+    EXPECT_EQ(picker->files(), std::vector<std::string>{"site.db"});
+    EXPECT_FLOAT_EQ(picker->getBoundingBox().getMidX(), 480);
+    EXPECT_FLOAT_EQ(picker->getBoundingBox().getMidY(), 320);
+    EXPECT_EQ(picker->delegate(), menu);
+    // Select twice closes the picker only.
+    tap(picker->selectButton());
+    tap(picker->selectButton());
+    run(0.6f);
+    ASSERT_EQ(controller->menus().size(), 1u);
+    EXPECT_EQ(controller->topMenu(), menu);
+
+    EXPECT_TRUE(state->replayMode.load());
+    EXPECT_EQ(state->recordedStart.load(), firstEvent);
+    EXPECT_EQ(state->recordedEnd.load(), lastEvent);
+    EXPECT_EQ(state->replayPosition.load(), firstEvent);
+    EXPECT_EQ(state->replayFrom.load(), firstEvent);
+    EXPECT_EQ(state->replayTo.load(), lastEvent);
+    EXPECT_TRUE(state->fromAtStart.load());
+    EXPECT_TRUE(state->toAtEnd.load());
+    EXPECT_FALSE(state->atAtEnd.load());
+    EXPECT_EQ(state->waterfallSpan.load(), 300'000);
+    EXPECT_TRUE(link->isSuspended());
+    EXPECT_TRUE(selected(menu->replayButton()));
+    EXPECT_TRUE(unselected(menu->liveButton()));
+    // The data step reads the file up to the play position.
+    ASSERT_TRUE(scene->needsDataReload());
+    state->replayPosition = firstEvent + 2 * kSecond;
+    scene->processData();
+    EXPECT_EQ(storedSweeps(), 2);
+    state->replayPosition = lastEvent;
+    scene->setNeedsDataReload();
+    scene->processData();
+    EXPECT_EQ(storedSweeps(), kLiveSweeps);
+
+    // Replay while replaying opens nothing.
+    press(menu->replayButton());
+    EXPECT_EQ(controller->menus().size(), 1u);
+
+    // Live: the timeline at now, the link back, the file still open.
+    now += 30 * kSecond;
+    press(menu->liveButton());
+    expectLive();
+    EXPECT_TRUE(scene->needsDataReload());
+    EXPECT_TRUE(state->replayHistory->isOpen());
+    EXPECT_TRUE(selected(menu->liveButton()));
+    EXPECT_TRUE(alerts().empty());
+    std::vector<std::string> names = menutest::folderNames(folder);
+    names.erase(std::remove(names.begin(), names.end(), "TEMP"), names.end());
+    EXPECT_EQ(names, (std::vector<std::string>{"notes.csv", "site.db"})) << "replay writes nothing";
+}
+
+TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
+{
+    // Stamps forged into a saved capture: both ends of the timeline take
+    // the one that is not negative; with none, all five are 0.
+    struct Case {
+        const char* name;
+        const char* forge;
+        int64_t start;
+        int64_t end;
+    };
+    const int64_t last = lastEvent;
+    const Case cases[] = {
+        {"first negative", "UPDATE EVENTS SET timestamp = -5 WHERE timestamp = (SELECT MIN(timestamp) FROM EVENTS)",
+         last, last},
+        {"all negative", "UPDATE EVENTS SET timestamp = -5 - id", 0, 0},
+        {"no events", "DELETE FROM EVENTS", 0, 0},
+    };
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = saveLiveCapture(std::string(c.name) + ".db");
+        Probe(path).exec(c.forge);
+        menu->openCapture(path);
+        EXPECT_TRUE(state->replayMode.load());
+        EXPECT_EQ(state->recordedStart.load(), c.start);
+        EXPECT_EQ(state->recordedEnd.load(), c.end);
+        EXPECT_EQ(state->replayPosition.load(), c.start);
+        EXPECT_EQ(state->replayFrom.load(), c.start);
+        EXPECT_EQ(state->replayTo.load(), c.end);
+        scene->processData();
+        run(0.1f);
+    }
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(HistoryMenuTest, SavesCheckTheNameAndNeverReplaceAnything)
+{
+    menutest::writeFile(folder + "kept.db", "a file of the user's");
+    fs::create_directory(folder + "folder.db");
+    fs::create_symlink(folder + "nowhere", folder + "dangling.db");
+    const std::vector<std::string> before = menutest::folderNames(folder);
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+
+    struct Case {
+        std::u32string typed;
+        const char* alert;
+        const char* existing;
+    };
+    const Case refused[] = {
+        {U"   ", "CAPTURE_MENU_EMPTY_FILENAME_ALERT_TITLE", nullptr},
+        {U"a/b", "CAPTURE_MENU_INVALID_FILENAME_ALERT_TITLE", nullptr},
+        {U"..", "CAPTURE_MENU_INVALID_FILENAME_ALERT_TITLE", nullptr},
+        {U"  kept  ", "CAPTURE_MENU_FILE_EXISTS_ALERT_TITLE", "kept.db"},
+        {U"folder", "CAPTURE_MENU_FILE_EXISTS_ALERT_TITLE", "folder.db"},
+        {U"dangling", "CAPTURE_MENU_FILE_EXISTS_ALERT_TITLE", "dangling.db"},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.alert);
+        press(menu->saveButton());
+        auto* entry = dynamic_cast<LabelInputMenu*>(controller->topMenu());
+        ASSERT_NE(entry, nullptr);
+        // Hanging from the top edge, centred.
+        EXPECT_FLOAT_EQ(entry->getBoundingBox().getMaxY(), 640);
+        EXPECT_FLOAT_EQ(entry->getBoundingBox().getMidX(), 480);
+        EXPECT_EQ(entry->titleLabel()->getString(), title("CAPTURE_MENU_SAVE_LABEL_TITLE"));
+        typeName(c.typed);
+        EXPECT_EQ(answerAlert(), title(c.alert));
+        if (c.existing) {
+            EXPECT_EQ(lastAlertMessage, formatString(title("CAPTURE_MENU_FILE_EXISTS_ALERT_MSG").c_str(), c.existing));
+        }
+        EXPECT_EQ(controller->topMenu(), menu);
+    }
+    EXPECT_EQ(menutest::folderNames(folder), before);
+    EXPECT_EQ(menutest::readFile(folder + "kept.db"), "a file of the user's");
+
+    // Names that mean something to SQL or a shell are file names like any
+    // other; the live database is read, never changed.
+    const int64_t liveEvents = liveEventCount();
+    for (const char32_t* typed : {U"Bob's run", U"a\"b", U"x; DROP TABLE EVENTS;--", U"\u65e5\u672c"}) {
+        press(menu->saveButton());
+        typeName(typed);
+        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+    }
+    for (const char* name : {"Bob's run.db", "a\"b.db", "x; DROP TABLE EVENTS;--.db", "\xe6\x97\xa5\xe6\x9c\xac.db"}) {
+        SCOPED_TRACE(name);
+        HistoryStore saved;
+        ASSERT_TRUE(saved.open(folder + name));
+        EXPECT_EQ(saved.readEvents(0, std::numeric_limits<int64_t>::max(), false).size(),
+                  static_cast<size_t>(liveEvents));
+    }
+    EXPECT_EQ(liveEventCount(), liveEvents);
+    EXPECT_FALSE(state->replayMode.load()) << "a plain save is not opened";
+
+    // Nothing to read from: the save fails and writes nothing.
+    state->liveHistory->close();
+    press(menu->saveButton());
+    typeName(U"late");
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+    EXPECT_FALSE(fs::exists(folder + "late.db"));
+    EXPECT_TRUE(alerts().empty());
+}
+
+TEST_F(HistoryMenuTest, ATrimSaveWhileReplayingSavesTheRangeFixedAtThePressAndReplaysIt)
+{
+    // A capture of ten sweeps, replayed.
+    saveLiveCapture("whole.db");
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->openButton());
+    choose("whole.db");
+    ASSERT_TRUE(state->replayMode.load());
+    press(menu->trimGuideButton());
+    // The trim range: the 3rd to the 6th sweep.
+    const int64_t from = firstEvent + 3 * kSecond;
+    const int64_t to = firstEvent + 6 * kSecond;
+    state->replayFrom = from;
+    state->replayTo = to;
+
+    press(menu->trimSaveButton());
+    EXPECT_TRUE(menu->exportFromReplay());
+    EXPECT_TRUE(menu->reopenAfterSave());
+    // The replay bar moving while the name is typed changes nothing.
+    state->replayFrom = firstEvent;
+    typeName(U"trimmed");
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+
+    EXPECT_FALSE(menu->reopenAfterSave());
+    EXPECT_TRUE(state->replayMode.load());
+    EXPECT_EQ(state->recordedStart.load(), from);
+    EXPECT_EQ(state->recordedEnd.load(), to);
+    EXPECT_TRUE(link->isSuspended());
+    state->replayPosition = to;
+    scene->processData();
+    EXPECT_EQ(storedSweeps(), 4);
+
+    // A whole save of the replayed file from there is the trimmed file's
+    // events again, and stays live-or-replay as it was.
+    press(menu->saveButton());
+    EXPECT_FALSE(menu->reopenAfterSave());
+    typeName(U"again");
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+    HistoryStore again;
+    ASSERT_TRUE(again.open(folder + "again.db"));
+    EXPECT_EQ(again.earliestEventTimestamp(), from);
+    EXPECT_EQ(again.latestEventTimestamp(), to);
+    EXPECT_EQ(state->recordedStart.load(), from);
+}
+
+// Files that are no capture, or hostile ones, opened through the menu and
+// followed by data steps and frames: a refused file gives the open-failed
+// alert and live; one that opens replays what it can. Nothing crashes.
+TEST_F(HistoryMenuTest, DamagedAndHostileFilesEndInTheAlertAndLiveOrAReplay)
+{
+    const int64_t liveEvents = liveEventCount();
+    const std::string good = saveLiveCapture("good.db");
+    const std::string bytes = menutest::readFile(good);
+    const int64_t big = std::numeric_limits<int64_t>::max();
+    struct Case {
+        const char* name;
+        std::function<void(const std::string&)> make;
+        bool opens;
+    };
+    const Case cases[] = {
+        {"text", [](const std::string& p) { menutest::writeFile(p, "not a capture\n"); }, false},
+        {"empty", [](const std::string& p) { menutest::writeFile(p, ""); }, false},
+        {"truncated", [&](const std::string& p) { menutest::writeFile(p, bytes.substr(0, bytes.size() / 2)); },
+         false},
+        {"views",
+         [&](const std::string& p) {
+             menutest::writeFile(p, bytes);
+             Probe(p).exec("ALTER TABLE EVENTS RENAME TO E; CREATE VIEW EVENTS AS SELECT * FROM E;"
+                           "ALTER TABLE APP_STATE RENAME TO A; CREATE VIEW APP_STATE AS SELECT * FROM A;");
+         },
+         false},
+        {"trigger",
+         [&](const std::string& p) {
+             menutest::writeFile(p, bytes);
+             Probe(p).exec("CREATE TABLE LOG (x); CREATE TRIGGER T AFTER INSERT ON EVENTS BEGIN "
+                           "DELETE FROM EVENTS; INSERT INTO LOG VALUES (1); END;");
+         },
+         true},
+        {"huge stamps",
+         [&](const std::string& p) {
+             menutest::writeFile(p, bytes);
+             Probe(p).exec("UPDATE EVENTS SET timestamp = " + std::to_string(big) + " - id");
+         },
+         true},
+        {"oversized blobs",
+         [&](const std::string& p) {
+             menutest::writeFile(p, bytes);
+             Probe(p).exec("UPDATE EVENTS SET data = zeroblob(2000000) WHERE event_type = 2 AND id % 2 = 0;"
+                           "UPDATE EVENTS SET data = x'00' WHERE event_type = 2 AND id % 3 = 0;"
+                           "UPDATE EVENTS SET data = zeroblob(2000000) WHERE event_type = 0;"
+                           "UPDATE HARDWARE_INFO SET calib_attenuation = zeroblob(2000000),"
+                           " silicon_id = hex(zeroblob(100000));");
+         },
+         true},
+    };
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + c.name + ".db";
+        c.make(path);
+        const std::string kept = menutest::readFile(path);
+        now += kSecond;
+        menu->openCapture(path);
+        for (int i = 0; i < 3; ++i) {
+            scene->processData();
+            state->replayPosition = state->recordedEnd.load();
+            scene->setNeedsDataReload();
+            scene->processData();
+            run(0.2f);
+        }
+        if (c.opens) {
+            EXPECT_TRUE(alerts().empty());
+            EXPECT_TRUE(state->replayMode.load());
+            EXPECT_TRUE(link->isSuspended());
+        } else {
+            EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+            EXPECT_FALSE(state->replayMode.load());
+            EXPECT_FALSE(state->replayHistory->isOpen());
+            EXPECT_FALSE(link->isSuspended());
+        }
+        EXPECT_EQ(menutest::readFile(path), kept) << "a replayed file is only read";
+        // Back to live between files.
+        press(menu->liveButton());
+        EXPECT_FALSE(state->replayMode.load());
+    }
+    EXPECT_EQ(liveEventCount(), liveEvents) << "the live recording is untouched";
+}
+
+} // namespace
