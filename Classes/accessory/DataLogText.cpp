@@ -3,17 +3,11 @@
 #include <cstdio>
 #include <ctime>
 
+#include "FileStamp.h"
+
 const char* const DataLogText::kSpectrumModeLine = "Spectrum Mode :: Frequency: MHz :: Amplitude: dBm\n";
 
 namespace {
-
-std::tm localTime(int64_t nowMs)
-{
-    const std::time_t seconds = static_cast<std::time_t>(nowMs / 1000);
-    std::tm parts {};
-    localtime_r(&seconds, &parts);
-    return parts;
-}
 
 void appendNumber(std::string& out, const char* format, double value)
 {
@@ -47,11 +41,7 @@ constexpr Region kSub1GHzRegions[8] = {
 
 std::string DataLogText::fileName(int64_t nowMs)
 {
-    const std::tm t = localTime(nowMs);
-    char stamp[64];
-    std::snprintf(stamp, sizeof stamp, "%d%.2d%.2d_%.2d%.2d%.2d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday,
-                  t.tm_hour, t.tm_min, t.tm_sec);
-    return std::string("Trevalo_") + stamp + ".csv";
+    return "Trevalo_" + fileStamp(localTimeOf(nowMs)) + ".csv";
 }
 
 std::string DataLogText::frequencyLine(int headerKind, int product, int region)
@@ -101,7 +91,7 @@ std::string DataLogText::frequencyLine(int headerKind, int product, int region)
 
 std::string DataLogText::wallClockColumn(int64_t nowMs)
 {
-    const std::tm t = localTime(nowMs);
+    const std::tm t = localTimeOf(nowMs);
     char text[64];
     std::snprintf(text, sizeof text, "%d-%.2d-%.2d %.2d:%.2d:%.2d.000,", t.tm_year + 1900, t.tm_mon + 1,
                   t.tm_mday, t.tm_hour, t.tm_min, t.tm_sec);

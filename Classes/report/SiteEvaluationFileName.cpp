@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "FileStamp.h"
 #include "Utf8Text.h"
 
 namespace {
@@ -21,14 +22,6 @@ std::string cutAtCharacter(const std::string& part, std::size_t limit)
 }
 
 } // namespace
-
-std::string reportStamp(const std::tm& local)
-{
-    char text[kTextBuffer];
-    const int n = std::snprintf(text, sizeof text, "%d%.2d%.2d_%.2d%.2d%.2d", local.tm_year + 1900, local.tm_mon + 1,
-                                local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
-    return n < 0 || static_cast<std::size_t>(n) >= sizeof text ? std::string() : std::string(text, n);
-}
 
 std::string reportDateText(const std::tm& local)
 {
@@ -77,7 +70,7 @@ std::string reportFileName(const std::string& accountName, const std::string& ss
 void nameReportFile(SiteEvaluationReport& report, const std::string& dataFolder, const std::string& ssid,
                     bool is2_4GHz, const std::tm& local)
 {
-    const std::string name = reportFileName(report.accountName, ssid, is2_4GHz, reportStamp(local));
+    const std::string name = reportFileName(report.accountName, ssid, is2_4GHz, fileStamp(local));
     report.filePath = dataFolder + name;
     report.displayFileName = " " + name;
     report.createdDate = reportDateText(local);

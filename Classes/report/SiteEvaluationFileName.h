@@ -18,10 +18,6 @@
 
 constexpr std::size_t kMaxFileNameBytes = 255;
 
-// "%d%.2d%.2d_%.2d%.2d%.2d" of year, month, day, hour, minute, second
-// (20210403_000509); empty when it would exceed 30 characters.
-std::string reportStamp(const std::tm& local);
-
 // "%d/%d/%d %d:%.2d:%.2d %s": month, day, year, the hour on a 12-hour clock
 // (12 for 0 and 12), minute, second, "AM" before noon, else "PM"
 // (4/3/2021 12:05:09 AM); empty when it would exceed 30 characters.

@@ -8,6 +8,7 @@
 
 #include "AccessPoint.h"
 #include "AccountInfo.h"
+#include "FileStamp.h"
 #include "ReportAccessPoint.h"
 #include "SiteEvaluationFileName.h"
 #include "SiteEvaluationFill.h"
@@ -180,7 +181,7 @@ std::tm at(int year, int month, int day, int hour, int minute, int second)
 
 TEST(ReportFileNameTest, StampAndDate)
 {
-    EXPECT_EQ(reportStamp(at(2021, 4, 3, 0, 5, 9)), "20210403_000509");
+    EXPECT_EQ(fileStamp(at(2021, 4, 3, 0, 5, 9)), "20210403_000509");
     EXPECT_EQ(reportDateText(at(2021, 4, 3, 0, 5, 9)), "4/3/2021 12:05:09 AM");
     EXPECT_EQ(reportDateText(at(2024, 1, 31, 12, 0, 1)), "1/31/2024 12:00:01 PM");
     EXPECT_EQ(reportDateText(at(2024, 1, 31, 23, 59, 59)), "1/31/2024 11:59:59 PM");
