@@ -33,6 +33,11 @@ public:
     // The accessory delegate that settings requests go to (the application
     // object's, or the one a test put in its place); null without one.
     virtual AccessoryCommunicationDelegate* accessoryDelegate() const = 0;
+    // The access-point table over the graph area: whether it is open, and
+    // closing it (which also clears the utilization results; it takes the
+    // access-point mutex, so the caller holds none of the state's mutexes).
+    virtual bool isSSIDTableOpen() const = 0;
+    virtual void closeSSIDTable() = 0;
     // Receives the row under the picker's band when it closes.
     using RowPicked = std::function<void(int row)>;
     // Opens the program's picker over `rows` (shown as given; row 0 is the

@@ -4,9 +4,11 @@
 #include <new>
 
 #include "AppState.h"
+#include "DemoMenu.h"
 #include "HistoryMenu.h"
 #include "MenuBar.h"
 #include "MenuLayer.h"
+#include "SettingsMenu.h"
 #include "SpectrumColorMenu.h"
 #include "SpectrumCursors.h"
 #include "SpectrumMeasureMenu.h"
@@ -67,6 +69,10 @@ MenuLayer* MenuController::newMenuOfType(int type)
         return new (std::nothrow) SpectrumMeasureMenu();
     case MenuType::SpectrumColor:
         return new (std::nothrow) SpectrumColorMenu();
+    case MenuType::Demo:
+        return new (std::nothrow) DemoMenu();
+    case MenuType::Settings:
+        return new (std::nothrow) SettingsMenu();
     case MenuType::History:
         return new (std::nothrow) HistoryMenu();
     default:

@@ -106,10 +106,10 @@ public:
     // graph area at z-order 60. Opening either closes the other; closing the
     // access-point table also resets the utilization results and pause.
     void openSSIDTable();
-    void closeSSIDTable();
+    void closeSSIDTable() override;
     void openSSIDUtilizationTable();
     void closeSSIDUtilizationTable();
-    bool isSSIDTableOpen() const { return _ssidTable != nullptr; }
+    bool isSSIDTableOpen() const override { return _ssidTable != nullptr; }
     bool isSSIDUtilizationTableOpen() const { return _utilizationTable != nullptr; }
     SSIDTableLayer* ssidTable() const { return _ssidTable; }
     SSIDUtilizationTableLayer* utilizationTable() const { return _utilizationTable; }

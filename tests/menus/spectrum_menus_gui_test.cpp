@@ -12,6 +12,7 @@
 #include "AppState.h"
 #include "MainScene.h"
 #include "MenuController.h"
+#include "MenuDrawing.h"
 #include "MenuFixture.h"
 #include "PickerViewMenu.h"
 #include "RetryLock.h"
@@ -72,27 +73,9 @@ protected:
             renderFrame(1.0f / 60.0f);
     }
 
-    // The menu on top is drawn whole, inside the screen and above the bar,
-    // and shows more than the backdrop: its buttons' and texts' light.
     void expectDrawn(const char* name)
     {
-        MenuLayer* menu = MenuController::getInstance()->topMenu();
-        ASSERT_NE(menu, nullptr) << name;
-        const Rect box = menu->getBoundingBox();
-        EXPECT_GE(box.getMinX(), 2.0f) << name;
-        EXPECT_LE(box.getMaxX(), 958.0f) << name;
-        EXPECT_GE(box.getMinY(), 75.0f) << name;
-        EXPECT_LE(box.getMaxY(), 640.0f) << name;
-        int light = 0;
-        int all = 0;
-        for (int y = static_cast<int>(box.getMinY()) + 1; y < static_cast<int>(box.getMaxY()); y += 2)
-            for (int x = static_cast<int>(box.getMinX()) + 1; x < static_cast<int>(box.getMaxX()); x += 2) {
-                const fwtest::Pixel p = frame.at(x, y);
-                light += (p.r + p.g + p.b) / 3 > 90 ? 1 : 0;
-                ++all;
-            }
-        EXPECT_GT(light, all / 50) << name << ": the menu shows nothing";
-        frame.saveIfRequested(name);
+        menutest::expectMenuDrawn(frame, MenuController::getInstance()->topMenu(), name);
     }
 
     std::unique_ptr<AccessoryCommunicationDelegate> delegate;

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <cstdint>
+#include <ctime>
+#include <string>
+
+namespace cocos2d {
+class Node;
+}
+
+// The settings menu's screenshot: the menus and the bar leave the screen,
+// a quarter of a second later the next drawn frame is written to the data
+// folder as "Trevalo_" + local date and time + ".png", and a quarter of a
+// second after that menus and bar come back.
+//
+// The image is first written under a hidden temporary name in the data
+// folder and then moved to its name without replacing anything: a second
+// screenshot within the same second is dropped, never written over the
+// first, and a failed capture leaves nothing behind. No alert follows in
+// either case.
+//
+// The sequence runs on a node (the running scene) and holds nothing else:
+// the menu that started it may close meanwhile. Main thread only.
+class ScreenshotSequence {
+public:
+    static constexpr float kSettleSeconds = 0.25f;
+
+    // Runs the sequence on `host`; nothing without one.
+    static void start(cocos2d::Node* host);
+    // Asks for the next frame to be written, named by the local time of
+    // `nowMilliseconds`.
+    static void capture(int64_t nowMilliseconds);
+    // "Trevalo_" + the file stamp of `local` + ".png".
+    static std::string fileName(const std::tm& local);
+};

@@ -1,0 +1,208 @@
+// The settings and demo menus drawn in a real window over the main scene,
+// and the settings menu's screenshot read back from the data folder: one
+// PNG of the scene without the menus or the bar's dimming, no temporary
+// left, and a second screenshot within the same second dropped rather
+// than written over the first.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AccessoryCommunicationDelegate.h"
+#include "AppState.h"
+#include "DemoMenu.h"
+#include "FileMenuSupport.h"
+#include "FileStamp.h"
+#include "MainScene.h"
+#include "MenuBar.h"
+#include "MenuController.h"
+#include "MenuDrawing.h"
+#include "MenuFixture.h"
+#include "PickerViewMenu.h"
+#include "RetryLock.h"
+#include "SceneFixture.h"
+#include "ScreenshotSequence.h"
+#include "SettingsMenu.h"
+#include "SpectrumMenuFixture.h"
+#include "WindowFixture.h"
+
+using namespace cocos2d;
+
+namespace {
+
+AppState& app()
+{
+    return *AppState::getInstance();
+}
+
+constexpr int64_t kNow = 1'700'000'000'000;
+
+class SettingsMenusDrawingTest : public fwtest::WindowFixture {
+protected:
+    void SetUp() override
+    {
+        WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        menutest::prepareDirectorForMenus();
+        scenetest::resetAppState(kNow);
+        {
+            RetryLock lock(app().sweepMutex);
+            app().hardwareInfo = menutest::SpectrumMenuFixture::fullHardware();
+        }
+        folder = menutest::freshDataFolder();
+        delegate = std::make_unique<AccessoryCommunicationDelegate>();
+        delegate->stopWorker();
+        scene = MainScene::create();
+        scene->setClock([this] { return now; });
+        scene->setAccessoryDelegate(delegate.get());
+        director->runWithScene(scene);
+        renderFrame(0.0f);
+        controller = MenuController::getInstance();
+        controller->setClock([this] { return now; });
+        controller->setScene(scene);
+        run(0.2f);
+    }
+
+    void TearDown() override
+    {
+        menutest::resetMenuController();
+        MenuController::getInstance()->setClock(nullptr);
+        app().accessoryConnected = false;
+        WindowFixture::TearDown();
+        delegate.reset();
+    }
+
+    void run(float seconds)
+    {
+        for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
+            renderFrame(1.0f / 60.0f);
+    }
+
+    MenuLayer* open(int type)
+    {
+        controller->openMenu(type, Rect(760, 0, 80, 75));
+        run(0.6f);
+        return controller->topMenu();
+    }
+
+    void click(Node* node)
+    {
+        menutest::tap(node);
+        renderFrame();
+    }
+
+    void expectDrawn(const char* name) { menutest::expectMenuDrawn(frame, controller->topMenu(), name); }
+
+    std::vector<std::string> pngs() const
+    {
+        std::vector<std::string> names;
+        for (const std::string& name : menutest::folderNames(folder))
+            if (name != "TEMP")
+                names.push_back(name);
+        return names;
+    }
+
+    std::string folder;
+    int64_t now = kNow;
+    std::unique_ptr<AccessoryCommunicationDelegate> delegate;
+    MainScene* scene = nullptr;
+    MenuController* controller = nullptr;
+};
+
+// The share of pixels in `box` (y up) whose colour differs by more than 24
+// in a channel between a framebuffer read and a saved image.
+double differingShare(const fwtest::FramebufferReader& frame, const Image& image, const Rect& box)
+{
+    int differing = 0;
+    int all = 0;
+    const unsigned char* data = image.getData();
+    const int height = image.getHeight();
+    const std::size_t width = static_cast<std::size_t>(image.getWidth());
+    const std::size_t channels = image.getDataLen() / (width * height);
+    for (int y = static_cast<int>(box.getMinY()) + 1; y < static_cast<int>(box.getMaxY()); y += 2)
+        for (int x = static_cast<int>(box.getMinX()) + 1; x < static_cast<int>(box.getMaxX()); x += 2) {
+            const fwtest::Pixel p = frame.at(x, y);
+            const unsigned char* q = data + (static_cast<std::size_t>(height - 1 - y) * width + x) * channels;
+            const int d = std::max({std::abs(p.r - q[0]), std::abs(p.g - q[1]), std::abs(p.b - q[2])});
+            differing += d > 24 ? 1 : 0;
+            ++all;
+        }
+    return all ? static_cast<double>(differing) / all : 1.0;
+}
+
+} // namespace
+
+TEST_F(SettingsMenusDrawingTest, SettingsAndDemoMenusAreDrawnInsideTheScreen)
+{
+    ASSERT_NE(dynamic_cast<SettingsMenu*>(open(MenuType::Settings)), nullptr);
+    expectDrawn("settings_menu_spectrum");
+    controller->closeAllMenus();
+    run(0.1f);
+
+    app().common_settings.display_mode = 0;
+    run(0.1f);
+    ASSERT_NE(dynamic_cast<SettingsMenu*>(open(MenuType::Settings)), nullptr);
+    expectDrawn("settings_menu_power");
+    controller->closeAllMenus();
+    app().common_settings.display_mode = 1;
+    run(0.1f);
+
+    auto* demo = dynamic_cast<DemoMenu*>(open(MenuType::Demo));
+    ASSERT_NE(demo, nullptr);
+    expectDrawn("demo_menu");
+    click(demo->widgets().hardwareButton);
+    run(0.6f);
+    ASSERT_NE(dynamic_cast<PickerViewMenu*>(controller->topMenu()), nullptr);
+    expectDrawn("demo_hardware_picker");
+}
+
+TEST_F(SettingsMenusDrawingTest, AScreenshotIsOnePngOfTheSceneWithoutTheMenus)
+{
+    renderFrame();
+    const fwtest::FramebufferReader plain = frame;
+
+    auto* menu = dynamic_cast<SettingsMenu*>(open(MenuType::Settings));
+    ASSERT_NE(menu, nullptr);
+    const Rect box = menu->getBoundingBox();
+    const fwtest::FramebufferReader withMenu = frame;
+    const uint16_t shots = app().usageCounters.value(UsageCounters::Screenshot);
+    click(menu->widgets().screenshotButton);
+    run(0.3f);
+    EXPECT_TRUE(pngs().empty() || pngs().size() == 1u);
+    run(0.4f);
+
+    const std::string name = ScreenshotSequence::fileName(localTimeOf(now));
+    ASSERT_EQ(pngs(), std::vector<std::string>{name}) << "one PNG, no temporary";
+    EXPECT_EQ(app().usageCounters.value(UsageCounters::Screenshot), shots + 1);
+    Image image;
+    ASSERT_TRUE(image.initWithImageFile(folder + name));
+    ASSERT_EQ(image.getWidth(), 960);
+    ASSERT_EQ(image.getHeight(), 640);
+    // Where the menu stands the picture shows the scene as it was before the
+    // menu opened, neither the menu nor the dimmed backdrop.
+    EXPECT_LT(differingShare(plain, image, box), 0.02);
+    EXPECT_GT(differingShare(withMenu, image, box), 0.2);
+    // Menus and bar are back.
+    EXPECT_EQ(controller->topMenu(), menu);
+    EXPECT_EQ(menu->getOpacity(), 255);
+    EXPECT_EQ(controller->backdrop()->getOpacity(), MenuController::kBackdropOpacity);
+    EXPECT_EQ(controller->menuBar()->expandedPercent(), 100.0f);
+
+    // Within the same second: dropped, the first kept as it was.
+    const std::string first = menutest::readFile(folder + name);
+    app().graticule = 0;
+    click(menu->widgets().screenshotButton);
+    run(0.7f);
+    EXPECT_EQ(pngs(), std::vector<std::string>{name});
+    EXPECT_EQ(menutest::readFile(folder + name), first);
+
+    // A second later: a second file.
+    now += 1000;
+    click(menu->widgets().screenshotButton);
+    run(0.7f);
+    EXPECT_EQ(pngs().size(), 2u);
+}
