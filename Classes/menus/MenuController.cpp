@@ -12,6 +12,7 @@
 #include "SpectrumColorMenu.h"
 #include "SpectrumCursors.h"
 #include "SpectrumMeasureMenu.h"
+#include "SpectrumMenu.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
@@ -63,6 +64,8 @@ MenuLayer* MenuController::newMenuOfType(int type)
     // Each menu class joins this table with its code; a code without a
     // class (6 among them) builds nothing.
     switch (type) {
+    case MenuType::Spectrum:
+        return new (std::nothrow) SpectrumMenu();
     case MenuType::SpectrumCursors:
         return new (std::nothrow) SpectrumCursors();
     case MenuType::SpectrumMeasure:

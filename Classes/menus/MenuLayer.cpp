@@ -486,6 +486,13 @@ float MenuLayer::scrolledDistance() const
 
 float MenuLayer::contentHeight()
 {
+    // Measured as the menu will first be drawn: brought up to date, then
+    // laid out (a refresh may change texts and with them row heights).
+    if (_needsRefresh) {
+        refresh();
+        _needsRefresh = false;
+        _needsLayout = true;
+    }
     if (_needsLayout) {
         relayout();
         _needsLayout = false;

@@ -112,8 +112,9 @@ public:
     // from the sizes).
     void setScrollingEnabled(bool enabled);
 
-    // The height the rows need: lays out first when a layout is pending,
-    // then the column's measured height plus top and bottom padding.
+    // The height the rows need: runs a pending refresh and lays out first
+    // when either is pending, then the column's measured height plus top
+    // and bottom padding.
     float contentHeight();
 
     // Shows a modal alert (texts already localized) whose answer goes to

@@ -7,6 +7,7 @@
 #include "cocos2d.h"
 
 #include "AlertViewDelegate.h"
+#include "AppConstants.h"
 #include "HistoryFeed.h"
 #include "SceneServices.h"
 #include "SceneLabels.h"
@@ -67,7 +68,7 @@ public:
     static constexpr float kTableAgeingPeriod = 10.0f;
     static constexpr int64_t kAccessPointLifetimeMs = 180000;
     static constexpr int kScalingPopoverZOrder = 100;
-    static constexpr const char* kProductPageUrl = "https://www.trevalo.example/products";
+    static constexpr const char* kProductPageUrl = AppConstants::kProductPageUrl;
 
     // Autoreleased; null when init fails.
     static MainScene* create();
@@ -105,12 +106,12 @@ public:
     // The access-point table and the channel-utilization table, over the
     // graph area at z-order 60. Opening either closes the other; closing the
     // access-point table also resets the utilization results and pause.
-    void openSSIDTable();
+    void openSSIDTable() override;
     void closeSSIDTable() override;
-    void openSSIDUtilizationTable();
-    void closeSSIDUtilizationTable();
+    void openSSIDUtilizationTable() override;
+    void closeSSIDUtilizationTable() override;
     bool isSSIDTableOpen() const override { return _ssidTable != nullptr; }
-    bool isSSIDUtilizationTableOpen() const { return _utilizationTable != nullptr; }
+    bool isSSIDUtilizationTableOpen() const override { return _utilizationTable != nullptr; }
     SSIDTableLayer* ssidTable() const { return _ssidTable; }
     SSIDUtilizationTableLayer* utilizationTable() const { return _utilizationTable; }
     // The dimmed layer over the window while an accessory connects (built

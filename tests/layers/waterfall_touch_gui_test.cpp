@@ -56,7 +56,11 @@ public:
     AccessoryCommunication* accessoryLink() const override { return nullptr; }
     bool pickRow(std::vector<std::string>, const Vec2&, RowPicked) override { return false; }
     bool isSSIDTableOpen() const override { return false; }
+    void openSSIDTable() override {}
     void closeSSIDTable() override {}
+    bool isSSIDUtilizationTableOpen() const override { return false; }
+    void openSSIDUtilizationTable() override {}
+    void closeSSIDUtilizationTable() override {}
 
     ScalingPopoverLayer* popover = nullptr;
     int reloads = 0;

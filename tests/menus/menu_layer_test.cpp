@@ -86,7 +86,9 @@ TEST_F(MenuLayerTest, ContentHeightLaysOutFirstAndIsTheRowsPlusPadding)
     ASSERT_TRUE(menu->needsLayout());
     const float height = menu->contentHeight();
     EXPECT_FALSE(menu->needsLayout());
-    ASSERT_EQ(menu->calls, std::vector<std::string>({"relayout"}));
+    // A pending refresh first: it may change the rows' texts and heights.
+    EXPECT_FALSE(menu->needsRefresh());
+    ASSERT_EQ(menu->calls, std::vector<std::string>({"refresh", "relayout"}));
 
     float rows = 0;
     for (int r = 0; r < 3; ++r)

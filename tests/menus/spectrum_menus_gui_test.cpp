@@ -1,7 +1,7 @@
 // The spectrum menus drawn in a real window and read back: a colour choice
 // re-colours a density image whose store gets no new sweep at the next
-// frame, and each menu (with the power view's cursor menu) is drawn whole
-// inside the screen above the bar.
+// frame, and each menu (with the band picker and the power view's cursor
+// menu) is drawn whole inside the screen above the bar.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,6 +19,7 @@
 #include "RssiLayer.h"
 #include "SceneFixture.h"
 #include "SpectrumColorMenu.h"
+#include "SpectrumMenu.h"
 #include "SpectrumMenuFixture.h"
 #include "WallClock.h"
 #include "WindowFixture.h"
@@ -153,11 +154,19 @@ TEST_F(SpectrumMenusDrawingTest, EachMenuIsDrawnInsideTheScreen)
         int type;
         const char* name;
     };
-    for (const Case& c : {Case{MenuType::SpectrumMeasure, "measure_menu"}, Case{MenuType::SpectrumColor, "color_menu"},
-                          Case{MenuType::SpectrumCursors, "cursors_menu"}}) {
+    for (const Case& c : {Case{MenuType::Spectrum, "spectrum_menu"}, Case{MenuType::SpectrumMeasure, "measure_menu"},
+                          Case{MenuType::SpectrumColor, "color_menu"}, Case{MenuType::SpectrumCursors, "cursors_menu"}}) {
         controller->openMenu(c.type, Rect(440, 0, 80, 75));
         run(0.6f);
         expectDrawn(c.name);
+        if (c.type == MenuType::Spectrum) {
+            auto* menu = dynamic_cast<SpectrumMenu*>(controller->topMenu());
+            ASSERT_NE(menu, nullptr);
+            clickAt(middleOf(menu->widgets().bandButton));
+            run(0.6f);
+            ASSERT_NE(dynamic_cast<PickerViewMenu*>(controller->topMenu()), nullptr);
+            expectDrawn("band_picker");
+        }
         controller->closeAllMenus();
         run(0.1f);
     }
