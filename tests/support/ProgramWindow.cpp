@@ -7,6 +7,7 @@
 #include <thread>
 
 #include <X11/Xatom.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -125,6 +126,23 @@ void requestClose(Display* display, Window window)
     event.xclient.data.l[1] = CurrentTime;
     XSendEvent(display, window, False, NoEventMask, &event);
     XFlush(display);
+}
+
+void click(Display* display, Window window, int x, int y)
+{
+    // Through the server's test extension, so the program gets the pointer
+    // move and the button as from a real mouse.
+    int rootX = 0, rootY = 0;
+    Window child = 0;
+    XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
+    XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
+    XSync(display, False);
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    for (Bool press : {True, False}) {
+        XTestFakeButtonEvent(display, Button1, press, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
 }
 
 int waitForExit(pid_t child, Clock::duration budget)

@@ -45,6 +45,10 @@ Window waitForWindow(Display* display, pid_t pid, Clock::duration budget);
 // Sends the window manager's delete request to the window.
 void requestClose(Display* display, Window window);
 
+// A left click at (x, y) in window pixels (y down from the top edge): a
+// pointer move there, a press and a release, as a mouse sends them.
+void click(Display* display, Window window, int x, int y);
+
 // The child's exit code (128 + signal when a signal ended it); -1 when it
 // has not ended within `budget`.
 int waitForExit(pid_t child, Clock::duration budget);
