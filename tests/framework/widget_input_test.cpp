@@ -68,6 +68,27 @@ TEST_F(SliderTest, UserDragsAreReportedSetPercentIsNot)
     EXPECT_EQ(reported.size(), 3u);
 }
 
+TEST_F(SliderTest, TintAndFadeReachEveryPartTheBallIncluded)
+{
+    const Color3B dim(64, 64, 64);
+    slider->setColor(dim);
+    slider->setOpacity(128);
+    std::vector<Node*> parts(slider->getChildren().begin(), slider->getChildren().end());
+    int sprites = 0;
+    while (!parts.empty()) {
+        Node* part = parts.back();
+        parts.pop_back();
+        for (Node* child : part->getChildren())
+            parts.push_back(child);
+        if (!dynamic_cast<Sprite*>(part) || !part->isVisible())
+            continue;
+        ++sprites;
+        EXPECT_EQ(part->getDisplayedColor(), dim);
+        EXPECT_EQ(part->getDisplayedOpacity(), 128);
+    }
+    EXPECT_GE(sprites, 3) << "bar, progress and ball";
+}
+
 TEST_F(SliderTest, ADragOnASliderInAScrollViewMovesOnlyTheSlider)
 {
     ScrollView* scroll = ScrollView::create();

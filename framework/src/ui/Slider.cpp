@@ -50,8 +50,12 @@ bool Slider::init()
     addChild(_bar->sprite(), -3);
     _progress->sprite()->setAnchorPoint(Vec2(0.0f, 0.5f));
     addChild(_progress->sprite(), -2);
+    // The ball's holder passes the slider's tint and fade on, so a dimmed
+    // or fading slider dims or fades its ball with the bar.
     _ball = Node::create();
     _ball->retain();
+    _ball->setCascadeColorEnabled(true);
+    _ball->setCascadeOpacityEnabled(true);
     for (NineSliceImage* image : {_ballNormal.get(), _ballPressed.get(), _ballDisabled.get()})
         _ball->addChild(image->sprite());
     addChild(_ball, -1);
