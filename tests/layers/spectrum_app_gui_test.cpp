@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,10 +16,10 @@
 // Before Xlib, whose macros (None, ...) clash with names in these headers.
 #include "AppState.h"
 #include "cocos2d/Image.h"
-#include "cocos2d/UserDefault.h"
 
 #include <X11/Xutil.h>
 
+#include "ProgramSettings.h"
 #include "ProgramWindow.h"
 
 namespace {
@@ -112,22 +111,15 @@ int countBesideBadge(const Screenshot& shot, const Rgb& colour, int tolerance)
 // 2 split with the waterfall below).
 void storeConfiguration(uint8_t model, uint8_t firstTrace, bool scanOn, uint8_t paneLayout = 0)
 {
-    cocos2d::UserDefault::destroyInstance();
-    AppState& app = *AppState::getInstance();
-    std::lock_guard<std::mutex> sweep(app.sweepMutex);
-    std::lock_guard<std::mutex> accessPoints(app.accessPointMutex);
-    std::lock_guard<std::mutex> power(app.powerMutex);
-    app.resetSettings();
-    app.common_settings.display_mode = 1;
-    app.spectrum_settings.paneLayout = paneLayout;
-    app.spectrum_settings.ssidScanOn = scanOn;
-    app.spectrum_settings.traceKinds[0] = firstTrace;
-    app.spectrum_settings.traceKinds[1] = 0;
-    app.spectrum_settings.traceKinds[2] = 0;
-    app.demo.demoModel = model;
-    for (int slot = 0; slot < AppState::kSlotCount; ++slot)
-        app.saveConfiguration(slot);
-    cocos2d::UserDefault::destroyInstance();
+    programtest::storeConfiguration([=](AppState& app) {
+        app.common_settings.display_mode = 1;
+        app.spectrum_settings.paneLayout = paneLayout;
+        app.spectrum_settings.ssidScanOn = scanOn;
+        app.spectrum_settings.traceKinds[0] = firstTrace;
+        app.spectrum_settings.traceKinds[1] = 0;
+        app.spectrum_settings.traceKinds[2] = 0;
+        app.demo.demoModel = model;
+    });
 }
 
 // Spectrum events (type 2) the program recorded in its live capture

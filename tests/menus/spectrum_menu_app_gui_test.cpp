@@ -6,7 +6,6 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -15,9 +14,9 @@
 // Before Xlib, whose macros (None, ...) clash with names in these headers.
 #include "AppState.h"
 #include "BandCode.h"
-#include "cocos2d/UserDefault.h"
 
 #include "ProgramDatabase.h"
+#include "ProgramSettings.h"
 #include "ProgramWindow.h"
 
 namespace {
@@ -43,20 +42,13 @@ constexpr int kBackdrop[2] = {700, 200};
 // of demo model 6 at 2.4 GHz, no network scanning.
 void storeConfiguration()
 {
-    cocos2d::UserDefault::destroyInstance();
-    AppState& app = *AppState::getInstance();
-    std::lock_guard<std::mutex> sweep(app.sweepMutex);
-    std::lock_guard<std::mutex> accessPoints(app.accessPointMutex);
-    std::lock_guard<std::mutex> power(app.powerMutex);
-    app.resetSettings();
-    app.common_settings.display_mode = 1;
-    app.spectrum_settings.paneLayout = 0;
-    app.spectrum_settings.band = 0;
-    app.spectrum_settings.ssidScanOn = false;
-    app.demo.demoModel = 6;
-    for (int slot = 0; slot < AppState::kSlotCount; ++slot)
-        app.saveConfiguration(slot);
-    cocos2d::UserDefault::destroyInstance();
+    programtest::storeConfiguration([](AppState& app) {
+        app.common_settings.display_mode = 1;
+        app.spectrum_settings.paneLayout = 0;
+        app.spectrum_settings.band = 0;
+        app.spectrum_settings.ssidScanOn = false;
+        app.demo.demoModel = 6;
+    });
 }
 
 // Spectrum events the program recorded for a band code in its live
