@@ -11,6 +11,7 @@
 #include "DemoMenu.h"
 #include "DemoSettings.h"
 #include "Localization.h"
+#include "MenuBar.h"
 #include "MenuController.h"
 #include "PickerViewMenu.h"
 #include "SpectrumMenuFixture.h"
@@ -26,7 +27,13 @@ AppState& app()
 
 class DemoMenuTest : public menutest::SpectrumMenuFixture {
 protected:
-    DemoMenu* openDemo() { return open<DemoMenu>(MenuType::Demo); }
+    // From the bar's Demo button (shown without an accessory).
+    DemoMenu* openDemo()
+    {
+        tap(controller->menuBar()->demoButton());
+        run(0.6f);
+        return dynamic_cast<DemoMenu*>(controller->topMenu());
+    }
     void setDemo(uint8_t model, uint8_t signal)
     {
         app().demo.demoModel = model;
@@ -146,7 +153,7 @@ TEST_F(DemoMenuTest, AModelFromThePickerRestartsTheDemoWithASignalItOffers)
     run(0.6f);
     choose({DemoMenu::modelToRow(6)});
     EXPECT_EQ(record().step.load(), 15);
-    EXPECT_EQ(app().usageCounters.value(UsageCounters::SettingsChange), 5) << "one for each picker opened";
+    EXPECT_EQ(app().usageCounters.value(UsageCounters::SettingsChange), 6) << "the bar's press and each picker";
 }
 
 TEST_F(DemoMenuTest, ASignalRestartsTheSub1GHzDemoAndResendsTheSettingsOfTheOthers)

@@ -15,6 +15,7 @@
 #include "DataLogPickerViewMenu.h"
 #include "Localization.h"
 #include "MainScene.h"
+#include "MenuBar.h"
 #include "MenuController.h"
 #include "RetryLock.h"
 #include "SettingsMenu.h"
@@ -43,7 +44,13 @@ protected:
         SpectrumMenuFixture::TearDown();
     }
 
-    SettingsMenu* openSettings() { return open<SettingsMenu>(MenuType::Settings); }
+    // From the bar's Settings button.
+    SettingsMenu* openSettings()
+    {
+        tap(controller->menuBar()->settingsButton());
+        run(0.6f);
+        return dynamic_cast<SettingsMenu*>(controller->topMenu());
+    }
 
     // Something in every kind of captured data.
     void fillCapturedData()
@@ -237,8 +244,8 @@ TEST_F(SettingsMenuTest, GraticuleAndAlertRowsStepAndToggleByClicks)
     tap(w.alertsButton);
     EXPECT_EQ(app().alerts, 0);
 
-    // Each press counted once.
-    EXPECT_EQ(app().usageCounters.value(UsageCounters::SettingsChange), 10);
+    // Each press counted once, the bar's too.
+    EXPECT_EQ(app().usageCounters.value(UsageCounters::SettingsChange), 11);
     closeMenus();
 
     // Both rows start at their all-element each time the menu opens.

@@ -205,4 +205,12 @@ TEST_F(SettingsMenusDrawingTest, AScreenshotIsOnePngOfTheSceneWithoutTheMenus)
     click(menu->widgets().screenshotButton);
     run(0.7f);
     EXPECT_EQ(pngs().size(), 2u);
+
+    // The menu closing while the sequence runs takes nothing with it.
+    now += 1000;
+    click(menu->widgets().screenshotButton);
+    controller->closeAllMenus();
+    run(0.7f);
+    EXPECT_EQ(pngs().size(), 3u);
+    EXPECT_EQ(controller->menuBar()->expandedPercent(), 100.0f);
 }
