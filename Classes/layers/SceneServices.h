@@ -51,6 +51,10 @@ public:
     virtual void openSSIDUtilizationTable() = 0;
     virtual void closeSSIDUtilizationTable() = 0;
 
+    // Pushes the site-evaluation form (account, address, network) on the
+    // open menus. False when it cannot be made.
+    virtual bool openSiteEvaluationForm() = 0;
+
     static SceneServices* running();
 
 protected:

@@ -364,8 +364,11 @@ void MenuController::onBackdropTouchEnded(Touch* touch)
 
 void MenuController::hideMenusAndBar()
 {
+    // Every menu of the stack: the one on screen is the top one (a form
+    // pushed from a menu), not the first.
     if (!_menus.empty()) {
-        _menus.front()->setOpacity(0);
+        for (MenuLayer* menu : _menus)
+            menu->setOpacity(0);
         if (_backdrop)
             _backdrop->setOpacity(0);
     }
@@ -376,7 +379,8 @@ void MenuController::hideMenusAndBar()
 void MenuController::showMenusAndBar()
 {
     if (!_menus.empty()) {
-        _menus.front()->setOpacity(255);
+        for (MenuLayer* menu : _menus)
+            menu->setOpacity(255);
         if (_backdrop)
             _backdrop->setOpacity(kBackdropOpacity);
     }

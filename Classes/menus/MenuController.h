@@ -101,8 +101,8 @@ public:
     // 2 and 3.
     float menuBarHeight() const;
 
-    // Around a screenshot: the menus and the backdrop go transparent and the
-    // bar collapses, and all come back; at once.
+    // Around a screenshot: every menu of the stack and the backdrop go
+    // transparent and the bar collapses, and all come back; at once.
     void hideMenusAndBar();
     void showMenusAndBar();
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "SceneServices.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "Localization.h"
@@ -174,8 +175,10 @@ bool SpectrumMeasureMenu::init()
     buildGuideRows(guide2_4GHz, guide5GHz, guide6GHz);
     // The rows about the networks found exist only when scanning is on as
     // the menu opens.
-    if (atomicLoad(state->spectrum_settings.ssidScanOn) && anySsid)
+    if (atomicLoad(state->spectrum_settings.ssidScanOn) && anySsid) {
         buildSsidInfoRow();
+        buildSiteEvaluationRow();
+    }
 
     for (ui::Text* label : {_w.peaksTitle, _w.peakRows[0].title, _w.peakRows[1].title, _w.peakRows[2].title,
                             _w.peakRows[0].value, _w.peakRows[1].value, _w.peakRows[2].value, _w.guideRows[0].title,
@@ -223,6 +226,14 @@ void SpectrumMeasureMenu::buildSsidInfoRow()
     _w.ssidInfoOnButton = addButton(_w.ssidInfoRow, localizedString("BUTTON_ON"), [this] { onSsidInfoOnButton(); });
 }
 
+void SpectrumMeasureMenu::buildSiteEvaluationRow()
+{
+    _w.siteEvaluationRow = addMenuRow();
+    _w.siteEvaluationTitle = addLabel(_w.siteEvaluationRow, localizedString("SPECTRUM_MEASURE_SITE_EVAL_TITLE"));
+    _w.siteEvaluationButton = addButton(_w.siteEvaluationRow, localizedString("SPECTRUM_MEASURE_SITE_EVAL_BUTTON"),
+                                        [this] { onSiteEvaluationButton(); });
+}
+
 float SpectrumMeasureMenu::menuWidth(int layoutMode) const
 {
     return widthForLayout(layoutMode, 0.75f, 0.5f, 0.4f, 384.0f);
@@ -256,6 +267,10 @@ void SpectrumMeasureMenu::layoutRow(ui::Layout* row)
             setWidgetWidth(guide.button, W - (T + s));
             return;
         }
+    if (row == _w.siteEvaluationRow) {
+        setWidgetWidth(_w.siteEvaluationButton, W - (s + _w.siteEvaluationTitle->getContentSize().width));
+        return;
+    }
     if (row == _w.ssidInfoRow) {
         const float b = (W - (2 * s + _w.ssidInfoTitle->getContentSize().width)) * 0.5f;
         setFixedLabelWidth(_w.ssidInfoTitle, T);
@@ -401,6 +416,14 @@ void SpectrumMeasureMenu::onSsidInfoOffButton()
 void SpectrumMeasureMenu::onSsidInfoOnButton()
 {
     atomicStore(AppState::getInstance()->spectrum_settings.ssidInfoMode, uint8_t{1});
+    setNeedsRefresh();
+    countChange();
+}
+
+void SpectrumMeasureMenu::onSiteEvaluationButton()
+{
+    if (SceneServices* scene = SceneServices::running())
+        scene->openSiteEvaluationForm();
     setNeedsRefresh();
     countChange();
 }

@@ -40,6 +40,9 @@ public:
         cocos2d::ui::Text* ssidInfoTitle = nullptr;
         cocos2d::ui::Button* ssidInfoOffButton = nullptr;
         cocos2d::ui::Button* ssidInfoOnButton = nullptr;
+        cocos2d::ui::Layout* siteEvaluationRow = nullptr;
+        cocos2d::ui::Text* siteEvaluationTitle = nullptr;
+        cocos2d::ui::Button* siteEvaluationButton = nullptr;
     };
 
     SpectrumMeasureMenu() = default;
@@ -64,6 +67,9 @@ public:
     void openGuidePicker(PickerTag tag);
     void onSsidInfoOffButton();
     void onSsidInfoOnButton();
+    // Opens the site-evaluation form over this menu (through the running
+    // scene, which knows the form).
+    void onSiteEvaluationButton();
     // The three peak sliders: percent-changed events of a slider only.
     void onPeakSlider(cocos2d::Ref* sender, cocos2d::ui::Slider::EventType type);
     // Title and value of peak row i (0 to 2).
@@ -95,6 +101,7 @@ private:
     void buildPeakRows();
     void buildGuideRows(bool guide2_4GHz, bool guide5GHz, bool guide6GHz);
     void buildSsidInfoRow();
+    void buildSiteEvaluationRow();
     void openPicker(PickerTag tag, unsigned startRow);
     // Trace kind of trace slot i + 1 (0 to 2).
     static int traceKind(int slot);

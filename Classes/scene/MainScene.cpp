@@ -10,12 +10,15 @@
 #include "ui/CocosGUI.h"
 
 #include "AccessoryCommunication.h"
+#include "AccountMenu.h"
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
 #include "AllStateLocks.h"
 #include "AppState.h"
+#include "AppConstants.h"
 #include "AtomicAccess.h"
 #include "CursorsLayer.h"
+#include "DataFolders.h"
 #include "GridLayer.h"
 #include "HistoryStore.h"
 #include "Localization.h"
@@ -31,6 +34,9 @@
 #include "ConnectionPopoverLayer.h"
 #include "SSIDTableLayer.h"
 #include "SSIDUtilizationTableLayer.h"
+#include "SiteEvaluationFileName.h"
+#include "SiteEvaluationFill.h"
+#include "SiteEvaluationPreview.h"
 #include "WallClock.h"
 #include "WaterfallTimeScale.h"
 #include "WaterfallLayer.h"
@@ -111,6 +117,7 @@ MainScene::~MainScene()
     CC_SAFE_RELEASE_NULL(_connectionPopover);
     CC_SAFE_RELEASE_NULL(_ssidTable);
     CC_SAFE_RELEASE_NULL(_utilizationTable);
+    CC_SAFE_RELEASE_NULL(_siteEvaluationPreview);
     removeGraphLayers();
 }
 
@@ -231,6 +238,8 @@ void MainScene::handleResize(const Size& designSize)
         _scalingPopover->setPosition(centre);
     }
     dismissAlertsOnScreen();
+    if (_siteEvaluationPreview)
+        _siteEvaluationPreview->setNeedsRedraw();
     // A new bar for the new width, collapsed at once when the old one was
     // not fully out.
     if (controller->scene() == this) {
@@ -962,6 +971,93 @@ void MainScene::checkReportRequest()
                   "MAIN_SCENE_SITE_EVAL_CONFIGM_ALERT_MSG", "ALERTVIEW_CANCEL", {"ALERTVIEW_YES"});
 }
 
+// --- site-evaluation report ------------------------------------------------------------------
+
+bool MainScene::openSiteEvaluationForm()
+{
+    AccountMenu* form = AccountMenu::create();
+    if (!form)
+        return false;
+    MenuController::getInstance()->pushMenu(form, Rect::ZERO);
+    return true;
+}
+
+void MainScene::startSiteEvaluationReport()
+{
+    stopActionByTag(kSiteEvaluationSequenceTag);
+    Action* sequence = Sequence::create(
+        CallFunc::create([] { MenuController::getInstance()->hideMenusAndBar(); }), DelayTime::create(1.0f),
+        CallFunc::create([this] { fillReportFromScan(); }), DelayTime::create(1.0f),
+        CallFunc::create([this] { openSiteEvaluationPreview(); }),
+        CallFunc::create([] { MenuController::getInstance()->showMenusAndBar(); }), nullptr);
+    sequence->setTag(kSiteEvaluationSequenceTag);
+    runAction(sequence);
+}
+
+void MainScene::fillReportFromScan()
+{
+    // Written after the next frame is drawn, while the menus are hidden.
+    utils::captureScreen(nullptr, dataFolderPath() + AppConstants::kTemporaryImageName);
+
+    AppState* state = AppState::getInstance();
+    SiteEvaluationSources sources;
+    sources.accessPoints = &state->accessPoints;
+    sources.choice = &state->reportAccessPoint;
+    sources.account = &state->accountInfo;
+    sources.displayedBand = atomicLoad(state->spectrum_settings.band);
+    sources.noiseFloor = state->noiseFloorLevel.load();
+    sources.demoData = !state->accessoryConnected.load() && state->demo.demoInternalHardware != 0;
+    RetryLock lock(state->accessPointMutex);
+    fillSiteEvaluationReport(_siteEvaluationReport, sources);
+}
+
+void MainScene::openSiteEvaluationPreview()
+{
+    const std::time_t seconds = static_cast<std::time_t>(_clock() / 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    AppState* state = AppState::getInstance();
+    bool is2_4GHz = true;
+    std::string ssid;
+    {
+        RetryLock lock(state->accessPointMutex);
+        ssid = reportSsid(state->accessPoints, state->reportAccessPoint, &is2_4GHz);
+    }
+    nameReportFile(_siteEvaluationReport, dataFolderPath(), ssid, is2_4GHz, local);
+
+    if (_siteEvaluationPreview) {
+        _siteEvaluationPreview->removeFromParentAndCleanup(true);
+        _siteEvaluationPreview->release();
+        _siteEvaluationPreview = nullptr;
+    }
+    SiteEvaluationPreview* preview = SiteEvaluationPreview::create();
+    if (!preview) {
+        MenuController::getInstance()->showMenusAndBar();
+        FileUtils::getInstance()->removeFile(dataFolderPath() + AppConstants::kTemporaryImageName);
+        if (AlertViewLayer* alert =
+                AlertViewLayer::create(localizedString("SITE_EVALUATION_FAIL_ALERT_TITLE"),
+                                       localizedString("SITE_EVALUATION_FAIL_ALERT_MSG"), "",
+                                       {localizedString("ALERTVIEW_OK")}))
+            alert->show();
+        return;
+    }
+    preview->retain();
+    _siteEvaluationPreview = preview;
+    preview->setReport(_siteEvaluationReport);
+    addChild(preview, kSiteEvaluationPreviewZOrder);
+}
+
+void MainScene::removeSiteEvaluationPreview(SiteEvaluationPreview* preview)
+{
+    if (preview != _siteEvaluationPreview)
+        return;
+    if (_siteEvaluationPreview) {
+        _siteEvaluationPreview->autorelease();
+        _siteEvaluationPreview = nullptr;
+    }
+    FileUtils::getInstance()->removeFile(dataFolderPath() + AppConstants::kTemporaryImageName);
+}
+
 // --- alerts -------------------------------------------------------------------------------
 
 AlertViewLayer* MainScene::showAlert(SceneAlert which, const std::string& titleKey, const std::string& messageKey,
@@ -1028,6 +1124,10 @@ void MainScene::alertViewClickedButton(AlertViewLayer* alert, int index)
     _sceneAlerts[which] = nullptr;
 
     switch (which) {
+    case ReportConfirmAlert:
+        if (index == 0)
+            startSiteEvaluationReport();
+        break;
     case BuyHardwareAlert:
         if (index == 1)
             if (Application* app = Application::getInstance())

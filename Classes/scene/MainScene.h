@@ -11,6 +11,8 @@
 #include "HistoryFeed.h"
 #include "SceneServices.h"
 #include "SceneLabels.h"
+#include "SiteEvaluationHost.h"
+#include "SiteEvaluationReport.h"
 
 class AccessoryCommunication;
 class AccessoryCommunicationDelegate;
@@ -26,6 +28,7 @@ class ChannelGuideLayer;
 class ConnectionPopoverLayer;
 class SSIDTableLayer;
 class SSIDUtilizationTableLayer;
+class SiteEvaluationPreview;
 class WaterfallLayer;
 class WaterfallThresholdAndTouchLayer;
 struct HardwareInfo;
@@ -45,7 +48,7 @@ class ImageView;
 //
 // Main thread, except needsDataReload, setNeedsDataReload and processData,
 // which the application and accessory workers call.
-class MainScene : public cocos2d::Scene, public AlertViewDelegate, public SceneServices {
+class MainScene : public cocos2d::Scene, public AlertViewDelegate, public SceneServices, public SiteEvaluationHost {
 public:
     // The scene's alerts, in the order of its alert references.
     enum SceneAlert {
@@ -68,6 +71,9 @@ public:
     static constexpr float kTableAgeingPeriod = 10.0f;
     static constexpr int64_t kAccessPointLifetimeMs = 180000;
     static constexpr int kScalingPopoverZOrder = 100;
+    static constexpr int kSiteEvaluationPreviewZOrder = 98;
+    // Tag of the running site-evaluation sequence.
+    static constexpr int kSiteEvaluationSequenceTag = 0x5345;
     static constexpr const char* kProductPageUrl = AppConstants::kProductPageUrl;
 
     // Autoreleased; null when init fails.
@@ -124,6 +130,30 @@ public:
     void layoutLabels(float visibleFraction);
 
     void alertViewClickedButton(AlertViewLayer* alert, int index) override;
+
+    // --- site-evaluation report -------------------------------------------------
+    // Runs the report sequence as actions of the scene: hide the menus and
+    // the bar; 1 s later capture the graphs into "__TMP.png" and fill the
+    // report (fillReportFromScan); 1 s later name the file and open the
+    // preview (openSiteEvaluationPreview); show the menus and the bar again.
+    // A sequence still running is replaced.
+    void startSiteEvaluationReport() override;
+    // Asks for a screenshot of the next frame and fills every field of the
+    // report but the file fields from the chosen network.
+    void fillReportFromScan();
+    // Names the report file, replaces any open preview with a new one holding
+    // a copy of the report (z-order 98). When no preview can be made: the
+    // menus come back, the screenshot goes and the failure alert shows.
+    void openSiteEvaluationPreview();
+    // The preview's closing: when it is the current one, the scene lets it go
+    // (through the autorelease pool, so a preview that closes from its own
+    // button survives its touch handler) and deletes the screenshot.
+    void removeSiteEvaluationPreview(SiteEvaluationPreview* preview) override;
+    // The account form over the open menus (the measurement menu's Site
+    // Evaluation button).
+    bool openSiteEvaluationForm() override;
+    const SiteEvaluationReport& siteEvaluationReport() const { return _siteEvaluationReport; }
+    SiteEvaluationPreview* siteEvaluationPreview() const { return _siteEvaluationPreview; }
 
     // --- rules of the per-frame update (public so that they can be checked
     // alone) ------------------------------------------------------------------
@@ -251,4 +281,6 @@ private:
     std::atomic<AccessoryCommunicationDelegate*> _accessoryDelegate{nullptr};
     std::atomic<AccessoryCommunication*> _accessoryLink{nullptr};
     std::function<void()> _stopWorkers;
+    SiteEvaluationReport _siteEvaluationReport;
+    SiteEvaluationPreview* _siteEvaluationPreview = nullptr; // retained
 };

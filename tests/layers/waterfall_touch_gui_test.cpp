@@ -55,6 +55,7 @@ public:
     AccessoryCommunicationDelegate* accessoryDelegate() const override { return nullptr; }
     AccessoryCommunication* accessoryLink() const override { return nullptr; }
     bool pickRow(std::vector<std::string>, const Vec2&, RowPicked) override { return false; }
+    bool openSiteEvaluationForm() override { return false; }
     bool isSSIDTableOpen() const override { return false; }
     void openSSIDTable() override {}
     void closeSSIDTable() override {}

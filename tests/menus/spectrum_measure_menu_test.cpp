@@ -135,7 +135,9 @@ TEST_F(SpectrumMeasureMenuTest, RowsFollowTheAccessoryAndScanningAtOpening)
         EXPECT_EQ(w.guideRows[1].row != nullptr, c.guide5);
         EXPECT_EQ(w.guideRows[2].row != nullptr, c.guide6);
         EXPECT_EQ(w.ssidInfoRow != nullptr, c.info);
-        const std::size_t rows = 4 + (c.guide2_4 ? 1 : 0) + (c.guide5 ? 1 : 0) + (c.guide6 ? 1 : 0) + (c.info ? 1 : 0);
+        // The site-evaluation row comes with the access-point one.
+        EXPECT_EQ(w.siteEvaluationRow != nullptr, c.info);
+        const std::size_t rows = 4 + (c.guide2_4 ? 1 : 0) + (c.guide5 ? 1 : 0) + (c.guide6 ? 1 : 0) + (c.info ? 2 : 0);
         EXPECT_EQ(menu->rows().size(), rows);
         closeMenus();
     }

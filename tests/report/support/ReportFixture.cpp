@@ -7,7 +7,9 @@
 
 #include <sys/wait.h>
 
-#include "cocos2d/Image.h"
+#include "cocos2d.h"
+
+#include "AlertViewLayer.h"
 
 namespace reporttest {
 
@@ -79,6 +81,15 @@ std::vector<std::string> filesIn(const std::string& folder)
         names.push_back(entry.path().filename().string());
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<AlertViewLayer*> alertsOn(cocos2d::Node* scene)
+{
+    std::vector<AlertViewLayer*> found;
+    for (cocos2d::Node* child : scene->getChildren())
+        if (auto* alert = dynamic_cast<AlertViewLayer*>(child))
+            found.push_back(alert);
+    return found;
 }
 
 } // namespace reporttest

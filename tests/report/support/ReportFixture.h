@@ -7,6 +7,11 @@
 
 #include "SiteEvaluationReport.h"
 
+class AlertViewLayer;
+namespace cocos2d {
+class Node;
+}
+
 namespace reporttest {
 
 // A graded 2.4 GHz network for account "ACME", every figure present.
@@ -27,5 +32,8 @@ std::string shellQuoted(const std::string& text);
 
 // The files in `folder` (names only), sorted.
 std::vector<std::string> filesIn(const std::string& folder);
+
+// The alerts shown on `scene` (its AlertViewLayer children), in order.
+std::vector<AlertViewLayer*> alertsOn(cocos2d::Node* scene);
 
 } // namespace reporttest
