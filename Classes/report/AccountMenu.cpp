@@ -198,10 +198,12 @@ void AccountMenu::pickAccessPoint()
         picker->setDataSource(this);
         picker->setDelegate(this);
         MenuController::getInstance()->pushMenu(picker, Rect::ZERO);
-        // An absent network (-1) asks for a row beyond every row: the wheel
-        // stays at row 0.
+        // The wheels are built at the picker's first layout, which turns a
+        // requested row beyond the last into the last: an absent network
+        // asks for nothing, so the wheel opens at row 0.
         const int index = accessPointIndex(AppState::getInstance()->reportAccessPoint.bssid);
-        picker->selectRows({static_cast<unsigned>(index)});
+        if (index >= 0)
+            picker->selectRows({static_cast<unsigned>(index)});
     }
     AppState::getInstance()->usageCounters.increment(UsageCounters::SettingsChange);
     setNeedsRefresh();

@@ -220,12 +220,23 @@ TEST_F(AccountMenuTest, PickerOffersTheDisplayedBandAndStoresTheChoice)
     ASSERT_EQ(form->accessPoints().size(), 2u); // the 5 GHz network is not offered
     EXPECT_EQ(form->titleForRow(0, 0), "office [02:00:00:00:00:01]");
     EXPECT_EQ(form->titleForRow(0, 5), "UNKNOWN");
+    EXPECT_EQ(picker->currentRows(), std::vector<unsigned>{0}); // nothing chosen yet: the first network
     picker->selectRows({1});
+    step(0.6f); // the wheel turns
     MenuController::getInstance()->popMenu(false);
     step(0.6f);
     EXPECT_EQ(state->reportAccessPoint.bssid[5], 3);
     EXPECT_EQ(state->reportAccessPoint.ssidLength, 0);
     EXPECT_EQ(form->accessPointButton()->getTitleText(), localizedString("ACCOUNT_MENU_HIDDEN_SSID"));
+
+    // The wheel opens at the chosen network.
+    form->pickAccessPoint();
+    picker = dynamic_cast<PickerViewMenu*>(MenuController::getInstance()->topMenu());
+    ASSERT_NE(picker, nullptr);
+    step(0.1f);
+    EXPECT_EQ(picker->currentRows(), std::vector<unsigned>{1});
+    MenuController::getInstance()->popMenu(false);
+    step(0.6f);
 
     // A chosen network that left the list shows the stored SSID.
     state->reportAccessPoint.bssid[5] = 9;
