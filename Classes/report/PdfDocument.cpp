@@ -197,10 +197,9 @@ bool PdfDocument::saveTo(const std::string& path)
     const bool written = writeAll(fd, bytes.data(), bytes.size()) && ::fsync(fd) == 0;
     const bool closed = ::close(fd) == 0;
     if (!written || !closed || std::rename(temporary.c_str(), path.c_str()) != 0) {
-        ::unlink(temporary.c_str()); {
+        ::unlink(temporary.c_str());
         fail(kWriteFailed);
         return false;
-    }
     }
     syncFolder(folder);
     return true;

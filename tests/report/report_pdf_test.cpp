@@ -7,6 +7,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <csignal>
+
+#include <sys/resource.h>
 #include <sys/stat.h>
 
 #include "cocos2d.h"
@@ -173,9 +176,39 @@ TEST_F(ReportPdfTest, FailuresLeaveNoFileAndNoTemporary)
         chmod(folder.c_str(), 0755);
         EXPECT_EQ(filesIn(folder), before);
     }
-    // A folder that cannot be written (a path under a file) fails the same.
+    // A folder that cannot be written (a path under a file) or is not there
+    // fails the same.
     EXPECT_FALSE(SiteEvaluationPdfWriter::write(report, assets.screenshot + "/report.pdf", assets));
+    EXPECT_FALSE(SiteEvaluationPdfWriter::write(report, folder + "gone/report.pdf", assets));
     EXPECT_EQ(filesIn(folder), before);
+}
+
+// A disk that fills up while the report is written: the file-size limit
+// makes the write fail part way, as a full disk does (for root too).
+TEST_F(ReportPdfTest, AFullDiskLeavesTheEarlierReportAndNoTemporary)
+{
+    ASSERT_TRUE(SiteEvaluationPdfWriter::write(sampleReport(), path, assets));
+    std::ifstream first(path, std::ios::binary);
+    const std::string original((std::istreambuf_iterator<char>(first)), {});
+    const auto before = filesIn(folder);
+
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit small = saved;
+    small.rlim_cur = 16 * 1024;
+    ASSERT_GT(original.size(), small.rlim_cur); // the limit is met part way
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    SiteEvaluationReport other = sampleReport();
+    other.accountName = "Someone Else";
+    const bool written = SiteEvaluationPdfWriter::write(other, path, assets);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, previousHandler);
+
+    EXPECT_FALSE(written);
+    EXPECT_EQ(filesIn(folder), before);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), original);
 }
 
 TEST_F(ReportPdfTest, AFailedWriteLeavesTheEarlierReportAsItWas)
