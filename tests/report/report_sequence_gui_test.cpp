@@ -289,6 +289,23 @@ TEST_F(ReportSequenceTest, AResizeRebuildsThePreviewForTheNewWindow)
     EXPECT_FLOAT_EQ(preview->page()->getContentSize().width, preview->scrollView()->getContentSize().width - 80);
 }
 
+TEST_F(ReportSequenceTest, WithoutItsFontThePageIsEmptyButForTheFrame)
+{
+    SiteEvaluationPreview* preview = SiteEvaluationPreview::create();
+    ASSERT_NE(preview, nullptr);
+    preview->setReport(reporttest::sampleReport());
+    Node* page = Node::create();
+    FileUtils::getInstance()->setSearchPaths({"res"}); // the fonts are not under it
+    preview->drawPreview(page, 1.0);
+    EXPECT_EQ(page->getChildrenCount(), 1u);
+    EXPECT_NE(dynamic_cast<DrawNode*>(page->getChildren().at(0)), nullptr);
+
+    FileUtils::getInstance()->setSearchPaths({"res/desktop/sd", "res", ""});
+    Node* full = Node::create();
+    preview->drawPreview(full, 1.0);
+    EXPECT_GT(full->getChildrenCount(), 10u);
+}
+
 TEST(ReportPreviewLayout, PageInASixHundredPointScrollView)
 {
     const Size page = SiteEvaluationPreview::pageSize(600, 3);
