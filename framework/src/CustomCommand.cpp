@@ -6,9 +6,19 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace cocos2d {
+
+namespace {
+std::atomic<unsigned long long> totalUploads{0};
+}
+
+unsigned long long CustomCommand::getTotalUploadCount()
+{
+    return totalUploads.load(std::memory_order_relaxed);
+}
 
 CustomCommand::CustomCommand() : RenderCommand(Type::CUSTOM_COMMAND)
 {
@@ -77,6 +87,8 @@ void CustomCommand::execute(Renderer* /*renderer*/)
     if (_buffer.bind() || _vertexDataChanged) {
         _buffer.upload(_vertexData.data(), _vertexData.size());
         _vertexDataChanged = false;
+        ++_uploadCount;
+        totalUploads.fetch_add(1, std::memory_order_relaxed);
     }
     layout->apply(*state->getProgram());
     const bool lines = _primitiveType == PrimitiveType::LINE || _primitiveType == PrimitiveType::LINE_STRIP;

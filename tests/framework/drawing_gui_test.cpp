@@ -83,9 +83,12 @@ public:
         _command.init(getGlobalZOrder());
         _command.setDrawType(CustomCommand::DrawType::ARRAY);
         _command.setPrimitiveType(_primitive);
-        _command.createVertexBuffer(8, _points.size(), CustomCommand::BufferUsage::DYNAMIC);
-        _command.updateVertexBuffer(_points.data(), _points.size() * 8);
-        _command.setVertexDrawInfo(0, _points.size());
+        if (_pointsChanged) {
+            _command.createVertexBuffer(8, _points.size(), CustomCommand::BufferUsage::DYNAMIC);
+            _command.updateVertexBuffer(_points.data(), _points.size() * 8);
+            _command.setVertexDrawInfo(0, _points.size());
+            _pointsChanged = false;
+        }
         auto& pipeline = _command.getPipelineDescriptor();
         pipeline.programState = _state;
         auto& blend = pipeline.blendDescriptor;
@@ -100,9 +103,17 @@ public:
         renderer->addCommand(&_command);
     }
 
+    void setPoints(const std::vector<Vec2>& points)
+    {
+        _points = points;
+        _pointsChanged = true;
+    }
+    const CustomCommand& command() const { return _command; }
+
 private:
     ~TraceNode() override { _state->release(); }
     std::vector<Vec2> _points;
+    bool _pointsChanged = true;
     CustomCommand::PrimitiveType _primitive = CustomCommand::PrimitiveType::LINE_STRIP;
     Color4F _colour;
     backend::ProgramState* _state = nullptr;
@@ -263,6 +274,26 @@ TEST_F(DrawingGuiTest, CustomCommandDrawsWithItsOwnShaderAndBlending)
     EXPECT_EQ(frame.at(410, 310), GREEN);
     EXPECT_EQ(frame.at(405, 310), BLUE);
     EXPECT_EQ(frame.at(400, 300), BLUE);
+}
+
+TEST_F(DrawingGuiTest, CustomCommandUploadsItsVerticesOnlyWhenTheyChange)
+{
+    TraceNode* trace = TraceNode::create({Vec2(100, 200.5f), Vec2(300, 200.5f)},
+                                         CustomCommand::PrimitiveType::LINE_STRIP, Color4F(1, 1, 1, 1));
+    scene->addChild(trace);
+    const unsigned long long totalBefore = CustomCommand::getTotalUploadCount();
+    for (int i = 0; i < 3; ++i)
+        drawtest::renderFrame(scene);
+    EXPECT_EQ(trace->command().getUploadCount(), 1u) << "the first draw creates and fills the buffer";
+    EXPECT_EQ(CustomCommand::getTotalUploadCount() - totalBefore, 1u);
+
+    trace->setPoints({Vec2(100, 250.5f), Vec2(300, 250.5f)});
+    const Frame frame = drawtest::renderFrame(scene);
+    drawtest::renderFrame(scene);
+    EXPECT_EQ(trace->command().getUploadCount(), 2u);
+    EXPECT_EQ(CustomCommand::getTotalUploadCount() - totalBefore, 2u);
+    EXPECT_EQ(frame.at(200, 250), WHITE) << "the new vertices are drawn";
+    EXPECT_EQ(frame.at(200, 200), BLACK);
 }
 
 TEST_F(DrawingGuiTest, SpriteWithACustomProgramStateGetsTheProjectionAndItsUniforms)

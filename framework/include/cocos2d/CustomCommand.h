@@ -48,6 +48,12 @@ public:
     std::size_t getVertexSize() const { return _vertexSize; }
     const std::vector<unsigned char>& getVertexData() const { return _vertexData; }
 
+    // How many times this command sent its vertices to GL (a new buffer, a
+    // changed vertex buffer or a new GL context), and the same summed over
+    // every command of the process: a draw of unchanged vertices sends none.
+    unsigned long long getUploadCount() const { return _uploadCount; }
+    static unsigned long long getTotalUploadCount();
+
     PipelineDescriptor& getPipelineDescriptor() { return _pipelineDescriptor; }
     const PipelineDescriptor& getPipelineDescriptor() const { return _pipelineDescriptor; }
 
@@ -63,6 +69,7 @@ private:
     bool _vertexDataChanged = false;
     std::size_t _drawStart = 0;
     std::size_t _drawCount = 0;
+    unsigned long long _uploadCount = 0;
     backend::VertexBuffer _buffer;
 };
 
