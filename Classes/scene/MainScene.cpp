@@ -25,6 +25,8 @@
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "OverlayLayer.h"
+#include "PowerLayer.h"
+#include "PowerUIAndTouchLayer.h"
 #include "RetryLock.h"
 #include "RssiLayer.h"
 #include "ScalingPopoverLayer.h"
@@ -294,7 +296,7 @@ void MainScene::removeGraphLayers()
                       _ssidLayer2_4GHz,  _ssidLayer5GHz,      _channelGuideLayer,
                       _waterfallLayers[0], _waterfallLayers[1], _waterfallLayers[2], _waterfallLayers[3],
                       _waterfallTouchLayers[0], _waterfallTouchLayers[1], _waterfallTouchLayers[2],
-                      _waterfallTouchLayers[3]};
+                      _waterfallTouchLayers[3], _powerLayer, _powerUILayer};
     for (Node* layer : layers)
         if (layer) {
             layer->removeFromParentAndCleanup(true);
@@ -309,6 +311,8 @@ void MainScene::removeGraphLayers()
     _channelGuideLayer = nullptr;
     std::fill(std::begin(_waterfallLayers), std::end(_waterfallLayers), nullptr);
     std::fill(std::begin(_waterfallTouchLayers), std::end(_waterfallTouchLayers), nullptr);
+    _powerLayer = nullptr;
+    _powerUILayer = nullptr;
 }
 
 void MainScene::rebuildGraphLayers()
@@ -431,7 +435,11 @@ void MainScene::rebuildGraphLayers()
         _primaryGridLayer = GridLayer::create(); // its fixed 10 x 8 divisions
         place(_primaryGridLayer, full);
         _primaryGridLayer->drawGrid();
+        _powerLayer = PowerLayer::create();
+        place(_powerLayer, inner(full));
         _cursorsLayer = cursors(inner(full), false, false);
+        _powerUILayer = PowerUIAndTouchLayer::create();
+        place(_powerUILayer, inner(full));
         _overlayLayer = overlay(inner(full), false, false);
         return;
     }

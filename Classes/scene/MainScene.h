@@ -20,6 +20,8 @@ class AlertViewLayer;
 class CursorsLayer;
 class GridLayer;
 class OverlayLayer;
+class PowerLayer;
+class PowerUIAndTouchLayer;
 class RssiLayer;
 class ScalingPopoverLayer;
 class SpectrumMeasureLayer;
@@ -198,6 +200,8 @@ public:
     SSIDLayer* ssidLayer2_4GHz() const { return _ssidLayer2_4GHz; }
     SSIDLayer* ssidLayer5GHz() const { return _ssidLayer5GHz; }
     ChannelGuideLayer* channelGuideLayer() const { return _channelGuideLayer; }
+    PowerLayer* powerLayer() const { return _powerLayer; }
+    PowerUIAndTouchLayer* powerUILayer() const { return _powerUILayer; }
 
 private:
     void advanceTimeline(int64_t now, float delta);
@@ -261,6 +265,9 @@ private:
     SSIDLayer* _ssidLayer2_4GHz = nullptr;
     SSIDLayer* _ssidLayer5GHz = nullptr;
     ChannelGuideLayer* _channelGuideLayer = nullptr;
+    // The power view's traces, and its readouts, markers and touches.
+    PowerLayer* _powerLayer = nullptr;
+    PowerUIAndTouchLayer* _powerUILayer = nullptr;
     RowPicker _rowPicker;
     SSIDTableLayer* _ssidTable = nullptr;
     SSIDUtilizationTableLayer* _utilizationTable = nullptr;

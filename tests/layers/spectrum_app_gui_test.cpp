@@ -1,6 +1,7 @@
-// Starts the real program with demo set 6 and a raw trace chosen in
-// configuration slot 0, takes a screenshot of its window and looks for the
-// graticule and the raw trace inside the spectrum pane.
+// Starts the real program with a view chosen in configuration slot 0 (the
+// spectrum of a demo set, or the power view of a demo model that measures
+// power), takes screenshots of its window and looks for what the pane must
+// show.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -108,11 +109,12 @@ int countBesideBadge(const Screenshot& shot, const Rgb& colour, int tolerance)
 // Slot 0 (and the others, so start-up keeps them): the spectrum of demo
 // accessory `model` with only trace slot 0, of kind `firstTrace`,
 // access-point scanning as given, in pane layout `paneLayout` (0 real time,
-// 2 split with the waterfall below).
-void storeConfiguration(uint8_t model, uint8_t firstTrace, bool scanOn, uint8_t paneLayout = 0)
+// 2 split with the waterfall below); display mode 0 is the power view.
+void storeConfiguration(uint8_t model, uint8_t firstTrace, bool scanOn, uint8_t paneLayout = 0,
+                        uint8_t displayMode = 1)
 {
     programtest::storeConfiguration([=](AppState& app) {
-        app.common_settings.display_mode = 1;
+        app.common_settings.display_mode = displayMode;
         app.spectrum_settings.paneLayout = paneLayout;
         app.spectrum_settings.ssidScanOn = scanOn;
         app.spectrum_settings.traceKinds[0] = firstTrace;
@@ -273,4 +275,22 @@ TEST(SpectrumApplication, DemoSetSixInTheSplitViewShowsTheWaterfallBelow)
     ASSERT_NE(window, 0u) << "the program's window did not appear";
     EXPECT_GT(coloured, 2000) << "no waterfall colours in the lower pane (" << spectrumEvents(writable)
                               << " sweeps recorded)";
+}
+
+TEST(PowerApplication, DemoPowerCapturesShowInTheLiveChannelColour)
+{
+    programtest::XConnection x;
+    ASSERT_NE(x.display, nullptr) << "no X display";
+    // The power view of demo model 1, which replays triggered captures;
+    // scanning off, so no battery alert covers the pane.
+    storeConfiguration(1, 0, false, 0, 0);
+    const char* writable = std::getenv("TREVALO_WRITABLE_PATH");
+    ASSERT_NE(writable, nullptr);
+    // The live channel's colour; more of it than the ground marker alone
+    // could make: a trace across the pane.
+    const Watched watched = watchProgram(
+        x.display, writable, [](const Screenshot& shot) { return countInPane(shot, {0, 255, 0}, 8); }, 1500,
+        "app_power_view");
+    ASSERT_TRUE(watched.window) << "the program's window did not appear";
+    EXPECT_GT(watched.count, 1500) << "no power trace in the live channel's colour";
 }

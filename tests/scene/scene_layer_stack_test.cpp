@@ -10,6 +10,8 @@
 #include "GridLayer.h"
 #include "MainScene.h"
 #include "OverlayLayer.h"
+#include "PowerLayer.h"
+#include "PowerUIAndTouchLayer.h"
 #include "RssiLayer.h"
 #include "ScalingPopoverLayer.h"
 #include "WaterfallLayer.h"
@@ -40,6 +42,10 @@ std::string kindOf(Node* node)
         return !cursors->spectrumMode() ? "power cursors" : cursors->waterfallPane() ? "time cursors" : "cursors";
     if (dynamic_cast<OverlayLayer*>(node))
         return "labels";
+    if (dynamic_cast<PowerLayer*>(node))
+        return "power traces";
+    if (dynamic_cast<PowerUIAndTouchLayer*>(node))
+        return "power readouts";
     return "";
 }
 
@@ -107,8 +113,10 @@ TEST_F(SceneLayerStackTest, EachViewsLayersInOrderOverTheirPanes)
 
     state->common_settings.display_mode = 0;
     step(1.0f / 60);
-    EXPECT_EQ(kinds(scene), (std::vector<std::string>{"grid", "power cursors", "labels"}));
-    EXPECT_TRUE(stack(scene)[1].rect.equals(kFullInner));
+    EXPECT_EQ(kinds(scene),
+              (std::vector<std::string>{"grid", "power traces", "power cursors", "power readouts", "labels"}));
+    for (int i : {1, 2, 3})
+        EXPECT_TRUE(stack(scene)[i].rect.equals(kFullInner)) << i;
 }
 
 TEST_F(SceneLayerStackTest, WheelOverTheWaterfallStepsTheDurationInTheScenesPopover)

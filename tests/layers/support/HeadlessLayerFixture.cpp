@@ -22,7 +22,7 @@ void HeadlessLayerFixture::SetUp()
     director = Director::getInstance();
     director->end();
     director->setOpenGLView(fwtest::HeadlessView::create());
-    scene = Scene::create();
+    scene = createScene();
     director->runWithScene(scene);
     director->mainLoop(0.0f);
 }

@@ -11,6 +11,8 @@ class HeadlessLayerFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The scene SetUp runs; a plain scene unless a test needs its own.
+    virtual cocos2d::Scene* createScene() { return cocos2d::Scene::create(); }
 
     // Steps `frames` frames of `dt` seconds.
     void step(float dt = 1.0f / 60.0f, int frames = 1);

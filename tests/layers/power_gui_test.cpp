@@ -1,0 +1,179 @@
+// The power trace layer drawn for real, read back pixel by pixel: the
+// channel colour, older captures fainter, dots, the reference compressed
+// to its time scale, and no vertex upload in a frame that brings no new
+// samples. Design size = window size: a point is a pixel.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <mutex>
+#include <vector>
+
+#include "AppState.h"
+#include "FrameCapture.h"
+#include "PowerLayer.h"
+#include "cocos2d/CustomCommand.h"
+#include "cocos2d/Director.h"
+#include "cocos2d/Scene.h"
+#include "support/AppStateReset.h"
+
+using namespace cocos2d;
+using fwtest::Frame;
+
+namespace {
+
+// The pane: 400 x 200 points at (100, 100); -40..0 dBm, 5 points a dB.
+const Rect kPane(100, 100, 400, 200);
+
+class PowerGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!fwtest::openWindow())
+            GTEST_SKIP() << "no display";
+        resetAppStateForLayers();
+        {
+            std::lock_guard<std::mutex> lock(app.powerMutex);
+            app.powerHistory.clearLists();
+        }
+        app.previewActive = false;
+        HardwareInfo hardware;
+        hardware.timeScales = {0.0001f, 0.001f, 0.01f, 0.02f, 0.1f};
+        hardware.fastTimeScaleCount = 1;
+        hardware.powerRange = {-40.0f, 0.0f};
+        app.hardwareInfo = hardware;
+        app.power_setting.timeScaleIndex = 2;
+        app.power_setting.persistenceSeconds = 1.0f;
+        scene = Scene::create();
+        scene->retain();
+        layer = PowerLayer::create();
+        layer->setPosition(kPane.origin);
+        layer->setContentSize(kPane.size);
+        scene->addChild(layer);
+    }
+    void TearDown() override
+    {
+        if (scene)
+            scene->release();
+    }
+
+    void addCapture(const std::vector<float>& samples)
+    {
+        std::lock_guard<std::mutex> lock(app.powerMutex);
+        app.powerHistory.history.push_back(samples);
+        app.powerHistory.needsProcessing = true;
+    }
+
+    // The brightest green of the column x around row y (a line may fall on
+    // either neighbouring pixel row).
+    static int greenNear(const Frame& f, int x, int y)
+    {
+        int g = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            g = std::max(g, static_cast<int>(f.at(x, y + dy).g));
+        return g;
+    }
+
+    AppState& app = *AppState::getInstance();
+    Scene* scene = nullptr;
+    PowerLayer* layer = nullptr;
+};
+
+} // namespace
+
+TEST_F(PowerGuiTest, TracesInTheChannelColourOlderOnesFainter)
+{
+    // The older capture at -30 dBm (y 50), the newest at -10 dBm (y 150).
+    addCapture(std::vector<float>(100, -30.0f));
+    fwtest::renderFrame(scene);
+    addCapture(std::vector<float>(100, -10.0f));
+    Frame f;
+    for (int i = 0; i < 30; ++i) // half a second at 60 frames: the older at 0.5
+        f = fwtest::renderFrame(scene);
+    f.saveIfRequested("power_traces_fading");
+    for (int x : {110, 300, 490}) {
+        EXPECT_GE(greenNear(f, x, 250), 250) << "the newest, opaque, at " << x;
+        const int older = greenNear(f, x, 150);
+        EXPECT_GT(older, 90) << x;
+        EXPECT_LT(older, 170) << "the older one half faded, at " << x;
+        EXPECT_EQ(f.at(x, 250).r, 0);
+    }
+    EXPECT_EQ(greenNear(f, 300, 200), 0) << "nothing between the traces";
+    EXPECT_EQ(greenNear(f, 50, 250), 0) << "nothing outside the pane";
+}
+
+TEST_F(PowerGuiTest, DotsWithTraceStyleOne)
+{
+    app.common_settings.traceStyle = 1;
+    // 41 vertices 10 points apart at y = 200: every dot on a whole point,
+    // where a one-pixel point would fall between pixels.
+    addCapture(std::vector<float>(11, -20.0f));
+    fwtest::renderFrame(scene); // the scene enters
+    const Frame f = fwtest::renderFrame(scene);
+    f.saveIfRequested("power_traces_dots");
+    ASSERT_EQ(layer->queuedTraces().size(), 1u);
+    int lit = 0;
+    int between = 0;
+    for (int k = 1; k < 39; ++k) {
+        lit += greenNear(f, 100 + 10 * k, 200) > 200;
+        between += greenNear(f, 100 + 10 * k + 5, 200) > 0;
+    }
+    EXPECT_GE(lit, 36);
+    EXPECT_EQ(between, 0) << "dots, not a line";
+}
+
+TEST_F(PowerGuiTest, ReferenceOfTenMillisecondsAtTwentyIsHalfAsWide)
+{
+    app.referenceHistory.processedHistory = {{0, -20, 400, -20}};
+    app.referenceHistory.timeScaleIndex = 2; // 10 ms
+    app.referenceHistory.isValid = true;
+    app.referenceHistory.markReplaced();
+    app.reference_channel.visible = true;
+    app.reference_channel.color[0] = 255;
+    app.reference_channel.color[1] = 0;
+    app.reference_channel.color[2] = 255;
+    app.power_setting.timeScaleIndex = 3; // 20 ms
+    const Frame f = fwtest::renderFrame(scene);
+    f.saveIfRequested("power_reference_half_width");
+    auto redNear = [&f](int x) {
+        int r = 0;
+        for (int dy = -2; dy <= 2; ++dy)
+            r = std::max(r, static_cast<int>(f.at(x, 200 + dy).r));
+        return r;
+    };
+    for (int x : {205, 300, 395})
+        EXPECT_GE(redNear(x), 250) << x;
+    for (int x : {110, 190, 410, 490})
+        EXPECT_EQ(redNear(x), 0) << x;
+}
+
+TEST_F(PowerGuiTest, NoUploadInAFrameWithTwoHundredFadingCaptures)
+{
+    app.power_setting.persistenceSeconds = 20.0f;
+    std::vector<float> samples(400);
+    for (int c = 0; c < 200; ++c) {
+        for (int i = 0; i < 400; ++i)
+            samples[i] = -30.0f + 10.0f * std::sin(0.05f * i + 0.1f * c);
+        addCapture(samples);
+    }
+    fwtest::renderFrame(scene); // the scene enters
+    fwtest::renderFrame(scene); // its first update processes the captures
+    EXPECT_EQ(layer->queuedTraces().size(), 200u);
+    // Frames as the program steps them: the layer itself asks for the
+    // frames its fading needs.
+    Director* director = Director::getInstance();
+    const unsigned long long before = CustomCommand::getTotalUploadCount();
+    const std::size_t commands = layer->commandCount();
+    const unsigned int drawn = director->getDrawnFrames();
+    for (int i = 0; i < 5; ++i)
+        director->mainLoop(1.0f / 60.0f);
+    EXPECT_EQ(director->getDrawnFrames(), drawn + 5) << "fading captures are drawn every frame";
+    EXPECT_EQ(CustomCommand::getTotalUploadCount(), before) << "fading changes only the colour";
+    EXPECT_EQ(layer->commandCount(), commands);
+    EXPECT_LT(layer->queuedTraces().front().colour.a, 1.0f);
+
+    addCapture(samples);
+    director->mainLoop(1.0f / 60.0f);
+    EXPECT_EQ(director->getDrawnFrames(), drawn + 6);
+    EXPECT_EQ(CustomCommand::getTotalUploadCount(), before + 1) << "one upload for the new capture";
+}
