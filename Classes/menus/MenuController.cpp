@@ -8,11 +8,14 @@
 #include "HistoryMenu.h"
 #include "MenuBar.h"
 #include "MenuLayer.h"
+#include "PowerMeasureMenu.h"
+#include "PowerMenu.h"
 #include "SettingsMenu.h"
 #include "SpectrumColorMenu.h"
 #include "SpectrumCursors.h"
 #include "SpectrumMeasureMenu.h"
 #include "SpectrumMenu.h"
+#include "TriggerMenu.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
@@ -78,6 +81,12 @@ MenuLayer* MenuController::newMenuOfType(int type)
         return new (std::nothrow) SettingsMenu();
     case MenuType::History:
         return new (std::nothrow) HistoryMenu();
+    case MenuType::Power:
+        return new (std::nothrow) PowerMenu();
+    case MenuType::PowerMeasure:
+        return new (std::nothrow) PowerMeasureMenu();
+    case MenuType::Trigger:
+        return new (std::nothrow) TriggerMenu();
     default:
         return nullptr;
     }

@@ -207,6 +207,21 @@ void MenuLayer::setWidgetMargin(ui::Widget* widget, const ui::Margin& margin)
     setMargin(widget, margin);
 }
 
+float MenuLayer::settingsMenuWidth(int layoutMode)
+{
+    return widthForLayout(layoutMode, 0.6f, 0.4f, 0.4f, 384.0f);
+}
+
+void MenuLayer::addTapHandler(ui::Widget* widget, std::function<void()> handler)
+{
+    if (!widget || !handler)
+        return;
+    widget->addTouchEventListener([handler](Ref*, ui::Widget::TouchEventType type) {
+        if (type == ui::Widget::TouchEventType::ENDED)
+            handler();
+    });
+}
+
 float MenuLayer::menuWidth(int layoutMode) const
 {
     return widthForLayout(layoutMode, 0.75f, 0.4f, 0.4f, 384.0f);

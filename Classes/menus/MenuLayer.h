@@ -183,6 +183,12 @@ public:
     // The margins of a factory widget in its row (layoutRow sets them to
     // the item spacing; segments of one control touch).
     static void setWidgetMargin(cocos2d::ui::Widget* widget, const cocos2d::ui::Margin& margin);
+    // The width of the settings menu, which the trigger menu shares: 0.6 of
+    // the visible width for class 0, 0.4 for 1 and 2, 384 points for 3.
+    static float settingsMenuWidth(int layoutMode);
+    // Runs `handler` when a touch ends on the widget (menu buttons act on
+    // the touch-ended event only).
+    static void addTapHandler(cocos2d::ui::Widget* widget, std::function<void()> handler);
 
 protected:
     MenuLayer();

@@ -197,7 +197,7 @@ void SettingsMenu::buildConfigurationRows()
 
 float SettingsMenu::menuWidth(int layoutMode) const
 {
-    return widthForLayout(layoutMode, 0.6f, 0.4f, 0.4f, 384.0f);
+    return settingsMenuWidth(layoutMode);
 }
 
 void SettingsMenu::layoutRow(ui::Layout* row)

@@ -7,7 +7,6 @@
 #include <cmath>
 #include <limits>
 #include <mutex>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -27,6 +26,7 @@
 #include "cocos2d/Touch.h"
 #include "cocos2d/ui/Scale9Sprite.h"
 #include "support/HeadlessLayerFixture.h"
+#include "support/ServicesTestScene.h"
 
 using namespace cocos2d;
 
@@ -36,38 +36,9 @@ const float kNaN = std::numeric_limits<float>::quiet_NaN();
 // The pane: 400 x 200 points at (100, 100); -40..0 dBm, so 5 points a dB.
 const Rect kPane(100, 100, 400, 200);
 
-// A scene with what the layer asks of the main scene.
-class PowerTestScene : public Scene, public SceneServices {
-public:
-    static PowerTestScene* create()
-    {
-        auto* scene = new (std::nothrow) PowerTestScene();
-        scene->init();
-        scene->autorelease();
-        scene->popover = ScalingPopoverLayer::create();
-        scene->addChild(scene->popover, 100);
-        return scene;
-    }
-    ScalingPopoverLayer* scalingPopover() const override { return popover; }
-    void setNeedsDataReload() override {}
-    AccessoryCommunicationDelegate* accessoryDelegate() const override { return delegate; }
-    AccessoryCommunication* accessoryLink() const override { return nullptr; }
-    bool isSSIDTableOpen() const override { return false; }
-    void openSSIDTable() override {}
-    void closeSSIDTable() override {}
-    bool isSSIDUtilizationTableOpen() const override { return false; }
-    void openSSIDUtilizationTable() override {}
-    void closeSSIDUtilizationTable() override {}
-    bool pickRow(std::vector<std::string>, const Vec2&, RowPicked) override { return false; }
-    bool openSiteEvaluationForm() override { return false; }
-
-    ScalingPopoverLayer* popover = nullptr;
-    AccessoryCommunicationDelegate* delegate = nullptr;
-};
-
 class PowerUILayerTest : public HeadlessLayerFixture {
 protected:
-    Scene* createScene() override { return testScene = PowerTestScene::create(); }
+    Scene* createScene() override { return testScene = ServicesTestScene::create(); }
 
     void SetUp() override
     {
@@ -127,7 +98,7 @@ protected:
     }
 
     AccessoryCommunicationDelegate delegate;
-    PowerTestScene* testScene = nullptr;
+    ServicesTestScene* testScene = nullptr;
     PowerUIAndTouchLayer* layer = nullptr;
     AppState& app = *AppState::getInstance();
 };

@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <new>
 #include <string>
 #include <vector>
 
@@ -12,10 +11,10 @@
 #include "ColorMapBuilders.h"
 #include "FrameCapture.h"
 #include "ScalingPopoverLayer.h"
-#include "SceneServices.h"
 #include "WaterfallThresholdAndTouchLayer.h"
 #include "cocos2d.h"
 #include "support/AppStateReset.h"
+#include "support/ServicesTestScene.h"
 
 using namespace cocos2d;
 using fwtest::colourDistance;
@@ -27,46 +26,6 @@ const Color4B kBlack(0, 0, 0, 255);
 // The full pane of a 960 x 640 window above the 75-point strip.
 const Rect kPane(1, 76, 958, 563);
 
-// A scene that offers the pane layers its popover and counts the reloads
-// they ask for.
-class ServicesScene : public Scene, public SceneServices {
-public:
-    static ServicesScene* create()
-    {
-        auto* scene = new (std::nothrow) ServicesScene();
-        if (scene && scene->init()) {
-            scene->autorelease();
-            return scene;
-        }
-        delete scene;
-        return nullptr;
-    }
-    bool init() override
-    {
-        if (!Scene::init())
-            return false;
-        popover = ScalingPopoverLayer::create();
-        popover->setOpacity(0);
-        addChild(popover, 100);
-        return true;
-    }
-    ScalingPopoverLayer* scalingPopover() const override { return popover; }
-    void setNeedsDataReload() override { ++reloads; }
-    AccessoryCommunicationDelegate* accessoryDelegate() const override { return nullptr; }
-    AccessoryCommunication* accessoryLink() const override { return nullptr; }
-    bool pickRow(std::vector<std::string>, const Vec2&, RowPicked) override { return false; }
-    bool openSiteEvaluationForm() override { return false; }
-    bool isSSIDTableOpen() const override { return false; }
-    void openSSIDTable() override {}
-    void closeSSIDTable() override {}
-    bool isSSIDUtilizationTableOpen() const override { return false; }
-    void openSSIDUtilizationTable() override {}
-    void closeSSIDUtilizationTable() override {}
-
-    ScalingPopoverLayer* popover = nullptr;
-    int reloads = 0;
-};
-
 class WaterfallTouchGuiTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -75,8 +34,9 @@ protected:
             GTEST_SKIP() << "no display";
         resetAppStateForLayers();
         app.waterfallSpan = 300000;
-        scene = ServicesScene::create();
+        scene = ServicesTestScene::create();
         scene->retain();
+        scene->popover->setOpacity(0);
         layer = WaterfallThresholdAndTouchLayer::create();
         layer->setBand2_4GHz(true);
         layer->setPosition(kPane.origin);
@@ -107,7 +67,7 @@ protected:
     float yOf(float level) const { return kPane.origin.y + (level + 90.0f) * kPane.size.height / 80.0f; }
 
     AppState& app = *AppState::getInstance();
-    ServicesScene* scene = nullptr;
+    ServicesTestScene* scene = nullptr;
     WaterfallThresholdAndTouchLayer* layer = nullptr;
     GLView* view = nullptr;
     int64_t clock = 1'000'000;

@@ -67,7 +67,7 @@ void MenuFixture::SetUp()
     director->setOpenGLView(fwtest::HeadlessView::create());
     prepareDirectorForMenus();
     AppState::getInstance()->resetUsageCounters();
-    scene = Scene::create();
+    scene = createScene();
     director->runWithScene(scene);
     director->mainLoop(0.0f);
     controller = MenuController::getInstance();

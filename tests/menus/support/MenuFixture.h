@@ -26,6 +26,8 @@ class MenuFixture : public ::testing::Test {
 protected:
     void SetUp() override;
     void TearDown() override;
+    // The scene SetUp runs; a plain scene unless a test needs its own.
+    virtual cocos2d::Scene* createScene() { return cocos2d::Scene::create(); }
 
     // Steps frames of dt seconds.
     void step(float dt, int frames = 1);
