@@ -16,6 +16,7 @@
 #include <epoxy/gl.h>
 
 #include "AppState.h"
+#include "BenchWindow.h"
 #include "ColorMapBuilders.h"
 #include "BenchReference.h"
 #include "DensityCodes.h"
@@ -30,8 +31,6 @@
 #include "cocos2d/Application.h"
 #include "cocos2d/AutoreleasePool.h"
 #include "cocos2d/Director.h"
-#include "cocos2d/FileUtils.h"
-#include "cocos2d/GLViewImpl.h"
 #include "cocos2d/Scene.h"
 
 using namespace cocos2d;
@@ -82,19 +81,7 @@ void buildGrid(SweepStore& store, int rows, const HardwareInfo::Range& range)
 
 bool openWindow()
 {
-    Director* director = Director::getInstance();
-    if (director->getOpenGLView())
-        return true;
-    GLViewImpl* view = GLViewImpl::createWithRect("render bench", Rect(0, 0, 960, 640));
-    if (!view)
-        return false;
-    director->setOpenGLView(view);
-    view->setDesignResolutionSize(960, 640, ResolutionPolicy::NO_BORDER);
-    FileUtils* files = FileUtils::getInstance();
-    if (!std::getenv("TREVALO_RESOURCE_ROOT"))
-        files->setDefaultResourceRootPath(TREVALO_BENCH_RESOURCE_DIR);
-    files->setSearchPaths({"res", ""});
-    return true;
+    return bench_window::open("render bench", TREVALO_BENCH_RESOURCE_DIR);
 }
 
 Scene* spectrumScene()

@@ -1,7 +1,8 @@
-// The power trace layer drawn for real, read back pixel by pixel: the
+// The power view's layers drawn for real, read back pixel by pixel: the
 // channel colour, older captures fainter, dots, the reference compressed
-// to its time scale, and no vertex upload in a frame that brings no new
-// samples. Design size = window size: a point is a pixel.
+// to its time scale, no vertex upload in a frame that brings no new
+// samples, the rolling trace, the readouts and a level drag. Design size =
+// window size: a point is a pixel.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,8 +13,10 @@
 #include "AppState.h"
 #include "FrameCapture.h"
 #include "PowerLayer.h"
+#include "PowerUIAndTouchLayer.h"
 #include "cocos2d/CustomCommand.h"
 #include "cocos2d/Director.h"
+#include "cocos2d/GLView.h"
 #include "cocos2d/Scene.h"
 #include "support/AppStateReset.h"
 
@@ -176,4 +179,78 @@ TEST_F(PowerGuiTest, NoUploadInAFrameWithTwoHundredFadingCaptures)
     director->mainLoop(1.0f / 60.0f);
     EXPECT_EQ(director->getDrawnFrames(), drawn + 6);
     EXPECT_EQ(CustomCommand::getTotalUploadCount(), before + 1) << "one upload for the new capture";
+}
+
+TEST_F(PowerGuiTest, PaneWithReadoutsAndALevelDrag)
+{
+    // The pane as the scene stacks it: traces, then readouts and markers.
+    PowerUIAndTouchLayer* ui = PowerUIAndTouchLayer::create();
+    ui->setPosition(kPane.origin);
+    ui->setContentSize(kPane.size);
+    scene->addChild(ui);
+    app.accessoryConnected = true;
+    app.power_setting.analogLevel = -20.0f;
+    app.power_setting.measurementSlots[0] = 19;
+    app.power_setting.measurementSlots[1] = 17;
+    app.powerMeasurements[19] = -24.5f;
+    app.powerMeasurements[17] = -12.25f;
+    std::vector<float> pulse(200, -35.0f);
+    std::fill(pulse.begin() + 60, pulse.begin() + 140, -12.0f);
+    addCapture(pulse);
+    fwtest::renderFrame(scene);
+    // Press on the level bubble (right edge, 100 points up) and drag it
+    // 40 points up without lifting.
+    GLView* view = Director::getInstance()->getOpenGLView();
+    const float top = 640.0f;
+    view->handleMouseEvent(GLView::MouseEventType::PRESS, 490, top - 200);
+    view->handleMouseEvent(GLView::MouseEventType::MOVE, 490, top - 240);
+    Frame f;
+    for (int i = 0; i < 3; ++i)
+        f = fwtest::renderFrame(scene);
+    f.saveIfRequested("power_readouts_level_drag");
+    EXPECT_EQ(ui->gesture(), PowerGesture::LevelDrag);
+    // The callout's line runs from the left edge at the dragged level
+    // (-12 dBm, y 140 in the pane) in white.
+    int white = 0;
+    for (int x = 110; x < 200; ++x)
+        for (int dy = -1; dy <= 1; ++dy) {
+            const Color4B p = f.at(x, 100 + 140 + dy);
+            white += p.r > 200 && p.g > 200 && p.b > 200;
+        }
+    EXPECT_GT(white, 80);
+    // The readouts: lines in the live colour over a dark box at the top right.
+    int green = 0;
+    for (int x = 300; x < 500; ++x)
+        for (int y = 240; y < 290; ++y)
+            green += f.at(x, y).g > 150 && f.at(x, y).r < 80;
+    EXPECT_GT(green, 30) << "readout text";
+    view->handleMouseEvent(GLView::MouseEventType::RELEASE, 490, top - 240);
+    EXPECT_NEAR(app.power_setting.analogLevel, -12.0f, 0.01f);
+    app.accessoryConnected = false;
+}
+
+TEST_F(PowerGuiTest, RollingTraceEndsAtTheRightEdge)
+{
+    app.power_setting.timeScaleIndex = 0; // rolling
+    {
+        std::lock_guard<std::mutex> lock(app.powerMutex);
+        std::vector<float> samples;
+        for (int i = 0; i < 120; ++i) // half the 240 points the pane holds
+            samples.push_back(i % 40 < 20 ? -10.0f : -30.0f);
+        app.powerHistory.rollingHistory = samples;
+        app.powerHistory.needsProcessing = true;
+    }
+    fwtest::renderFrame(scene);
+    const Frame f = fwtest::renderFrame(scene);
+    f.saveIfRequested("power_roll");
+    int left = 0;
+    int right = 0;
+    for (int y = 100; y < 300; ++y) {
+        for (int x = 110; x < 290; ++x)
+            left += f.at(x, y).g > 200;
+        for (int x = 310; x < 490; ++x)
+            right += f.at(x, y).g > 200;
+    }
+    EXPECT_EQ(left, 0) << "the first half of the pane is still empty";
+    EXPECT_GT(right, 150);
 }
