@@ -54,6 +54,9 @@ struct HistoryRecorder::Data {
     // connection closes.
     std::unique_ptr<SqlStatement> insertEvent;
     std::unique_ptr<SqlStatement> readEvents[2]; // without, with data
+    // The step reads the settings and hardware rows its events name.
+    std::unique_ptr<SqlStatement> readAppState;
+    std::unique_ptr<SqlStatement> readHardwareInfo;
 
     // The kept statement of `slot`, prepared now when it is not yet; null
     // when it cannot be prepared (it is tried again next time), with the
@@ -78,6 +81,8 @@ struct HistoryRecorder::Data {
         insertEvent.reset();
         for (std::unique_ptr<SqlStatement>& read : readEvents)
             read.reset();
+        readAppState.reset();
+        readHardwareInfo.reset();
     }
 };
 
@@ -446,7 +451,12 @@ StoredAppState HistoryRecorder::readAppState(int64_t id)
     StoredAppState state;
     if (!d_->connection || !d_->readable)
         return state;
-    SqlStatement query(d_->connection, "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
+    SqlStatement* kept =
+        d_->kept(d_->readAppState, "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
+    if (!kept)
+        return state;
+    SqlStatement& query = *kept;
+    const ResetWhenDone rewind(query);
     query.bindInt64(1, id);
     const bool complete = query.forEachRow([&] {
         if (query.isNull(0))
@@ -480,8 +490,12 @@ StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
     StoredHardwareInfo info;
     if (!d_->connection || !d_->readable)
         return info;
-    SqlStatement query(d_->connection,
-                       "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) + " FROM HARDWARE_INFO WHERE id = ?;");
+    SqlStatement* kept = d_->kept(d_->readHardwareInfo, "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) +
+                                                            " FROM HARDWARE_INFO WHERE id = ?;");
+    if (!kept)
+        return info;
+    SqlStatement& query = *kept;
+    const ResetWhenDone rewind(query);
     query.bindInt64(1, id);
     const bool complete = query.forEachRow([&] {
         if (query.isNull(0))

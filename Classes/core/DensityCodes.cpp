@@ -25,6 +25,29 @@ int DensityCodes::ownOf(uint8_t code)
     return std::min(code - m * (m + 1) / 2, m);
 }
 
+namespace {
+
+// One row's codes for columns [0, n): each column's running sum taken one
+// row further down, the code of (sum, own count) on 16-bit lanes, the top
+// set where a column is first reached. Branch-free, so that a run of a
+// fixed length vectorizes.
+inline void codeRow(const int16_t* __restrict counts, uint16_t* __restrict sums, uint8_t* __restrict codes,
+                    int16_t* __restrict tops, int32_t n, int16_t row)
+{
+    for (int32_t c = 0; c < n; ++c) {
+        const auto own = static_cast<uint16_t>(counts[c]);
+        const auto total = static_cast<uint16_t>(sums[c] + own);
+        sums[c] = total;
+        const uint16_t m = total < DensityCodes::kCap ? total : static_cast<uint16_t>(DensityCodes::kCap);
+        const uint16_t o = own < m ? own : m;
+        codes[c] = static_cast<uint8_t>(m * (m + 1) / 2 + o);
+        const int16_t top = tops[c];
+        tops[c] = top < 0 && total != 0 ? row : top;
+    }
+}
+
+} // namespace
+
 void DensityCodes::build(DensityGrid& grid)
 {
     const int32_t width = grid.bins;
@@ -32,16 +55,23 @@ void DensityCodes::build(DensityGrid& grid)
     const std::size_t cells = width > 0 && height > 0 ? static_cast<std::size_t>(width) * height : 0;
     if (cells == 0 || grid.counts.size() < cells) {
         grid.image.clear();
+        grid.columnTops.clear();
         return;
     }
     grid.image.resize(cells);
-    for (int32_t c = 0; c < width; ++c) {
-        uint16_t total = 0;
-        for (int32_t r = height - 1; r >= 0; --r) {
-            const std::size_t at = static_cast<std::size_t>(r) * width + c;
-            const auto own = static_cast<uint16_t>(grid.counts[at]);
-            total = static_cast<uint16_t>(total + own);
-            grid.image[at] = code(total, own);
-        }
+    grid.columnTops.assign(static_cast<std::size_t>(width), -1);
+    // Row by row from the top, each column's running sum kept aside: the
+    // grid is read and written in memory order, in runs of 16 columns.
+    constexpr int32_t kRun = 16;
+    std::vector<uint16_t> totals(static_cast<std::size_t>(width), 0);
+    for (int32_t r = height - 1; r >= 0; --r) {
+        const std::size_t at = static_cast<std::size_t>(r) * width;
+        const int16_t* counts = grid.counts.data() + at;
+        uint8_t* codes = grid.image.data() + at;
+        const auto row = static_cast<int16_t>(r);
+        int32_t c = 0;
+        for (; c + kRun <= width; c += kRun)
+            codeRow(counts + c, totals.data() + c, codes + c, grid.columnTops.data() + c, kRun, row);
+        codeRow(counts + c, totals.data() + c, codes + c, grid.columnTops.data() + c, width - c, row);
     }
 }

@@ -22,7 +22,8 @@ public:
     static int ownOf(uint8_t code);
 
     // Fills grid.image (bins × rows, row 0 first) from its counts, summing
-    // each column from the top row down in 16 bits as the counts are.
-    // An empty grid gets an empty image. The caller holds the sweep mutex.
+    // each column from the top row down in 16 bits as the counts are, and
+    // grid.columnTops. An empty grid gets an empty image and no tops. The
+    // caller holds the sweep mutex.
     static void build(DensityGrid& grid);
 };

@@ -7,6 +7,7 @@ void DensityGrid::reset()
     bins = 0;
     rows = 0;
     image.clear();
+    columnTops.clear();
     rebuild = true;
     densityChanged = true;
 }

@@ -49,34 +49,62 @@ void SweepStore::reset()
     density.reset();
 }
 
+bool SweepStore::densityContinues(int32_t rows, int32_t bins, float bottom, float top) const
+{
+    const DensityGrid& grid = density;
+    const std::size_t count = records_.size();
+    const uint64_t oldest = appended_ - count;
+    const uint64_t first = appended_ - std::min(count, kDensitySweeps);
+    // The same layout over the same store, still in the grid as counted,
+    // every sweep to take out still here and fewer to add than a recount.
+    return counted_.resets == resets_ && counted_.rows == rows && counted_.bins == bins &&
+           counted_.bottom == bottom && counted_.top == top && grid.rows == rows && grid.bins == bins &&
+           grid.counts.size() == static_cast<std::size_t>(rows) * static_cast<std::size_t>(bins) &&
+           counted_.first >= oldest && counted_.first <= first && counted_.end >= first && counted_.end <= appended_ &&
+           appended_ - counted_.end < kDensitySweeps;
+}
+
+void SweepStore::countSweep(uint64_t sequence, const RowScale& rows, int step)
+{
+    const float* levels = records_[static_cast<std::size_t>(sequence - (appended_ - records_.size()))].levels.data();
+    const auto bins = static_cast<std::size_t>(density.bins);
+    int16_t* counts = density.counts.data();
+    for (std::size_t j = 0; j < bins; ++j) {
+        const int32_t row = rows.rowOf(levels[j]);
+        if (row < 0)
+            continue;
+        int16_t& cell = counts[static_cast<std::size_t>(row) * bins + j];
+        cell = static_cast<int16_t>(cell + step);
+    }
+}
+
 void SweepStore::rebuildDensity(int32_t rows, float bottom, float top)
 {
     DensityGrid& grid = density;
     const int32_t bins = std::max(binCount, 0);
     rows = std::max(rows, 0);
-    grid.counts.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(bins), 0);
-    grid.counter = 0;
-    grid.rows = rows;
-    grid.bins = bins;
+    const std::size_t count = records_.size();
+    const uint64_t first = appended_ - std::min(count, kDensitySweeps);
 
     const float scale = static_cast<float>(rows - 1) / (top - bottom);
     const float shift = -scale * bottom;
-    if (rows > 0 && bins > 0 && std::isfinite(scale) && std::isfinite(shift)) {
-        const std::size_t count = records_.size();
-        const std::size_t sweeps = std::min(count, kDensitySweeps);
-        const float lastRow = static_cast<float>(rows - 1);
-        for (std::size_t r = count - sweeps; r < count; ++r) {
-            const float* levels = records_[r].levels.data();
-            for (int32_t j = 0; j < bins; ++j) {
-                const float row = scale * levels[j] + shift + 0.5f;
-                if (std::isnan(row))
-                    continue;
-                const int32_t index = row >= lastRow ? rows - 1 : (row <= 0.0f ? 0 : static_cast<int32_t>(row));
-                ++grid.counts[static_cast<std::size_t>(index) * static_cast<std::size_t>(bins) +
-                              static_cast<std::size_t>(j)];
-            }
-        }
+    const bool counting = rows > 0 && bins > 0 && std::isfinite(scale) && std::isfinite(shift);
+    const RowScale rowScale{scale, shift, static_cast<float>(rows - 1), rows};
+    if (counting && densityContinues(rows, bins, bottom, top)) {
+        for (uint64_t s = counted_.first; s < first; ++s)
+            countSweep(s, rowScale, -1);
+        for (uint64_t s = counted_.end; s < appended_; ++s)
+            countSweep(s, rowScale, 1);
+    } else {
+        grid.counts.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(bins), 0);
+        grid.rows = rows;
+        grid.bins = bins;
+        if (counting)
+            for (uint64_t s = first; s < appended_; ++s)
+                countSweep(s, rowScale, 1);
     }
+    grid.counter = 0;
+    counted_ = {rows, bins, bottom, top, resets_, first, appended_};
     DensityCodes::build(grid);
     grid.rebuild = true;
     grid.densityChanged = true;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -49,6 +50,11 @@ public:
     // count nowhere; a level below the range counts in row 0, one above it
     // in the top row. A grid without rows, or a range that spans nothing,
     // keeps all counts 0. Raises rebuild and densityChanged.
+    //
+    // When the grid still holds this store's count of the same layout, the
+    // sweeps that left the newest kDensitySweeps are taken out and the new
+    // ones added (the same counts, a few sweeps' work); anything else
+    // recounts from scratch.
     void rebuildDensity(int32_t rows, float bottom, float top);
     static constexpr std::size_t kDensitySweeps = 255;
 
@@ -67,6 +73,38 @@ public:
     DensityGrid density;
 
 private:
+    // The level rows of one sweep's bins, as rebuildDensity counts them.
+    struct RowScale {
+        float scale;
+        float shift;
+        float lastRow;
+        int32_t rows;
+        // -1 for a level that counts nowhere.
+        int32_t rowOf(float level) const
+        {
+            const float row = scale * level + shift + 0.5f;
+            if (std::isnan(row))
+                return -1;
+            return row >= lastRow ? rows - 1 : (row <= 0.0f ? 0 : static_cast<int32_t>(row));
+        }
+    };
+    // Adds `step` (1 or -1) to the grid for each bin of the record with
+    // sequence number `sequence` (see appendedCount).
+    void countSweep(uint64_t sequence, const RowScale& rows, int step);
+    bool densityContinues(int32_t rows, int32_t bins, float bottom, float top) const;
+
+    // What the density grid holds, for taking it forward.
+    struct DensityLayout {
+        int32_t rows = -1;
+        int32_t bins = -1;
+        float bottom = 0.0f;
+        float top = 0.0f;
+        uint32_t resets = 0;
+        uint64_t first = 0; // sequence numbers counted: [first, end)
+        uint64_t end = 0;
+    };
+    DensityLayout counted_;
+
     int valuesPerSweep_;
     std::deque<SweepRecord> records_;
     uint64_t appended_ = 0;

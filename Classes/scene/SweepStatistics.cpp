@@ -39,6 +39,34 @@ uint32_t unsignedBin(float value)
     return static_cast<uint32_t>(static_cast<int32_t>(held));
 }
 
+// Calls run(first, count) over [0, n) in runs of 16 and a last shorter
+// one: loops of a fixed length over unaliased arrays vectorize, and each
+// bin still gets the same operations in the same order.
+template <typename Run>
+inline void inRuns(std::size_t n, Run run)
+{
+    constexpr std::size_t kRun = 16;
+    std::size_t j = 0;
+    for (; j + kRun <= n; j += kRun)
+        run(j, kRun);
+    run(j, n - j);
+}
+
+inline void addLevels(float* __restrict sum, const float* __restrict levels, std::size_t n)
+{
+    for (std::size_t j = 0; j < n; ++j)
+        sum[j] += levels[j];
+}
+
+inline void addSquaredDeviations(float* __restrict variance, const float* __restrict sum,
+                                 const float* __restrict levels, float k, std::size_t n)
+{
+    for (std::size_t j = 0; j < n; ++j) {
+        const float d = sum[j] / k - levels[j];
+        variance[j] += d * d;
+    }
+}
+
 } // namespace
 
 void SweepStatistics::compute(AppState& state)
@@ -61,15 +89,13 @@ void SweepStatistics::compute(AppState& state)
     std::vector<float> variance(bins, 0.0f);
     for (std::size_t r = count - sweeps; r < count; ++r) {
         const float* levels = store.record(r).levels.data();
-        for (std::size_t j = 0; j < bins; ++j)
-            sum[j] += levels[j];
+        inRuns(bins, [&](std::size_t j, std::size_t n) { addLevels(sum.data() + j, levels + j, n); });
     }
     for (std::size_t r = count - sweeps; r < count; ++r) {
         const float* levels = store.record(r).levels.data();
-        for (std::size_t j = 0; j < bins; ++j) {
-            const float d = sum[j] / k - levels[j];
-            variance[j] += d * d;
-        }
+        inRuns(bins, [&](std::size_t j, std::size_t n) {
+            addSquaredDeviations(variance.data() + j, sum.data() + j, levels + j, k, n);
+        });
     }
 
     float quietSum = 0.0f;

@@ -466,13 +466,19 @@ TEST_F(RecorderTest, AccessPointListsRoundTripThroughTheDatabase)
     }
 }
 
-// The insert and the newest-events read are prepared once and kept: each
-// row is still committed on its own, a kept read holds no snapshot between
-// calls (another connection's row shows at once and a full checkpoint is
-// not blocked), and a new connection prepares its own.
+// The insert and the step's reads (newest events, settings and hardware
+// rows) are prepared once and kept: each row is still committed on its
+// own, a kept read holds no snapshot between calls (another connection's
+// row shows at once and a full checkpoint is not blocked), and a new
+// connection prepares its own.
 TEST_F(RecorderTest, KeptStatementsCommitEachRowAndHoldNoSnapshot)
 {
     const float levels[] = {-50.0f, -60.0f};
+    const int64_t hardwareId = recordHardware();
+    recorder.recordAppState(true);
+    const int64_t settingsId = recorder.currentAppStateId();
+    ASSERT_EQ(recorder.readAppState(settingsId).hardware_id, hardwareId);
+    ASSERT_EQ(recorder.readHardwareInfo(hardwareId).id, hardwareId);
     clock.set(5000);
     recorder.recordSpectrum(levels, 2, 0);
     ASSERT_EQ(recorder.readEvents(5000, 5000, true).size(), 1u);
@@ -481,6 +487,9 @@ TEST_F(RecorderTest, KeptStatementsCommitEachRowAndHoldNoSnapshot)
         EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS WHERE timestamp = 5000"), 1);
         probe.exec("INSERT INTO EVENTS(timestamp, event_type, appstate_index) VALUES (5000, 2, 1);");
         EXPECT_EQ(recorder.readEvents(5000, 5000, false).size(), 2u);
+        EXPECT_EQ(recorder.readAppState(settingsId).id, settingsId);
+        EXPECT_EQ(recorder.readHardwareInfo(hardwareId).id, hardwareId);
+        EXPECT_EQ(recorder.readAppState(settingsId + 1).id, -1); // no such row
         EXPECT_EQ(probe.integer("PRAGMA wal_checkpoint(TRUNCATE)"), 0) << "no reader may hold the log";
     }
     clock.set(5001);
@@ -497,6 +506,8 @@ TEST_F(RecorderTest, KeptStatementsCommitEachRowAndHoldNoSnapshot)
     recorder.close();
     ASSERT_TRUE(recorder.open(path));
     EXPECT_EQ(recorder.readEvents(5000, 6000, false).size(), 3u);
+    EXPECT_EQ(recorder.readAppState(settingsId).hardware_id, hardwareId);
+    EXPECT_EQ(recorder.readHardwareInfo(hardwareId).id, hardwareId);
 }
 
 TEST(RecorderWithoutConnection, DoesNothingAndReadsEmpty)

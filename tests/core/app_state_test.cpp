@@ -212,6 +212,66 @@ TEST(SweepStoreTest, FullStoreDropsItsOldestRecord)
     EXPECT_EQ(store.appendedCount(), 216011u);
 }
 
+// The grid taken forward step by step (sweeps in, sweeps out of the newest
+// 255, trims, resets, a new layout or bin count) holds what a recount of
+// the same records gives, image and column tops included.
+TEST(SweepStoreTest, DensityTakenForwardEqualsARecount)
+{
+    struct Step {
+        int appends;
+        int bins;           // levels taken per appended sweep
+        int64_t trimBefore; // 0: no trim
+        int32_t rows;
+        float bottom, top;
+        bool reset;
+    };
+    const Step steps[] = {
+        {10, 8, 0, 16, -100.0f, -20.0f, false},  {300, 8, 0, 16, -100.0f, -20.0f, false},
+        {10, 8, 0, 16, -100.0f, -20.0f, false},  {1, 8, 0, 16, -100.0f, -20.0f, false},
+        {0, 8, 0, 16, -100.0f, -20.0f, false},   {10, 8, 310, 16, -100.0f, -20.0f, false},
+        {10, 8, 0, 16, -90.0f, -20.0f, false},   {10, 8, 0, 12, -90.0f, -20.0f, false},
+        {10, 6, 0, 12, -90.0f, -20.0f, false},   {254, 6, 0, 12, -90.0f, -20.0f, false},
+        {255, 6, 0, 12, -90.0f, -20.0f, false},  {5, 6, 0, 12, -90.0f, -20.0f, true},
+        {10, 6, 900, 12, -90.0f, -20.0f, false}, {10, 6, 0, 12, -90.0f, -90.0f, false},
+        {10, 6, 0, 12, -90.0f, -20.0f, false},
+    };
+    SweepStore store(8);
+    int64_t time = 0;
+    uint32_t seed = 7;
+    auto level = [&seed] {
+        seed = seed * 1664525u + 1013904223u;
+        const uint32_t r = seed >> 8;
+        if (r % 23 == 0)
+            return kNaN;
+        return -120.0f + static_cast<float>(r % 1200) / 10.0f; // below, in and above the range
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(time);
+        if (step.reset)
+            store.reset();
+        for (int i = 0; i < step.appends; ++i) {
+            float levels[8];
+            for (float& l : levels)
+                l = level();
+            store.append(levels, step.bins, ++time);
+        }
+        if (step.trimBefore)
+            store.trimBefore(step.trimBefore);
+        store.rebuildDensity(step.rows, step.bottom, step.top);
+
+        SweepStore recount(8);
+        for (const SweepRecord& record : store.records())
+            recount.append(record.levels.data(), store.binCount, record.timestamp);
+        recount.binCount = store.binCount;
+        recount.rebuildDensity(step.rows, step.bottom, step.top);
+        EXPECT_EQ(store.density.counts, recount.density.counts);
+        EXPECT_EQ(store.density.image, recount.density.image);
+        EXPECT_EQ(store.density.columnTops, recount.density.columnTops);
+        EXPECT_EQ(store.density.bins, recount.density.bins);
+        EXPECT_EQ(store.density.rows, recount.density.rows);
+    }
+}
+
 TEST(SweepStoreTest, AppendTrimAndReset)
 {
     SweepStore store(4);

@@ -70,17 +70,49 @@ TEST(DensityCodes, RunningSumsFromTheTopRowLeaveTheCounts)
     EXPECT_EQ(g.image, (std::vector<uint8_t>{C::code(6, 1), C::code(5, 0), C::code(5, 2), C::code(5, 5), C::code(3, 3),
                                              C::code(0, 0)}));
     EXPECT_EQ(g.counts, (std::vector<int16_t>{1, 0, 2, 5, 3, 0}));
+    EXPECT_EQ(g.columnTops, (std::vector<int16_t>{2, 1})); // the highest reached rows
+    DensityGrid unreached = grid(2, 2, {0, 4, 0, 0});
+    DensityCodes::build(unreached);
+    EXPECT_EQ(unreached.columnTops, (std::vector<int16_t>{-1, 0}));
     const std::vector<uint8_t> first = g.image;
     DensityCodes::build(g); // built again (a re-upload): the same image
     EXPECT_EQ(g.image, first);
+}
+
+// A grid wider than one run of columns, with sums past the cap: each cell
+// is the code of its column's sum from the top and its own count.
+TEST(DensityCodes, EveryCellOfAWideGridMatchesItsSums)
+{
+    const int bins = 37;
+    const int rows = 6;
+    std::vector<int16_t> counts(bins * rows);
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        counts[i] = static_cast<int16_t>((i * 7919) % 13 < 5 ? 0 : (i * 104729) % 17);
+    DensityGrid g = grid(bins, rows, counts);
+    DensityCodes::build(g);
+    ASSERT_EQ(g.image.size(), counts.size());
+    for (int c = 0; c < bins; ++c) {
+        int sum = 0;
+        int top = -1;
+        for (int r = rows - 1; r >= 0; --r) {
+            const int own = counts[r * bins + c];
+            sum += own;
+            if (top < 0 && sum > 0)
+                top = r;
+            EXPECT_EQ(g.image[r * bins + c], DensityCodes::code(sum, own)) << "column " << c << " row " << r;
+        }
+        EXPECT_EQ(g.columnTops[c], top) << "column " << c;
+    }
 }
 
 TEST(DensityCodes, EmptyOrShortGridsGiveNoImage)
 {
     for (DensityGrid g : {grid(0, 256, {}), grid(768, 0, {}), grid(4, 4, std::vector<int16_t>(3, 1))}) {
         g.image.assign(5, 7);
+        g.columnTops.assign(5, 1);
         DensityCodes::build(g);
         EXPECT_TRUE(g.image.empty());
+        EXPECT_TRUE(g.columnTops.empty());
     }
 }
 
