@@ -61,8 +61,9 @@ void AppDelegate::initGLContextAttrs()
     attrs.greenBits = 8;
     attrs.blueBits = 8;
     attrs.alphaBits = 8;
-    attrs.depthBits = 24;
-    attrs.stencilBits = 8;
+    // Nothing is depth-tested or stencilled (clipping is by scissor).
+    attrs.depthBits = 0;
+    attrs.stencilBits = 0;
     attrs.multisamplingCount = 0;
     GLView::setGLContextAttrs(attrs);
 }

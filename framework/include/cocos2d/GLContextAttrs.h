@@ -1,5 +1,8 @@
 #pragma once
-// Bit depths of the window's framebuffer.
+// Bit depths of the window's framebuffer. No depth or stencil buffer by
+// default: the framework draws in painter's order and clips with the
+// scissor, and on a software renderer a depth-stencil buffer makes every
+// primitive dearer even with its tests off.
 namespace cocos2d {
 
 struct GLContextAttrs {
@@ -7,8 +10,8 @@ struct GLContextAttrs {
     int greenBits = 8;
     int blueBits = 8;
     int alphaBits = 8;
-    int depthBits = 24;
-    int stencilBits = 8;
+    int depthBits = 0;
+    int stencilBits = 0;
     int multisamplingCount = 0;
     bool vsync = false;
 };
