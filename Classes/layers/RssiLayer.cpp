@@ -9,6 +9,7 @@
 #include "ColorMapBuilders.h"
 #include "DensityCodes.h"
 #include "DensityImage.h"
+#include "DensitySprite.h"
 #include "LockWithRetry.h"
 #include "SpectrumWave.h"
 #include "TraceComputer.h"
@@ -26,6 +27,9 @@ namespace {
 constexpr int kTexW = DensityImage::kTextureWidth;
 constexpr int kTexH = DensityImage::kTextureHeight;
 constexpr float kDotSize = 2.0f;
+// The density is drawn in runs of columns at least this wide on screen
+// (points): narrower runs follow its outline closer but cost more edges.
+constexpr float kDensityRunWidth = 16.0f;
 // Product code of the accessory whose density image stays hidden.
 constexpr uint8_t kProductWithoutDensity = 2;
 
@@ -106,7 +110,7 @@ void RssiLayer::setUpDensityImage()
     _paletteTexture = makeTexture(backend::PixelFormat::RGBA8888, DensityImage::kPaletteSize, 1);
     if (!_codeTexture || !_paletteTexture)
         return;
-    _densitySprite = Sprite::createWithTexture(_codeTexture);
+    _densitySprite = DensitySprite::createWithTexture(_codeTexture);
     _densitySprite->retain();
     _densitySprite->setPosition(getContentSize().width / 2, getContentSize().height / 2);
     addChild(_densitySprite, -1);
@@ -259,6 +263,7 @@ void RssiLayer::rebuildDensity(SweepStore& store)
     if (width <= 0 || height <= 0) {
         _codeTexture->setMaxS(0);
         _codeTexture->setMaxT(0);
+        _densitySprite->setColumnTops({}, 1);
         ++_densityUploads;
         return;
     }
@@ -273,6 +278,9 @@ void RssiLayer::rebuildDensity(SweepStore& store)
     _codeTexture->updateWithData(grid.image.data(), 0, 0, width, height);
     _codeTexture->setMaxS(static_cast<float>(width) / kTexW);
     _codeTexture->setMaxT(static_cast<float>(height) / kTexH);
+    const float columnWidth = getContentSize().width / static_cast<float>(width);
+    const int run = columnWidth > 0.0f ? static_cast<int>(std::ceil(kDensityRunWidth / columnWidth)) : 1;
+    _densitySprite->setColumnTops(grid.columnTops, run);
     ++_densityUploads;
 }
 

@@ -17,6 +17,7 @@ namespace backend {
 class ProgramState;
 }
 } // namespace cocos2d
+class DensitySprite;
 class SweepStore;
 
 // The real-time spectrum of the current band: up to three traces (live,
@@ -41,7 +42,7 @@ public:
     // the two density sprites and their textures.
     cocos2d::DrawNode* getTraceNode() const { return _traceNode; }
     const cocos2d::Vector<cocos2d::Sprite*>& getPeakIcons() const { return _peakIcons; }
-    cocos2d::Sprite* getDensitySprite() const { return _densitySprite; }
+    DensitySprite* getDensitySprite() const { return _densitySprite; }
     cocos2d::Texture2D* getPaletteTexture() const { return _paletteTexture; }
     uint8_t getWaveMask() const { return _waveMask; }
     // How many times the traces were redrawn.
@@ -89,7 +90,7 @@ private:
     cocos2d::backend::UniformLocation _paletteUniform;
     cocos2d::Texture2D* _codeTexture = nullptr;    // the grid's codes, one byte a cell
     cocos2d::Texture2D* _paletteTexture = nullptr; // code -> colour and density alpha
-    cocos2d::Sprite* _densitySprite = nullptr;
+    DensitySprite* _densitySprite = nullptr;
     // What the palette texture was built for.
     int _paletteCode = -1;
     int _paletteRows = -1;

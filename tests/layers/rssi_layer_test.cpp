@@ -9,6 +9,7 @@
 
 #include "AppState.h"
 #include "DensityCodes.h"
+#include "DensitySprite.h"
 #include "RssiLayer.h"
 #include "cocos2d/Director.h"
 #include "cocos2d/DrawNode.h"
@@ -300,6 +301,62 @@ TEST_F(RssiLayerTest, DensityImageUploadsOnlyWhenTheGridIsDirty)
     app.spectrum_settings.traceKinds[0] = 1;
     frame();
     EXPECT_EQ(layer->getDensitySprite()->getParent(), nullptr);
+}
+
+// The image is drawn in quads from row 0 up to the highest reached row of
+// each run of columns: every reached cell lies in exactly one quad, no
+// quad reaches above its run's top, and runs never reached get none.
+TEST_F(RssiLayerTest, DensityIsDrawnOnlyUpToEachRunsHighestReachedRow)
+{
+    app.spectrum_settings.traceKinds[0] = 6;
+    setGrid(0);
+    std::vector<int> tops(kBins, -1);
+    {
+        std::lock_guard<std::mutex> lock(app.sweepMutex);
+        DensityGrid& g = app.sweepStore2_4GHz.density;
+        for (int c = 0; c < 100; ++c) {
+            tops[c] = (c * 37) % 250;
+            g.counts[tops[c] * kBins + c] = 2;
+        }
+        tops[200] = 5;
+        g.counts[5 * kBins + 200] = 1;
+        g.counts[0 * kBins + 255] = 1;
+        tops[255] = 0;
+    }
+    frame();
+    const DensitySprite* sprite = layer->getDensitySprite();
+    const Size texture = sprite->getTexture()->getContentSize();
+    const float height = sprite->getContentSize().height;
+    const auto& vertices = sprite->getVertices();
+    ASSERT_EQ(vertices.size() % 4, 0u);
+    ASSERT_EQ(sprite->getIndices().size(), vertices.size() / 4 * 6);
+    std::vector<int> covered(kBins * 256, 0); // quads over each cell
+    int quads = 0;
+    for (std::size_t q = 0; q < vertices.size(); q += 4, ++quads) {
+        float u0 = 1e9f, u1 = -1e9f, v0 = 1e9f, v1 = -1e9f;
+        for (std::size_t k = q; k < q + 4; ++k) {
+            const V3F_C4B_T2F& v = vertices[k];
+            // Where a corner is drawn matches the texel it shows.
+            EXPECT_FLOAT_EQ(v.vertices.x, v.texCoords.u * texture.width);
+            EXPECT_FLOAT_EQ(v.vertices.y, height - v.texCoords.v * texture.height);
+            u0 = std::min(u0, v.texCoords.u * texture.width);
+            u1 = std::max(u1, v.texCoords.u * texture.width);
+            v0 = std::min(v0, v.texCoords.v * texture.height);
+            v1 = std::max(v1, v.texCoords.v * texture.height);
+        }
+        EXPECT_FLOAT_EQ(v0, 0.0f) << "every quad starts at row 0";
+        for (int c = static_cast<int>(u0); c < static_cast<int>(u1); ++c)
+            for (int r = 0; r < static_cast<int>(v1); ++r)
+                ++covered[r * kBins + c];
+    }
+    for (int c = 0; c < kBins; ++c) {
+        // Runs are at least 16 points wide: 17 columns of 255/256 point.
+        const int first = c / 17 * 17;
+        const int runTop = *std::max_element(tops.begin() + first, tops.begin() + std::min(first + 17, kBins));
+        for (int r = 0; r < 256; ++r)
+            ASSERT_EQ(covered[r * kBins + c], r <= runTop ? 1 : 0) << "column " << c << " row " << r;
+    }
+    EXPECT_LT(quads, 16);
 }
 
 TEST_F(RssiLayerTest, DensitySpritesFollowTheDisplayRange)

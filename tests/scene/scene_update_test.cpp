@@ -21,6 +21,7 @@
 #include "MainScene.h"
 #include "MenuController.h"
 #include "RetryLock.h"
+#include "DensitySprite.h"
 #include "RssiLayer.h"
 #include "ScalingPopoverLayer.h"
 #include "ui/CocosGUI.h"
