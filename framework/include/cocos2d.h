@@ -85,6 +85,7 @@
 #include "cocos2d/Image.h"
 #include "cocos2d/Label.h"
 #include "cocos2d/PipelineDescriptor.h"
+#include "cocos2d/RenderTexture.h"
 #include "cocos2d/Sprite.h"
 #include "cocos2d/TextAlignment.h"
 #include "cocos2d/TextLayout.h"

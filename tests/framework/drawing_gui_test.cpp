@@ -7,9 +7,11 @@
 #include "cocos2d/Device.h"
 #include "cocos2d/Director.h"
 #include "cocos2d/DrawNode.h"
+#include "cocos2d/GLView.h"
 #include "cocos2d/Image.h"
 #include "cocos2d/Label.h"
 #include "cocos2d/LayerColor.h"
+#include "cocos2d/RenderTexture.h"
 #include "cocos2d/Renderer.h"
 #include "cocos2d/Scene.h"
 #include "cocos2d/Sprite.h"
@@ -118,6 +120,58 @@ private:
     Color4F _colour;
     backend::ProgramState* _state = nullptr;
     CustomCommand _command;
+};
+
+// Sends its content's draws into a render texture, cleared first, while
+// `capturing`; with `scissorX` >= 0 the scissor box is the 100 points from
+// there across the window's height, as a clipped layer sets it.
+class IntoTextureNode : public Node {
+public:
+    static IntoTextureNode* create(RenderTexture* texture, Node* content)
+    {
+        auto* node = new (std::nothrow) IntoTextureNode();
+        node->init();
+        node->_texture = texture;
+        node->_content = content;
+        texture->retain();
+        content->retain();
+        node->autorelease();
+        return node;
+    }
+    void visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags) override
+    {
+        if (scissorX >= 0) {
+            _scissorOn.init(getGlobalZOrder());
+            _scissorOn.func = [x = scissorX] {
+                Director::getInstance()->getRenderer()->setScissorTest(true);
+                Director::getInstance()->getOpenGLView()->setScissorInPoints(x, 0, 100, 640);
+            };
+            renderer->addCommand(&_scissorOn);
+        }
+        _texture->beginWithClear(0, 0, 0, 0);
+        if (capturing)
+            _content->visit(renderer, parentTransform, parentFlags);
+        _texture->end();
+        if (scissorX >= 0) {
+            _scissorOff.init(getGlobalZOrder());
+            _scissorOff.func = [] { Director::getInstance()->getRenderer()->setScissorTest(false); };
+            renderer->addCommand(&_scissorOff);
+        }
+    }
+
+    bool capturing = true;
+    float scissorX = -1;
+
+private:
+    ~IntoTextureNode() override
+    {
+        _texture->release();
+        _content->release();
+    }
+    RenderTexture* _texture = nullptr;
+    Node* _content = nullptr;
+    CallbackCommand _scissorOn;
+    CallbackCommand _scissorOff;
 };
 
 class DrawingGuiTest : public ::testing::Test {
@@ -294,6 +348,56 @@ TEST_F(DrawingGuiTest, CustomCommandUploadsItsVerticesOnlyWhenTheyChange)
     EXPECT_EQ(CustomCommand::getTotalUploadCount() - totalBefore, 2u);
     EXPECT_EQ(frame.at(200, 250), WHITE) << "the new vertices are drawn";
     EXPECT_EQ(frame.at(200, 200), BLACK);
+}
+
+TEST_F(DrawingGuiTest, RenderTextureKeepsDrawsAtTheirWindowPixels)
+{
+    RenderTexture* texture = RenderTexture::create(960, 640);
+    ASSERT_NE(texture, nullptr);
+    EXPECT_EQ(RenderTexture::create(960, 640, backend::PixelFormat::I8), nullptr);
+    TraceNode* line = TraceNode::create({Vec2(100, 200.5f), Vec2(300, 200.5f)},
+                                        CustomCommand::PrimitiveType::LINE_STRIP, Color4F(1, 1, 1, 1));
+    IntoTextureNode* into = IntoTextureNode::create(texture, line);
+    into->retain(); // taken out of the scene and put back
+    scene->addChild(into);
+    EXPECT_EQ(drawtest::renderFrame(scene).at(200, 200), BLACK) << "drawn into the texture, not the window";
+
+    // Shown by its sprite over the window in later frames that leave the
+    // texture alone: each pixel where the window would have had it.
+    into->removeFromParent();
+    texture->setPosition(480, 320);
+    scene->addChild(texture);
+    drawtest::renderFrame(scene);
+    Frame frame = drawtest::renderFrame(scene);
+    auto inkedInRow = [](const Frame& f, int y) {
+        int n = 0;
+        for (int x = 0; x < 960; ++x)
+            n += f.at(x, y).r > 0;
+        return n;
+    };
+    EXPECT_EQ(frame.at(100, 200), WHITE);
+    EXPECT_EQ(frame.at(299, 200), WHITE);
+    EXPECT_EQ(inkedInRow(frame, 200), 200);
+    EXPECT_EQ(inkedInRow(frame, 199) + inkedInRow(frame, 201), 0);
+
+    // The window's scissor box clips the clear and the draws alike: a clear
+    // in the box leaves the line outside it.
+    into->capturing = false;
+    into->scissorX = 150;
+    scene->addChild(into, -1);
+    frame = drawtest::renderFrame(scene);
+    EXPECT_EQ(inkedInRow(frame, 200), 100);
+    EXPECT_EQ(frame.at(149, 200), WHITE);
+    EXPECT_EQ(frame.at(150, 200), BLACK);
+    into->capturing = true;
+    into->scissorX = -1;
+    texture->setVisible(false);
+    drawtest::renderFrame(scene);
+    into->removeFromParent();
+    texture->setVisible(true);
+    frame = drawtest::renderFrame(scene);
+    EXPECT_EQ(inkedInRow(frame, 200), 200) << "drawn again in full";
+    into->release();
 }
 
 TEST_F(DrawingGuiTest, SpriteWithACustomProgramStateGetsTheProjectionAndItsUniforms)
