@@ -3,7 +3,10 @@
 // 200 captures of 400 samples fading at 20 s persistence plus a reference,
 // without and with a new capture each frame, and the spline and processing
 // of one capture on its own. Counters: vertex uploads and render commands
-// made per frame, and the 99th-percentile frame time.
+// made per frame; p50 and p99 of the frame times beside those of an empty
+// frame in the same run (the floor under the load of the moment). Goals: no
+// upload without new samples, one per new capture, a p99 under 8 ms with
+// LP_NUM_THREADS=2.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -15,8 +18,9 @@
 #include <epoxy/gl.h>
 
 #include "AppState.h"
-#include "BenchWindow.h"
+#include "BenchFrames.h"
 #include "BenchReference.h"
+#include "BenchWindow.h"
 #include "PowerLayer.h"
 #include "PowerVertexBuilder.h"
 #include "cocos2d/Application.h"
@@ -108,6 +112,7 @@ void BM_PowerFrame(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
+    const std::vector<double> empty = bench_frames::emptyFrames(200);
     AppState& app = *AppState::getInstance();
     const bool newCaptures = state.range(0) != 0;
     PowerLayer* layer = powerScene(app);
@@ -135,7 +140,7 @@ void BM_PowerFrame(benchmark::State& state)
     state.counters["uploads_per_frame"] = static_cast<double>(CustomCommand::getTotalUploadCount() - uploadsBefore) / n;
     state.counters["commands_made_per_frame"] = static_cast<double>(layer->commandCount() - commandsBefore) / n;
     state.counters["traces_per_frame"] = static_cast<double>(layer->queuedTraces().size());
-    state.counters["p99_ms"] = 1000.0 * bench_reference::percentile(frames, 0.99);
+    bench_frames::reportFrames(state, frames, empty);
 }
 BENCHMARK(BM_PowerFrame)->Arg(0)->Arg(1)->Iterations(600)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -16,6 +16,7 @@
 #include <epoxy/gl.h>
 
 #include "AppState.h"
+#include "BenchFrames.h"
 #include "BenchWindow.h"
 #include "ColorMapBuilders.h"
 #include "BenchReference.h"
@@ -136,32 +137,6 @@ void addMenuBars(Scene* scene)
 }
 
 
-// Per-frame wall times of `frames` drawn frames of an empty scene: clear
-// and swap, the floor any frame of this window pays.
-std::vector<double> emptyFrames(int frames)
-{
-    Director* director = Director::getInstance();
-    director->runWithScene(Scene::create());
-    std::vector<double> times;
-    for (int i = 0; i < frames + 5; ++i) {
-        director->setNeedsRedraw();
-        const auto start = bench_reference::Clock::now();
-        director->mainLoop(1.0f / 60);
-        glFinish();
-        if (i >= 5)
-            times.push_back(bench_reference::secondsSince(start));
-    }
-    return times;
-}
-
-void reportFrames(benchmark::State& state, const std::vector<double>& frames, const std::vector<double>& empty)
-{
-    state.counters["p50_ms"] = bench_reference::percentile(frames, 0.5) * 1e3;
-    state.counters["p99_ms"] = bench_reference::percentile(frames, 0.99) * 1e3;
-    state.counters["empty_p50_ms"] = bench_reference::percentile(empty, 0.5) * 1e3;
-    state.counters["empty_p99_ms"] = bench_reference::percentile(empty, 0.99) * 1e3;
-}
-
 // One frame per iteration, each with a new sweep (traces recomputed and
 // redrawn); with range(0) = 1 also a new density grid to upload (its image
 // built beforehand, as the data step does); with range(1) = 1 the menu bar
@@ -174,7 +149,7 @@ void BM_SpectrumFrame(benchmark::State& state)
         state.SkipWithError("no display");
         return;
     }
-    const std::vector<double> empty = emptyFrames(200);
+    const std::vector<double> empty = bench_frames::emptyFrames(200);
     AppState& app = *AppState::getInstance();
     const bool density = state.range(0) != 0;
     Scene* scene = spectrumScene();
@@ -209,7 +184,7 @@ void BM_SpectrumFrame(benchmark::State& state)
         glFinish();
         frames.push_back(bench_reference::secondsSince(start));
     }
-    reportFrames(state, frames, empty);
+    bench_frames::reportFrames(state, frames, empty);
 }
 BENCHMARK(BM_SpectrumFrame)
     ->ArgNames({"density", "bars"})
