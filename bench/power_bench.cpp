@@ -2,11 +2,11 @@
 // llvmpipe on two threads, LP_NUM_THREADS=2 unless set otherwise): frames of
 // 200 captures of 400 samples fading at 20 s persistence plus a reference,
 // without and with a new capture each frame, and the spline and processing
-// of one capture on its own. Counters: vertex uploads and render commands
-// made per frame; p50 and p99 of the frame times beside those of an empty
-// frame in the same run (the floor under the load of the moment). Goals: no
-// upload without new samples, one per new capture, a p99 under 8 ms with
-// LP_NUM_THREADS=2.
+// of one capture on its own. Counters: vertex uploads, render commands made
+// and captures written into the fade image per frame; p50 and p99 of the
+// frame times beside those of an empty frame in the same run (the floor
+// under the load of the moment). Goals: no upload without new samples, one
+// per new capture, a p99 under 8 ms with LP_NUM_THREADS=2.
 #include <benchmark/benchmark.h>
 
 #include <chrono>
@@ -119,6 +119,7 @@ void BM_PowerFrame(benchmark::State& state)
     Director* director = Director::getInstance();
     const unsigned long long uploadsBefore = CustomCommand::getTotalUploadCount();
     const std::size_t commandsBefore = layer->commandCount();
+    const unsigned long long writesBefore = layer->fadeImage().writeCount();
     std::vector<double> frames;
     int c = kCaptures;
     for (auto _ : state) {
@@ -139,6 +140,7 @@ void BM_PowerFrame(benchmark::State& state)
     const double n = static_cast<double>(state.iterations());
     state.counters["uploads_per_frame"] = static_cast<double>(CustomCommand::getTotalUploadCount() - uploadsBefore) / n;
     state.counters["commands_made_per_frame"] = static_cast<double>(layer->commandCount() - commandsBefore) / n;
+    state.counters["image_writes_per_frame"] = static_cast<double>(layer->fadeImage().writeCount() - writesBefore) / n;
     state.counters["traces_per_frame"] = static_cast<double>(layer->queuedTraces().size());
     bench_frames::reportFrames(state, frames, empty);
 }

@@ -1,6 +1,7 @@
 #include "PowerLayer.h"
 
 #include <algorithm>
+#include <limits>
 #include <new>
 
 #include "AppState.h"
@@ -62,6 +63,7 @@ bool PowerLayer::init()
         if (auto* check = new (std::nothrow) backend::ProgramState(_vertexSource, _fragmentSource))
             check->release();
     }
+    _fadeImageReady = _fadeImage.init();
     scheduleUpdate();
     return true;
 }
@@ -151,9 +153,14 @@ void PowerLayer::setupVertices(TraceCommand& command, const float* pairs, std::s
 {
     _scratch.resize(kPairFloats * count);
     const float span = 1.0f - firstU;
+    command.lowest = std::numeric_limits<float>::infinity();
+    command.highest = -std::numeric_limits<float>::infinity();
     for (std::size_t i = 0; i < count; ++i) {
+        const float level = pairs[kPairFloats * i + 1];
         _scratch[kPairFloats * i] = firstU + span * static_cast<float>(i) / static_cast<float>(count - 1);
-        _scratch[kPairFloats * i + 1] = pairs[kPairFloats * i + 1];
+        _scratch[kPairFloats * i + 1] = level;
+        command.lowest = std::min(command.lowest, level); // a NaN compares false
+        command.highest = std::max(command.highest, level);
     }
     const std::size_t bytes = _scratch.size() * sizeof(float);
     command.command.createVertexBuffer(kPairFloats * sizeof(float), count, CustomCommand::BufferUsage::STATIC);
@@ -241,19 +248,90 @@ Mat4 PowerLayer::modelMatrix(const PassGeometry& pass, const PowerTracePass::Str
     return model;
 }
 
+void PowerLayer::queueCommand(Renderer* renderer, TraceCommand& command, const Mat4& mvp, const Color4F& colour,
+                              bool blended, bool dots)
+{
+    command.state->setUniform(command.mvp, mvp.m, sizeof mvp.m);
+    const float rgba[4] = {colour.r, colour.g, colour.b, colour.a};
+    command.state->setUniform(command.colour, rgba, sizeof rgba);
+    command.command.init(getGlobalZOrder(), blended ? BlendFunc::ALPHA_NON_PREMULTIPLIED : BlendFunc::DISABLE);
+    command.command.setPrimitiveType(dots ? CustomCommand::PrimitiveType::POINT
+                                          : CustomCommand::PrimitiveType::LINE_STRIP);
+    renderer->addCommand(&command.command);
+}
+
 void PowerLayer::queue(Renderer* renderer, TraceCommand& command, const Mat4& model, const Color4F& colour,
                        const PowerTracePass::Stretch& stretch, bool reference, bool dots)
 {
     const Mat4 mvp = Director::getInstance()->getMatrix(Director::MATRIX_STACK_PROJECTION) * model;
-    command.state->setUniform(command.mvp, mvp.m, sizeof mvp.m);
-    const float rgba[4] = {colour.r, colour.g, colour.b, colour.a};
-    command.state->setUniform(command.colour, rgba, sizeof rgba);
-    const CustomCommand::PrimitiveType primitive =
-        dots ? CustomCommand::PrimitiveType::POINT : CustomCommand::PrimitiveType::LINE_STRIP;
-    command.command.init(getGlobalZOrder());
-    command.command.setPrimitiveType(primitive);
-    renderer->addCommand(&command.command);
-    _queued.push_back({reference, command.vertexCount, colour, stretch, primitive, &command.command});
+    queueCommand(renderer, command, mvp, colour, true, dots);
+    _queued.push_back({reference, command.vertexCount, colour, stretch, command.command.getPrimitiveType(),
+                       &command.command, false});
+}
+
+void PowerLayer::queueLiveCaptures(Renderer* renderer, const PassGeometry& pass, ChannelCommands& channel,
+                                   PowerTrace& trace, const Mat4& model, const PowerChannel& look,
+                                   const PowerTracePass::Stretch& stretch)
+{
+    const std::size_t count = channel.captures.size();
+    if (count == 0)
+        return;
+    const std::size_t newest = count - 1;
+    PowerFadeImage::Placement placement;
+    placement.mvp = Director::getInstance()->getMatrix(Director::MATRIX_STACK_PROJECTION) * model;
+    placement.dots = pass.dots;
+    placement.revision = channel.revision;
+    const bool rewrite = _fadeImage.prepare(placement);
+    // Captures that began to fade since the last frame (all of them on a
+    // rewrite) go into the image, each drawn by its own command without
+    // blending, in its stamp's colour; newer ones over older ones.
+    const uint64_t first = channel.firstCapture;
+    const std::size_t from = rewrite ? 0 : static_cast<std::size_t>(std::max(_writtenUpTo, first) - first);
+    if (rewrite || from < newest) {
+        _fadeImage.beginWrites(getGlobalZOrder(), rewrite);
+        for (std::size_t L = from; L < newest; ++L) {
+            TraceCommand* command = channel.captures[L];
+            if (!command || !(trace.alpha[L] > 0.0f))
+                continue;
+            queueCommand(renderer, *command, placement.mvp, _fadeImage.stampColour(trace.alpha[L]), false, pass.dots);
+            _fadeImage.countWrite();
+        }
+        _fadeImage.endWrites();
+    }
+    _writtenUpTo = first + newest;
+
+    // The quad spans the pane's width and the levels the fading captures
+    // reach (the shader's work is per pixel of it), with two points to
+    // spare for the pixels a line or dot touches.
+    bool fading = false;
+    float lowest = std::numeric_limits<float>::infinity();
+    float highest = -std::numeric_limits<float>::infinity();
+    for (std::size_t L = 0; L < newest; ++L) {
+        const TraceCommand* command = channel.captures[L];
+        if (!command || !(trace.alpha[L] > 0.0f))
+            continue;
+        fading = true;
+        lowest = std::min(lowest, command->lowest);
+        highest = std::max(highest, command->highest);
+        _queued.push_back({false, command->vertexCount, channelColour(look, trace.alpha[L]), stretch,
+                           command->command.getPrimitiveType(), &command->command, true});
+    }
+    if (fading) {
+        const float top = scissorRect().size.height;
+        const float spare = 2.0f;
+        float y0 = 0.0f;
+        float y1 = top;
+        if (lowest <= highest) { // some level is a number
+            y0 = std::max(y0, (lowest - pass.bottom) * pass.scale + look.groundOffset - spare);
+            y1 = std::min(y1, (highest - pass.bottom) * pass.scale + look.groundOffset + spare);
+        }
+        if (y1 > y0)
+            _fadeImage.queueQuad(renderer, getGlobalZOrder(), pass.transform,
+                                 Rect(0.0f, y0, getContentSize().width, y1 - y0), channelColour(look, 1.0f));
+    }
+    if (channel.captures[newest] && trace.alpha[newest] > 0.0f)
+        queue(renderer, *channel.captures[newest], model, channelColour(look, trace.alpha[newest]), stretch, false,
+              pass.dots);
 }
 
 void PowerLayer::drawChannel(Renderer* renderer, const PassGeometry& pass, ChannelCommands& channel,
@@ -262,6 +340,8 @@ void PowerLayer::drawChannel(Renderer* renderer, const PassGeometry& pass, Chann
 {
     const Mat4 model = modelMatrix(pass, stretch, look.groundOffset);
     if (roll) {
+        if (!reference)
+            _fadeImage.invalidate(); // not shown meanwhile: written afresh when back
         syncRoll(channel, trace, rollPoints);
         if (channel.roll)
             queue(renderer, *channel.roll, model, channelColour(look, 1.0f), stretch, reference, pass.dots);
@@ -269,12 +349,17 @@ void PowerLayer::drawChannel(Renderer* renderer, const PassGeometry& pass, Chann
     }
     syncCaptures(channel, trace);
     trace.alpha.resize(trace.processedHistory.size(), 1.0f);
-    for (std::size_t L = 0; L < channel.captures.size(); ++L)
-        if (channel.captures[L] && trace.alpha[L] > 0.0f)
-            queue(renderer, *channel.captures[L], model, channelColour(look, trace.alpha[L]), stretch, reference,
-                  pass.dots);
+    if (reference) {
+        for (std::size_t L = 0; L < channel.captures.size(); ++L)
+            if (channel.captures[L] && trace.alpha[L] > 0.0f)
+                queue(renderer, *channel.captures[L], model, channelColour(look, trace.alpha[L]), stretch, true,
+                      pass.dots);
+    } else {
+        queueLiveCaptures(renderer, pass, channel, trace, model, look, stretch);
+    }
     if (fades) {
         PowerTracePass::fade(trace, fadeStep);
+        _fadeImage.advance(fadeStep);
         syncCaptures(channel, trace);
     }
 }

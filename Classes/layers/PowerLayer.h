@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ClippedLayer.h"
+#include "PowerFadeImage.h"
 #include "PowerTracePass.h"
 #include "cocos2d/Color4F.h"
 #include "cocos2d/CustomCommand.h"
@@ -33,9 +34,18 @@ struct PowerChannel;
 // capture is processed (or the rolling samples change), into a render
 // command that stays with that capture until the capture is dropped. The
 // vertices hold (fraction of the width, level in dBm); the stretch, the
-// ground offset and the dBm-to-points mapping all go into u_MVPMatrix, and
-// fading changes only u_color. A frame without new samples uploads nothing.
-// Commands of dropped captures are kept for reuse.
+// ground offset and the dBm-to-points mapping all go into u_MVPMatrix. A
+// frame without new samples uploads nothing. Commands of dropped captures
+// are kept for reuse.
+//
+// The live channel's newest capture is drawn directly; the older, fading
+// ones show through a PowerFadeImage: each is written into it once, when
+// a newer capture arrives, by its own command, and the image is shown as
+// one quad that fades every pixel by the clock. So a frame draws at most
+// the new capture, one quad and the reference, however many captures fade.
+// Where fading captures cross, a pixel shows the newest of them at its
+// opacity. The image is written again from every capture when the traces
+// move (a stretch or shift preview, a ground offset, the pane or window).
 //
 // update: processes new samples. draw: queues the live traces, then the
 // reference's, fades and drops live captures, writes the cursor readouts.
@@ -53,7 +63,8 @@ public:
     cocos2d::Rect scissorRect() const override;
 
     // --- inspection ---------------------------------------------------------
-    // A trace queued by the last draw.
+    // A trace shown by the last draw, with its opacity: drawn directly, or
+    // (an older live capture) through the fade image.
     struct QueuedTrace {
         bool reference;
         std::size_t vertices;
@@ -61,13 +72,15 @@ public:
         PowerTracePass::Stretch stretch;
         cocos2d::CustomCommand::PrimitiveType primitive;
         const cocos2d::CustomCommand* command;
+        bool throughImage;
     };
     const std::vector<QueuedTrace>& queuedTraces() const { return _queued; }
     // Render commands made so far (in use and kept for reuse).
     std::size_t commandCount() const { return _commands.size(); }
     // How many times vertices were written into a command.
     unsigned long long vertexBuildCount() const { return _vertexBuilds; }
-    bool hasShaderSources() const { return !_vertexSource.empty() && !_fragmentSource.empty(); }
+    bool hasShaderSources() const { return !_vertexSource.empty() && !_fragmentSource.empty() && _fadeImageReady; }
+    const PowerFadeImage& fadeImage() const { return _fadeImage; }
 
 protected:
     PowerLayer() = default;
@@ -81,6 +94,9 @@ private:
         cocos2d::backend::UniformLocation mvp;
         cocos2d::backend::UniformLocation colour;
         std::size_t vertexCount = 0;
+        // The lowest and highest level of its vertices (dBm), NaNs left out.
+        float lowest = 0.0f;
+        float highest = 0.0f;
     };
     // The commands of one channel's traces, kept in step with its PowerTrace.
     struct ChannelCommands {
@@ -115,8 +131,17 @@ private:
     // Rebuilds the roll command when stale: the newest min(points, pairs)
     // vertices, the newest at the right edge.
     void syncRoll(ChannelCommands& channel, const PowerTrace& trace, int32_t points);
+    // Queues a trace drawn directly, blended in its colour.
     void queue(cocos2d::Renderer* renderer, TraceCommand& command, const cocos2d::Mat4& model,
                const cocos2d::Color4F& colour, const PowerTracePass::Stretch& stretch, bool reference, bool dots);
+    // Sets a command's matrix, colour, blending and primitive, and queues it.
+    void queueCommand(cocos2d::Renderer* renderer, TraceCommand& command, const cocos2d::Mat4& mvp,
+                      const cocos2d::Color4F& colour, bool blended, bool dots);
+    // The live captures: older ones written into and shown through the
+    // fade image, the newest drawn directly.
+    void queueLiveCaptures(cocos2d::Renderer* renderer, const PassGeometry& pass, ChannelCommands& channel,
+                           PowerTrace& trace, const cocos2d::Mat4& model, const PowerChannel& look,
+                           const PowerTracePass::Stretch& stretch);
     cocos2d::Mat4 modelMatrix(const PassGeometry& pass, const PowerTracePass::Stretch& stretch,
                               float groundOffset) const;
     void drawChannel(cocos2d::Renderer* renderer, const PassGeometry& pass, ChannelCommands& channel,
@@ -136,4 +161,9 @@ private:
     std::vector<float> _levels;
     std::vector<QueuedTrace> _queued;
     unsigned long long _vertexBuilds = 0;
+    PowerFadeImage _fadeImage;
+    bool _fadeImageReady = false;
+    // One past the last live capture written into the fade image, counted
+    // as droppedCaptures counts them.
+    uint64_t _writtenUpTo = 0;
 };

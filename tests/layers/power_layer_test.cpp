@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "AppState.h"
+#include "PowerFadeImage.h"
 #include "PowerLayer.h"
 #include "support/HeadlessLayerFixture.h"
 
@@ -110,6 +111,35 @@ TEST_F(PowerLayerTest, BuildsEachCaptureOnceAndNothingInAFrameWithoutSamples)
     EXPECT_EQ(layer->commandCount(), 2u);
     ASSERT_EQ(layer->queuedTraces().size(), 2u);
     EXPECT_EQ(layer->queuedTraces()[1].vertices, 401u);
+}
+
+TEST_F(PowerLayerTest, FadeImageIsWrittenAgainOnlyWhenItMust)
+{
+    PowerFadeImage image;
+    ASSERT_TRUE(image.init());
+    PowerFadeImage::Placement placement;
+    EXPECT_TRUE(image.prepare(placement)) << "never written";
+    EXPECT_FALSE(image.prepare(placement));
+    image.advance(100.0);
+    EXPECT_FALSE(image.prepare(placement)) << "fading alone writes nothing";
+
+    PowerFadeImage::Placement moved = placement;
+    moved.mvp.translate(0.0f, 1.0f, 0.0f); // a ground offset, a stretch, the pane
+    PowerFadeImage::Placement dots = placement;
+    dots.dots = true;
+    PowerFadeImage::Placement cleared = placement;
+    cleared.revision = 7;
+    for (const PowerFadeImage::Placement* changed : {&moved, &dots, &cleared}) {
+        EXPECT_TRUE(image.prepare(*changed));
+        EXPECT_FALSE(image.prepare(*changed));
+    }
+    // The stamps run 128 fade units from the epoch, set 2 units back at
+    // the last rewrite.
+    image.advance(125.0);
+    EXPECT_FALSE(image.prepare(cleared));
+    image.advance(2.0);
+    EXPECT_TRUE(image.prepare(cleared));
+    EXPECT_EQ(image.rewriteCount(), 5u);
 }
 
 TEST_F(PowerLayerTest, OlderCapturesFadeAndTheirCommandsAreReused)
