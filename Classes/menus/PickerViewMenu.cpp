@@ -244,6 +244,10 @@ ui::ListView* PickerViewMenu::makeWheel(unsigned component, float x, float width
         label->setTag(static_cast<int>(r));
         label->setTextHorizontalAlignment(TextHAlignment::CENTER);
         const float labelHeight = label->getContentSize().height;
+        // A title wider than the wheel (long names in wide scripts) is
+        // drawn smaller on its one line rather than wrapped over the next
+        // row.
+        static_cast<Label*>(label->getVirtualRenderer())->setOverflow(Label::Overflow::SHRINK);
         label->setTextAreaSize(Size(width, labelHeight));
         ui::Widget* item = ui::Widget::create();
         item->setCascadeOpacityEnabled(true);

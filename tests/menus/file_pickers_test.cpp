@@ -129,6 +129,26 @@ TEST_F(FilePickersTest, ListsCaptureFilesAndHandsTheChosenPath)
     EXPECT_EQ(controller->topMenu(), owner);
 }
 
+TEST_F(FilePickersTest, ANameWiderThanTheWheelStaysOnItsOwnRow)
+{
+    // 41 characters: not shortened, but wider than the wheel in Japanese.
+    const std::string wide = "\xe5\x80\x89\xe5\xba\xab\xe3\x81\xae\xe4\xba\x8c\xe9\x9a\x8e\xe3\x81\xa7"
+                             "\xe6\xb8\xac\xe5\xae\x9a\xe3\x81\x97\xe3\x81\x9f\xe3\x82\xb9\xe3\x83\x9a"
+                             "\xe3\x82\xaf\xe3\x83\x88\xe3\x83\xa9\xe3\x83\xa0\xe3\x81\xae\xe8\xa8\x98"
+                             "\xe9\x8c\xb2\xe3\x83\x95\xe3\x82\xa1\xe3\x82\xa4\xe3\x83\xab\xe5\x90\x8d"
+                             "\xe3\x81\x8c\xe3\x81\xa8\xe3\x81\xa6\xe3\x82\x82\xe9\x95\xb7\xe3\x81\x84"
+                             "\xe5\xa0\xb4\xe5\x90\x88\xe3\x81\xae\xe8\xa1\xa8\xe7\xa4\xba\xe3\x83\x86"
+                             "\xe3\x82\xb9\xe3\x83\x88.db";
+    write(wide, "x");
+    auto* picker = push(FilePickerViewMenu::create());
+    ASSERT_EQ(rowTitles(picker), std::vector<std::string>{wide});
+    ui::Widget* row = picker->wheel(0)->getItem(0);
+    auto* text = static_cast<ui::Text*>(row->getChildren().at(0));
+    auto* label = static_cast<Label*>(text->getVirtualRenderer());
+    EXPECT_EQ(label->getStringNumLines(), 1) << "a second line would cover the next row";
+    EXPECT_LE(label->getContentSize().width, row->getContentSize().width);
+}
+
 TEST_F(FilePickersTest, TheManagerListsEveryFileAndNeverMails)
 {
     for (const char* name : {"run.db", "Trevalo_20240101_120000.csv", "Trevalo_20240101_120001.png", "r.pdf"})
