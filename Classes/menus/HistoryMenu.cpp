@@ -159,6 +159,7 @@ void HistoryMenu::showLive()
 void HistoryMenu::openCapture(const std::string& path)
 {
     AppState* state = app();
+    const bool wasReplaying = state->replayMode.load();
     if (state->replayHistory)
         state->replayHistory->close();
     state->replayMode = false;
@@ -168,7 +169,14 @@ void HistoryMenu::openCapture(const std::string& path)
     HistoryStore* store = state->replayHistory;
     if (!store || !store->open(path)) {
         alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG"));
-        showLive();
+        // From a replay, live starts afresh as with the live button. From
+        // live, the timeline stays as it is: starting it anew would leave
+        // what was recorded so far outside every save and let the live
+        // database's trimming drop it, all for a file that did not open.
+        if (wasReplaying)
+            showLive();
+        else
+            pointSceneAtHistory(false);
         setNeedsRefresh();
         return;
     }

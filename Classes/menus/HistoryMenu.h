@@ -44,7 +44,8 @@ public:
 
     // Opens the capture file at `path` for replay over the whole of its
     // recorded time. A file that cannot be opened (not a capture, damaged)
-    // gives the open-failed alert and the live view.
+    // gives the open-failed alert and the live view: afresh when a file was
+    // replayed, as it was when the view was live.
     void openCapture(const std::string& path);
     // Saves under the name typed in the entry (text as typed).
     void saveCapture(const std::string& typed);

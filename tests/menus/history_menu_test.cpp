@@ -156,14 +156,30 @@ protected:
         return title;
     }
     static std::string title(const char* key) { return localizedString(key); }
+    // Save (or Save Range) pressed, `name` typed: the alert's title.
+    std::string saveAs(Node* button, const std::u32string& name)
+    {
+        press(button);
+        typeName(name);
+        return answerAlert();
+    }
+    // A capture file of the data folder that opens and spans first..last.
+    void expectCapture(const std::string& name, int64_t first, int64_t last)
+    {
+        HistoryStore saved;
+        ASSERT_TRUE(saved.open(folder + name)) << name;
+        EXPECT_EQ(saved.earliestEventTimestamp(), first) << name;
+        EXPECT_EQ(saved.latestEventTimestamp(), last) << name;
+    }
 
-    // The timeline started at the last press, every marker pinned: live
-    // (the scene has moved its end along since).
+    // The timeline started anew since the last press, every marker pinned:
+    // live (the scene has moved its end along since).
     void expectLive()
     {
         EXPECT_FALSE(state->replayMode.load());
-        EXPECT_EQ(state->recordedStart.load(), pressedAt);
-        EXPECT_EQ(state->replayFrom.load(), pressedAt);
+        EXPECT_GE(state->recordedStart.load(), pressedAt);
+        EXPECT_LE(state->recordedStart.load(), now);
+        EXPECT_EQ(state->replayFrom.load(), state->recordedStart.load());
         for (int64_t stamp : {state->recordedEnd.load(), state->replayPosition.load(), state->replayTo.load()}) {
             EXPECT_GE(stamp, pressedAt);
             EXPECT_LE(stamp, now);
@@ -394,11 +410,8 @@ TEST_F(HistoryMenuTest, SavesCheckTheNameAndNeverReplaceAnything)
     // Names that mean something to SQL or a shell are file names like any
     // other; the live database is read, never changed.
     const int64_t liveEvents = liveEventCount();
-    for (const char32_t* typed : {U"Bob's run", U"a\"b", U"x; DROP TABLE EVENTS;--", U"\u65e5\u672c"}) {
-        press(menu->saveButton());
-        typeName(typed);
-        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
-    }
+    for (const char32_t* typed : {U"Bob's run", U"a\"b", U"x; DROP TABLE EVENTS;--", U"\u65e5\u672c"})
+        EXPECT_EQ(saveAs(menu->saveButton(), typed), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
     for (const char* name : {"Bob's run.db", "a\"b.db", "x; DROP TABLE EVENTS;--.db", "\xe6\x97\xa5\xe6\x9c\xac.db"}) {
         SCOPED_TRACE(name);
         HistoryStore saved;
@@ -411,9 +424,7 @@ TEST_F(HistoryMenuTest, SavesCheckTheNameAndNeverReplaceAnything)
 
     // Nothing to read from: the save fails and writes nothing.
     state->liveHistory->close();
-    press(menu->saveButton());
-    typeName(U"late");
-    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+    EXPECT_EQ(saveAs(menu->saveButton(), U"late"), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
     EXPECT_FALSE(fs::exists(folder + "late.db"));
     EXPECT_TRUE(alerts().empty());
 }
@@ -453,15 +464,41 @@ TEST_F(HistoryMenuTest, ATrimSaveWhileReplayingSavesTheRangeFixedAtThePressAndRe
 
     // A whole save of the replayed file from there is the trimmed file's
     // events again, and stays live-or-replay as it was.
-    press(menu->saveButton());
+    EXPECT_EQ(saveAs(menu->saveButton(), U"again"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
     EXPECT_FALSE(menu->reopenAfterSave());
-    typeName(U"again");
-    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
-    HistoryStore again;
-    ASSERT_TRUE(again.open(folder + "again.db"));
-    EXPECT_EQ(again.earliestEventTimestamp(), from);
-    EXPECT_EQ(again.latestEventTimestamp(), to);
+    expectCapture("again.db", from, to);
     EXPECT_EQ(state->recordedStart.load(), from);
+}
+
+TEST_F(HistoryMenuTest, AFileThatDoesNotOpenLeavesLiveAsItWasAndEndsAReplay)
+{
+    menutest::writeFile(folder + "broken.db", "not a capture");
+    saveLiveCapture("good.db");
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+
+    // From live: the alert, and what was recorded so far is still what a
+    // save covers.
+    press(menu->openButton());
+    choose("broken.db");
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+    EXPECT_FALSE(state->replayMode.load());
+    EXPECT_FALSE(state->replayHistory->isOpen());
+    EXPECT_FALSE(link->isSuspended());
+    EXPECT_EQ(state->recordedStart.load(), firstEvent);
+    EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+    expectCapture("kept.db", firstEvent, lastEvent);
+
+    // From a replay: the file closes and live starts afresh.
+    press(menu->openButton());
+    choose("good.db");
+    ASSERT_TRUE(state->replayMode.load());
+    ASSERT_TRUE(link->isSuspended());
+    press(menu->openButton());
+    choose("broken.db");
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+    expectLive();
+    EXPECT_FALSE(state->replayHistory->isOpen());
 }
 
 // Files that are no capture, or hostile ones, opened through the menu and
