@@ -86,31 +86,22 @@ GLViewImpl* viewOf(GLFWwindow* window)
     return static_cast<GLViewImpl*>(glfwGetWindowUserPointer(window));
 }
 
-void onMouseButton(GLFWwindow* window, int button, int action, int)
+void onMouseButton(GLFWwindow* window, int button, int action, int modify)
 {
-    GLViewImpl* view = viewOf(window);
-    if (!view || button != GLFW_MOUSE_BUTTON_LEFT)
-        return;
-    double x = 0.0, y = 0.0;
-    glfwGetCursorPos(window, &x, &y);
-    view->handleMouseEvent(action == GLFW_PRESS ? GLView::MouseEventType::PRESS : GLView::MouseEventType::RELEASE,
-                           static_cast<float>(x), static_cast<float>(y));
+    if (GLViewImpl* view = viewOf(window))
+        view->onGLFWMouseCallBack(window, button, action, modify);
 }
 
 void onCursorPos(GLFWwindow* window, double x, double y)
 {
     if (GLViewImpl* view = viewOf(window))
-        view->handleMouseEvent(GLView::MouseEventType::MOVE, static_cast<float>(x), static_cast<float>(y));
+        view->onGLFWMouseMoveCallBack(window, x, y);
 }
 
-void onScroll(GLFWwindow* window, double, double yOffset)
+void onScroll(GLFWwindow* window, double xOffset, double yOffset)
 {
-    GLViewImpl* view = viewOf(window);
-    if (!view)
-        return;
-    double x = 0.0, y = 0.0;
-    glfwGetCursorPos(window, &x, &y);
-    view->handleMouseScroll(static_cast<float>(x), static_cast<float>(y), static_cast<float>(yOffset));
+    if (GLViewImpl* view = viewOf(window))
+        view->onGLFWMouseScrollCallback(window, xOffset, yOffset);
 }
 
 void onKey(GLFWwindow* window, int key, int, int action, int)
@@ -288,6 +279,43 @@ void GLViewImpl::handleWindowResize(int width, int height)
     Director* director = Director::getInstance();
     director->setViewport();
     director->getEventDispatcher()->dispatchCustomEvent(EVENT_WINDOW_RESIZED);
+}
+
+void GLViewImpl::mousePosition(float& x, float& y) const
+{
+    if (_mouseKnown || !_window) {
+        x = _mouseX;
+        y = _mouseY;
+        return;
+    }
+    double px = 0.0, py = 0.0;
+    glfwGetCursorPos(_window, &px, &py);
+    x = static_cast<float>(px);
+    y = static_cast<float>(py);
+}
+
+void GLViewImpl::onGLFWMouseMoveCallBack(GLFWwindow*, double x, double y)
+{
+    _mouseKnown = true;
+    _mouseX = static_cast<float>(x);
+    _mouseY = static_cast<float>(y);
+    handleMouseEvent(MouseEventType::MOVE, _mouseX, _mouseY);
+}
+
+void GLViewImpl::onGLFWMouseCallBack(GLFWwindow*, int button, int action, int)
+{
+    if (button != GLFW_MOUSE_BUTTON_LEFT)
+        return;
+    float x = 0.0f, y = 0.0f;
+    mousePosition(x, y);
+    handleMouseEvent(action == GLFW_PRESS ? MouseEventType::PRESS : MouseEventType::RELEASE, x, y);
+}
+
+void GLViewImpl::onGLFWMouseScrollCallback(GLFWwindow*, double, double y)
+{
+    float px = 0.0f, py = 0.0f;
+    mousePosition(px, py);
+    handleMouseScroll(px, py, static_cast<float>(y));
 }
 
 void GLViewImpl::handleIconify(bool iconified)

@@ -212,6 +212,35 @@ TEST_F(WindowTest, ScriptedPressAndReleaseArriveAsATouchInDesignCoordinates)
     EXPECT_EQ(log, (std::vector<std::string>{"began 0 200,600", "moved 10,10", "ended 200,600"}));
 }
 
+TEST_F(WindowTest, AClickActsWhereThePointerWasWhenItHappened)
+{
+    // GLFW reports a move, then the button; by the time a busy frame
+    // handles the button the pointer is elsewhere.
+    Scene* scene = Scene::create();
+    director->runWithScene(scene);
+    renderFrame();
+    std::vector<std::string> log;
+    auto* listener = EventListenerTouchOneByOne::create();
+    auto point = [](const Vec2& p) {
+        return std::to_string(static_cast<int>(p.x)) + "," + std::to_string(static_cast<int>(p.y));
+    };
+    listener->onTouchBegan = [&](Touch* touch, Event*) {
+        log.push_back("began " + point(touch->getLocation()));
+        return true;
+    };
+    listener->onTouchEnded = [&](Touch* touch, Event*) { log.push_back("ended " + point(touch->getLocation())); };
+    director->getEventDispatcher()->addEventListenerWithFixedPriority(listener, 1);
+
+    GLFWwindow* window = view->getWindow();
+    view->onGLFWMouseMoveCallBack(window, 200, 40);
+    glfwSetCursorPos(window, 700, 500);
+    view->onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    view->onGLFWMouseMoveCallBack(window, 260, 40);
+    view->onGLFWMouseCallBack(window, GLFW_MOUSE_BUTTON_LEFT, GLFW_RELEASE, 0);
+    EXPECT_EQ(log, (std::vector<std::string>{"began 200,600", "ended 260,600"}));
+    director->getEventDispatcher()->removeEventListener(listener);
+}
+
 TEST_F(WindowTest, IconifyEntersBackgroundAndRestoreResumesFrames)
 {
     TestApplication app;

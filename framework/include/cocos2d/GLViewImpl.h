@@ -3,7 +3,8 @@
 // forward-compatible, so wide lines stay available), loaded through
 // libepoxy.
 //
-// Input: the left mouse button drives touch 0 (GLView::handleMouseEvent);
+// Input: the left mouse button drives touch 0 (GLView::handleMouseEvent) at
+// the pointer's position as the events report it;
 // each step of the mouse wheel or of a touchpad's two-finger scroll is a
 // two-finger pinch about the pointer (GLView::handleMouseScroll); keys become EventKeyboard events. A held key's auto-repeat is delivered as
 // further presses (no release in between), so held arrows and backspace
@@ -49,6 +50,16 @@ public:
     void handleIconify(bool iconified);
     bool isIconified() const { return _iconified; }
 
+    // GLFW's pointer, button and wheel callbacks; tests may call them
+    // directly. A button or a wheel step acts where the last move reported
+    // the pointer, as the events came: asking GLFW for the pointer would
+    // give where it is by the time the event is handled, which a long frame
+    // can put far from where the click was. Before any move the pointer is
+    // asked for.
+    void onGLFWMouseMoveCallBack(GLFWwindow* window, double x, double y);
+    void onGLFWMouseCallBack(GLFWwindow* window, int button, int action, int modify);
+    void onGLFWMouseScrollCallback(GLFWwindow* window, double x, double y);
+
 protected:
     GLViewImpl() = default;
     ~GLViewImpl() override;
@@ -56,8 +67,15 @@ protected:
     bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable);
 
 private:
+    // Where the pointer is, in the window's pixels.
+    void mousePosition(float& x, float& y) const;
+
     GLFWwindow* _window = nullptr;
     bool _iconified = false;
+    // The pointer as the last move reported it.
+    bool _mouseKnown = false;
+    float _mouseX = 0.0f;
+    float _mouseY = 0.0f;
 };
 
 } // namespace cocos2d
