@@ -56,13 +56,14 @@ function(trevalo_add_area_tests area)
 endfunction()
 
 # A GUI test binary that starts the real program and talks to its window
-# through Xlib (tests/support/ProgramWindow).
+# through Xlib and the X test extension (tests/support/ProgramWindow).
 function(trevalo_program_test target)
   if(NOT TARGET ${target} OR NOT TARGET trevalo)
     return()
   endif()
   pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
-  # Clicks reach the program through the X server's test extension.
+  # Clicks, drags and keys reach the program through the X server's test
+  # extension.
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProgramWindow.cpp
                                    ${PROJECT_SOURCE_DIR}/tests/support/ProgramDatabase.cpp

@@ -1,13 +1,16 @@
 #include "ProgramWindow.h"
 
+#include <algorithm>
 #include <csignal>
 #include <initializer_list>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -128,21 +131,76 @@ void requestClose(Display* display, Window window)
     XFlush(display);
 }
 
-void click(Display* display, Window window, int x, int y)
+// Through the server's test extension, so the program gets the pointer
+// moves, buttons and keys as from a real mouse and keyboard.
+void movePointer(Display* display, Window window, int x, int y)
 {
-    // Through the server's test extension, so the program gets the pointer
-    // move and the button as from a real mouse.
     int rootX = 0, rootY = 0;
     Window child = 0;
     XTranslateCoordinates(display, window, DefaultRootWindow(display), x, y, &rootX, &rootY, &child);
     XTestFakeMotionEvent(display, DefaultScreen(display), rootX, rootY, CurrentTime);
     XSync(display, False);
+}
+
+void leftButton(Display* display, bool pressed)
+{
+    XTestFakeButtonEvent(display, Button1, pressed ? True : False, CurrentTime);
+    XSync(display, False);
+}
+
+void click(Display* display, Window window, int x, int y)
+{
+    movePointer(display, window, x, y);
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    for (Bool press : {True, False}) {
-        XTestFakeButtonEvent(display, Button1, press, CurrentTime);
-        XSync(display, False);
+    for (bool pressed : {true, false}) {
+        leftButton(display, pressed);
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
+}
+
+void drag(Display* display, Window window, int fromX, int fromY, int toX, int toY, int steps,
+          std::chrono::milliseconds duration)
+{
+    steps = std::max(steps, 1);
+    movePointer(display, window, fromX, fromY);
+    std::this_thread::sleep_for(kPoll);
+    leftButton(display, true);
+    for (int i = 1; i <= steps; ++i) {
+        std::this_thread::sleep_for(duration / steps);
+        movePointer(display, window, fromX + (toX - fromX) * i / steps, fromY + (toY - fromY) * i / steps);
+    }
+    leftButton(display, false);
+}
+
+bool typeText(Display* display, Window window, const std::string& text)
+{
+    int event, error, major, minor;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    std::vector<KeyCode> keys;
+    for (char c : text) {
+        KeySym symbol = NoSymbol;
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            symbol = XStringToKeysym(std::string(1, c).c_str());
+        else if (c == ' ')
+            symbol = XK_space;
+        else if (c == '.')
+            symbol = XK_period;
+        else if (c == '-')
+            symbol = XK_minus;
+        const KeyCode key = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
+        if (!key)
+            return false;
+        keys.push_back(key);
+    }
+    XSetInputFocus(display, window, RevertToParent, CurrentTime);
+    for (KeyCode key : keys) {
+        XTestFakeKeyEvent(display, key, True, CurrentTime);
+        XTestFakeKeyEvent(display, key, False, CurrentTime);
+        XSync(display, False);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
 }
 
 int waitForExit(pid_t child, Clock::duration budget)

@@ -1,7 +1,9 @@
 #pragma once
 // Runs the real program on the test's X display and talks to its window the
-// way a desktop does: finds it by title and process, and closes it with the
-// window manager's delete request (WM_DELETE_WINDOW).
+// way a desktop does: finds it by title and process, clicks, drags and types
+// into it through the X server's test extension (XTest), as a mouse and a
+// keyboard would, and closes it with the window manager's delete request
+// (WM_DELETE_WINDOW).
 //
 // Include it after any header that Xlib's macros (None, Status, ...) would
 // break.
@@ -45,9 +47,24 @@ Window waitForWindow(Display* display, pid_t pid, Clock::duration budget);
 // Sends the window manager's delete request to the window.
 void requestClose(Display* display, Window window);
 
-// A left click at (x, y) in window pixels (y down from the top edge): a
-// pointer move there, a press and a release, as a mouse sends them.
+// Mouse and keyboard input through the X test extension. Points are window
+// pixels (origin at the top-left corner, y down). Each call waits until the
+// server has it; the program sees it on its next event poll.
+// Moves the pointer to a point of the window.
+void movePointer(Display* display, Window window, int x, int y);
+// Presses or releases the left button where the pointer is.
+void leftButton(Display* display, bool pressed);
+// A left click at (x, y): a pointer move there, a press and a release, as
+// a mouse sends them.
 void click(Display* display, Window window, int x, int y);
+// A left-button drag from one point to another in `steps` equal moves,
+// `duration` in all.
+void drag(Display* display, Window window, int fromX, int fromY, int toX, int toY, int steps,
+          std::chrono::milliseconds duration);
+// Gives the window the keyboard focus and types `text` key by key.
+// Lower-case letters, digits, blanks, '.' and '-'; false, typing nothing,
+// for any other character or without the test extension.
+bool typeText(Display* display, Window window, const std::string& text);
 
 // The child's exit code (128 + signal when a signal ended it); -1 when it
 // has not ended within `budget`.

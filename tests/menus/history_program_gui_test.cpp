@@ -1,0 +1,161 @@
+// End to end: the real program in demo mode, driven by a mouse and a
+// keyboard through the X test extension, saves its recorded history from
+// the history menu, and the saved file is a capture holding the demo's
+// events as the live database recorded them.
+//
+// Where to click is measured first on the same main scene laid out in this
+// process on a headless 960 x 640 view: the program's window is 960 x 640
+// with the same design size, so its points are window pixels (y flipped).
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <thread>
+
+#include "BarFixture.h"
+#include "EventRecord.h"
+#include "HistoryMenu.h"
+#include "HistoryStore.h"
+#include "LabelInputMenu.h"
+#include "MenuBar.h"
+#include "MenuController.h"
+#include "MenuFixture.h"
+
+// After the headers that Xlib's macros would break.
+#include "ProgramDatabase.h"
+#include "ProgramWindow.h"
+
+using namespace cocos2d;
+
+namespace {
+
+constexpr auto kStartBudget = std::chrono::seconds(30);
+constexpr auto kDataBudget = std::chrono::seconds(30);
+// Well past every fade and slide the steps wait for (0.5 s), on a busy
+// machine too.
+constexpr auto kSettle = std::chrono::milliseconds(2000);
+constexpr float kWindowHeight = 640;
+
+struct Point {
+    int x;
+    int y;
+};
+
+// Window pixels of a design point.
+Point pixel(const Vec2& point)
+{
+    return {static_cast<int>(point.x), static_cast<int>(kWindowHeight - point.y)};
+}
+
+class HistoryProgramTest : public menutest::BarFixture {
+protected:
+    void TearDown() override
+    {
+        programtest::killProgram(child);
+        BarFixture::TearDown();
+    }
+
+    // The replay handle, the capture button with the replay bar out, the
+    // history menu's Save button and the name entry's box.
+    void measure()
+    {
+        handle = pixel(centreOf(bar()->pauseButton()));
+        bar()->showReplayBar(false);
+        step(1.0f / 60.0f);
+        capture = pixel(centreOf(bar()->switchButton()));
+        menutest::clickAt(centreOf(bar()->switchButton()));
+        run(0.6f);
+        auto* menu = dynamic_cast<HistoryMenu*>(controller->topMenu());
+        ASSERT_NE(menu, nullptr);
+        save = pixel(centreOf(menu->saveButton()));
+        menutest::clickAt(centreOf(menu->saveButton()));
+        run(0.6f);
+        auto* entry = dynamic_cast<LabelInputMenu*>(controller->topMenu());
+        ASSERT_NE(entry, nullptr);
+        nameBox = pixel(centreOf(entry->editBox()));
+        ASSERT_GT(entry->getBoundingBox().getMinY(), kWindowHeight - outside.y) << "the entry covers the point";
+        controller->closeAllMenus();
+    }
+
+    pid_t child = -1;
+    Point handle{};
+    Point capture{};
+    Point save{};
+    Point nameBox{};
+    // A point of the backdrop below the entry, away from every menu.
+    Point outside{480, 440};
+};
+
+int64_t eventCount(HistoryStore& store, int64_t from, int64_t to)
+{
+    return static_cast<int64_t>(store.readEvents(from, to, false).size());
+}
+
+TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+
+    programtest::XConnection x;
+    Display* display = x.display;
+    ASSERT_NE(display, nullptr) << "no X display";
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program/";
+    std::filesystem::create_directories(writable);
+    const std::string live = writable + "Trevalo/TEMP/history.db";
+    const std::string saved = writable + "Trevalo/demo run.db";
+
+    child = programtest::startProgram(TREVALO_BINARY, writable);
+    ASSERT_GT(child, 0);
+    const Window window = programtest::waitForWindow(display, child, kStartBudget);
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    ASSERT_GT(programtest::waitForRows(live, "SELECT count(*) FROM EVENTS WHERE event_type = 2;", kDataBudget), 0)
+        << "the demo recorded no sweeps";
+    std::this_thread::sleep_for(kSettle);
+
+    // A slow drag of the handle to the left brings the replay bar out; its
+    // capture button opens the history menu; Save asks for the name, which
+    // is typed into the box; a touch beside the entry closes it and saves.
+    programtest::drag(display, window, handle.x, handle.y, handle.x - 500, handle.y, 8,
+                      std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, capture.x, capture.y);
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, save.x, save.y);
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, nameBox.x, nameBox.y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(programtest::typeText(display, window, "demo run"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    programtest::click(display, window, outside.x, outside.y);
+    for (auto until = programtest::Clock::now() + std::chrono::seconds(10);
+         !std::filesystem::exists(saved) && programtest::Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(std::filesystem::exists(saved)) << "no capture file " << saved;
+
+    programtest::requestClose(display, window);
+    const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
+    if (exitCode != -1)
+        child = -1;
+    EXPECT_EQ(exitCode, 0);
+
+    // The saved capture holds sweeps, and every event the live database
+    // recorded over the saved span.
+    HistoryStore capture;
+    ASSERT_TRUE(capture.open(saved));
+    const int64_t first = capture.earliestEventTimestamp();
+    const int64_t last = capture.latestEventTimestamp();
+    ASSERT_GE(first, 0);
+    int sweeps = 0;
+    for (const EventRecord& event : capture.readEvents(first, last, false))
+        sweeps += event.event_type == EventRecord::Spectrum;
+    EXPECT_GT(sweeps, 0);
+    HistoryStore recorded;
+    ASSERT_TRUE(recorded.open(live));
+    EXPECT_EQ(eventCount(capture, first, last), eventCount(recorded, first, last));
+}
+
+} // namespace
