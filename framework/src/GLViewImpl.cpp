@@ -126,6 +126,15 @@ void onWindowSize(GLFWwindow* window, int width, int height)
         view->handleWindowResize(width, height);
 }
 
+// The framebuffer alone changed size (a monitor of another scale).
+void onFramebufferSize(GLFWwindow* window, int, int)
+{
+    if (GLViewImpl* view = viewOf(window)) {
+        view->refreshFramebufferScale();
+        Director::getInstance()->setNeedsRedraw();
+    }
+}
+
 // The window system lost the window's pixels (uncovered, mapped again):
 // draw the next frame even if nothing changed.
 void onRefresh(GLFWwindow*)
@@ -207,12 +216,14 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     glfwSetKeyCallback(_window, onKey);
     glfwSetCharCallback(_window, onChar);
     glfwSetWindowSizeCallback(_window, onWindowSize);
+    glfwSetFramebufferSizeCallback(_window, onFramebufferSize);
     glfwSetWindowIconifyCallback(_window, onIconify);
     glfwSetWindowRefreshCallback(_window, onRefresh);
 
     int actualWidth = width;
     int actualHeight = height;
     glfwGetWindowSize(_window, &actualWidth, &actualHeight);
+    refreshFramebufferScale();
     setFrameSize(actualWidth / _frameZoomFactor, actualHeight / _frameZoomFactor);
     // Until the program sets one, the design resolution is the frame.
     setDesignResolutionSize(_screenSize.width, _screenSize.height, ResolutionPolicy::NO_BORDER);
@@ -253,12 +264,19 @@ void GLViewImpl::pollEvents()
 
 float GLViewImpl::getFramebufferScale() const
 {
-    if (!_window)
-        return 1.0f;
+    return _framebufferScale;
+}
+
+void GLViewImpl::refreshFramebufferScale()
+{
     int windowWidth = 0, windowHeight = 0, fbWidth = 0, fbHeight = 0;
-    glfwGetWindowSize(_window, &windowWidth, &windowHeight);
-    glfwGetFramebufferSize(_window, &fbWidth, &fbHeight);
-    return windowWidth > 0 ? static_cast<float>(fbWidth) / windowWidth : 1.0f;
+    if (_window) {
+        glfwGetWindowSize(_window, &windowWidth, &windowHeight);
+        glfwGetFramebufferSize(_window, &fbWidth, &fbHeight);
+    }
+    // A minimised window reports 0 x 0: the scale stays.
+    if (windowWidth > 0 && fbWidth > 0)
+        _framebufferScale = static_cast<float>(fbWidth) / windowWidth;
 }
 
 void GLViewImpl::setWindowSize(int width, int height)
@@ -269,6 +287,7 @@ void GLViewImpl::setWindowSize(int width, int height)
 
 void GLViewImpl::handleWindowResize(int width, int height)
 {
+    refreshFramebufferScale();
     // A minimised window reports 0 x 0; the scene keeps its size.
     if (width <= 0 || height <= 0)
         return;

@@ -35,7 +35,12 @@ public:
     void swapBuffers() override;
     bool windowShouldClose() override;
     void pollEvents() override;
+    // Framebuffer pixels per window unit, as last read from the window
+    // system (at creation and on every resize): asking the window system
+    // is a round trip to the display server, and every scissor and
+    // viewport needs the scale.
     float getFramebufferScale() const override;
+    void refreshFramebufferScale();
 
     // Changes the window size (the resize handling runs through GLFW).
     void setWindowSize(int width, int height);
@@ -71,6 +76,7 @@ private:
     void mousePosition(float& x, float& y) const;
 
     GLFWwindow* _window = nullptr;
+    float _framebufferScale = 1.0f;
     bool _iconified = false;
     // The pointer as the last move reported it.
     bool _mouseKnown = false;
