@@ -7,6 +7,9 @@
 
 #include <cstdio>
 #include <new>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 
 #include "cocos2d/AutoreleaseOnInit.h"
 #include <unordered_map>
@@ -148,6 +151,20 @@ void onIconify(GLFWwindow* window, int iconified)
         view->handleIconify(iconified == GLFW_TRUE);
 }
 
+// A software OpenGL driver runs in this process and allocates, in every
+// draw, vertex storage of up to a few megabytes that it frees at the end of
+// the draw. By default glibc hands freed memory at the top of the heap back
+// to the system once more than 128 KiB of it is free, so each frame paid
+// for those pages again (faults and zeroing: more than the drawing itself
+// in the spectrum view). Freed memory is kept up to this much instead.
+void keepFreedMemoryForTheFrames()
+{
+#ifdef __GLIBC__
+    static const bool kept = [] { return mallopt(M_TRIM_THRESHOLD, 32 * 1024 * 1024) == 1; }();
+    (void)kept;
+#endif
+}
+
 void onGlfwError(int code, const char* description)
 {
     std::fprintf(stderr, "GLFW error %d: %s\n", code, description ? description : "");
@@ -182,6 +199,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     glfwSetErrorCallback(onGlfwError);
     if (!glfwInit())
         return false;
+    keepFreedMemoryForTheFrames();
     _viewName = viewName;
     _frameZoomFactor = frameZoomFactor > 0.0f ? frameZoomFactor : 1.0f;
 
