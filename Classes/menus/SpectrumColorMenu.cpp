@@ -65,9 +65,8 @@ void SpectrumColorMenu::applyColorMap()
     RetryLock lock(state->sweepMutex);
     for (int band = 0; band < 4; ++band) {
         SweepStore& store = state->sweepStore(band);
-        // The traces and the density image are drawn anew, and the density
-        // grid is coloured again from its counts: a grid already summed
-        // into the image keeps `accumulated`, so it is not summed twice.
+        // The traces and the density image are drawn anew in the new
+        // colours; the density counts themselves stay as they are.
         store.newData = true;
         store.density.densityChanged = true;
         store.density.rebuild = true;

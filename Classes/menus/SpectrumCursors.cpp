@@ -17,7 +17,7 @@ CursorSettings& cursors()
 
 bool powerView()
 {
-    return atomicLoad(AppState::getInstance()->common_settings.display_mode) == 0;
+    return !AppState::getInstance()->isSpectrumMode();
 }
 
 bool verticalPairShown()

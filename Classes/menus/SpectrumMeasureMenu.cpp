@@ -329,6 +329,15 @@ void SpectrumMeasureMenu::refresh()
             disableButton(_w.ssidInfoOnButton);
         }
     }
+
+    // The report needs the networks a scan finds: scanning turned off while
+    // the menu is open leaves the row, but not a button that works.
+    if (_w.siteEvaluationButton) {
+        if (atomicLoad(settings.ssidScanOn))
+            setButtonSelected(_w.siteEvaluationButton, false);
+        else
+            disableButton(_w.siteEvaluationButton);
+    }
 }
 
 void SpectrumMeasureMenu::updatePeakRow(int i)

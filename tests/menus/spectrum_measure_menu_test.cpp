@@ -241,10 +241,17 @@ TEST_F(SpectrumMeasureMenuTest, PickersAndButtons)
     EXPECT_EQ(s.ssidInfoMode, 1);
     EXPECT_EQ(app().usageCounters.value(UsageCounters::SettingsChange), changes + 2);
 
-    // Scanning switched off meanwhile: the buttons stay, disabled.
+    // Scanning switched off meanwhile: the buttons stay, disabled, the
+    // site evaluation's too; back on, they work again.
+    ASSERT_NE(w.siteEvaluationButton, nullptr);
+    EXPECT_TRUE(w.siteEvaluationButton->isEnabled());
     s.ssidScanOn = false;
     refreshNow(menu);
     EXPECT_FALSE(w.ssidInfoOnButton->isEnabled());
+    EXPECT_FALSE(w.siteEvaluationButton->isEnabled());
+    s.ssidScanOn = true;
+    refreshNow(menu);
+    EXPECT_TRUE(w.siteEvaluationButton->isEnabled());
     // Nothing went to the accessory.
     EXPECT_EQ(delegate->record().step.load(), 15);
 }
