@@ -88,8 +88,15 @@ bool SocketClient::connect(const std::string& host, uint16_t port)
     const bool resolved = _state->resolver ? _state->resolver(host, addresses) : resolveHost(host, addresses);
     if (!resolved)
         return false;
+    // One time-out for the whole attempt, not one per address: a name with
+    // many silent addresses must not hold up the thread that stops us.
+    const auto deadline = std::chrono::steady_clock::now() + _state->connectTimeout;
     for (const Address& address : addresses) {
-        const int fd = connectTo(address, port, _state->connectTimeout);
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0)
+            break;
+        const int fd = connectTo(address, port, left);
         if (fd >= 0) {
             _state->socket = fd;
             _state->connected = true;

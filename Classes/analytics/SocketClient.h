@@ -13,8 +13,8 @@
 // The small TCP client through which usage records leave: resolve a host
 // name, connect to the first address that accepts, send a buffer whole, shut
 // the connection down. It never receives. Every operation is bounded and
-// raises no signal: a connect waits at most the connect time-out per
-// address, a send at most five seconds, and a peer that has gone away gives
+// raises no signal: a connect waits at most the connect time-out over all
+// the name's addresses, a send at most five seconds, and a peer that has gone away gives
 // a failed send rather than SIGPIPE. One thread uses an instance.
 class SocketClient {
 public:
@@ -35,8 +35,9 @@ public:
     SocketClient& operator=(const SocketClient&) = delete;
 
     // Closes any open connection, resolves `host` and tries its IPv4 and
-    // IPv6 addresses in order on `port`; true once one connects. A failed
-    // attempt's socket is closed before the next.
+    // IPv6 addresses in order on `port` until one connects (true) or the
+    // connect time-out has passed. A failed attempt's socket is closed
+    // before the next.
     bool connect(const std::string& host, uint16_t port);
     // All `length` bytes: returns `length`, 0 for a null buffer or a length
     // of 0, -1 when not connected or when a send fails.

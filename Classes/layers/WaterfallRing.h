@@ -49,7 +49,7 @@ public:
         bool operator!=(const Layout& o) const { return !(*this == o); }
     };
 
-    // About two rows per device pixel of pane height: the integer part of
+    // About one row per two device pixels of pane height: the integer part of
     // 2 × duration / ⌈height⌉ ms, at least 50 ms. A pane under one device
     // pixel counts as one pixel.
     static int64_t rowInterval(int64_t duration, double paneDevicePixels);

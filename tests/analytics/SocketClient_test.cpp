@@ -109,6 +109,21 @@ TEST(SocketClient, ConnectToAListenerThatNeverAnswersTimesOut)
     EXPECT_GE(took, 250ms);
     EXPECT_LT(took, 3s);
     EXPECT_EQ(openDescriptorCount(), before);
+
+    // A name with many silent addresses gets one time-out in all, not one
+    // each (eight would take 2.4 s).
+    SocketClient::Address silent = ipv4Loopback();
+    reinterpret_cast<sockaddr_in*>(&silent.storage)->sin_port = htons(blocked.port());
+    client.setResolver([&](const std::string&, std::vector<SocketClient::Address>& addresses) {
+        addresses.assign(8, silent);
+        return true;
+    });
+    const auto manyStart = std::chrono::steady_clock::now();
+    EXPECT_FALSE(client.connect("collector.test", blocked.port()));
+    const auto manyTook = std::chrono::steady_clock::now() - manyStart;
+    EXPECT_GE(manyTook, 250ms);
+    EXPECT_LT(manyTook, 1500ms);
+    EXPECT_EQ(openDescriptorCount(), before);
 }
 
 TEST(SocketClient, FallsBackFromIPv6ToIPv4AndClosesTheFailedSocket)
