@@ -587,9 +587,13 @@ TEST_F(MenuBarTest, TheRunButtonSlidesTheReplayBarInTheSpectrumView)
 
 TEST_F(MenuBarTest, AResizeBuildsANewBarCollapsedWhenTheOldOneWasNotOut)
 {
+    // Held here so that the new bar cannot be allocated where the old one was.
     MenuBar* old = bar();
+    old->retain();
     resizeTo(1200, 800);
     ASSERT_NE(bar(), old);
+    EXPECT_EQ(old->getParent(), nullptr) << "the old bar left the scene";
+    old->release();
     EXPECT_EQ(bar()->getContentSize(), Size(1200, 75));
     EXPECT_FLOAT_EQ(bar()->expandedPercent(), 100);
     bar()->collapse(false);
