@@ -45,9 +45,6 @@ struct HistoryRecorder::Data {
     int64_t currentHardwareInfoId = 0;
     int64_t currentAppStateId = 0;
     sqlite3* connection = nullptr;
-    // The connection holds the four capture tables with the columns the
-    // readers use (always true for a database created here).
-    bool readable = false;
     Clock clock = defaultClock;
     // Statements of the steady stream (one insert per event, the data
     // step's read every 100 ms), prepared on first use and kept until the
@@ -143,7 +140,6 @@ bool HistoryRecorder::createDatabase(const std::string& path)
         return false;
     }
     d_->connection = connection;
-    d_->readable = true;
     sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // The live database is temporary and never handed on: trade durability
     // across a power cut for cheap commits of the steady stream of events.
@@ -173,7 +169,6 @@ bool HistoryRecorder::open(const std::string& path)
         return false;
     }
     d_->connection = connection;
-    d_->readable = true;
     return true;
 }
 
@@ -183,7 +178,6 @@ void HistoryRecorder::close()
     if (d_->connection)
         sqlite3_close_v2(d_->connection);
     d_->connection = nullptr;
-    d_->readable = false;
 }
 
 void HistoryRecorder::clearAll()
@@ -419,7 +413,7 @@ std::string HistoryRecorder::eventsQuerySql(bool withData)
 std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, bool withData)
 {
     std::vector<EventRecord> events;
-    if (!d_->connection || !d_->readable)
+    if (!d_->connection)
         return events;
     SqlStatement* kept = d_->kept(d_->readEvents[withData ? 1 : 0], eventsQuerySql(withData));
     if (!kept)
@@ -449,7 +443,7 @@ std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, b
 StoredAppState HistoryRecorder::readAppState(int64_t id)
 {
     StoredAppState state;
-    if (!d_->connection || !d_->readable)
+    if (!d_->connection)
         return state;
     SqlStatement* kept =
         d_->kept(d_->readAppState, "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
@@ -488,7 +482,7 @@ StoredAppState HistoryRecorder::readAppState(int64_t id)
 StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
 {
     StoredHardwareInfo info;
-    if (!d_->connection || !d_->readable)
+    if (!d_->connection)
         return info;
     SqlStatement* kept = d_->kept(d_->readHardwareInfo, "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) +
                                                             " FROM HARDWARE_INFO WHERE id = ?;");
@@ -546,7 +540,7 @@ StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
 
 int64_t HistoryRecorder::readSingleInt(const std::string& sql)
 {
-    if (!d_->connection || !d_->readable)
+    if (!d_->connection)
         return -1;
     SqlStatement query(d_->connection, sql);
     int64_t value = -1;

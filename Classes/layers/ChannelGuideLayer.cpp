@@ -264,9 +264,8 @@ void ChannelGuideLayer::applyChannelZoom(bool zoom, int plan)
     }
     if (!wasActive && !zoom)
         return;
-    if (SceneServices* scene = SceneServices::running())
-        if (AccessoryCommunicationDelegate* delegate = scene->accessoryDelegate())
-            delegate->requestSettingsChange(true, false, false);
+    if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
+        delegate->requestSettingsChange(true, false, false);
 }
 
 void ChannelGuideLayer::removePopover()

@@ -5,9 +5,9 @@
 #include <cstring>
 #include <new>
 
+#include "ShaderSources.h"
 #include "cocos2d/BlendFunc.h"
 #include "cocos2d/Director.h"
-#include "cocos2d/FileUtils.h"
 #include "cocos2d/GLView.h"
 #include "cocos2d/RenderTexture.h"
 #include "cocos2d/Renderer.h"
@@ -48,16 +48,11 @@ PowerFadeImage::~PowerFadeImage()
 
 bool PowerFadeImage::init()
 {
-    FileUtils* files = FileUtils::getInstance();
-    const std::string vertexPath = files->fullPathForFilename(kVertexShaderFile);
-    const std::string fragmentPath = files->fullPathForFilename(kFragmentShaderFile);
-    if (vertexPath.empty() || fragmentPath.empty())
+    std::string vertexSource;
+    std::string fragmentSource;
+    if (!readShaderSources(kVertexShaderFile, kFragmentShaderFile, vertexSource, fragmentSource))
         return false;
-    _vertexSource = files->getStringFromFile(vertexPath);
-    _fragmentSource = files->getStringFromFile(fragmentPath);
-    if (_vertexSource.empty() || _fragmentSource.empty())
-        return false;
-    _quadState = new (std::nothrow) backend::ProgramState(_vertexSource, _fragmentSource);
+    _quadState = new (std::nothrow) backend::ProgramState(vertexSource, fragmentSource);
     if (!_quadState)
         return false;
     backend::VertexLayout* layout = _quadState->getVertexLayout();

@@ -38,7 +38,8 @@ class ProgramState;
 // Main thread only; the commands it queues run when the frame renders.
 class PowerFadeImage {
 public:
-    static constexpr const char* kVertexShaderFile = "shaders/PowerFadeImageShader.vsh";
+    // The quad's vertices are (x, y) pairs like the traces', so it shares their vertex shader.
+    static constexpr const char* kVertexShaderFile = "shaders/PowerLayerShader.vsh";
     static constexpr const char* kFragmentShaderFile = "shaders/PowerFadeImageShader.fsh";
 
     // What puts the captures on pixels.
@@ -57,7 +58,6 @@ public:
     // Reads the quad's shaders; false when they are missing.
     bool init();
 
-    double clock() const { return _clock; }
     // After a frame's fading: the clock on by `step` fade units.
     void advance(double step) { _clock += step; }
 
@@ -87,8 +87,6 @@ public:
     unsigned long long rewriteCount() const { return _rewrites; }
 
 private:
-    std::string _vertexSource;
-    std::string _fragmentSource;
     cocos2d::RenderTexture* _texture = nullptr;
     int _pixelsWide = 0;
     int _pixelsHigh = 0;

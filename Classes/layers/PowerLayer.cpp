@@ -8,9 +8,9 @@
 #include "AtomicAccess.h"
 #include "PowerVertexBuilder.h"
 #include "RetryLock.h"
+#include "ShaderSources.h"
 #include "cocos2d/BlendFunc.h"
 #include "cocos2d/Director.h"
-#include "cocos2d/FileUtils.h"
 #include "cocos2d/Renderer.h"
 #include "cocos2d/backend/ProgramState.h"
 
@@ -51,18 +51,8 @@ bool PowerLayer::init()
 {
     if (!Layer::init())
         return false;
-    _lastFrameTime = 0.0f;
-    FileUtils* files = FileUtils::getInstance();
-    const std::string vertexPath = files->fullPathForFilename(kVertexShaderFile);
-    const std::string fragmentPath = files->fullPathForFilename(kFragmentShaderFile);
-    if (!vertexPath.empty() && !fragmentPath.empty()) {
-        _vertexSource = files->getStringFromFile(vertexPath);
-        _fragmentSource = files->getStringFromFile(fragmentPath);
-        // The program itself is compiled at its first draw; a state built
-        // here shows the sources make one.
-        if (auto* check = new (std::nothrow) backend::ProgramState(_vertexSource, _fragmentSource))
-            check->release();
-    }
+    // The program itself is compiled at its first draw.
+    readShaderSources(kVertexShaderFile, kFragmentShaderFile, _vertexSource, _fragmentSource);
     _fadeImageReady = _fadeImage.init();
     scheduleUpdate();
     return true;

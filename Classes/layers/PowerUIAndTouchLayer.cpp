@@ -276,6 +276,7 @@ bool PowerUIAndTouchLayer::init()
         if (!keep(label))
             return false;
         label->setOpacity(0);
+        label->setAnchorPoint(Vec2(0.5f, 0.5f));
         _groundLabels[i] = label;
     }
 
@@ -318,6 +319,7 @@ bool PowerUIAndTouchLayer::init()
     if (!keep(_levelLabel))
         return false;
     _levelLabel->setTextColor(Color4B(255, 255, 255, 255));
+    _levelLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
     for (Node* node : {static_cast<Node*>(_restingBubble), static_cast<Node*>(_draggedBubble),
                        static_cast<Node*>(_levelLabel), static_cast<Node*>(_centreMarker),
                        static_cast<Node*>(_restingPositionMarker), static_cast<Node*>(_draggedPositionMarker)})
@@ -429,7 +431,6 @@ void PowerUIAndTouchLayer::placeLevelMarker(const Frame& frame, float level, con
     _callout->drawLine(Vec2(r + bw, B), Vec2(r + bw, B + bh), line);
     _callout->drawLine(Vec2(r + bw - q, B + bh), Vec2(r + bw, B + bh), line);
     _callout->drawLine(Vec2(r + bw, S), Vec2(W - bubbleWidth, S), line);
-    _levelLabel->setAnchorPoint(Vec2(0.5f, 0.5f));
     _levelLabel->setPosition(r + bw / 2, B + bh / 2);
 }
 
@@ -609,13 +610,10 @@ void PowerUIAndTouchLayer::drawGroundMarkers()
         marker->setColor(colourOf(*channels[i]));
         const float ground = channels[i]->groundOffset;
         marker->setPosition(0.0f, ground);
-        const std::string text = groundLabelText(i);
-        if (label->getString() != text)
-            label->setString(text);
+        label->setString(groundLabelText(i)); // an unchanged text does nothing
         const float labelWidth = label->getContentSize().width;
         marker->setContentSize(Size(labelWidth + _groundInsetLeft + _groundInsetRight,
                                     marker->getContentSize().height));
-        label->setAnchorPoint(Vec2(0.5f, 0.5f));
         label->setPosition(_groundInsetLeft + labelWidth / 2, ground + kGroundLabelHeight * marker->getContentSize().height);
         const bool onTop = i == measured;
         marker->setLocalZOrder(onTop ? 3 : i);
@@ -655,9 +653,8 @@ CursorsLayer* PowerUIAndTouchLayer::sceneCursorsLayer()
 
 void PowerUIAndTouchLayer::sendSettings(bool clearHistory)
 {
-    if (SceneServices* scene = SceneServices::running())
-        if (AccessoryCommunicationDelegate* delegate = scene->accessoryDelegate())
-            delegate->requestSettingsChange(true, clearHistory, false);
+    if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
+        delegate->requestSettingsChange(true, clearHistory, false);
 }
 
 void PowerUIAndTouchLayer::updatePreview()

@@ -11,11 +11,11 @@
 #include "DensityImage.h"
 #include "DensitySprite.h"
 #include "LockWithRetry.h"
+#include "ShaderSources.h"
 #include "SpectrumWave.h"
 #include "TraceComputer.h"
 #include "cocos2d/Director.h"
 #include "cocos2d/DrawNode.h"
-#include "cocos2d/FileUtils.h"
 #include "cocos2d/Sprite.h"
 #include "cocos2d/Texture2D.h"
 #include "cocos2d/backend/ProgramState.h"
@@ -115,14 +115,9 @@ void RssiLayer::setUpDensityImage()
     _densitySprite->setPosition(getContentSize().width / 2, getContentSize().height / 2);
     addChild(_densitySprite, -1);
 
-    FileUtils* files = FileUtils::getInstance();
-    const std::string vertexPath = files->fullPathForFilename("shaders/WaterfallShader.vsh");
-    const std::string fragmentPath = files->fullPathForFilename("shaders/DensityShader.fsh");
-    if (vertexPath.empty() || fragmentPath.empty())
-        return;
-    const std::string vertexSource = files->getStringFromFile(vertexPath);
-    const std::string fragmentSource = files->getStringFromFile(fragmentPath);
-    if (vertexSource.empty() || fragmentSource.empty())
+    std::string vertexSource;
+    std::string fragmentSource;
+    if (!readShaderSources("shaders/WaterfallShader.vsh", "shaders/DensityShader.fsh", vertexSource, fragmentSource))
         return;
     _densityProgramState = new (std::nothrow) backend::ProgramState(vertexSource, fragmentSource);
     if (!_densityProgramState)

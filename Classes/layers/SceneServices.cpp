@@ -7,3 +7,9 @@ SceneServices* SceneServices::running()
 {
     return dynamic_cast<SceneServices*>(cocos2d::Director::getInstance()->getRunningScene());
 }
+
+AccessoryCommunicationDelegate* SceneServices::runningAccessoryDelegate()
+{
+    SceneServices* scene = running();
+    return scene ? scene->accessoryDelegate() : nullptr;
+}

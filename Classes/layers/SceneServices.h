@@ -56,6 +56,9 @@ public:
     virtual bool openSiteEvaluationForm() = 0;
 
     static SceneServices* running();
+    // The running scene's accessory delegate; null without such a scene or
+    // delegate.
+    static AccessoryCommunicationDelegate* runningAccessoryDelegate();
 
 protected:
     SceneServices() = default;

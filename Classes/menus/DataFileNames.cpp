@@ -46,8 +46,6 @@ DataFileNames::Check DataFileNames::captureFileName(const std::string& typed, st
         std::copy_if(first, last, std::back_inserter(name), [](char c) { return !isInnerBreak(c); });
     if (name.empty())
         return Check::Empty;
-    if (hasSeparator(name))
-        return Check::Invalid;
     if (!isCaptureFileName(name))
         name += ".db";
     if (!isPlainFileName(name))

@@ -39,7 +39,6 @@ bool DataLogPickerViewMenu::init()
 {
     if (!PickerViewMenu::init())
         return false;
-    _pendingAction = PendingNothing;
     setDataSource(this);
     _buttonsRow = createRow();
     _deleteButton = createButton(localizedString("DATALOG_DELETE_BUTTON"), fontSize());

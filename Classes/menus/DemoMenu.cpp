@@ -42,12 +42,6 @@ const std::vector<int>& offeredSignals(int model)
     return model >= 0 && model < DemoMenu::kModelCount ? kSignals[model] : kNone;
 }
 
-AccessoryCommunicationDelegate* accessoryDelegate()
-{
-    SceneServices* scene = SceneServices::running();
-    return scene ? scene->accessoryDelegate() : nullptr;
-}
-
 } // namespace
 
 // --- rules ---------------------------------------------------------------------------
@@ -244,7 +238,7 @@ void DemoMenu::pickerViewDidClose(PickerViewMenu* picker)
             return;
         atomicStore(demo.demoModel, static_cast<uint8_t>(chosen));
         normalizeSignalType(demo);
-        if (AccessoryCommunicationDelegate* delegate = accessoryDelegate())
+        if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
             delegate->setSessionStep(0);
     } else if (_openPicker == SignalPicker) {
         const int chosen = rowToSignal(model, rows[0]);
@@ -252,7 +246,7 @@ void DemoMenu::pickerViewDidClose(PickerViewMenu* picker)
             return;
         atomicStore(demo.demoSignal, static_cast<uint8_t>(chosen));
         normalizeSignalType(demo);
-        AccessoryCommunicationDelegate* delegate = accessoryDelegate();
+        AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate();
         if (!delegate)
             return;
         // The sub-1-GHz models have recordings per signal.

@@ -39,13 +39,6 @@ void countAction()
     AppState::getInstance()->usageCounters.increment(UsageCounters::SettingsChange);
 }
 
-// The accessory delegate of the running scene, if it has one.
-AccessoryCommunicationDelegate* accessoryDelegate()
-{
-    SceneServices* scene = SceneServices::running();
-    return scene ? scene->accessoryDelegate() : nullptr;
-}
-
 void showAlert(const std::string& title, const std::string& message, const std::string& button)
 {
     if (AlertViewLayer* alert = AlertViewLayer::create(title, message, "", {button}))
@@ -153,7 +146,7 @@ void MenuBar::onSwitchButton(Ref*, ui::Widget::TouchEventType type)
             hasSpectrum =
                 hardware.supportSubGHz || hardware.support_2p4GHz || hardware.support_5GHz || hardware.support_6E;
         }
-        AccessoryCommunicationDelegate* delegate = accessoryDelegate();
+        AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate();
         if (spectrum) {
             if (connected && !hasPower) {
                 showAlert("", localizedString("MENU_BAR_NO_POWER_MODE_ALERT_MSG"), localizedString("ALERTVIEW_OK"));
@@ -200,7 +193,7 @@ void MenuBar::onStatusButton(Ref*, ui::Widget::TouchEventType type)
     if (type != ui::Widget::TouchEventType::ENDED || !AppState::getInstance()->accessoryConnected.load())
         return;
     Application* application = Application::getInstance();
-    AccessoryCommunicationDelegate* delegate = accessoryDelegate();
+    AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate();
     const std::string message = "App Version: " + (application ? application->getVersion() : std::string()) +
                                 "\n" + (delegate ? delegate->hardwareDescription() : std::string());
     showAlert("Hardware Info:", message, "OK");
@@ -279,7 +272,7 @@ void MenuBar::onPauseTouchEnded(Touch* touch)
         state->powerRunState = step.state;
         if (step.countsSingleShot)
             state->usageCounters.increment(UsageCounters::SingleShot);
-        if (AccessoryCommunicationDelegate* delegate = accessoryDelegate()) {
+        if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate()) {
             switch (step.request) {
             case PowerRunControl::Request::Pause:
                 delegate->pauseStreaming();

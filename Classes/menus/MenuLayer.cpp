@@ -216,7 +216,7 @@ void MenuLayer::addTapHandler(ui::Widget* widget, std::function<void()> handler)
 {
     if (!widget || !handler)
         return;
-    widget->addTouchEventListener([handler](Ref*, ui::Widget::TouchEventType type) {
+    widget->addTouchEventListener([handler = std::move(handler)](Ref*, ui::Widget::TouchEventType type) {
         if (type == ui::Widget::TouchEventType::ENDED)
             handler();
     });
@@ -315,24 +315,10 @@ ui::Text* MenuLayer::addLabel(ui::Layout* row, const std::string& text)
     return label;
 }
 
-namespace {
-
-void onTouchEnded(ui::Button* button, std::function<void()> handler)
-{
-    if (!button || !handler)
-        return;
-    button->addTouchEventListener([handler = std::move(handler)](Ref*, ui::Widget::TouchEventType type) {
-        if (type == ui::Widget::TouchEventType::ENDED)
-            handler();
-    });
-}
-
-} // namespace
-
 ui::Button* MenuLayer::addButton(ui::Layout* row, const std::string& title, std::function<void()> handler)
 {
     ui::Button* button = keepNode(createButton(title, _fontSize));
-    onTouchEnded(button, std::move(handler));
+    addTapHandler(button, std::move(handler));
     if (button && row)
         row->addChild(button);
     return button;
@@ -342,7 +328,7 @@ ui::Button* MenuLayer::addSegment(ui::Layout* row, const std::string& title, Seg
                                   std::function<void()> handler)
 {
     ui::Button* segment = keepNode(createSegmentButton(title, position, _fontSize));
-    onTouchEnded(segment, std::move(handler));
+    addTapHandler(segment, std::move(handler));
     if (segment && row)
         row->addChild(segment);
     return segment;

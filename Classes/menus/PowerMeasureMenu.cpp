@@ -90,12 +90,7 @@ void PowerMeasureMenu::openSlotPicker(int slot)
         return;
     _openSlot = slot;
     AppState& app = *AppState::getInstance();
-    if (PickerViewMenu* picker = PickerViewMenu::create()) {
-        picker->setDataSource(this);
-        picker->setDelegate(this);
-        MenuController::getInstance()->pushMenu(picker, Rect::ZERO);
-        picker->selectRows({rowForCode(atomicLoad(app.power_setting.measurementSlots[slot - 1]))});
-    }
+    PickerViewMenu::pushFor(this, this, {rowForCode(atomicLoad(app.power_setting.measurementSlots[slot - 1]))});
     setNeedsRefresh();
     app.usageCounters.increment(UsageCounters::SettingsChange);
 }

@@ -125,17 +125,12 @@ std::vector<unsigned> PowerMenu::externalRows(float decibels)
 void PowerMenu::openPickerFor(Picker which)
 {
     _openPicker = which;
-    PickerViewMenu* picker = PickerViewMenu::create();
-    if (picker) {
-        picker->setDataSource(this);
-        picker->setDelegate(this);
-        MenuController::getInstance()->pushMenu(picker, Rect::ZERO);
-        const CommonSettings& common = AppState::getInstance()->common_settings;
-        if (which == InternalPicker)
-            picker->selectRows({static_cast<unsigned>(attenuationCode(atomicLoad(common.internal_atten_index)))});
-        else
-            picker->selectRows(externalRows(atomicLoad(common.external_atten)));
-    }
+    const CommonSettings& common = AppState::getInstance()->common_settings;
+    if (which == InternalPicker)
+        PickerViewMenu::pushFor(this, this,
+                                {static_cast<unsigned>(attenuationCode(atomicLoad(common.internal_atten_index)))});
+    else
+        PickerViewMenu::pushFor(this, this, externalRows(atomicLoad(common.external_atten)));
     changed();
 }
 
@@ -207,9 +202,8 @@ void PowerMenu::pickerViewDidClose(PickerViewMenu* picker)
         // The settings command carries the step: without it the levels
         // shown would take the new step's calibration while the device
         // kept the old attenuation.
-        if (SceneServices* scene = SceneServices::running())
-            if (AccessoryCommunicationDelegate* delegate = scene->accessoryDelegate())
-                delegate->requestSettingsChange(true, false, false);
+        if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
+            delegate->requestSettingsChange(true, false, false);
     } else if (_openPicker == ExternalPicker) {
         float value = (rows.size() >= 2 ? static_cast<float>(rows[1]) : 0.0f) +
                       (rows.size() >= 3 ? static_cast<float>(rows[2]) * 0.01f : 0.0f);

@@ -79,19 +79,13 @@ Color3B colour(unsigned rgb)
 
 } // namespace
 
-AccessoryCommunicationDelegate* SpectrumMenu::sceneAccessoryDelegate()
-{
-    SceneServices* scene = SceneServices::running();
-    return scene ? scene->accessoryDelegate() : nullptr;
-}
-
 namespace {
 
 // Asks the running scene's accessory delegate to stop, resend the settings
 // (and with `scan` to scan for networks first); nothing without one.
 void requestSettings(bool scan, bool resend, bool clear, bool keepAccessPoints)
 {
-    AccessoryCommunicationDelegate* delegate = SpectrumMenu::sceneAccessoryDelegate();
+    AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate();
     if (!delegate)
         return;
     if (scan)
@@ -649,7 +643,7 @@ void SpectrumMenu::onSsidOnButton()
     if (capabilities().anySsid) {
         // The battery is read again before scanning.
         state->batteryVoltage = std::numeric_limits<float>::quiet_NaN();
-        if (AccessoryCommunicationDelegate* delegate = sceneAccessoryDelegate())
+        if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
             delegate->requestSsidScanNow();
         requestSettings(paneLayout() != 1, true, false, false);
     } else {

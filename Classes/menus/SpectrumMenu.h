@@ -179,8 +179,6 @@ public:
 
     int pickerTag() const { return _pickerTag; }
     const Widgets& widgets() const { return _w; }
-    // The accessory delegate of the running scene; null without one.
-    static AccessoryCommunicationDelegate* sceneAccessoryDelegate();
 
 private:
     SliderRow addSliderRow(const std::string& title, const char* value);

@@ -151,7 +151,7 @@ void SpectrumMenu::pickerViewDidClose(PickerViewMenu* picker)
             break;
         case InternalAttenuationPicker:
             atomicStore(state->common_settings.internal_atten_index, static_cast<uint8_t>(attenuationRow(rows[0])));
-            if (AccessoryCommunicationDelegate* delegate = sceneAccessoryDelegate())
+            if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
                 delegate->requestSettingsChange(true, false, false);
             break;
         case ExternalAttenuationPicker:
@@ -185,6 +185,6 @@ void SpectrumMenu::applyBandChoice(unsigned row)
             scene->setNeedsDataReload();
     }
     // Even the band already set is sent again, with the history cleared.
-    if (AccessoryCommunicationDelegate* delegate = sceneAccessoryDelegate())
+    if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
         delegate->requestSettingsChange(true, true, true);
 }

@@ -291,9 +291,8 @@ void TriggerMenu::changed()
 
 void TriggerMenu::request()
 {
-    if (SceneServices* scene = SceneServices::running())
-        if (AccessoryCommunicationDelegate* delegate = scene->accessoryDelegate())
-            delegate->requestSettingsChange(true, false, false);
+    if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
+        delegate->requestSettingsChange(true, false, false);
 }
 
 bool TriggerMenu::inWatts() const
@@ -304,21 +303,17 @@ bool TriggerMenu::inWatts() const
 void TriggerMenu::openValuePicker(Picker which)
 {
     _openPicker = which;
-    PickerViewMenu* picker = PickerViewMenu::create();
-    if (!picker)
-        return;
-    picker->setDataSource(this);
-    picker->setDelegate(this);
-    MenuController::getInstance()->pushMenu(picker, Rect::ZERO);
     const PowerSettings& power = AppState::getInstance()->power_setting;
+    std::vector<unsigned> rows;
     if (which == DelayPicker)
-        showTimeInPicker(picker, atomicLoad(power.triggerPosition));
+        rows = timeRows(atomicLoad(power.triggerPosition));
     else if (which == HoldoffPicker)
-        showTimeInPicker(picker, atomicLoad(power.triggerHoldoff));
+        rows = timeRows(atomicLoad(power.triggerHoldoff));
     else if (inWatts())
-        showLevelInPicker(picker, dbmToMilliwatt(atomicLoad(power.analogLevel)) * 0.001f, true);
+        rows = levelRows(dbmToMilliwatt(atomicLoad(power.analogLevel)) * 0.001f, true);
     else
-        showLevelInPicker(picker, atomicLoad(power.analogLevel), false);
+        rows = levelRows(atomicLoad(power.analogLevel), false);
+    PickerViewMenu::pushFor(this, this, rows);
 }
 
 // --- picker ----------------------------------------------------------------------
@@ -410,16 +405,6 @@ std::vector<unsigned> TriggerMenu::levelRows(float value, bool watts)
     // The hundredths are cut, not rounded.
     splitValue(std::fabs(value), whole, hundredths);
     return {value >= 0.0f ? 1u : 0u, whole, hundredths, 0};
-}
-
-void TriggerMenu::showTimeInPicker(PickerViewMenu* picker, float seconds)
-{
-    picker->selectRows(timeRows(seconds));
-}
-
-void TriggerMenu::showLevelInPicker(PickerViewMenu* picker, float value, bool watts)
-{
-    picker->selectRows(levelRows(value, watts));
 }
 
 float TriggerMenu::timeFromRows(const std::vector<unsigned>& rows)

@@ -49,8 +49,6 @@ public:
     // in dBm).
     static std::vector<unsigned> timeRows(float seconds);
     static std::vector<unsigned> levelRows(float value, bool inWatts);
-    static void showTimeInPicker(PickerViewMenu* picker, float seconds);
-    static void showLevelInPicker(PickerViewMenu* picker, float value, bool inWatts);
     // The value the wheels' rows stand for: seconds, or a level in dBm
     // (from milliwatts or watts when inWatts; −∞ for a power of 0).
     static float timeFromRows(const std::vector<unsigned>& rows);

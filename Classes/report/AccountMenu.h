@@ -10,6 +10,7 @@
 #include "MenuLayer.h"
 #include "PickerViewDataSource.h"
 #include "PickerViewDelegate.h"
+#include "UtilizationStatistics.h"
 
 class LabelInputMenu;
 class PickerViewMenu;
@@ -32,7 +33,7 @@ public:
     // Which text entry is open.
     enum EditField { EditNone = 0, EditName = 1, EditAddress = 2 };
     // Sweeps the utilization statistics need before they grade a network.
-    static constexpr int kSweepsForGrade = 100;
+    static constexpr int kSweepsForGrade = static_cast<int>(UtilizationStatistics::kWindow);
 
     static AccountMenu* create();
 

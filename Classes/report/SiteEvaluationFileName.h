@@ -3,6 +3,7 @@
 #include <ctime>
 #include <string>
 
+#include "DataFileNames.h"
 #include "SiteEvaluationReport.h"
 
 // The report file's name and the report's date texts.
@@ -16,7 +17,7 @@
 // at a character boundary so that the whole name fits in kMaxFileNameBytes;
 // suffix, stamp and extension stay whole.
 
-constexpr std::size_t kMaxFileNameBytes = 255;
+constexpr std::size_t kMaxFileNameBytes = DataFileNames::kMaxNameBytes;
 
 // "%d/%d/%d %d:%.2d:%.2d %s": month, day, year, the hour on a 12-hour clock
 // (12 for 0 and 12), minute, second, "AM" before noon, else "PM"

@@ -204,7 +204,7 @@ SiteEvaluationPdfWriter::Assets SiteEvaluationPdfWriter::defaultAssets()
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
     return {files->fullPathForFilename(AppConstants::kRegularFontPath),
             files->fullPathForFilename(AppConstants::kBoldFontPath),
-            files->fullPathForFilename(kReportLogo), dataFolderPath() + AppConstants::kTemporaryImageName};
+            files->fullPathForFilename(kReportLogo), reportScreenshotPath()};
 }
 
 bool SiteEvaluationPdfWriter::write(const SiteEvaluationReport& report, const std::string& path,

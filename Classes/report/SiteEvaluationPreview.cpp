@@ -328,7 +328,7 @@ void SiteEvaluationPreview::drawPreview(Node* parent, double scale)
     y -= 20 * s;
 
     // The file is new for every report: read it again, not from the cache.
-    const std::string screenshotPath = dataFolderPath() + AppConstants::kTemporaryImageName;
+    const std::string screenshotPath = reportScreenshotPath();
     Director::getInstance()->getTextureCache()->removeTextureForKey(screenshotPath);
     if (Sprite* screenshot = files->isFileExist(screenshotPath) ? Sprite::create(screenshotPath) : nullptr) {
         const Size c = screenshot->getContentSize();

@@ -16,6 +16,7 @@
 #include "AllStateLocks.h"
 #include "AppState.h"
 #include "AppConstants.h"
+#include "FileStamp.h"
 #include "AtomicAccess.h"
 #include "CursorsLayer.h"
 #include "DataFolders.h"
@@ -38,6 +39,7 @@
 #include "SSIDUtilizationTableLayer.h"
 #include "SiteEvaluationFileName.h"
 #include "SiteEvaluationFill.h"
+#include "SiteEvaluationPaths.h"
 #include "SiteEvaluationPreview.h"
 #include "WallClock.h"
 #include "WaterfallTimeScale.h"
@@ -1005,7 +1007,7 @@ void MainScene::startSiteEvaluationReport()
 void MainScene::fillReportFromScan()
 {
     // Written after the next frame is drawn, while the menus are hidden.
-    utils::captureScreen(nullptr, dataFolderPath() + AppConstants::kTemporaryImageName);
+    utils::captureScreen(nullptr, reportScreenshotPath());
 
     AppState* state = AppState::getInstance();
     SiteEvaluationSources sources;
@@ -1021,9 +1023,7 @@ void MainScene::fillReportFromScan()
 
 void MainScene::openSiteEvaluationPreview()
 {
-    const std::time_t seconds = static_cast<std::time_t>(_clock() / 1000);
-    std::tm local{};
-    localtime_r(&seconds, &local);
+    const std::tm local = localTimeOf(_clock());
     AppState* state = AppState::getInstance();
     bool is2_4GHz = true;
     std::string ssid;
@@ -1041,7 +1041,7 @@ void MainScene::openSiteEvaluationPreview()
     SiteEvaluationPreview* preview = SiteEvaluationPreview::create();
     if (!preview) {
         MenuController::getInstance()->showMenusAndBar();
-        FileUtils::getInstance()->removeFile(dataFolderPath() + AppConstants::kTemporaryImageName);
+        FileUtils::getInstance()->removeFile(reportScreenshotPath());
         if (AlertViewLayer* alert =
                 AlertViewLayer::create(localizedString("SITE_EVALUATION_FAIL_ALERT_TITLE"),
                                        localizedString("SITE_EVALUATION_FAIL_ALERT_MSG"), "",
@@ -1063,7 +1063,7 @@ void MainScene::removeSiteEvaluationPreview(SiteEvaluationPreview* preview)
         _siteEvaluationPreview->autorelease();
         _siteEvaluationPreview = nullptr;
     }
-    FileUtils::getInstance()->removeFile(dataFolderPath() + AppConstants::kTemporaryImageName);
+    FileUtils::getInstance()->removeFile(reportScreenshotPath());
 }
 
 // --- alerts -------------------------------------------------------------------------------
@@ -1139,7 +1139,7 @@ void MainScene::alertViewClickedButton(AlertViewLayer* alert, int index)
     case BuyHardwareAlert:
         if (index == 1)
             if (Application* app = Application::getInstance())
-                app->openURL(kProductPageUrl);
+                app->openURL(AppConstants::kProductPageUrl);
         break;
     case BatteryAlert:
         if (index == 0)

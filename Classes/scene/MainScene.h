@@ -7,7 +7,6 @@
 #include "cocos2d.h"
 
 #include "AlertViewDelegate.h"
-#include "AppConstants.h"
 #include "HistoryFeed.h"
 #include "SceneServices.h"
 #include "SceneLabels.h"
@@ -76,7 +75,6 @@ public:
     static constexpr int kSiteEvaluationPreviewZOrder = 98;
     // Tag of the running site-evaluation sequence.
     static constexpr int kSiteEvaluationSequenceTag = 0x5345;
-    static constexpr const char* kProductPageUrl = AppConstants::kProductPageUrl;
 
     // Autoreleased; null when init fails.
     static MainScene* create();

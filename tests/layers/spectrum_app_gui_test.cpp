@@ -170,10 +170,7 @@ Watched watchProgram(Display* display, const char* writable, Count count, int en
         std::this_thread::sleep_for(kPoll);
     }
     watched.shot.saveIfRequested(name);
-    if (window)
-        programtest::requestClose(display, window);
-    if (programtest::waitForExit(child, kBudget) == -1)
-        programtest::killProgram(child);
+    programtest::closeProgram(display, window, child, kBudget);
     return watched;
 }
 
@@ -267,10 +264,7 @@ TEST(SpectrumApplication, DemoSetSixInTheSplitViewShowsTheWaterfallBelow)
     }
     shot.saveIfRequested("app_demo6_split_waterfall");
 
-    if (window)
-        programtest::requestClose(display, window);
-    if (programtest::waitForExit(child, kBudget) == -1)
-        programtest::killProgram(child);
+    programtest::closeProgram(display, window, child, kBudget);
 
     ASSERT_NE(window, 0u) << "the program's window did not appear";
     EXPECT_GT(coloured, 2000) << "no waterfall colours in the lower pane (" << spectrumEvents(writable)

@@ -87,12 +87,6 @@ protected:
         return button;
     }
 
-    void run(float seconds)
-    {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
-            renderFrame(1.0f / 60.0f);
-    }
-
     Scene* scene = nullptr;
     RecordingOwner* owner = nullptr;
     ui::Button* left = nullptr;
@@ -102,7 +96,7 @@ protected:
 TEST_F(MenusDrawingTest, ThePickerShowsItsBandAndWheelsOverTheDimmedScene)
 {
     clickAt(Vec2(50, 37));
-    run(0.7f);
+    renderFor(0.7f);
     MenuLayer* menu = MenuController::getInstance()->topMenu();
     auto* picker = dynamic_cast<PickerViewMenu*>(menu);
     ASSERT_NE(picker, nullptr);
@@ -152,7 +146,7 @@ TEST_F(MenusDrawingTest, ThePickerShowsItsBandAndWheelsOverTheDimmedScene)
 
     // A touch on the backdrop closes the picker.
     clickAt(Vec2(600, 400));
-    run(0.7f);
+    renderFor(0.7f);
     EXPECT_TRUE(MenuController::getInstance()->menus().empty());
     const fwtest::Pixel after = frame.at(600, 400);
     EXPECT_NEAR(after.r, kSceneColour.r, 3);
@@ -161,7 +155,7 @@ TEST_F(MenusDrawingTest, ThePickerShowsItsBandAndWheelsOverTheDimmedScene)
 TEST_F(MenusDrawingTest, TheTextEntryStaysInsideTheRightEdgeAndTakesTyping)
 {
     clickAt(Vec2(910, 37));
-    run(0.7f);
+    renderFor(0.7f);
     auto* entry = dynamic_cast<LabelInputMenu*>(MenuController::getInstance()->topMenu());
     ASSERT_NE(entry, nullptr);
     EXPECT_TRUE(entry->getPosition().equals(Vec2(960 - 2 - 576, 75)));
@@ -171,7 +165,7 @@ TEST_F(MenusDrawingTest, TheTextEntryStaysInsideTheRightEdgeAndTakesTyping)
     clickAt(boxOrigin + Vec2(box->getContentSize().width / 2, box->getContentSize().height / 2));
     for (char c : std::string(" (north)"))
         director->getOpenGLView()->handleCharInput(static_cast<unsigned>(c));
-    run(0.2f);
+    renderFor(0.2f);
     frame.saveIfRequested("text-entry");
     EXPECT_EQ(entry->text(), "Capture 1 (north)");
 
@@ -189,7 +183,7 @@ TEST_F(MenusDrawingTest, AMenuTallerThanTheScreenScrollsInsideIt)
 {
     RowsMenu* tall = RowsMenu::create(30, 2);
     MenuController::getInstance()->pushMenu(tall, right->getBoundingBox());
-    run(0.7f);
+    renderFor(0.7f);
     EXPECT_FLOAT_EQ(tall->getBoundingBox().getMaxY(), 640);
     // Drag the rows up a little to show the scroll bar moving.
     const Vec2 start(tall->getBoundingBox().getMidX(), 300);
@@ -198,9 +192,9 @@ TEST_F(MenusDrawingTest, AMenuTallerThanTheScreenScrollsInsideIt)
         renderFrame(1.0f / 60.0f);
         menutest::moveTo(start + Vec2(0, 12.0f * i));
     }
-    run(0.3f);
+    renderFor(0.3f);
     menutest::releaseAt(start + Vec2(0, 120));
-    run(1.5f);
+    renderFor(1.5f);
     frame.saveIfRequested("tall-menu");
     EXPECT_GT(tall->scrollView()->getInnerContainerPosition().y,
               tall->scrollView()->getContentSize().height - tall->scrollView()->getInnerContainerSize().height + 60);

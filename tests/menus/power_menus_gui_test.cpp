@@ -34,12 +34,6 @@ protected:
         menutest::resetMenuController();
         WindowFixture::TearDown();
     }
-    void run(float seconds)
-    {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
-            renderFrame(1.0f / 60.0f);
-    }
-
     Scene* scene = nullptr;
 };
 
@@ -55,7 +49,7 @@ TEST_F(PowerMenusDrawingTest, EachMenuShowsItsRows)
     for (const Case& c : {Case{MenuType::Trigger, "trigger_menu", 8}, Case{MenuType::Power, "power_menu", 2},
                           Case{MenuType::PowerMeasure, "power_measure_menu", 6}}) {
         MenuController::getInstance()->openMenu(c.type, Rect(430, 0, 100, 75));
-        run(0.7f);
+        renderFor(0.7f);
         MenuLayer* menu = MenuController::getInstance()->topMenu();
         ASSERT_NE(menu, nullptr) << c.name;
         frame.saveIfRequested(c.name);
@@ -70,6 +64,6 @@ TEST_F(PowerMenusDrawingTest, EachMenuShowsItsRows)
             }
         EXPECT_GT(bright, 100) << c.name;
         MenuController::getInstance()->closeAllMenus();
-        run(0.1f);
+        renderFor(0.1f);
     }
 }

@@ -96,10 +96,7 @@ TEST(SettingsMenuApplication, AScreenshotFromTheSettingsMenuLandsInTheDataFolder
         names = waitForScreenshot(child, folder);
     }
 
-    if (window)
-        programtest::requestClose(display, window);
-    if (programtest::waitForExit(child, kBudget) == -1)
-        programtest::killProgram(child);
+    programtest::closeProgram(display, window, child, kBudget);
 
     ASSERT_NE(window, 0u) << "the program's window did not appear";
     ASSERT_GT(sweeps, 0) << "the demo recorded nothing";

@@ -64,7 +64,7 @@ protected:
         controller = MenuController::getInstance();
         controller->setClock([this] { return now; });
         controller->setScene(scene);
-        run(0.2f);
+        renderFor(0.2f);
     }
 
     void TearDown() override
@@ -76,16 +76,10 @@ protected:
         delegate.reset();
     }
 
-    void run(float seconds)
-    {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
-            renderFrame(1.0f / 60.0f);
-    }
-
     MenuLayer* open(int type)
     {
         controller->openMenu(type, Rect(760, 0, 80, 75));
-        run(0.6f);
+        renderFor(0.6f);
         return controller->topMenu();
     }
 
@@ -141,21 +135,21 @@ TEST_F(SettingsMenusDrawingTest, SettingsAndDemoMenusAreDrawnInsideTheScreen)
     ASSERT_NE(dynamic_cast<SettingsMenu*>(open(MenuType::Settings)), nullptr);
     expectDrawn("settings_menu_spectrum");
     controller->closeAllMenus();
-    run(0.1f);
+    renderFor(0.1f);
 
     app().common_settings.display_mode = 0;
-    run(0.1f);
+    renderFor(0.1f);
     ASSERT_NE(dynamic_cast<SettingsMenu*>(open(MenuType::Settings)), nullptr);
     expectDrawn("settings_menu_power");
     controller->closeAllMenus();
     app().common_settings.display_mode = 1;
-    run(0.1f);
+    renderFor(0.1f);
 
     auto* demo = dynamic_cast<DemoMenu*>(open(MenuType::Demo));
     ASSERT_NE(demo, nullptr);
     expectDrawn("demo_menu");
     click(demo->widgets().hardwareButton);
-    run(0.6f);
+    renderFor(0.6f);
     ASSERT_NE(dynamic_cast<PickerViewMenu*>(controller->topMenu()), nullptr);
     expectDrawn("demo_hardware_picker");
 }
@@ -171,9 +165,9 @@ TEST_F(SettingsMenusDrawingTest, AScreenshotIsOnePngOfTheSceneWithoutTheMenus)
     const fwtest::FramebufferReader withMenu = frame;
     const uint16_t shots = app().usageCounters.value(UsageCounters::Screenshot);
     click(menu->widgets().screenshotButton);
-    run(0.3f);
+    renderFor(0.3f);
     EXPECT_TRUE(pngs().empty() || pngs().size() == 1u);
-    run(0.4f);
+    renderFor(0.4f);
 
     const std::string name = ScreenshotSequence::fileName(localTimeOf(now));
     ASSERT_EQ(pngs(), std::vector<std::string>{name}) << "one PNG, no temporary";
@@ -196,21 +190,21 @@ TEST_F(SettingsMenusDrawingTest, AScreenshotIsOnePngOfTheSceneWithoutTheMenus)
     const std::string first = menutest::readFile(folder + name);
     app().graticule = 0;
     click(menu->widgets().screenshotButton);
-    run(0.7f);
+    renderFor(0.7f);
     EXPECT_EQ(pngs(), std::vector<std::string>{name});
     EXPECT_EQ(menutest::readFile(folder + name), first);
 
     // A second later: a second file.
     now += 1000;
     click(menu->widgets().screenshotButton);
-    run(0.7f);
+    renderFor(0.7f);
     EXPECT_EQ(pngs().size(), 2u);
 
     // The menu closing while the sequence runs takes nothing with it.
     now += 1000;
     click(menu->widgets().screenshotButton);
     controller->closeAllMenus();
-    run(0.7f);
+    renderFor(0.7f);
     EXPECT_EQ(pngs().size(), 3u);
     EXPECT_EQ(controller->menuBar()->expandedPercent(), 100.0f);
 }

@@ -107,10 +107,7 @@ TEST(SpectrumMenuApplication, FiveGigahertzPickedFromTheBarIsSweptAndRecorded)
         after = waitForSweeps(child, writable, BandCode::k5GHz, 10);
     }
 
-    if (window)
-        programtest::requestClose(display, window);
-    if (programtest::waitForExit(child, kBudget) == -1)
-        programtest::killProgram(child);
+    programtest::closeProgram(display, window, child, kBudget);
 
     ASSERT_NE(window, 0u) << "the program's window did not appear";
     ASSERT_GE(before, 10) << "no 2.4 GHz sweeps recorded before the menu was used";

@@ -15,6 +15,7 @@
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "EventRecord.h"
+#include "FileMenuSupport.h"
 #include "HistoryStore.h"
 #include "Localization.h"
 #include "MainScene.h"
@@ -49,16 +50,6 @@ std::size_t accessPointCount()
     return app().accessPoints.size();
 }
 
-// The alerts on the scene now.
-std::vector<AlertViewLayer*> alertsOn(Scene* scene)
-{
-    std::vector<AlertViewLayer*> alerts;
-    for (Node* child : scene->getChildren())
-        if (auto* alert = dynamic_cast<AlertViewLayer*>(child))
-            alerts.push_back(alert);
-    return alerts;
-}
-
 class SpectrumMenuTest : public menutest::SpectrumMenuFixture {
 protected:
     SpectrumMenu* openSpectrumMenu() { return open<SpectrumMenu>(MenuType::Spectrum); }
@@ -72,10 +63,10 @@ public:
     // them fade out.
     void dismissAlerts()
     {
-        for (AlertViewLayer* alert : alertsOn(scene))
+        for (AlertViewLayer* alert : menutest::alertsIn(scene))
             alert->dismissWithButton(0);
         run(0.6f);
-        EXPECT_TRUE(alertsOn(scene).empty());
+        EXPECT_TRUE(menutest::alertsIn(scene).empty());
     }
 
 };
@@ -591,7 +582,7 @@ TEST_F(SpectrumMenuTest, AlertsOfTheScanButtons)
     ASSERT_NE(menu, nullptr);
     tap(menu->widgets().waterfallButton);
     EXPECT_FALSE(scene->isSSIDTableOpen());
-    EXPECT_EQ(alertsOn(scene).size(), 1u);
+    EXPECT_EQ(menutest::alertsIn(scene).size(), 1u);
     dismissAlerts();
     closeMenus();
 
@@ -603,7 +594,7 @@ TEST_F(SpectrumMenuTest, AlertsOfTheScanButtons)
     setHardware([](HardwareInfo& h) { h.supportSsid[0] = h.supportSsid[1] = h.supportSsid[2] = false; });
     resetRequestRecord();
     tap(menu->widgets().ssidOffButton);
-    EXPECT_EQ(alertsOn(scene).size(), 1u);
+    EXPECT_EQ(menutest::alertsIn(scene).size(), 1u);
     EXPECT_EQ(delegate->record().step.load(), 16);
     EXPECT_TRUE(delegate->record().resendSettings.load());
     EXPECT_FALSE(delegate->record().ssidScanMode.load());
@@ -614,5 +605,5 @@ TEST_F(SpectrumMenuTest, AlertsOfTheScanButtons)
     refreshNow(menu);
     tap(menu->widgets().utilizationButton);
     EXPECT_TRUE(scene->isSSIDUtilizationTableOpen());
-    EXPECT_EQ(alertsOn(scene).size(), 1u);
+    EXPECT_EQ(menutest::alertsIn(scene).size(), 1u);
 }

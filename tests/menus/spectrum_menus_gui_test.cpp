@@ -68,12 +68,6 @@ protected:
         delegate.reset();
     }
 
-    void run(float seconds)
-    {
-        for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
-            renderFrame(1.0f / 60.0f);
-    }
-
     void expectDrawn(const char* name)
     {
         menutest::expectMenuDrawn(frame, MenuController::getInstance()->topMenu(), name);
@@ -114,7 +108,7 @@ TEST_F(SpectrumMenusDrawingTest, AColourChoiceRecoloursAPausedDensityImageAtTheN
     renderFrame(0.0f);
     MenuController* controller = MenuController::getInstance();
     controller->setScene(scene);
-    run(0.1f);
+    renderFor(0.1f);
     const int x = 100 + 255;
     const int occupied = 80 + 2 * 128;
     const int counted = 80 + 2 * 60;
@@ -122,7 +116,7 @@ TEST_F(SpectrumMenusDrawingTest, AColourChoiceRecoloursAPausedDensityImageAtTheN
     EXPECT_LE(distance(frame.at(x, counted), 85, 0, 0), 3);
 
     controller->openMenu(MenuType::SpectrumColor, Rect(800, 0, 80, 75));
-    run(0.6f);
+    renderFor(0.6f);
     auto* menu = dynamic_cast<SpectrumColorMenu*>(controller->topMenu());
     ASSERT_NE(menu, nullptr);
     expectDrawn("spectrum_color_menu");
@@ -148,7 +142,7 @@ TEST_F(SpectrumMenusDrawingTest, EachMenuIsDrawnInsideTheScreen)
     renderFrame(0.0f);
     MenuController* controller = MenuController::getInstance();
     controller->setScene(scene);
-    run(0.1f);
+    renderFor(0.1f);
 
     struct Case {
         int type;
@@ -157,24 +151,24 @@ TEST_F(SpectrumMenusDrawingTest, EachMenuIsDrawnInsideTheScreen)
     for (const Case& c : {Case{MenuType::Spectrum, "spectrum_menu"}, Case{MenuType::SpectrumMeasure, "measure_menu"},
                           Case{MenuType::SpectrumColor, "color_menu"}, Case{MenuType::SpectrumCursors, "cursors_menu"}}) {
         controller->openMenu(c.type, Rect(440, 0, 80, 75));
-        run(0.6f);
+        renderFor(0.6f);
         expectDrawn(c.name);
         if (c.type == MenuType::Spectrum) {
             auto* menu = dynamic_cast<SpectrumMenu*>(controller->topMenu());
             ASSERT_NE(menu, nullptr);
             clickAt(middleOf(menu->widgets().bandButton));
-            run(0.6f);
+            renderFor(0.6f);
             ASSERT_NE(dynamic_cast<PickerViewMenu*>(controller->topMenu()), nullptr);
             expectDrawn("band_picker");
         }
         controller->closeAllMenus();
-        run(0.1f);
+        renderFor(0.1f);
     }
 
     // The power view's cursor menu, with its unit types.
     app().common_settings.display_mode = 0;
-    run(0.1f);
+    renderFor(0.1f);
     controller->openMenu(MenuType::SpectrumCursors, Rect(440, 0, 80, 75));
-    run(0.6f);
+    renderFor(0.6f);
     expectDrawn("power_cursors_menu");
 }

@@ -223,4 +223,12 @@ void killProgram(pid_t child)
     waitpid(child, nullptr, 0);
 }
 
+void closeProgram(Display* display, Window window, pid_t child, Clock::duration budget)
+{
+    if (window)
+        requestClose(display, window);
+    if (waitForExit(child, budget) == -1)
+        killProgram(child);
+}
+
 } // namespace programtest

@@ -73,4 +73,8 @@ int waitForExit(pid_t child, Clock::duration budget);
 // Ends a child that is still running (SIGKILL) and reaps it.
 void killProgram(pid_t child);
 
+// Ends a test's program: asks its window to close (when there is one),
+// waits up to `budget` for it to exit, and kills it if it has not.
+void closeProgram(Display* display, Window window, pid_t child, Clock::duration budget);
+
 } // namespace programtest

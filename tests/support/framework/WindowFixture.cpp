@@ -37,6 +37,12 @@ void WindowFixture::renderFrame(float dt)
     director->mainLoop(dt);
 }
 
+void WindowFixture::renderFor(float seconds)
+{
+    for (int i = 0; i < static_cast<int>(seconds * 60); ++i)
+        renderFrame(1.0f / 60.0f);
+}
+
 bool WindowFixture::waitForFrameSize(float width, float height)
 {
     for (int i = 0; i < 100; ++i) {

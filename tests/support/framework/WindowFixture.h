@@ -17,6 +17,8 @@ protected:
     // Steps one frame and reads the framebuffer before the swap.
     // Steps one frame and draws it, whether or not anything changed.
     void renderFrame(float dt = 1.0f / 60.0f);
+    // Draws the whole 60 Hz frames that fit in `seconds`, one by one.
+    void renderFor(float seconds);
     // Waits (for window events, bounded) until the frame size is reached.
     bool waitForFrameSize(float width, float height);
 
