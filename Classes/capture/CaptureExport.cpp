@@ -77,6 +77,8 @@ bool CaptureExport::exportRange(const std::string& source, const std::string& de
 {
     if (CaptureFile::exists(destination) || CaptureFile::samePath(source, destination))
         return false;
+    // The source is attached by its name, which may name a FIFO by now.
+    CaptureFile::refuseFilesThatBlock();
     std::string temporary;
     if (!CaptureFile::createTemporaryBeside(destination, &temporary))
         return false;

@@ -1,8 +1,11 @@
 #include "CaptureFile.h"
 
+#include <sqlite3.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 #include <vector>
 
@@ -11,6 +14,33 @@
 #include <unistd.h>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// SQLite's own open(2), replaced by openChecked.
+using OpenCall = int (*)(const char*, int, int);
+OpenCall sqliteOpen = nullptr;
+
+// SQLite opens its databases and journals (regular files), folders to
+// flush them, and /dev/urandom or /dev/null (character devices). Opening
+// never waits; the flags SQLite asked for are restored on what is kept.
+int openChecked(const char* path, int flags, int mode)
+{
+    const int fd = sqliteOpen(path, flags | O_NONBLOCK, mode);
+    if (fd < 0)
+        return fd;
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !(S_ISREG(info.st_mode) || S_ISDIR(info.st_mode) || S_ISCHR(info.st_mode))) {
+        ::close(fd);
+        errno = ENXIO;
+        return -1;
+    }
+    if (!(flags & O_NONBLOCK))
+        fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
 
 std::string CaptureFile::uri(const std::string& path, bool readOnly)
 {
@@ -91,4 +121,17 @@ void CaptureFile::removeWithJournals(const std::string& path)
 {
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
         unlink((path + suffix).c_str());
+}
+
+void CaptureFile::refuseFilesThatBlock()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] {
+        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+        if (!vfs || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
+            return;
+        sqliteOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
+        if (sqliteOpen)
+            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openChecked));
+    });
 }

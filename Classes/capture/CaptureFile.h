@@ -23,4 +23,15 @@ public:
     // Deletes a database file with its "-journal", "-wal" and "-shm"
     // companions; missing files are no error.
     static void removeWithJournals(const std::string& path);
+
+    // Makes every file SQLite opens in this process go through one check of
+    // the opened descriptor: the file is opened without waiting, and one
+    // that is not a regular file, a folder or a character device (a FIFO,
+    // a socket, a block device) is refused as if it could not be opened.
+    // A FIFO put where a capture file was listed would otherwise hold the
+    // opening thread, and the store's mutex, until something writes into
+    // it; and since SQLite keeps the descriptor that was checked, nothing
+    // can be swapped in between. Idempotent; called before a connection
+    // opens.
+    static void refuseFilesThatBlock();
 };

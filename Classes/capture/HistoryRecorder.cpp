@@ -133,6 +133,7 @@ bool HistoryRecorder::createDatabase(const std::string& path)
 {
     if (d_->connection)
         return false;
+    CaptureFile::refuseFilesThatBlock();
     sqlite3* connection = nullptr;
     if (sqlite3_open_v2(CaptureFile::uri(path, false).c_str(), &connection,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
@@ -154,6 +155,8 @@ bool HistoryRecorder::open(const std::string& path)
 {
     if (d_->connection)
         return false;
+    // The file was listed a moment ago and may have been replaced since.
+    CaptureFile::refuseFilesThatBlock();
     sqlite3* connection = nullptr;
     if (sqlite3_open_v2(CaptureFile::uri(path, true).c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                         nullptr) != SQLITE_OK) {

@@ -7,13 +7,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <limits>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include "AccessoryCommunication.h"
 #include "AlertViewLayer.h"
@@ -499,6 +507,49 @@ TEST_F(HistoryMenuTest, AFileThatDoesNotOpenLeavesLiveAsItWasAndEndsAReplay)
     EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
     expectLive();
     EXPECT_FALSE(state->replayHistory->isOpen());
+}
+
+// A capture listed by the picker and replaced by a FIFO before Select: the
+// open-failed alert at once, without waiting for a writer to the FIFO (a
+// watchdog stands in as one if the open waits, and the test fails).
+TEST_F(HistoryMenuTest, AFifoPutInPlaceOfAListedCaptureIsRefusedWithoutWaiting)
+{
+    const std::string path = saveLiveCapture("swapped.db");
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->openButton());
+    auto* picker = dynamic_cast<FilePickerViewMenu*>(controller->topMenu());
+    ASSERT_NE(picker, nullptr);
+    ASSERT_EQ(picker->files(), std::vector<std::string>{"swapped.db"});
+    ASSERT_EQ(::unlink(path.c_str()), 0);
+    ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+
+    std::mutex mutex;
+    std::condition_variable done;
+    bool opened = false;
+    bool hadToWrite = false;
+    std::thread watchdog([&] {
+        std::unique_lock<std::mutex> lock(mutex);
+        if (done.wait_for(lock, std::chrono::seconds(10), [&] { return opened; }))
+            return;
+        const int writer = ::open(path.c_str(), O_WRONLY | O_NONBLOCK);
+        hadToWrite = writer >= 0;
+        if (writer >= 0)
+            ::close(writer);
+    });
+    choose("swapped.db");
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        opened = true;
+    }
+    done.notify_one();
+    watchdog.join();
+
+    EXPECT_FALSE(hadToWrite) << "the open waited for a writer to the FIFO";
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+    EXPECT_FALSE(state->replayMode.load());
+    EXPECT_FALSE(state->replayHistory->isOpen());
+    EXPECT_FALSE(link->isSuspended());
 }
 
 // Files that are no capture, or hostile ones, opened through the menu and
