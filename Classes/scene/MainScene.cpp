@@ -598,7 +598,12 @@ void MainScene::closeSSIDUtilizationTable()
         _utilizationTable->removeFromParentAndCleanup(true);
         CC_SAFE_RELEASE_NULL(_utilizationTable);
     }
-    AppState::getInstance()->utilizationTableOpen = false;
+    // However the table goes (its close icon, the menu, the other table,
+    // the power view), its selection mode goes with it: left on, it would
+    // hold the access-point list and the grades still.
+    AppState* state = AppState::getInstance();
+    state->utilizationPaused = false;
+    state->utilizationTableOpen = false;
 }
 
 void MainScene::refreshTables()

@@ -19,9 +19,11 @@
 #include "HistoryStore.h"
 #include "Localization.h"
 #include "MainScene.h"
+#include "MenuBar.h"
 #include "MenuController.h"
 #include "PickerViewMenu.h"
 #include "RetryLock.h"
+#include "SSIDUtilizationTableLayer.h"
 #include "SceneFixture.h"
 #include "SpectrumMenu.h"
 #include "SpectrumMenuFixture.h"
@@ -606,4 +608,48 @@ TEST_F(SpectrumMenuTest, AlertsOfTheScanButtons)
     tap(menu->widgets().utilizationButton);
     EXPECT_TRUE(scene->isSSIDUtilizationTableOpen());
     EXPECT_EQ(menutest::alertsIn(scene).size(), 1u);
+}
+
+TEST_F(SpectrumMenuTest, EveryWayOutOfTheUtilizationTableEndsItsSelectionMode)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> leave; // the user's touches
+    };
+    const Case cases[] = {
+        {"its close icon", [this] { tap(scene->utilizationTable()->closeButton()); }},
+        {"the spectrum menu's channel utilization button",
+         [this] {
+             tap(openSpectrumMenu()->widgets().utilizationButton);
+             closeMenus();
+         }},
+        {"the spectrum menu's table button",
+         [this] {
+             tap(openSpectrumMenu()->widgets().ssidTableButton);
+             closeMenus();
+             EXPECT_TRUE(scene->isSSIDTableOpen());
+         }},
+        {"the switch to the power view",
+         [this] {
+             tap(controller->menuBar()->switchButton());
+             run(0.1f);
+             EXPECT_FALSE(app().isSpectrumMode());
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app().common_settings.display_mode = 1;
+        scene->closeSSIDTable();
+        run(0.1f);
+        tap(openSpectrumMenu()->widgets().utilizationButton);
+        closeMenus();
+        SSIDUtilizationTableLayer* table = scene->utilizationTable();
+        ASSERT_NE(table, nullptr);
+        tap(table->topButton()); // EDIT
+        ASSERT_TRUE(app().utilizationPaused.load());
+
+        c.leave();
+        EXPECT_FALSE(scene->isSSIDUtilizationTableOpen());
+        EXPECT_FALSE(app().utilizationPaused.load()) << "the scan results would stand still";
+    }
 }
