@@ -115,6 +115,8 @@ public:
     std::atomic<int32_t> previewTimeIndex{-1};
     std::atomic<bool> ssidTableOpen{false};
     std::atomic<bool> utilizationTableOpen{false};
+    // The utilization table's selection mode (EDIT): the user is choosing
+    // networks, so the list is kept as it is and the grades stand still.
     std::atomic<bool> utilizationPaused{false};
     std::atomic<bool> awaitingData{false};
     std::atomic<bool> inBackground{false};
@@ -128,8 +130,6 @@ public:
     // A layer that handles a touch itself (power readouts, waterfall
     // threshold) holds it; the cursor and access-point layers then decline.
     std::atomic<bool> touchCaptured{false};
-    // The utilization table is choosing access points.
-    std::atomic<bool> utilizationEditing{false};
     std::atomic<bool> reportRequested{false};
     // Channel guide: written by the channel-guide layer (main thread),
     // read by the accessory worker under sweepMutex.

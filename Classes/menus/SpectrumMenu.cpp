@@ -609,7 +609,8 @@ void SpectrumMenu::onWaterfallButton()
 void SpectrumMenu::clearAccessPointList()
 {
     AppState* state = AppState::getInstance();
-    if (state->utilizationEditing.load())
+    // The utilization table is choosing networks from this list.
+    if (state->utilizationPaused.load())
         return;
     {
         RetryLock lock(state->accessPointMutex);

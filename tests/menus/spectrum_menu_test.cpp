@@ -61,6 +61,17 @@ public:
     using SpectrumMenuFixture::choose;
     using SpectrumMenuFixture::tap;
 
+    // Spectrum menu, Channel Utilization, then the table's EDIT.
+    void editUtilizationTable()
+    {
+        tap(openSpectrumMenu()->widgets().utilizationButton);
+        closeMenus();
+        SSIDUtilizationTableLayer* table = scene->utilizationTable();
+        ASSERT_NE(table, nullptr);
+        tap(table->topButton());
+        ASSERT_TRUE(app().utilizationPaused.load());
+    }
+
     // Answers every alert on the scene with its first button and lets
     // them fade out.
     void dismissAlerts()
@@ -130,16 +141,12 @@ TEST_F(SpectrumMenuTest, HandlersWriteTheStateAndAskTheAccessory)
          },
          0},
         {"scan off while the utilization table chooses",
-         [addAccessPoint] {
-             addAccessPoint();
-             app().utilizationEditing = true;
+         [this, addAccessPoint] {
+             editUtilizationTable();
+             addAccessPoint(); // not seen for long: the table's ageing would drop it before EDIT
          },
          tapping([](const W& w) { return w.ssidOffButton; }), Sent::Nothing, false, false, false, false,
-         [] {
-             EXPECT_EQ(accessPointCount(), 1u) << "the list is kept";
-             app().utilizationEditing = false;
-         },
-         0},
+         [] { EXPECT_EQ(accessPointCount(), 1u) << "the list is kept"; }, 0},
         {"scan on",
          [] {
              app().spectrum_settings.ssidScanOn = false;
@@ -157,6 +164,14 @@ TEST_F(SpectrumMenuTest, HandlersWriteTheStateAndAskTheAccessory)
              EXPECT_FALSE(app().batteryScanOffer.load());
          },
          0},
+        {"scan on while the utilization table chooses",
+         [this, addAccessPoint] {
+             editUtilizationTable();
+             addAccessPoint();
+             app().spectrum_settings.ssidScanOn = false;
+         },
+         tapping([](const W& w) { return w.ssidOnButton; }), Sent::SettingsWithScan, true, false, false, true,
+         [] { EXPECT_EQ(accessPointCount(), 1u) << "the list is kept"; }, 0},
         {"scan on in the waterfall layout",
          [] {
              app().spectrum_settings.ssidScanOn = false;
@@ -641,12 +656,7 @@ TEST_F(SpectrumMenuTest, EveryWayOutOfTheUtilizationTableEndsItsSelectionMode)
         app().common_settings.display_mode = 1;
         scene->closeSSIDTable();
         run(0.1f);
-        tap(openSpectrumMenu()->widgets().utilizationButton);
-        closeMenus();
-        SSIDUtilizationTableLayer* table = scene->utilizationTable();
-        ASSERT_NE(table, nullptr);
-        tap(table->topButton()); // EDIT
-        ASSERT_TRUE(app().utilizationPaused.load());
+        editUtilizationTable();
 
         c.leave();
         EXPECT_FALSE(scene->isSSIDUtilizationTableOpen());
