@@ -1,6 +1,7 @@
 // Live capture database: insert rate of 768-bin sweeps, latency of the data
-// step's read of the newest 100 ms, and the time to save one hour out of a
-// 24-hour recording.
+// step's read of the newest 100 ms, the time to save one hour out of a
+// 24-hour recording, and a follower's reads of a burst of events that share
+// one millisecond.
 //
 // The recordings are made through the store itself with a simulated clock:
 // one sweep every 86.4 ms, so that 10^6 sweeps span exactly 24 hours.
@@ -8,6 +9,7 @@
 #include "BandCode.h"
 #include "BenchReference.h"
 #include "BenchScratch.h"
+#include "EventCursor.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
 
@@ -189,6 +191,51 @@ void BM_ReadNewest100msWithoutIndex(benchmark::State& state)
     readNewest(state);
 }
 BENCHMARK(BM_ReadNewest100msWithoutIndex)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
+
+// A burst of `count` 256-bin sweeps, all stamped with one millisecond, read
+// by a follower of the store as the data step follows it: the reads that
+// take the burst in, then ten steps that find nothing new. The cost per
+// event stays flat as the burst grows (linear in its size), and a step
+// that finds nothing costs the same whatever the burst.
+void BM_FollowOneMillisecondBurst(benchmark::State& state)
+{
+    const int64_t count = state.range(0);
+    prepareHardware();
+    HistoryStore store;
+    const std::string path = scratch() + "/burst-" + std::to_string(count) + ".db";
+    store.setClock([] { return kStart; });
+    if (!store.create(path))
+        std::abort();
+    const std::vector<float> levels(256, -70.0f);
+    for (int64_t i = 0; i < count; ++i)
+        store.recordSpectrum(levels.data(), 256, BandCode::k2_4GHz);
+    // The burst and the fresh history's own first event.
+    const size_t expected = store.readEvents(kStart, kStart, false).size();
+
+    double takeInSeconds = 0;
+    double idleSeconds = 0;
+    for (auto _ : state) {
+        EventCursor cursor;
+        size_t read = 0;
+        const auto start = bench_reference::Clock::now();
+        for (size_t got = 1; got > 0; read += got)
+            got = cursor.readNew(store, kStart - 300'000, kStart).size();
+        takeInSeconds += bench_reference::secondsSince(start);
+        if (read != expected)
+            state.SkipWithError("events missing or read twice");
+        const auto idle = bench_reference::Clock::now();
+        for (int step = 0; step < 10; ++step)
+            benchmark::DoNotOptimize(cursor.readNew(store, kStart - 300'000, kStart).size());
+        idleSeconds += bench_reference::secondsSince(idle) / 10;
+    }
+    const double iterations = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["ns_per_event"] = takeInSeconds * 1e9 / iterations / static_cast<double>(count);
+    state.counters["idle_step_us"] = idleSeconds * 1e6 / iterations;
+    store.close();
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(path + suffix);
+}
+BENCHMARK(BM_FollowOneMillisecondBurst)->Arg(37'500)->Arg(75'000)->Arg(150'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

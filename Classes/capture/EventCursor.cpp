@@ -1,38 +1,35 @@
 #include "EventCursor.h"
 
-#include <algorithm>
+#include <limits>
 
 #include "HistoryStore.h"
 
 void EventCursor::restart()
 {
-    nextTimestamp_ = -1;
-    returnedAtLastMillisecond_.clear();
+    started_ = false;
 }
 
 std::vector<EventRecord> EventCursor::readNew(HistoryStore& store, int64_t windowStart, int64_t to)
 {
-    const int64_t lastMillisecond = nextTimestamp_ - 1;
-    const int64_t from = std::max(windowStart, nextTimestamp_ < 0 ? nextTimestamp_ : lastMillisecond);
-    std::vector<EventRecord> events = store.readEvents(from, to, true);
-
-    const std::vector<int64_t> returnedBefore = std::move(returnedAtLastMillisecond_);
-    returnedAtLastMillisecond_.clear();
-    std::vector<EventRecord> fresh;
-    fresh.reserve(events.size());
-    for (EventRecord& event : events) {
-        if (event.timestamp == lastMillisecond &&
-            std::find(returnedBefore.begin(), returnedBefore.end(), event.id) != returnedBefore.end())
-            continue;
-        if (event.timestamp + 1 != nextTimestamp_)
-            returnedAtLastMillisecond_.clear();
-        returnedAtLastMillisecond_.push_back(event.id);
-        nextTimestamp_ = event.timestamp + 1;
-        fresh.push_back(std::move(event));
+    // From the last event returned, unless the window has left it behind.
+    int64_t afterTimestamp = windowStart;
+    int64_t afterId = std::numeric_limits<int64_t>::min();
+    if (started_ && lastTimestamp_ >= windowStart) {
+        afterTimestamp = lastTimestamp_;
+        afterId = lastId_;
     }
-    // Nothing newer came: the ids of that millisecond stay known.
-    if (nextTimestamp_ - 1 == lastMillisecond)
-        returnedAtLastMillisecond_.insert(returnedAtLastMillisecond_.end(), returnedBefore.begin(),
-                                          returnedBefore.end());
-    return fresh;
+    std::vector<EventRecord> events = store.readEventsAfter(afterTimestamp, afterId, to, true);
+    if (!events.empty()) {
+        started_ = true;
+        lastTimestamp_ = events.back().timestamp;
+        lastId_ = events.back().id;
+    }
+    return events;
+}
+
+int64_t EventCursor::nextTimestamp() const
+{
+    if (!started_)
+        return -1;
+    return lastTimestamp_ < std::numeric_limits<int64_t>::max() ? lastTimestamp_ + 1 : lastTimestamp_;
 }

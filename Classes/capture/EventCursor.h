@@ -8,9 +8,10 @@
 class HistoryStore;
 
 // Follows a growing capture store: each read returns the events recorded
-// since the previous one, in id order. The last millisecond read is read
-// again, so an event recorded later within that same millisecond is still
-// found, and the ids already returned there are not returned twice.
+// since the previous one, in (timestamp, id) order. A read goes on from
+// the last event returned, its (millisecond, id): an event recorded later
+// within that same millisecond is still found, and each event is read
+// once, however many share a millisecond.
 //
 // Not thread-safe: one reader owns a cursor.
 class EventCursor {
@@ -22,11 +23,12 @@ public:
     // returned (after a restart: all of them).
     std::vector<EventRecord> readNew(HistoryStore& store, int64_t windowStart, int64_t to);
 
-    // Where the next read starts (ms); -1 before the first event.
-    int64_t nextTimestamp() const { return nextTimestamp_; }
+    // The millisecond after the last event read; -1 before the first one.
+    int64_t nextTimestamp() const;
 
 private:
-    int64_t nextTimestamp_ = -1;
-    // Ids of the events returned at the last millisecond read.
-    std::vector<int64_t> returnedAtLastMillisecond_;
+    bool started_ = false;
+    // The last event returned.
+    int64_t lastTimestamp_ = 0;
+    int64_t lastId_ = 0;
 };

@@ -46,11 +46,15 @@ struct HistoryRecorder::Data {
     int64_t currentAppStateId = 0;
     sqlite3* connection = nullptr;
     Clock clock = defaultClock;
+    // EVENTS rows the event reads went through (eventRowsRead).
+    uint64_t eventRowsRead = 0;
     // Statements of the steady stream (one insert per event, the data
     // step's read every 100 ms), prepared on first use and kept until the
     // connection closes.
     std::unique_ptr<SqlStatement> insertEvent;
     std::unique_ptr<SqlStatement> readEvents[2]; // without, with data
+    std::unique_ptr<SqlStatement> readEventsAtAfter[2];
+    std::unique_ptr<SqlStatement> readEventsLater[2];
     // The step reads the settings and hardware rows its events name.
     std::unique_ptr<SqlStatement> readAppState;
     std::unique_ptr<SqlStatement> readHardwareInfo;
@@ -76,8 +80,9 @@ struct HistoryRecorder::Data {
     void dropStatements()
     {
         insertEvent.reset();
-        for (std::unique_ptr<SqlStatement>& read : readEvents)
-            read.reset();
+        for (auto* reads : {&readEvents, &readEventsAtAfter, &readEventsLater})
+            for (std::unique_ptr<SqlStatement>& read : *reads)
+                read.reset();
         readAppState.reset();
         readHardwareInfo.reset();
     }
@@ -409,22 +414,18 @@ std::string HistoryRecorder::eventsQuerySql(bool withData)
 {
     // Insertion order, not time order: the wall clock can step back. The
     // data column is left out when not asked for, so its pages stay unread.
-    const std::string columns = withData ? CaptureSchema::columnList(Table::Events) : "id, timestamp, event_type, appstate_index";
-    return "SELECT " + columns + " FROM EVENTS WHERE timestamp >= ? AND timestamp <= ? ORDER BY id;";
+    return "SELECT " + eventColumns(withData) + " FROM EVENTS WHERE timestamp >= ? AND timestamp <= ? ORDER BY id;";
 }
 
-std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, bool withData)
+std::string HistoryRecorder::eventColumns(bool withData)
 {
-    std::vector<EventRecord> events;
-    if (!d_->connection)
-        return events;
-    SqlStatement* kept = d_->kept(d_->readEvents[withData ? 1 : 0], eventsQuerySql(withData));
-    if (!kept)
-        return events;
-    SqlStatement& query = *kept;
+    return withData ? CaptureSchema::columnList(Table::Events) : "id, timestamp, event_type, appstate_index";
+}
+
+bool HistoryRecorder::appendEvents(SqlStatement& query, bool withData, std::vector<EventRecord>& events)
+{
     const ResetWhenDone rewind(query);
-    query.bindInt64(1, from);
-    query.bindInt64(2, to);
+    size_t returned = 0;
     const bool complete = query.forEachRow([&] {
         if (query.isNull(0) || query.int64(0) < 0)
             return;
@@ -437,10 +438,58 @@ std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, b
         if (withData)
             event.data = query.blob(4);
         events.push_back(std::move(event));
+        ++returned;
     });
-    if (!complete)
+    d_->eventRowsRead += returned + static_cast<uint64_t>(query.takeFullScanSteps());
+    return complete;
+}
+
+std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, bool withData)
+{
+    std::vector<EventRecord> events;
+    if (!d_->connection)
+        return events;
+    SqlStatement* query = d_->kept(d_->readEvents[withData ? 1 : 0], eventsQuerySql(withData));
+    if (!query)
+        return events;
+    query->bindInt64(1, from);
+    query->bindInt64(2, to);
+    if (!appendEvents(*query, withData, events))
         events.clear(); // a damaged file gives nothing rather than a part
     return events;
+}
+
+std::vector<EventRecord> HistoryRecorder::readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to,
+                                                          bool withData)
+{
+    std::vector<EventRecord> events;
+    if (!d_->connection)
+        return events;
+    const int slot = withData ? 1 : 0;
+    // Two seeks on the timestamp index (which holds the id as well): the
+    // rest of the millisecond read last, then the later ones. A single
+    // (timestamp, id) comparison would walk that whole millisecond again.
+    SqlStatement* rest = d_->kept(d_->readEventsAtAfter[slot],
+                                  "SELECT " + eventColumns(withData) +
+                                      " FROM EVENTS WHERE timestamp = ? AND id > ? AND timestamp <= ? ORDER BY id;");
+    SqlStatement* later = d_->kept(d_->readEventsLater[slot],
+                                   "SELECT " + eventColumns(withData) +
+                                       " FROM EVENTS WHERE timestamp > ? AND timestamp <= ? ORDER BY timestamp, id;");
+    if (!rest || !later)
+        return events;
+    rest->bindInt64(1, afterTimestamp);
+    rest->bindInt64(2, afterId);
+    rest->bindInt64(3, to);
+    later->bindInt64(1, afterTimestamp);
+    later->bindInt64(2, to);
+    if (!appendEvents(*rest, withData, events) || !appendEvents(*later, withData, events))
+        events.clear();
+    return events;
+}
+
+uint64_t HistoryRecorder::eventRowsRead() const
+{
+    return d_->eventRowsRead;
 }
 
 StoredAppState HistoryRecorder::readAppState(int64_t id)

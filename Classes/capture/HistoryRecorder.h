@@ -12,6 +12,7 @@
 
 struct AccessPoint;
 struct HardwareInfo;
+class SqlStatement;
 
 // The owner of one capture database's SQLite connection and of every SQL
 // text of the capture database. Not thread-safe: HistoryStore serialises
@@ -70,6 +71,16 @@ public:
     // Events with from <= timestamp <= to, in insertion order. The data
     // bytes are copied only when withData is set.
     std::vector<EventRecord> readEvents(int64_t from, int64_t to, bool withData);
+    // The events after the position (afterTimestamp, afterId) up to `to`,
+    // in (timestamp, id) order: those of afterTimestamp with a larger id,
+    // then those with afterTimestamp < timestamp <= to. A reader that goes
+    // on from the last event it got reads each event once, however many
+    // share a millisecond.
+    std::vector<EventRecord> readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to, bool withData);
+    // EVENTS rows that the event reads have gone through on this recorder:
+    // the rows they returned, and those a read without a usable index
+    // stepped over.
+    uint64_t eventRowsRead() const;
     StoredAppState readAppState(int64_t id);
     StoredHardwareInfo readHardwareInfo(int64_t id);
     int64_t latestEventTimestamp();
@@ -100,6 +111,10 @@ private:
     struct Data;
 
     int execute(const std::string& sql);
+    static std::string eventColumns(bool withData);
+    // Steps a bound event query to its end, appending its rows; false when
+    // it failed on the way.
+    bool appendEvents(SqlStatement& query, bool withData, std::vector<EventRecord>& events);
     int insertHardwareRow(const HardwareInfo& info);
     void writeFreshHistory();
     void recordEvent(uint8_t eventType, const std::vector<uint8_t>& blob);

@@ -182,6 +182,20 @@ std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool
     return d_->recorder ? d_->recorder->readEvents(from, to, withData) : std::vector<EventRecord>();
 }
 
+std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to,
+                                                      bool withData)
+{
+    RetryLock lock(d_->mutex);
+    return d_->recorder ? d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData)
+                        : std::vector<EventRecord>();
+}
+
+uint64_t HistoryStore::eventRowsRead()
+{
+    RetryLock lock(d_->mutex);
+    return d_->recorder ? d_->recorder->eventRowsRead() : 0;
+}
+
 StoredAppState HistoryStore::readAppState(int64_t id)
 {
     RetryLock lock(d_->mutex);

@@ -58,6 +58,10 @@ public:
     void recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records);
 
     std::vector<EventRecord> readEvents(int64_t from, int64_t to, bool withData);
+    // HistoryRecorder::readEventsAfter.
+    std::vector<EventRecord> readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to, bool withData);
+    // HistoryRecorder::eventRowsRead of the open database; 0 when closed.
+    uint64_t eventRowsRead();
     StoredAppState readAppState(int64_t id);
     StoredHardwareInfo readHardwareInfo(int64_t id);
     // -1 when closed or empty.

@@ -22,6 +22,11 @@ bool SqlStatement::ok() const
     return status_ == SQLITE_OK;
 }
 
+int SqlStatement::takeFullScanSteps()
+{
+    return statement_ ? sqlite3_stmt_status(statement_, SQLITE_STMTSTATUS_FULLSCAN_STEP, 1) : 0;
+}
+
 void SqlStatement::noteBind(int result)
 {
     if (status_ == SQLITE_OK && result != SQLITE_OK)

@@ -59,6 +59,11 @@ public:
         return result == SQLITE_DONE_CODE;
     }
 
+    // Rows that the statement's full-table scans have stepped over since
+    // the previous call (SQLite's count, taken and cleared): what a query
+    // without a usable index cost beyond the rows it returned.
+    int takeFullScanSteps();
+
     bool isNull(int column) const;
     int64_t int64(int column) const;
     double real(int column) const;

@@ -89,6 +89,30 @@ TEST_F(FeedTest, ASweepRecordedLaterInTheLastMillisecondReadIsAppliedOnce)
     EXPECT_EQ(column(store, 0), (std::vector<float>{-60.0f, -70.0f, -80.0f}));
 }
 
+// A burst of sweeps stamped with one millisecond: every step after the one
+// that applied them reads no row again, and a late sweep of that
+// millisecond is the one row read.
+TEST_F(FeedTest, SweepsSharingAMillisecondAreEachReadOnce)
+{
+    constexpr int kBurst = 2000;
+    clock.advance(100);
+    for (int i = 0; i < kBurst; ++i)
+        recordSweep(-60, 8);
+    step();
+    const SweepStore& store = state().sweepStore2_4GHz;
+    ASSERT_EQ(store.recordCount(), static_cast<size_t>(kBurst));
+
+    const uint64_t before = live().eventRowsRead();
+    for (int i = 0; i < 3; ++i)
+        step();
+    EXPECT_EQ(live().eventRowsRead(), before) << "the millisecond was read again";
+    recordSweep(-70, 8);
+    step();
+    EXPECT_EQ(live().eventRowsRead(), before + 1);
+    EXPECT_EQ(store.recordCount(), static_cast<size_t>(kBurst + 1));
+    EXPECT_EQ(store.record(kBurst).levels[0], -70.0f);
+}
+
 TEST_F(FeedTest, TracesClearedBetweenTwoSweepsKeepsOnlyTheSecond)
 {
     clock.advance(100);
