@@ -190,16 +190,27 @@ void MenuLayer::setFixedLabelWidth(ui::Text* label, float width)
 {
     if (!label)
         return;
-    label->ignoreContentAdaptWithSize(false);
-    // As tall as the text wrapped at that width, so that a title longer
-    // than its column takes a second line instead of running into the
-    // next widget.
-    float height = label->getContentSize().height;
+    // One line as tall as the text's own: a text wider than its column
+    // (long titles, wide scripts) is drawn smaller rather than broken over
+    // a second line, which in scripts without spaces would split a word.
+    const float height = label->getVirtualRendererSize().height;
     if (auto* renderer = dynamic_cast<Label*>(label->getVirtualRenderer())) {
-        renderer->setDimensions(width, 0.0f);
-        height = renderer->getContentSize().height;
+        renderer->setOverflow(Label::Overflow::SHRINK);
+        renderer->setVerticalAlignment(TextVAlignment::CENTER);
     }
-    label->setContentSize(Size(width, height));
+    label->setTextAreaSize(Size(width, height));
+}
+
+void MenuLayer::fitButtonTitle(ui::Button* button)
+{
+    Label* title = button ? button->getTitleRenderer() : nullptr;
+    if (!title)
+        return;
+    // The room a title has is what a button sized to it adds around it; a
+    // longer title is drawn smaller on its one line, centred.
+    title->setOverflow(Label::Overflow::SHRINK);
+    title->setHorizontalAlignment(TextHAlignment::CENTER);
+    title->setDimensions(std::max(0.0f, button->getContentSize().width - button->getTitleFontSize()), 0.0f);
 }
 
 void MenuLayer::setWidgetMargin(ui::Widget* widget, const ui::Margin& margin)
@@ -442,6 +453,9 @@ void MenuLayer::relayout()
         Node* child = rowNodes.at(i);
         if (auto* row = dynamic_cast<ui::Layout*>(child)) {
             layoutRow(row);
+            for (Node* widget : row->getChildren())
+                if (auto* button = dynamic_cast<ui::Button*>(widget))
+                    fitButtonTitle(button);
             row->setContentSize(measureLayout(row));
             row->forceDoLayout();
         }
@@ -647,6 +661,8 @@ void MenuLayer::setButtonFontSize(ui::Button* button, float fontSize, bool padde
     if (!button)
         return;
     button->setTitleFontSize(fontSize);
+    // Measured at its natural size, not in the room an earlier width left.
+    button->getTitleRenderer()->setDimensions(0.0f, 0.0f);
     const Size label = button->getTitleRenderer()->getContentSize();
     const float extra = padded ? buttonExtraHeight(currentLayoutMode()) : 0.0f;
     button->setContentSize(Size(label.width + fontSize, label.height + extra));

@@ -69,8 +69,9 @@ public:
     // gives each the menu's font size; a button is sized to its title plus
     // (fontSize, buttonExtraHeight).
     virtual void layoutRow(cocos2d::ui::Layout* row);
-    // Sizes the scroll view inside the padding, lays out every row, hangs
-    // the rows from the top of the view, and switches bounce and scroll bar
+    // Sizes the scroll view inside the padding, lays out every row (and
+    // fits its buttons' titles to their widths), hangs the rows from the
+    // top of the view, and switches bounce and scroll bar
     // on only when the rows are taller than the view.
     virtual void relayout();
     // Brings the widgets up to date; empty in the base.
@@ -177,9 +178,15 @@ public:
     static float widthForLayout(int layoutMode, float fraction0, float fraction1, float fraction2, float points3);
     // The width a fresh label of `text` in the menu font takes.
     static float naturalTextWidth(const std::string& text, float fontSize);
-    // A label that keeps `width` whatever its text (it stops adapting its
-    // size to the text), as tall as its text wrapped at that width.
+    // A label that keeps `width` and its one line whatever its text (it
+    // stops adapting its size to the text): a text that does not fit is
+    // drawn smaller.
     static void setFixedLabelWidth(cocos2d::ui::Text* label, float width);
+    // The button's title stays on one line inside the button (less the
+    // room a button sized to its title adds): a title that does not fit is
+    // drawn smaller, now and after any later change of text. relayout()
+    // does it for every button of a row once the row is laid out.
+    static void fitButtonTitle(cocos2d::ui::Button* button);
     // The margins of a factory widget in its row (layoutRow sets them to
     // the item spacing; segments of one control touch).
     static void setWidgetMargin(cocos2d::ui::Widget* widget, const cocos2d::ui::Margin& margin);

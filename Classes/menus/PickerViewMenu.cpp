@@ -247,8 +247,7 @@ ui::ListView* PickerViewMenu::makeWheel(unsigned component, float x, float width
         // A title wider than the wheel (long names in wide scripts) is
         // drawn smaller on its one line rather than wrapped over the next
         // row.
-        static_cast<Label*>(label->getVirtualRenderer())->setOverflow(Label::Overflow::SHRINK);
-        label->setTextAreaSize(Size(width, labelHeight));
+        setFixedLabelWidth(label, width);
         ui::Widget* item = ui::Widget::create();
         item->setCascadeOpacityEnabled(true);
         item->setContentSize(Size(width, labelHeight));

@@ -1,5 +1,6 @@
 #include "MenuFixture.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "AppState.h"
@@ -58,6 +59,36 @@ void clickAt(const Vec2& point)
 {
     pressAt(point);
     releaseAt(point);
+}
+
+namespace {
+
+ui::ScrollView* enclosingScrollView(Node* node)
+{
+    for (Node* n = node ? node->getParent() : nullptr; n; n = n->getParent())
+        if (auto* view = dynamic_cast<ui::ScrollView*>(n))
+            return view;
+    return nullptr;
+}
+
+} // namespace
+
+void scrollIntoView(ui::Widget* widget)
+{
+    ui::ScrollView* view = enclosingScrollView(widget);
+    if (!view)
+        return;
+    const Rect visible(view->convertToWorldSpace(Vec2::ZERO), view->getContentSize());
+    const Size size = widget->getContentSize();
+    const Vec2 point = widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
+    if (point.y >= visible.getMinY() && point.y <= visible.getMaxY())
+        return;
+    // Scroll by the distance to the view's middle, within the container's
+    // range.
+    const float shift = visible.getMidY() - point.y;
+    const float lowest = view->getContentSize().height - view->getInnerContainerSize().height;
+    const Vec2 position = view->getInnerContainerPosition();
+    view->setInnerContainerPosition(Vec2(position.x, std::clamp(position.y + shift, lowest, 0.0f)));
 }
 
 void MenuFixture::SetUp()

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "cocos2d.h"
+#include "ui/CocosGUI.h"
 
 class MenuController;
 
@@ -21,6 +22,9 @@ void pressAt(const cocos2d::Vec2& point);
 void moveTo(const cocos2d::Vec2& point);
 void releaseAt(const cocos2d::Vec2& point);
 void clickAt(const cocos2d::Vec2& point);
+// Scrolls the widget's menu so that the widget's middle is in view, when it
+// is not.
+void scrollIntoView(cocos2d::ui::Widget* widget);
 
 class MenuFixture : public ::testing::Test {
 protected:

@@ -96,40 +96,12 @@ void SpectrumMenuFixture::refreshNow(MenuLayer* menu)
     step(1.0f / 60.0f);
 }
 
-namespace {
-
-ui::ScrollView* enclosingScrollView(Node* node)
-{
-    for (Node* n = node ? node->getParent() : nullptr; n; n = n->getParent())
-        if (auto* view = dynamic_cast<ui::ScrollView*>(n))
-            return view;
-    return nullptr;
-}
-
-Vec2 middleOf(Node* node)
-{
-    const Size size = node->getContentSize();
-    return node->convertToWorldSpace(Vec2(size.width / 2, size.height / 2));
-}
-
-} // namespace
-
 void SpectrumMenuFixture::tap(ui::Widget* widget)
 {
     ASSERT_NE(widget, nullptr);
-    if (ui::ScrollView* view = enclosingScrollView(widget)) {
-        const Rect visible(view->convertToWorldSpace(Vec2::ZERO), view->getContentSize());
-        const Vec2 point = middleOf(widget);
-        if (point.y < visible.getMinY() || point.y > visible.getMaxY()) {
-            // Scroll by the distance to the view's middle, within the
-            // container's range.
-            const float shift = visible.getMidY() - point.y;
-            const float lowest = view->getContentSize().height - view->getInnerContainerSize().height;
-            const Vec2 position = view->getInnerContainerPosition();
-            view->setInnerContainerPosition(Vec2(position.x, std::clamp(position.y + shift, lowest, 0.0f)));
-        }
-    }
-    clickAt(middleOf(widget));
+    scrollIntoView(widget);
+    const Size size = widget->getContentSize();
+    clickAt(widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
     step(1.0f / 60.0f);
 }
 

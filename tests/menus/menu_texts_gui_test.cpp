@@ -1,0 +1,338 @@
+// Every text of the bar and of every menu, laid out in English and in
+// Japanese, in the start window and in the smallest one: each is drawn on
+// one line inside its box (a button's title inside the button, a text
+// inside its own width) and every widget inside its menu's width. The
+// menus are opened from the bar's places and, for the menus they push, by
+// taps on their buttons. Each case runs in a process of its own (ctest's
+// way), since the text table is loaded once per process in the language of
+// its locale.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "AccessoryCommunicationDelegate.h"
+#include "AppState.h"
+#include "FileMenuSupport.h"
+#include "HistoryMenu.h"
+#include "IdleApplication.h"
+#include "Localization.h"
+#include "MainScene.h"
+#include "MenuBar.h"
+#include "MenuController.h"
+#include "MenuFixture.h"
+#include "MenuLayer.h"
+#include "MenuType.h"
+#include "RetryLock.h"
+#include "SceneFixture.h"
+#include "SettingsMenu.h"
+#include "SpectrumMeasureMenu.h"
+#include "SpectrumMenu.h"
+#include "SpectrumMenuFixture.h"
+#include "WallClock.h"
+#include "WindowFixture.h"
+
+using namespace cocos2d;
+
+namespace {
+
+AppState& app()
+{
+    return *AppState::getInstance();
+}
+
+struct Language {
+    const char* locale;
+    // A text of the table in that language, to tell the table loaded.
+    const char* realTimeButton;
+};
+
+struct Case {
+    Language language;
+    int width;
+    int height;
+};
+
+std::string caseName(const Case& c)
+{
+    return std::string(c.language.locale).substr(0, 2) + "_" + std::to_string(c.width) + "x" + std::to_string(c.height);
+}
+
+void PrintTo(const Case& c, std::ostream* out)
+{
+    *out << caseName(c);
+}
+
+// Drawn text may pass its box by rounding only.
+constexpr float kTolerance = 0.5f;
+
+// The width the text is drawn at: its widest line, after shrinking and
+// scaling.
+float drawnWidth(const Label* label)
+{
+    float widest = 0.0f;
+    for (float width : label->getTextLayout().getLineWidths())
+        widest = std::max(widest, width);
+    return widest * label->getTextLayout().getScale() * label->getScaleX();
+}
+
+bool shown(const Node* node)
+{
+    for (; node; node = node->getParent())
+        if (!node->isVisible())
+            return false;
+    return true;
+}
+
+Rect worldBox(const Node* node)
+{
+    const Size size = node->getContentSize();
+    const Vec2 low = node->convertToWorldSpace(Vec2::ZERO);
+    const Vec2 high = node->convertToWorldSpace(Vec2(size.width, size.height));
+    return Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+}
+
+// Texts of `node` and its descendants that do not fit, and widgets outside
+// `bounds` (unless it is empty): one line each, in "where: text" form.
+void collectMisfits(Node* node, const Rect& bounds, const std::string& where, std::set<std::string>& out)
+{
+    if (!shown(node))
+        return;
+    auto report = [&](const std::string& text, const std::string& what) {
+        out.insert(where + ": \"" + text + "\" " + what);
+    };
+    auto checkLines = [&](const Label* label) {
+        const std::string& text = label->getString();
+        const int explicitLines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
+        if (label->getStringNumLines() > explicitLines)
+            report(text, "breaks over " + std::to_string(label->getStringNumLines()) + " lines");
+    };
+    if (auto* button = dynamic_cast<ui::Button*>(node)) {
+        const Label* title = button->getTitleRenderer();
+        if (title && !title->getString().empty()) {
+            checkLines(title);
+            const float width = drawnWidth(title);
+            if (width > button->getContentSize().width + kTolerance) {
+                std::ostringstream what;
+                what << "is " << width << " wide in a button of " << button->getContentSize().width;
+                report(title->getString(), what.str());
+            }
+        }
+    } else if (auto* text = dynamic_cast<ui::Text*>(node)) {
+        const auto* label = dynamic_cast<const Label*>(text->getVirtualRenderer());
+        if (label && !label->getString().empty()) {
+            checkLines(label);
+            const float width = drawnWidth(label);
+            if (width > text->getContentSize().width + kTolerance) {
+                std::ostringstream what;
+                what << "is " << width << " wide in a box of " << text->getContentSize().width;
+                report(label->getString(), what.str());
+            }
+        }
+    }
+    if (auto* widget = dynamic_cast<ui::Widget*>(node); widget && !bounds.size.equals(Size::ZERO)) {
+        const Rect box = worldBox(widget);
+        if (box.getMinX() < bounds.getMinX() - kTolerance || box.getMaxX() > bounds.getMaxX() + kTolerance) {
+            std::string name = widget->getName();
+            if (auto* button = dynamic_cast<ui::Button*>(widget))
+                name = button->getTitleText();
+            else if (auto* text = dynamic_cast<ui::Text*>(widget))
+                name = text->getString();
+            std::ostringstream what;
+            what << "spans x " << box.getMinX() << " to " << box.getMaxX() << ", outside " << bounds.getMinX()
+                 << " to " << bounds.getMaxX();
+            if (!name.empty())
+                report(name, what.str());
+        }
+    }
+    for (Node* child : node->getChildren())
+        collectMisfits(child, bounds, where, out);
+}
+
+class MenuTextsTest : public fwtest::WindowFixture, public ::testing::WithParamInterface<Case> {
+protected:
+    void SetUp() override
+    {
+        // Before the text table is first asked for.
+        setenv("LC_ALL", GetParam().language.locale, 1);
+        application = std::make_unique<IdleApplication>();
+        WindowFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_EQ(localizedString("SPECTRUM_MENU_MODE_REAL_BUTTON"), GetParam().language.realTimeButton)
+            << "the text table was loaded in another language before this case chose its own";
+        menutest::prepareDirectorForMenus();
+        scenetest::resetAppState(nowMilliseconds());
+        {
+            RetryLock lock(app().sweepMutex);
+            app().hardwareInfo = menutest::SpectrumMenuFixture::fullHardware();
+        }
+        delegate = std::make_unique<AccessoryCommunicationDelegate>();
+        delegate->stopWorker();
+        if (GetParam().width != 960 || GetParam().height != 640) {
+            view->setWindowSize(GetParam().width, GetParam().height);
+            ASSERT_TRUE(waitForFrameSize(GetParam().width, GetParam().height));
+        }
+    }
+
+    void TearDown() override
+    {
+        menutest::resetMenuController();
+        app().accessoryConnected = false;
+        WindowFixture::TearDown();
+        delegate.reset();
+    }
+
+    // A fresh main scene in the application's current state; checks its
+    // bar.
+    void startScene(const std::string& what)
+    {
+        menutest::resetMenuController();
+        // The scene it replaces would wait for a connected accessory to go.
+        const bool connected = app().accessoryConnected.load();
+        app().accessoryConnected = false;
+        MainScene* scene = MainScene::create();
+        scene->setAccessoryDelegate(delegate.get());
+        director->runWithScene(scene);
+        renderFrame(0.0f);
+        app().accessoryConnected = connected;
+        MenuController::getInstance()->setScene(scene);
+        settle();
+        frame.saveIfRequested(name(what));
+        collectMisfits(MenuController::getInstance()->menuBar(), Rect::ZERO, what, misfits);
+    }
+
+    std::string name(const std::string& what) const { return caseName(GetParam()) + "_" + what; }
+
+    // The texts of the menu on top that do not fit; saves the frame.
+    void check(const std::string& what)
+    {
+        MenuLayer* menu = MenuController::getInstance()->topMenu();
+        ASSERT_NE(menu, nullptr) << what;
+        frame.saveIfRequested(name(what));
+        // Inside the menu, and the menu inside the window.
+        const Rect window(Vec2::ZERO, director->getVisibleSize());
+        Rect bounds = menu->getBoundingBox();
+        bounds.origin.x = std::max(bounds.getMinX(), window.getMinX());
+        bounds.size.width = std::min(menu->getBoundingBox().getMaxX(), window.getMaxX()) - bounds.origin.x;
+        collectMisfits(menu, bounds, what, misfits);
+    }
+
+    void open(int type, const std::string& what)
+    {
+        MenuController::getInstance()->openMenu(type, Rect(440, 0, 80, 75));
+        settle();
+        check(what);
+    }
+
+    // Taps a widget of the top menu (scrolled into view first) and checks
+    // the menu it pushes.
+    void push(ui::Widget* widget, const std::string& what)
+    {
+        ASSERT_NE(widget, nullptr) << what;
+        menutest::scrollIntoView(widget);
+        const Size size = widget->getContentSize();
+        menutest::clickAt(widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+        settle();
+        check(what);
+    }
+
+    void closeMenus()
+    {
+        MenuController::getInstance()->closeAllMenus();
+        renderFrame();
+    }
+
+    // Past the menus' fades: one long frame, then one drawn as usual.
+    void settle()
+    {
+        renderFrame(0.6f);
+        renderFrame();
+    }
+
+    std::unique_ptr<IdleApplication> application;
+    std::unique_ptr<AccessoryCommunicationDelegate> delegate;
+    // Each once, though a menu opened twice shows it again.
+    std::set<std::string> misfits;
+};
+
+TEST_P(MenuTextsTest, EveryTextFitsOnOneLineInsideItsBox)
+{
+    // The spectrum view with an accessory that has every row: attenuation,
+    // scanning, the cursors on.
+    app().accessoryConnected = true;
+    app().common_settings.display_mode = 1;
+    app().spectrum_settings.paneLayout = 0;
+    app().cursors.on = 1;
+    startScene("bar");
+    struct Opened {
+        int type;
+        const char* what;
+    };
+    for (const Opened& o : {Opened{MenuType::SpectrumColor, "colour"}, Opened{MenuType::SpectrumCursors, "cursors"}}) {
+        open(o.type, o.what);
+        closeMenus();
+    }
+    // The others with the menus they push, with a file of each kind to list.
+    const std::string folder = menutest::freshDataFolder();
+    menutest::writeFile(folder + "run.db", "x");
+    menutest::writeFile(folder + "Trevalo_20240101_120000.csv", "x");
+    auto top = [] { return MenuController::getInstance()->topMenu(); };
+    open(MenuType::Spectrum, "spectrum");
+    push(dynamic_cast<SpectrumMenu*>(top())->widgets().bandButton, "band_picker");
+    closeMenus();
+    open(MenuType::SpectrumMeasure, "measure");
+    push(dynamic_cast<SpectrumMeasureMenu*>(top())->widgets().siteEvaluationButton, "site_evaluation_form");
+    closeMenus();
+    open(MenuType::Settings, "settings");
+    push(dynamic_cast<SettingsMenu*>(top())->widgets().manageFilesButton, "file_manager");
+    closeMenus();
+    open(MenuType::History, "history");
+    push(dynamic_cast<HistoryMenu*>(top())->openButton(), "capture_picker");
+    closeMenus();
+    // Last: closed without a name, it leaves an alert over the scene.
+    open(MenuType::History, "history");
+    push(dynamic_cast<HistoryMenu*>(top())->saveButton(), "capture_name");
+    closeMenus();
+
+    // The power view, its trigger menu in both of its forms.
+    app().common_settings.display_mode = 0;
+    for (uint8_t form : {1, 0}) {
+        app().power_setting.triggerAuto = form;
+        app().power_setting.triggerPower = form;
+        startScene(form ? "power_bar" : "power_bar_normal");
+        for (const Opened& o : {Opened{MenuType::Power, "power"}, Opened{MenuType::PowerMeasure, "power_measure"},
+                                Opened{MenuType::Trigger, "trigger"}, Opened{MenuType::SpectrumCursors, "power_cursors"},
+                                Opened{MenuType::Settings, "power_settings"}}) {
+            open(o.type, o.what + std::string(form ? "" : "_normal"));
+            closeMenus();
+        }
+    }
+
+    // Without an accessory: the demo menu.
+    app().accessoryConnected = false;
+    app().common_settings.display_mode = 1;
+    startScene("demo_bar");
+    open(MenuType::Demo, "demo");
+    closeMenus();
+
+    std::string list;
+    for (const std::string& misfit : misfits)
+        list += "\n  " + misfit;
+    EXPECT_TRUE(misfits.empty()) << "texts that do not fit:" << list;
+}
+
+const Language kEnglish{"en_US.UTF-8", "Real Time"};
+const Language kJapanese{"ja_JP.UTF-8", "\xe3\x83\xaa\xe3\x82\xa2\xe3\x83\xab\xe3\x82\xbf\xe3\x82\xa4\xe3\x83\xa0"};
+
+INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, MenuTextsTest,
+                         ::testing::Values(Case{kEnglish, 960, 640}, Case{kJapanese, 960, 640},
+                                           Case{kEnglish, 580, 320}, Case{kJapanese, 580, 320}),
+                         [](const ::testing::TestParamInfo<Case>& info) { return caseName(info.param); });
+
+} // namespace
