@@ -327,6 +327,8 @@ bool PowerUIAndTouchLayer::init()
 
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(false);
+    // Two fingers pinch the scales.
+    listener->setMultiTouch(true);
     listener->onTouchBegan = [this](Touch* t, Event* e) { return onTouchBegan(t, e); };
     listener->onTouchMoved = [this](Touch* t, Event* e) { onTouchMoved(t, e); };
     listener->onTouchEnded = [this](Touch* t, Event* e) { onTouchEnded(t, e); };

@@ -65,6 +65,8 @@ bool WaterfallThresholdAndTouchLayer::init()
     _clock = nowMilliseconds;
     auto* touches = EventListenerTouchOneByOne::create();
     touches->setSwallowTouches(false);
+    // Two fingers pinch the duration.
+    touches->setMultiTouch(true);
     touches->onTouchBegan = [this](Touch* touch, Event* event) { return onTouchBegan(touch, event); };
     touches->onTouchMoved = [this](Touch* touch, Event* event) { onTouchMoved(touch, event); };
     touches->onTouchEnded = [this](Touch* touch, Event* event) { onTouchEnded(touch, event); };

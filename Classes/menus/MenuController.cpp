@@ -243,6 +243,8 @@ void MenuController::createBackdrop(Scene* host)
     _backdrop->setContentSize(host->getContentSize());
     _backdrop->setOpacity(0);
     _backdrop->setCascadeOpacityEnabled(true);
+    // The open menus, its children, have the input to themselves.
+    _backdrop->setModal(true);
 
     _backdropListener = EventListenerTouchOneByOne::create();
     _backdropListener->setSwallowTouches(true);

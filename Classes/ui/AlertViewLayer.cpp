@@ -40,7 +40,9 @@ bool AlertViewLayer::init(std::string title, std::string message, std::string ca
     _cancelButtonTitle = std::move(cancelButtonTitle);
     _otherButtonTitles = std::move(otherButtonTitles);
 
-    // Modal: every touch stops here while the alert is up.
+    // Modal: every touch stops here while the alert is up, and nothing
+    // below hears other input.
+    setModal(true);
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);
     listener->onTouchBegan = [](Touch*, Event*) { return true; };

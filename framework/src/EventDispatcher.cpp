@@ -11,7 +11,9 @@
 #include "cocos2d/EventListenerTouchOneByOne.h"
 #include "cocos2d/EventTouch.h"
 #include "cocos2d/Node.h"
+#include "cocos2d/Rect.h"
 #include "cocos2d/Scene.h"
+#include "cocos2d/Touch.h"
 
 namespace cocos2d {
 
@@ -209,7 +211,7 @@ bool EventDispatcher::hasEventListener(const std::string& listenerID) const
     return false;
 }
 
-std::vector<EventListener*> EventDispatcher::listenersInOrder(const std::string& listenerID)
+std::vector<EventListener*> EventDispatcher::listenersInOrder(const std::string& listenerID, bool modalOnly)
 {
     std::vector<EventListener*> before, graph, after;
     for (EventListener* listener : _listeners) {
@@ -228,22 +230,41 @@ std::vector<EventListener*> EventDispatcher::listenersInOrder(const std::string&
     std::stable_sort(before.begin(), before.end(), byPriority);
     std::stable_sort(after.begin(), after.end(), byPriority);
 
-    if (!graph.empty()) {
+    if (!graph.empty() || modalOnly) {
         // Topmost first: the reverse of draw order, within global z-order.
         std::unordered_map<const Node*, int> order;
         int next = 0;
         if (Scene* scene = Director::getInstance()->getRunningScene())
             numberInDrawOrder(scene, order, next);
+        auto above = [&order](const Node* a, const Node* b) {
+            if (a->getGlobalZOrder() != b->getGlobalZOrder())
+                return a->getGlobalZOrder() > b->getGlobalZOrder();
+            return order.at(a) > order.at(b);
+        };
         graph.erase(std::remove_if(graph.begin(), graph.end(),
                                    [&](const EventListener* l) { return !order.count(l->getAssociatedNode()); }),
                     graph.end());
         std::stable_sort(graph.begin(), graph.end(), [&](const EventListener* a, const EventListener* b) {
-            const Node* na = a->getAssociatedNode();
-            const Node* nb = b->getAssociatedNode();
-            if (na->getGlobalZOrder() != nb->getGlobalZOrder())
-                return na->getGlobalZOrder() > nb->getGlobalZOrder();
-            return order[na] > order[nb];
+            return above(a->getAssociatedNode(), b->getAssociatedNode());
         });
+        const Node* modal = nullptr;
+        if (modalOnly)
+            for (const auto& entry : order)
+                if (entry.first->isModal() && entry.first->isVisible() && entry.first->isRunning() &&
+                    (!modal || above(entry.first, modal)))
+                    modal = entry.first;
+        if (modal) {
+            before.clear();
+            after.clear();
+            graph.erase(std::remove_if(graph.begin(), graph.end(),
+                                       [modal](const EventListener* l) {
+                                           const Node* node = l->getAssociatedNode();
+                                           while (node && node != modal)
+                                               node = node->getParent();
+                                           return node == nullptr;
+                                       }),
+                        graph.end());
+        }
     }
 
     std::vector<EventListener*> result;
@@ -323,8 +344,12 @@ void EventDispatcher::dispatchCustomEvent(const std::string& eventName, void* op
 
 void EventDispatcher::dispatchTouchEvent(EventTouch* event)
 {
-    const std::vector<EventListener*> listeners = listenersInOrder(EventListenerTouchOneByOne::LISTENER_ID);
     const EventTouch::EventCode code = event->getEventCode();
+    if (event->isDesktopPinch() && code == EventTouch::EventCode::BEGAN) {
+        dispatchDesktopPinchBegan(event);
+        return;
+    }
+    const std::vector<EventListener*> listeners = listenersInOrder(EventListenerTouchOneByOne::LISTENER_ID);
     for (Touch* touch : event->getTouches()) {
         for (EventListener* base : listeners) {
             if (!isDeliverable(base))
@@ -359,6 +384,50 @@ void EventDispatcher::dispatchTouchEvent(EventTouch* event)
             if (isClaimed && listener->isSwallowTouches())
                 break;
         }
+    }
+}
+
+void EventDispatcher::dispatchDesktopPinchBegan(EventTouch* event)
+{
+    const std::vector<Touch*>& touches = event->getTouches();
+    for (EventListener* base : listenersInOrder(EventListenerTouchOneByOne::LISTENER_ID, true)) {
+        auto* listener = static_cast<EventListenerTouchOneByOne*>(base);
+        if (!isDeliverable(listener) || !listener->isMultiTouch() || !listener->onTouchBegan)
+            continue;
+        Node* node = listener->getAssociatedNode();
+        if (node) {
+            const Rect bounds(Vec2::ZERO, node->getContentSize());
+            if (!std::all_of(touches.begin(), touches.end(), [&](const Touch* touch) {
+                    return bounds.containsPoint(node->convertToNodeSpace(touch->getLocation()));
+                }))
+                continue;
+        }
+        NodeHold hold(node);
+        event->setCurrentTarget(node);
+        std::vector<Touch*> taken;
+        for (Touch* touch : touches) {
+            if (!isDeliverable(listener))
+                break;
+            if (listener->onTouchBegan(touch, event) && listener->isRegistered()) {
+                listener->claimedTouches().push_back(touch);
+                taken.push_back(touch);
+            }
+        }
+        if (taken.size() != touches.size()) {
+            // One finger of a pinch alone would be a one-finger touch.
+            for (Touch* touch : taken) {
+                auto& claimed = listener->claimedTouches();
+                auto claim = std::find(claimed.begin(), claimed.end(), touch);
+                if (claim == claimed.end())
+                    continue;
+                claimed.erase(claim);
+                if (listener->onTouchCancelled)
+                    listener->onTouchCancelled(touch, event);
+            }
+            taken.clear();
+        }
+        if (event->isStopped() || (!taken.empty() && listener->isSwallowTouches()))
+            return;
     }
 }
 

@@ -23,6 +23,7 @@ EventListenerTouchOneByOne* EventListenerTouchOneByOne::clone()
         copy->onTouchEnded = onTouchEnded;
         copy->onTouchCancelled = onTouchCancelled;
         copy->_needSwallow = _needSwallow;
+        copy->_multiTouch = _multiTouch;
     }
     return copy;
 }

@@ -296,6 +296,7 @@ void GLView::dispatchPinch(const Vec2& centre, bool apart)
         _pinchTouches[i]->setTouchInfo(kPinchTouchIds[i], centre.x + side[i] * from, centre.y + side[i] * from);
     }
     EventTouch event;
+    event.setDesktopPinch(true);
     event.setTouches({_pinchTouches[0], _pinchTouches[1]});
     EventDispatcher* dispatcher = Director::getInstance()->getEventDispatcher();
     event.setEventCode(EventTouch::EventCode::BEGAN);
@@ -316,6 +317,7 @@ void GLView::endPinch(bool cancelled)
     Touch* touches[2] = {_pinchTouches[0], _pinchTouches[1]};
     _pinchTouches[0] = _pinchTouches[1] = nullptr;
     EventTouch event;
+    event.setDesktopPinch(true);
     event.setTouches({touches[0], touches[1]});
     event.setEventCode(cancelled ? EventTouch::EventCode::CANCELLED : EventTouch::EventCode::ENDED);
     Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);

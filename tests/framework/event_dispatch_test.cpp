@@ -267,8 +267,10 @@ TEST_F(EventDispatchTest, WheelStepsArePinchesAboutThePointer)
     std::vector<std::size_t> eventSizes;
     std::vector<TouchRecord> records;
     Node* node = Node::create();
+    node->setContentSize(Size(960, 640));
     scene->addChild(node);
     auto* listener = EventListenerTouchOneByOne::create();
+    listener->setMultiTouch(true);
     auto record = [&](EventTouch::EventCode code) {
         return [&records, &eventSizes, code](Touch* touch, Event* event) {
             records.push_back({code, touch->getID(), touch->getLocation(), touch->getDelta()});
@@ -362,4 +364,62 @@ TEST_F(EventDispatchTest, WheelStepsArePinchesAboutThePointer)
     EXPECT_TRUE(records.empty());
     view->handleMouseEvent(GLView::MouseEventType::RELEASE, 10, 10);
     EXPECT_EQ(codes(), (std::vector<Code>{Code::ENDED}));
+}
+
+TEST_F(EventDispatchTest, AWheelPinchGoesOnlyToListenersThatTakeBothFingers)
+{
+    enum class Modal { None, Above, Around };
+    struct Case {
+        const char* what;
+        bool multiTouch;
+        Rect area; // the listener's node
+        bool claimsSecond;
+        Modal modal;
+        std::vector<std::string> log;
+    };
+    const Rect all(0, 0, 960, 640);
+    // Window (300, 140) is design (300, 500); wheel up.
+    const std::vector<std::string> pinch = {"n began 295,495", "n began 305,505", "n moved -55",
+                                            "n moved 55",      "n ended",          "n ended"};
+    const Case cases[] = {
+        {"a listener of one touch", false, all, true, Modal::None, {}},
+        {"a listener of several touches", true, all, true, Modal::None, pinch},
+        {"a finger off its node", true, Rect(300, 0, 660, 640), true, Modal::None, {}},
+        {"only one finger taken", true, all, false, Modal::None, {"n began 295,495", "n began 305,505", "n cancelled"}},
+        {"below a modal node", true, all, true, Modal::Above, {}},
+        {"inside a modal node", true, all, true, Modal::Around, pinch},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        log.clear();
+        Node* root = Node::create();
+        scene->addChild(root);
+        Node* parent = root;
+        if (c.modal == Modal::Around) {
+            parent = Node::create();
+            parent->setModal(true);
+            root->addChild(parent);
+        }
+        Node* node = Node::create();
+        node->setPosition(c.area.origin);
+        node->setContentSize(c.area.size);
+        parent->addChild(node);
+        if (c.modal == Modal::Above) {
+            Node* modal = Node::create();
+            modal->setModal(true);
+            root->addChild(modal);
+        }
+        EventListenerTouchOneByOne* listener = listen(node, "n", true, false);
+        listener->setMultiTouch(c.multiTouch);
+        if (!c.claimsSecond)
+            listener->onTouchBegan = [began = listener->onTouchBegan, count = 0](Touch* t, Event* e) mutable {
+                began(t, e);
+                return ++count == 1;
+            };
+        listener->onTouchCancelled = [this](Touch*, Event*) { log.push_back("n cancelled"); };
+        view->handleMouseScroll(300, 140, 1.0f);
+        step(GLView::kPinchHoldSeconds * 1.2f);
+        EXPECT_EQ(log, c.log);
+        root->removeFromParent();
+    }
 }

@@ -4,6 +4,15 @@
 // their parent), then fixed priorities above 0. Listeners may be added or
 // removed, and nodes removed or released, from inside a callback: removed
 // listeners get no further calls, added ones start with the next event.
+//
+// The desktop's pinch (an EventTouch marked as one) goes only to the
+// listeners of the topmost running, visible modal node (Node::setModal) and
+// of its descendants while there is one. The pinch's two touches begin only
+// for listeners that follow several touches
+// (EventListenerTouchOneByOne::setMultiTouch) and, for a listener bound to a
+// node, only when both lie on that node; a listener that claims one of them
+// but not the other gets the one it claimed back as cancelled before
+// anything moves, so a pinch never acts as one touch.
 #include <functional>
 #include <string>
 #include <vector>
@@ -52,8 +61,10 @@ public:
 
 private:
     void dispatchTouchEvent(EventTouch* event);
-    // Registered, enabled, unpaused listeners of one id, in dispatch order.
-    std::vector<EventListener*> listenersInOrder(const std::string& listenerID);
+    void dispatchDesktopPinchBegan(EventTouch* event);
+    // Registered, enabled, unpaused listeners of one id, in dispatch order;
+    // with `modalOnly`, only those a modal node leaves (see above).
+    std::vector<EventListener*> listenersInOrder(const std::string& listenerID, bool modalOnly = false);
     void forceRemove(EventListener* listener);
     void setPausedForTarget(Node* target, bool recursive, bool paused);
     void flushPending();

@@ -20,6 +20,11 @@ public:
 
     void setSwallowTouches(bool needSwallow) { _needSwallow = needSwallow; }
     bool isSwallowTouches() const { return _needSwallow; }
+    // The listener follows more than one touch at a time (a pinch). The
+    // desktop's pinch (GLView::handleMouseScroll) reaches only such
+    // listeners, so a handler of one touch never sees its made-up fingers.
+    void setMultiTouch(bool multiTouch) { _multiTouch = multiTouch; }
+    bool isMultiTouch() const { return _multiTouch; }
 
     bool checkAvailable() override { return static_cast<bool>(onTouchBegan); }
     EventListenerTouchOneByOne* clone() override;
@@ -36,6 +41,7 @@ protected:
     EventListenerTouchOneByOne() : EventListener(Type::TOUCH_ONE_BY_ONE, LISTENER_ID) {}
 
     bool _needSwallow = false;
+    bool _multiTouch = false;
     std::vector<Touch*> _claimedTouches;
 };
 

@@ -18,10 +18,15 @@ public:
     void setEventCode(EventCode code) { _eventCode = code; }
     const std::vector<Touch*>& getTouches() const { return _touches; }
     void setTouches(const std::vector<Touch*>& touches) { _touches = touches; }
+    // The two made-up touches of the desktop's pinch (the mouse wheel, see
+    // GLView::handleMouseScroll).
+    void setDesktopPinch(bool pinch) { _desktopPinch = pinch; }
+    bool isDesktopPinch() const { return _desktopPinch; }
 
 private:
     EventCode _eventCode = EventCode::BEGAN;
     std::vector<Touch*> _touches;
+    bool _desktopPinch = false;
 };
 
 } // namespace cocos2d

@@ -100,6 +100,10 @@ public:
     // kPinchFarOffset - kPinchNearOffset points along x and along y per step
     // (110 points summed over both fingers on each axis). Ignored while the
     // mouse button holds a touch.
+    // A wheel step is a zoom and nothing else: the fingers begin only for
+    // listeners that follow several touches and hold both of them, never
+    // for a handler of one touch, and not under a modal node (the
+    // EventDispatcher's rules).
     void handleMouseScroll(float windowX, float windowY, float steps);
     // A wheel pinch's fingers are down.
     bool isPinchActive() const { return _pinchTouches[0] != nullptr; }

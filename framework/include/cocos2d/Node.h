@@ -159,6 +159,15 @@ public:
     virtual void setOpacityModifyRGB(bool value) { _opacityModifyRGB = value; }
     virtual bool isOpacityModifyRGB() const { return _opacityModifyRGB; }
 
+    // --- input --------------------------------------------------------
+    // A modal node (a dialog, the dimmed layer under open menus) owns the
+    // input that is not a touch it takes itself: while it runs and is
+    // visible, the desktop's pinch (GLView::handleMouseScroll) reaches only
+    // the listeners of the topmost modal node and of its descendants, or
+    // none.
+    void setModal(bool modal) { _modal = modal; }
+    bool isModal() const { return _modal; }
+
     // --- lifecycle ----------------------------------------------------
     // Resumes this node's actions, scheduled callbacks and listeners.
     virtual void onEnter();
@@ -268,6 +277,7 @@ protected:
     bool _opacityModifyRGB = false;
 
     bool _running = false;
+    bool _modal = false;
 
     Scheduler* _scheduler = nullptr;
     ActionManager* _actionManager = nullptr;
