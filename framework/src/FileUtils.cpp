@@ -107,21 +107,34 @@ Data FileUtils::getDataFromFile(const std::string& filename) const
 {
     Data data;
     const std::string path = fullPathForFilename(filename);
-    if (path.empty() || !statIs(path, S_IFREG))
-        return data;
-    FILE* file = std::fopen(path.c_str(), "rb");
-    if (!file)
-        return data;
     std::string bytes;
-    char buffer[65536];
-    std::size_t count = 0;
-    while ((count = std::fread(buffer, 1, sizeof(buffer), file)) > 0)
-        bytes.append(buffer, count);
-    const bool failed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (!failed && !bytes.empty())
+    if (!path.empty() && readRegularFile(path, &bytes) && !bytes.empty())
         data.copy(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
     return data;
+}
+
+bool FileUtils::readRegularFile(const std::string& path, std::string* contents)
+{
+    contents->clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char buffer[65536];
+    while (ok) {
+        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count > 0)
+            contents->append(buffer, static_cast<std::size_t>(count));
+        else if (count == 0)
+            break;
+        else if (errno != EINTR)
+            ok = false;
+    }
+    ::close(fd);
+    if (!ok)
+        contents->clear();
+    return ok;
 }
 
 std::string FileUtils::getStringFromFile(const std::string& filename) const

@@ -20,8 +20,8 @@ namespace {
 const char* kRootName = "userDefaultRoot";
 const char* kEntryName = "entry";
 const char* kKeyAttribute = "key";
-// Values XML cannot carry verbatim (control characters, carriage returns)
-// are stored as base64 with this attribute set.
+// Values XML cannot carry verbatim (invalid UTF-8, control characters,
+// carriage returns) are stored as base64 with this attribute set.
 const char* kEncodedAttribute = "base64";
 
 // Never destroyed: exit-time destructors of other objects still use the
@@ -38,12 +38,68 @@ UserDefault*& instanceSlot()
     return instance;
 }
 
+// The well-formed UTF-8 character at text[i]: its code point and length.
+// False for a byte that starts none (a stray continuation, an overlong
+// form, a surrogate, beyond U+10FFFF, cut short); `length` is then 1.
+bool characterAt(const std::string& text, std::size_t i, uint32_t* codePoint, std::size_t* length)
+{
+    static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
+    const auto byte = [&text](std::size_t k) { return static_cast<uint8_t>(text[k]); };
+    const uint8_t lead = byte(i);
+    *length = 1;
+    *codePoint = lead;
+    if (lead < 0x80)
+        return true;
+    const std::size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (size == 0 || lead > 0xF4 || i + size > text.size())
+        return false;
+    uint32_t value = lead & (0x7Fu >> size);
+    for (std::size_t k = 1; k < size; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return false;
+        value = value << 6 | (byte(i + k) & 0x3Fu);
+    }
+    if (value < kSmallest[size] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
+        return false;
+    *codePoint = value;
+    *length = size;
+    return true;
+}
+
+// Characters an XML 1.0 document carries as they are. Carriage returns
+// would read back as line feeds, and DEL is kept out as well.
+bool isPlainXmlCharacter(uint32_t c)
+{
+    return c == '\t' || c == '\n' || (c >= 0x20 && c < 0x7F) || (c > 0x7F && c <= 0xD7FF) ||
+           (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+}
+
+// A value that is not such text (invalid UTF-8, control characters) is
+// written as base64, so the file stays well-formed and reads back exactly.
 bool needsEncoding(const std::string& value)
 {
-    for (unsigned char c : value)
-        if ((c < 0x20 && c != '\n' && c != '\t') || c == 0x7F)
+    uint32_t c = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < value.size(); i += length)
+        if (!characterAt(value, i, &c, &length) || !isPlainXmlCharacter(c))
             return true;
     return false;
+}
+
+// Keys are attribute text: anything but plain characters (tab and line feed
+// included, which attributes do not keep) becomes U+FFFD.
+std::string keyText(const std::string& key)
+{
+    std::string text;
+    uint32_t c = 0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < key.size(); i += length) {
+        if (characterAt(key, i, &c, &length) && c >= 0x20 && isPlainXmlCharacter(c))
+            text.append(key, i, length);
+        else
+            text += "\xEF\xBF\xBD";
+    }
+    return text;
 }
 
 bool writeAll(int fd, const std::string& text)
@@ -91,7 +147,7 @@ UserDefault* UserDefault::getInstance()
         const bool existed = isXMLFileExist();
         instance->load();
         // A missing store is created at once; an unreadable one is left as
-        // it is until the first value replaces it.
+        // it is until the first flush replaces it.
         if (!existed)
             instance->save(false);
     }
@@ -102,6 +158,8 @@ void UserDefault::destroyInstance()
 {
     std::lock_guard<std::mutex> lock(storeMutex());
     UserDefault*& instance = instanceSlot();
+    if (instance && instance->_dirty)
+        instance->save(true);
     delete instance;
     instance = nullptr;
 }
@@ -121,9 +179,15 @@ bool UserDefault::isXMLFileExist()
 void UserDefault::load()
 {
     _values.clear();
+    // Missing, not a regular file, empty or corrupt: start empty.
+    std::string text;
+    if (!FileUtils::readRegularFile(getXMLFilePath(), &text))
+        return;
     tinyxml2::XMLDocument document;
-    if (document.LoadFile(getXMLFilePath().c_str()) != tinyxml2::XML_SUCCESS)
-        return; // Missing, empty or corrupt: start empty.
+    if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+        return;
+    text.clear();
+    text.shrink_to_fit();
     const tinyxml2::XMLElement* root = document.FirstChildElement(kRootName);
     if (!root)
         return;
@@ -152,8 +216,8 @@ bool UserDefault::save(bool durable)
     document.InsertEndChild(root);
     for (const auto& [key, value] : _values) {
         tinyxml2::XMLElement* entry = document.NewElement(kEntryName);
-        entry->SetAttribute(kKeyAttribute, key.c_str());
-        if (needsEncoding(value) || needsEncoding(key)) {
+        entry->SetAttribute(kKeyAttribute, keyText(key).c_str());
+        if (needsEncoding(value)) {
             entry->SetAttribute(kEncodedAttribute, true);
             entry->SetText(encodeBase64(reinterpret_cast<const unsigned char*>(value.data()), value.size()).c_str());
         } else {
@@ -205,7 +269,6 @@ void UserDefault::store(const char* key, const std::string& value)
         return;
     _values[key] = value;
     _dirty = true;
-    save(false);
 }
 
 bool UserDefault::getBoolForKey(const char* key)
@@ -347,17 +410,15 @@ void UserDefault::setDataForKey(const char* key, const Data& value)
 void UserDefault::deleteValueForKey(const char* key)
 {
     std::lock_guard<std::mutex> lock(storeMutex());
-    if (key && _values.erase(key) > 0) {
+    if (key && _values.erase(key) > 0)
         _dirty = true;
-        save(false);
-    }
 }
 
 void UserDefault::flush()
 {
     std::lock_guard<std::mutex> lock(storeMutex());
-    // Every set already wrote the file; this also forces it to the disk.
-    save(true);
+    if (_dirty)
+        save(true);
 }
 
 std::string UserDefault::encodeBase64(const unsigned char* data, std::size_t length)

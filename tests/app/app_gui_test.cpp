@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "cocos2d.h"
 #include "CoreTestSupport.h"
@@ -67,6 +70,37 @@ TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
     EXPECT_EQ(store->getDataForKey("config0.spectrum_settings").getSize(), 100u);
     EXPECT_EQ(store->getIntegerForKey("config3.app_version", -1), 11);
     EXPECT_EQ(store->getStringForKey("UUID", "").size(), 32u);
+}
+
+// A FIFO where the settings file should be: the program starts with the
+// default settings instead of waiting for a writer, and closing saves them
+// into a regular file there.
+TEST(ApplicationWindow, ASettingsFileThatIsAFifoIsNotWaitedFor)
+{
+    programtest::XConnection x;
+    Display* display = x.display;
+    ASSERT_NE(display, nullptr) << "no X display";
+    startFromEmptyStore();
+    cocos2d::UserDefault::destroyInstance();
+    const std::string path = cocos2d::UserDefault::getXMLFilePath();
+    std::remove(path.c_str());
+    ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+
+    ChildProcess child;
+    child.pid = programtest::startProgram(TREVALO_BINARY, std::getenv("TREVALO_WRITABLE_PATH"));
+    ASSERT_GT(child.pid, 0);
+    const Window window = programtest::waitForWindow(display, child.pid, kBudget);
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    programtest::requestClose(display, window);
+    const int exitCode = programtest::waitForExit(child.pid, kBudget);
+    if (exitCode != -1)
+        child.pid = -1;
+    EXPECT_EQ(exitCode, 0);
+
+    struct stat info {};
+    ASSERT_EQ(::stat(path.c_str(), &info), 0);
+    EXPECT_TRUE(S_ISREG(info.st_mode));
+    EXPECT_EQ(cocos2d::UserDefault::getInstance()->getIntegerForKey("config0.app_version", -1), 11);
 }
 
 } // namespace

@@ -1,10 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <iconv.h>
+#include <sys/stat.h>
+#include <tinyxml2.h>
 
 #include "cocos2d.h"
 
@@ -46,6 +52,40 @@ std::string text(const Data& data)
     return data.isNull() ? std::string() : std::string(reinterpret_cast<const char*>(data.getBytes()), data.getSize());
 }
 
+std::string fileText()
+{
+    std::ifstream in(UserDefault::getXMLFilePath(), std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Why `text` is not a well-formed XML document ("" when it is): it must be
+// UTF-8 throughout (as the C library's converter reads it), hold only
+// characters XML 1.0 allows, and parse.
+std::string xmlFault(const std::string& text)
+{
+    std::vector<char32_t> characters(text.size() + 1);
+    iconv_t converter = iconv_open("UTF-32LE", "UTF-8");
+    char* in = const_cast<char*>(text.data());
+    std::size_t inLeft = text.size();
+    char* out = reinterpret_cast<char*>(characters.data());
+    std::size_t outLeft = characters.size() * sizeof(char32_t);
+    const bool converted = iconv(converter, &in, &inLeft, &out, &outLeft) != static_cast<std::size_t>(-1);
+    iconv_close(converter);
+    if (!converted || inLeft != 0)
+        return "not UTF-8 at byte " + std::to_string(text.size() - inLeft);
+    characters.resize(characters.size() - outLeft / sizeof(char32_t));
+    for (char32_t c : characters) {
+        const bool allowed = c == 0x9 || c == 0xA || c == 0xD || (c >= 0x20 && c <= 0xD7FF) ||
+                             (c >= 0xE000 && c <= 0xFFFD) || (c >= 0x10000 && c <= 0x10FFFF);
+        if (!allowed)
+            return "character U+" + std::to_string(static_cast<uint32_t>(c)) + " is not allowed";
+    }
+    tinyxml2::XMLDocument document;
+    if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
+        return document.ErrorStr();
+    return "";
+}
+
 } // namespace
 
 TEST_F(UserDefaultTest, TypedValuesRoundTripThroughTheFile)
@@ -70,6 +110,74 @@ TEST_F(UserDefaultTest, TypedValuesRoundTripThroughTheFile)
     EXPECT_DOUBLE_EQ(store->getDoubleForKey("timestamp", 0.0), 1712345678901.5);
     EXPECT_EQ(store->getStringForKey("account_name", ""), "Café <&> \"quoted\" 'single'\n  two lines  ");
     EXPECT_EQ(store->getStringForKey("control", ""), std::string("a\rb\x01" "c", 5));
+}
+
+// Strings from damaged input (invalid UTF-8, characters XML forbids) as
+// values and as keys: the file written is well-formed XML, every value
+// reads back exactly, and a key reads back with U+FFFD for what XML cannot
+// carry.
+TEST_F(UserDefaultTest, StringsXmlCannotCarryKeepTheFileWellFormed)
+{
+    const struct {
+        const char* name;
+        std::string bytes;
+        std::string keyReadBack;
+    } cases[] = {
+        {"latin-1", "Caf\xE9", "Caf\xEF\xBF\xBD"},
+        {"stray continuation", "\x80\xBFok", "\xEF\xBF\xBD\xEF\xBF\xBDok"},
+        {"cut short", "ab\xE2\x82", "ab\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"overlong", "\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"surrogate", "\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"beyond U+10FFFF", "\xF4\x90\x80\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},
+        {"U+FFFE", "\xEF\xBF\xBE", "\xEF\xBF\xBD"},
+        {"control", "a\x1B[0m", "a\xEF\xBF\xBD[0m"},
+        {"valid text", "Stra\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x93\xA1", ""},
+    };
+    UserDefault* store = UserDefault::getInstance();
+    for (const auto& c : cases) {
+        store->setStringForKey((std::string("value.") + c.name).c_str(), c.bytes);
+        store->setStringForKey(("key." + c.bytes).c_str(), c.name);
+    }
+    store->flush();
+    const std::string written = fileText();
+    EXPECT_EQ(xmlFault(written), "");
+
+    store = reopen();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(store->getStringForKey((std::string("value.") + c.name).c_str(), "?"), c.bytes);
+        const std::string key = "key." + (c.keyReadBack.empty() ? c.bytes : c.keyReadBack);
+        EXPECT_EQ(store->getStringForKey(key.c_str(), "?"), c.name);
+    }
+    // Written again unchanged, it stays well-formed.
+    store->setIntegerForKey("again", 1);
+    store->flush();
+    EXPECT_EQ(xmlFault(fileText()), "");
+}
+
+// A set changes the value in memory only; the file is written once, by the
+// flush (or when the instance goes), however many keys were set.
+TEST_F(UserDefaultTest, SetsAreWrittenTogetherByTheFlush)
+{
+    UserDefault* store = UserDefault::getInstance();
+    store->setStringForKey("large", std::string(1 << 20, 'x'));
+    store->flush();
+    const std::string before = fileText();
+    struct stat first {};
+    ASSERT_EQ(::stat(UserDefault::getXMLFilePath().c_str(), &first), 0);
+    for (int i = 0; i < 50; ++i)
+        store->setIntegerForKey(("slot." + std::to_string(i)).c_str(), i);
+    store->deleteValueForKey("large");
+    EXPECT_EQ(fileText(), before) << "a set wrote the file";
+    store->flush();
+    struct stat second {};
+    ASSERT_EQ(::stat(UserDefault::getXMLFilePath().c_str(), &second), 0);
+    EXPECT_NE(second.st_ino, first.st_ino) << "the flush wrote nothing";
+    EXPECT_LT(second.st_size, 1 << 20);
+
+    store->setIntegerForKey("late", 7);
+    EXPECT_EQ(reopen()->getIntegerForKey("late", -1), 7);
+    EXPECT_EQ(UserDefault::getInstance()->getIntegerForKey("slot.49", -1), 49);
 }
 
 TEST_F(UserDefaultTest, AbsentKeysGiveTheCallersDefault)

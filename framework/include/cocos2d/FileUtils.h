@@ -35,6 +35,11 @@ public:
     // Whole file through the search paths; null Data when missing or
     // unreadable (quietly: callers poll for files).
     Data getDataFromFile(const std::string& filename) const;
+    // The whole file at `path` (no search paths) when it is a regular file.
+    // The check is made on the opened descriptor, and the open never waits:
+    // a FIFO or a device at the path is refused at once, even one swapped
+    // in after the name was looked at.
+    static bool readRegularFile(const std::string& path, std::string* contents);
     std::string getStringFromFile(const std::string& filename) const;
     bool writeStringToFile(const std::string& content, const std::string& fullPath) const;
     bool writeDataToFile(const Data& data, const std::string& fullPath) const;

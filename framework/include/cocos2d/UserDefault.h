@@ -1,11 +1,17 @@
 #pragma once
 // The per-user key-value store: one XML file ("UserDefault.xml") in the
-// writable path, an element per key under one root element. Every set
-// rewrites the file through a temporary file renamed into place, so the
-// file is never left half-written; flush() also forces it to the disk. One lock guards every access: several threads use the store.
+// writable path, an element per key under one root element. A set changes
+// the value held in memory; flush() (and destroyInstance) writes every
+// change at once, through a temporary file renamed into place so the file
+// is never left half-written, and forces it to the disk. Saving a dozen
+// keys thus writes the file once, however large it is. One lock guards
+// every access: several threads use the store.
 //
 // Absent keys give the caller's default. Binary values are base64 and an
-// empty value reads back as empty (not as the default).
+// empty value reads back as empty (not as the default). The file is always
+// well-formed XML: a string that XML cannot carry as it is (invalid UTF-8,
+// control characters) is stored as base64 and reads back exactly, and a
+// key's characters that XML cannot carry are written as U+FFFD.
 #include <map>
 #include <mutex>
 #include <string>
@@ -16,10 +22,11 @@ namespace cocos2d {
 
 class UserDefault {
 public:
-    // Opens the file, or creates it when missing; an empty or corrupt file
-    // reads as an empty store.
+    // Opens the file, or creates it when missing; an empty or corrupt file,
+    // or anything but a regular file, reads as an empty store.
     static UserDefault* getInstance();
-    // Drops the instance; the next getInstance reads the file again.
+    // Writes what is not yet written and drops the instance; the next
+    // getInstance reads the file again.
     static void destroyInstance();
     static bool isXMLFileExist();
     static const std::string& getXMLFilePath();
@@ -45,7 +52,8 @@ public:
     void setDataForKey(const char* key, const Data& value);
     void deleteValueForKey(const char* key);
 
-    // Makes sure every value is on disk.
+    // Writes the values set since the last write and forces them to the
+    // disk.
     void flush();
 
     static std::string encodeBase64(const unsigned char* data, std::size_t length);
