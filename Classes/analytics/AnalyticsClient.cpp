@@ -286,16 +286,34 @@ bool AnalyticsClient::loadStoredQueue()
     return !stored.isNull();
 }
 
+void AnalyticsClient::dropUndecodableStoredQueue()
+{
+    RetryLock lock(app()->keyValueStoreMutex);
+    cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
+    if (store->getStringForKey(kQueueKey, "").empty())
+        return;
+    const cocos2d::Data stored = store->getDataForKey(kQueueKey);
+    const std::vector<uint8_t> kept =
+        AnalyticsQueueCodec::encode(AnalyticsQueueCodec::decode(stored.getBytes(), stored.getSize()));
+    if (!stored.isNull() && kept.size() == stored.getSize())
+        return;
+    writeQueue(*store, kept);
+}
+
 void AnalyticsClient::storeQueue(const std::deque<AnalyticsRecord>& records)
 {
     const std::vector<uint8_t> bytes = AnalyticsQueueCodec::encode(records);
+    RetryLock lock(app()->keyValueStoreMutex);
+    writeQueue(*cocos2d::UserDefault::getInstance(), bytes);
+}
+
+void AnalyticsClient::writeQueue(cocos2d::UserDefault& store, const std::vector<uint8_t>& bytes)
+{
     cocos2d::Data data;
     if (!bytes.empty())
         data.copy(bytes.data(), bytes.size());
-    RetryLock lock(app()->keyValueStoreMutex);
-    cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
-    store->setDataForKey(kQueueKey, data);
-    store->flush();
+    store.setDataForKey(kQueueKey, data);
+    store.flush();
 }
 
 void AnalyticsClient::append(const AnalyticsRecord& record)

@@ -7,9 +7,13 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "AnalyticsRecord.h"
 
+namespace cocos2d {
+class UserDefault;
+}
 class SocketClient;
 
 // Keeps the usage records not yet delivered and delivers them from a sender
@@ -46,6 +50,12 @@ public:
     ~AnalyticsClient();
     AnalyticsClient(const AnalyticsClient&) = delete;
     AnalyticsClient& operator=(const AnalyticsClient&) = delete;
+
+    // Start-up: rewrites the stored queue as the records that decode from
+    // it. A stored value that is not base64, or bytes past the last record
+    // that decodes (a damaged or edited file), are dropped rather than kept
+    // in the settings file, which every save writes whole.
+    static void dropUndecodableStoredQueue();
 
     // Nothing when running. Otherwise moves the stored records into the
     // queue (storing an empty value), zeroes the usage counters and starts
@@ -86,6 +96,8 @@ private:
     bool loadStoredQueue();
     // Writes `records` as the stored form under "analyticsPacket".
     void storeQueue(const std::deque<AnalyticsRecord>& records);
+    // The same for stored bytes; the caller holds the key-value store mutex.
+    static void writeQueue(cocos2d::UserDefault& store, const std::vector<uint8_t>& bytes);
     void append(const AnalyticsRecord& record);
     int64_t now() const;
 

@@ -71,6 +71,8 @@ void AppDelegate::initGLContextAttrs()
 bool AppDelegate::applicationDidFinishLaunching()
 {
     StartUpSettings::recoverEmptyStoreFile();
+    // Before the slots are saved: they then write the file without it.
+    AnalyticsClient::dropUndecodableStoredQueue();
     StartUpSettings::load();
     if (!HistoryStore::createLiveDatabase()) {
         // The program still shows what arrives, but nothing is recorded.

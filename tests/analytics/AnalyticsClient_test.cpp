@@ -7,6 +7,7 @@
 #include <chrono>
 #include <deque>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -219,6 +220,36 @@ TEST_F(AnalyticsClientTest, StopAndEnqueueWhenNotRunningChangeNothing)
     client.stop();
     client.stop();
     EXPECT_EQ(storedBytes(), before);
+}
+
+// What the stored queue holds beyond the records that decode goes at
+// start-up; a value that decodes whole is left as it is.
+TEST_F(AnalyticsClientTest, StoredBytesThatDoNotDecodeAreDropped)
+{
+    Bytes records = bytesOf(markedRecord(1));
+    const Bytes second = bytesOf(markedRecord(2));
+    records.insert(records.end(), second.begin(), second.end());
+    Bytes withGarbage = records;
+    withGarbage.insert(withGarbage.end(), 100'000, 0xFF);
+    const auto base64 = [](const Bytes& bytes) { return cocos2d::UserDefault::encodeBase64(bytes.data(), bytes.size()); };
+    const struct {
+        const char* name;
+        std::string stored;
+        Bytes kept;
+    } cases[] = {
+        {"not base64", "%%% not base64 %%%", {}},
+        {"records, then garbage", base64(withGarbage), records},
+        {"records only", base64(records), records},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        cocos2d::UserDefault::getInstance()->setStringForKey(AnalyticsClient::kQueueKey, c.stored);
+        AnalyticsClient::dropUndecodableStoredQueue();
+        EXPECT_EQ(storedBytes(), c.kept);
+        if (c.kept.empty()) {
+            EXPECT_EQ(cocos2d::UserDefault::getInstance()->getStringForKey(AnalyticsClient::kQueueKey, "?"), "");
+        }
+    }
 }
 
 TEST_F(AnalyticsClientTest, AFullQueueDropsItsOldestRecord)

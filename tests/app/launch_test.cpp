@@ -5,10 +5,13 @@
 
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "AccessoryCommunication.h"
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
+#include "AnalyticsClient.h"
+#include "cocos2d/UserDefault.h"
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "HistoryStore.h"
@@ -70,6 +73,33 @@ TEST_F(LaunchTest, LaunchBringsUpTheSystemAndTheExitStopsEveryThread)
     // The application's end closes the live capture database last.
     EXPECT_FALSE(state->liveHistory->isOpen());
     EXPECT_EQ(state->screenLog.load(), nullptr);
+}
+
+// A stored usage queue with bytes after its records that decode (a damaged
+// or edited settings file) keeps only those records once the program has
+// launched, so the saves that follow no longer write the rest each time.
+TEST_F(LaunchTest, LaunchDropsWhatTheStoredUsageQueueCannotDecode)
+{
+    std::vector<unsigned char> records(2 * 616, 0);
+    for (std::size_t at : {std::size_t(0), std::size_t(616)}) {
+        records[at] = 0x07;
+        records[at + 2] = 0x02; // length 616, big-endian
+        records[at + 3] = 0x68;
+        records[at + 4] = static_cast<unsigned char>(at + 1);
+    }
+    std::vector<unsigned char> stored = records;
+    stored.insert(stored.end(), 1 << 20, 0xFF);
+    UserDefault* store = UserDefault::getInstance();
+    store->setStringForKey(AnalyticsClient::kQueueKey, UserDefault::encodeBase64(stored.data(), stored.size()));
+    store->flush();
+    {
+        AppDelegate app;
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        director->end();
+    }
+    UserDefault::destroyInstance();
+    const Data kept = UserDefault::getInstance()->getDataForKey(AnalyticsClient::kQueueKey);
+    EXPECT_EQ(std::vector<unsigned char>(kept.getBytes(), kept.getBytes() + kept.getSize()), records);
 }
 
 // An accessory the link cannot open is reported by the delegate on the I/O
