@@ -130,7 +130,17 @@ bool AccessoryCommunication::runPass()
 void AccessoryCommunication::searchForDevice()
 {
     std::vector<std::unique_ptr<UsbDevice>> found;
-    if (_bus.listDevices(found) < 1 || !_shouldConnect)
+    const int listed = _bus.listDevices(found);
+    if (listed < 0)
+        return;
+    std::vector<UsbDeviceIdentity> identities;
+    for (const std::unique_ptr<UsbDevice>& device : found) {
+        UsbDeviceIdentity identity;
+        if (device && device->describe(identity) == 0)
+            identities.push_back(identity);
+    }
+    _deviceLog.noteListing(identities);
+    if (listed < 1 || !_shouldConnect)
         return; // everything listed is released with the vector
 
     for (std::unique_ptr<UsbDevice>& usbDevice : found) {

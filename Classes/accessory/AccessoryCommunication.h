@@ -11,6 +11,7 @@
 
 #include "KestrovaAccessoryDevice.h"
 #include "OutgoingPacket.h"
+#include "UsbDeviceLog.h"
 
 class UsbBus;
 
@@ -81,6 +82,8 @@ private:
     std::condition_variable _wake;
 
     std::unique_ptr<KestrovaAccessoryDevice> _device;
+    // The devices of the last listing, told as they come and go.
+    UsbDeviceLog _deviceLog;
     ShouldConnect _shouldConnect;
     DidConnect _didConnect;
     DidFailToConnect _didFailToConnect;

@@ -45,11 +45,6 @@ int AccessoryDeviceManager::listDevices(std::vector<std::unique_ptr<UsbDevice>>&
             std::printf("Error getting USB descriptor.\n");
             continue;
         }
-        std::printf("Bus: %d Address: %d Vid: %d Pid : %d Class : %c Subclass : %cSerial : %c\n",
-                    identity.busNumber, identity.address, identity.vendorId, identity.productId,
-                    static_cast<char>(identity.deviceClass),
-                    static_cast<char>(identity.deviceSubClass),
-                    static_cast<char>(identity.serialIndex));
         devices.push_back(std::move(device));
         ++count;
     }

@@ -14,9 +14,9 @@ class AccessoryDeviceManager : public UsbBus {
 public:
     static AccessoryDeviceManager& getInstance();
 
-    // Prints one console line per device found and appends a LibusbDevice
-    // for each device whose descriptor can be read. -1 without a context or
-    // when the bus cannot be listed.
+    // Appends a LibusbDevice for each device whose descriptor can be read
+    // (the link tells which come and go). -1 without a context or when the
+    // bus cannot be listed.
     int listDevices(std::vector<std::unique_ptr<UsbDevice>>& devices) override;
 
     AccessoryDeviceManager(const AccessoryDeviceManager&) = delete;

@@ -223,6 +223,40 @@ TEST_F(LinkFixture, AnUnlistableBusOrNoClientOpensNothing)
     EXPECT_TRUE(take().empty());
 }
 
+TEST_F(LinkFixture, EachDeviceIsToldOnceWhenItComesAndOnceWhenItGoes)
+{
+    // A device the client refuses: the bus is listed on every pass.
+    auto refused = bus.addDevice(0x1209, 99);
+    refused->identity.busNumber = 1;
+    refused->identity.address = 4;
+    refused->identity.deviceClass = 0xEF;
+    refused->identity.deviceSubClass = 2;
+    refused->identity.serialIndex = 3;
+    auto passes = [this](int count) {
+        testing::internal::CaptureStdout();
+        for (int i = 0; i < count; ++i)
+            link.runPass();
+        return testing::internal::GetCapturedStdout();
+    };
+    const std::string refusedText = "bus 1 address 4, id 1209:0063, class 0xef subclass 0x02, serial number in string 3\n";
+    EXPECT_EQ(passes(10), "USB device found: " + refusedText);
+
+    auto other = bus.addDevice(0x2fe3, 0x100);
+    other->identity.busNumber = 3;
+    other->identity.address = 12;
+    other->openResult = kBusy;
+    const std::string otherText = "bus 3 address 12, id 2fe3:0100, class 0x00 subclass 0x00, no serial number\n";
+    EXPECT_EQ(passes(10), "USB device found: " + otherText);
+
+    bus.setListResult(-1); // a listing that fails tells nothing
+    EXPECT_EQ(passes(3), "");
+    bus.setListResult(0);
+
+    bus.removeAll();
+    EXPECT_EQ(passes(10), "USB device gone: " + refusedText + "USB device gone: " + otherText);
+    EXPECT_GE(bus.listCalls(), 33);
+}
+
 TEST_F(LinkFixture, TheThreadRunsUntilStoppedAndClosesTheDevice)
 {
     auto device = bus.addDevice(0x1209, 10);
