@@ -30,6 +30,7 @@ void ConfigurationSlots::replaceSettings(const std::function<void(AppState&)>& r
     AppState* state = AppState::getInstance();
     const uint8_t oldModel = atomicLoad(state->demo.demoModel);
     const uint8_t oldSignal = atomicLoad(state->demo.demoSignal);
+    const bool wasSpectrum = state->isSpectrumMode();
     bool spectrum;
     bool waterfallOnly;
     {
@@ -44,6 +45,9 @@ void ConfigurationSlots::replaceSettings(const std::function<void(AppState&)>& r
                                                                                     : state->spectrumRangeTop();
         }
     }
+    // The bar's buttons belong to one view: have them rebuilt for the other.
+    if (spectrum != wasSpectrum)
+        state->displayModeChanged = true;
     SceneServices* scene = SceneServices::running();
     if (spectrum) {
         // Closing the table takes the access-point mutex itself: after the

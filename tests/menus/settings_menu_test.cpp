@@ -423,6 +423,34 @@ TEST_F(SettingsMenuTest, LoadAndResetInThePowerViewRearmTheAccessoryButKeepTheTi
     }
 }
 
+TEST_F(SettingsMenuTest, ALoadOrResetThatChangesTheViewRebuildsTheBarsButtons)
+{
+    MenuBar* bar = controller->menuBar();
+    const std::string power = localizedString("MENU_BAR_POWER_BUTTON");
+    const std::string spectrum = localizedString("MENU_BAR_SPECTRUM_BUTTON");
+    // The power view through the bar's switch; slot 1 saved there.
+    tap(bar->switchButton());
+    run(0.1f);
+    ASSERT_EQ(bar->modeButton()->getTitleText(), power);
+    SettingsMenu* menu = openSettings();
+    ASSERT_NE(menu, nullptr);
+    tap(menu->widgets().configurations[0].saveButton);
+
+    // The defaults show the spectrum, and the bar its buttons.
+    tap(menu->widgets().resetButton);
+    run(0.1f);
+    ASSERT_TRUE(app().isSpectrumMode());
+    EXPECT_EQ(bar->modeButton()->getTitleText(), spectrum);
+    EXPECT_EQ(bar->triggerButton()->getTitleText(), "");
+
+    // Slot 1 brings the power view back, and its buttons.
+    tap(menu->widgets().configurations[0].loadButton);
+    run(0.1f);
+    ASSERT_FALSE(app().isSpectrumMode());
+    EXPECT_EQ(bar->modeButton()->getTitleText(), power);
+    EXPECT_EQ(bar->triggerButton()->getTitleText(), localizedString("MENU_BAR_TRIGGER_BUTTON"));
+}
+
 TEST_F(SettingsMenuTest, ALoadThatChangesTheDemoRestartsItsDiscovery)
 {
     // No accessory: the demo replays model 6, signal 1.
