@@ -31,17 +31,21 @@ LabelInputMenu* LabelInputMenu::create()
 }
 
 LabelInputMenu* LabelInputMenu::pushFromTopEdge(LabelInputMenuDelegate* delegate, const std::string& text,
-                                                const std::string& title, const std::string& placeholder)
+                                                const std::string& title, const std::string& placeholder,
+                                                float topInset)
 {
     LabelInputMenu* entry = create();
     if (!entry)
         return nullptr;
     entry->setDelegate(delegate);
     MenuController::getInstance()->pushMenu(entry, Rect::ZERO);
-    const Size visible = Director::getInstance()->getVisibleSize();
+    const Director* director = Director::getInstance();
+    const Vec2 origin = director->getVisibleOrigin();
+    const Size visible = director->getVisibleSize();
+    // A layer places its corner, not its anchor, unless told otherwise.
     entry->setAnchorPoint(Vec2(0.5f, 1.0f));
     entry->setIgnoreAnchorPointForPosition(false);
-    entry->setPosition(Vec2(visible.width * 0.5f, visible.height));
+    entry->setPosition(Vec2(origin.x + visible.width * 0.5f, origin.y + visible.height - topInset));
     entry->setText(text);
     entry->setTitle(title);
     entry->setPlaceholder(placeholder);

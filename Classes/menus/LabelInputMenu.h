@@ -21,11 +21,12 @@ public:
 
     // Autoreleased; null when init fails.
     static LabelInputMenu* create();
-    // A new entry for `delegate` pushed on top of the open menus, hanging
-    // from the top edge of the screen, centred, with its texts (localized
-    // first); null when it cannot be made.
+    // A new entry for `delegate` pushed on top of the open menus, centred,
+    // its top `topInset` points below the top edge of the screen, with its
+    // texts (localized first); null when it cannot be made.
     static LabelInputMenu* pushFromTopEdge(LabelInputMenuDelegate* delegate, const std::string& text,
-                                           const std::string& title, const std::string& placeholder);
+                                           const std::string& title, const std::string& placeholder,
+                                           float topInset = 0.0f);
 
     bool init() override;
     // Tells the delegate, then leaves the scene.

@@ -124,23 +124,14 @@ void AccountMenu::refresh()
 void AccountMenu::openTextEntry(EditField field)
 {
     _editField = field;
-    LabelInputMenu* entry = LabelInputMenu::create();
-    if (entry) {
-        entry->setDelegate(this);
-        MenuController::getInstance()->pushMenu(entry, Rect::ZERO);
-        Director* director = Director::getInstance();
-        const Vec2 origin = director->getVisibleOrigin();
-        const Size visible = director->getVisibleSize();
-        entry->setAnchorPoint(Vec2(0.5f, 1.0f));
-        entry->setPosition(Vec2(origin.x + visible.width / 2, origin.y + visible.height - kTextEntryTopInset));
-        const AccountInfo& account = AppState::getInstance()->accountInfo;
-        const bool name = field == EditName;
-        entry->setText(name ? account.name : account.address);
-        entry->setTitle(localizedString(name ? "ACCOUNT_MENU_NAME_LABEL_INPUT_TITLE"
-                                             : "ACCOUNT_MENU_ADDRESS_LABEL_INPUT_TITLE"));
-        entry->setPlaceholder(localizedString(name ? "ACCOUNT_MENU_NAME_LABEL_INPUT_PLACEHOLDER"
-                                                   : "ACCOUNT_MENU_ADDRESS_LABEL_INPUT_PLACEHOLDER"));
-    }
+    const AccountInfo& account = AppState::getInstance()->accountInfo;
+    const bool name = field == EditName;
+    LabelInputMenu::pushFromTopEdge(
+        this, name ? account.name : account.address,
+        localizedString(name ? "ACCOUNT_MENU_NAME_LABEL_INPUT_TITLE" : "ACCOUNT_MENU_ADDRESS_LABEL_INPUT_TITLE"),
+        localizedString(name ? "ACCOUNT_MENU_NAME_LABEL_INPUT_PLACEHOLDER"
+                             : "ACCOUNT_MENU_ADDRESS_LABEL_INPUT_PLACEHOLDER"),
+        kTextEntryTopInset);
     AppState::getInstance()->usageCounters.increment(UsageCounters::SettingsChange);
     setNeedsRefresh();
 }

@@ -178,6 +178,34 @@ TEST_F(AccountMenuTest, TheMeasurementMenusSiteEvaluationRowOpensTheForm)
     EXPECT_EQ(state->usageCounters.value(UsageCounters::SettingsChange), changes + 1);
 }
 
+TEST_F(AccountMenuTest, EachTextEntryOpensCentredTwentyPointsBelowTheTopOfTheWindow)
+{
+    const struct {
+        ui::Button* button;
+        const char* title;
+    } fields[] = {{form->nameButton(), "ACCOUNT_MENU_NAME_LABEL_INPUT_TITLE"},
+                  {form->addressButton(), "ACCOUNT_MENU_ADDRESS_LABEL_INPUT_TITLE"}};
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.title);
+        const Size size = field.button->getContentSize();
+        clickAt(field.button->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+        step(0.6f);
+        auto* entry = dynamic_cast<LabelInputMenu*>(MenuController::getInstance()->topMenu());
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->titleLabel()->getString(), localizedString(field.title));
+        // The whole entry inside the 960 x 640 window, its title readable.
+        const Vec2 bottomLeft = entry->convertToWorldSpace(Vec2::ZERO);
+        const Vec2 topRight = entry->convertToWorldSpace(Vec2(entry->getContentSize()));
+        EXPECT_FLOAT_EQ(topRight.y, 640.0f - 20.0f);
+        EXPECT_FLOAT_EQ((bottomLeft.x + topRight.x) / 2, 480.0f);
+        EXPECT_GE(bottomLeft.x, 0.0f);
+        EXPECT_LE(topRight.x, 960.0f);
+        EXPECT_GT(bottomLeft.y, 0.0f);
+        MenuController::getInstance()->popMenu(false);
+        step(0.6f);
+    }
+}
+
 TEST_F(AccountMenuTest, NameEntryRefusesSlashAndAcceptsAccents)
 {
     state->accountInfo.name = "Old";
