@@ -5,6 +5,11 @@
 // The power settings record (`AppState::power_setting`), saved as the
 // 44-byte "power_setting" value of a configuration slot.
 struct PowerSettings {
+    // The trigger level, dBm, stays within ±this: the most the trigger
+    // menu's level wheels can show, so that a drag never sets a level the
+    // menu would change by merely opening and closing its picker.
+    static constexpr float kAnalogLevelLimit = 99.99f;
+
     int32_t cursorChannel = 0;       // power-view state: 0 cursors read the live channel, 1 the reference
     float persistenceSeconds = 2.0f; // 0.1..20
     int32_t timeScaleIndex = 15;     // into HardwareInfo::timeScales, -1 = not chosen

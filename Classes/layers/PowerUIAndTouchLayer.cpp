@@ -761,7 +761,8 @@ void PowerUIAndTouchLayer::onTouchMoved(Touch* touch, Event*)
         case PowerGesture::LevelDrag: {
             const Frame frame = readFrame();
             if (H > 0.0f && std::isfinite(frame.top - frame.bottom))
-                _draggedLevel += delta.y * (frame.top - frame.bottom) / H;
+                _draggedLevel = std::clamp(_draggedLevel + delta.y * (frame.top - frame.bottom) / H,
+                                           -PowerSettings::kAnalogLevelLimit, PowerSettings::kAnalogLevelLimit);
             break;
         }
         case PowerGesture::PositionDrag: {

@@ -313,6 +313,7 @@ void TriggerMenu::openValuePicker(Picker which)
         rows = levelRows(dbmToMilliwatt(atomicLoad(power.analogLevel)) * 0.001f, true);
     else
         rows = levelRows(atomicLoad(power.analogLevel), false);
+    _presetRows = rows;
     PickerViewMenu::pushFor(this, this, rows);
 }
 
@@ -426,7 +427,10 @@ void TriggerMenu::pickerViewDidClose(PickerViewMenu* picker)
 {
     setNeedsRefresh();
     const std::vector<unsigned> rows = picker->selectedRows();
-    if (rows.size() < 4)
+    // Wheels left where they started change nothing: the rows show the
+    // stored value only to the hundredth, and reading them back would
+    // replace it with the shown one.
+    if (rows.size() < 4 || rows == _presetRows)
         return;
     PowerSettings& power = AppState::getInstance()->power_setting;
     float* field = nullptr;

@@ -91,6 +91,7 @@ private:
     void buildSourceRow(int source);
 
     int _openPicker = NoPicker;
+    std::vector<unsigned> _presetRows; // where the open picker's wheels started
     uint8_t _sourceA = 0;
     uint8_t _sourceB = 0;
     std::vector<cocos2d::Ref*> _retained; // every row and widget

@@ -11,12 +11,17 @@
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AppState.h"
+#include "BarFixture.h"
+#include "FileMenuSupport.h"
 #include "Localization.h"
+#include "MainScene.h"
+#include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
 #include "PickerViewMenu.h"
 #include "PowerMeasureMenu.h"
 #include "PowerMenu.h"
+#include "PowerUIAndTouchLayer.h"
 #include "ServicesTestScene.h"
 #include "TriggerMenu.h"
 #include "ValueFormat.h"
@@ -95,6 +100,38 @@ protected:
 
     AccessoryCommunicationDelegate delegate;
     ServicesTestScene* testScene = nullptr;
+    AppState& app = *AppState::getInstance();
+};
+
+// The running main scene in the power view, with the bar, an accessory
+// connected and the power-level trigger.
+class TriggerOnTheMainSceneTest : public menutest::BarFixture {
+protected:
+    void SetUp() override
+    {
+        BarFixture::SetUp();
+        {
+            std::lock_guard<std::mutex> lock(app.sweepMutex);
+            HardwareInfo hardware;
+            hardware.support_power = true;
+            hardware.timeScales = {0.0001f, 0.001f, 0.01f, 0.02f};
+            hardware.fastTimeScaleCount = 1;
+            hardware.powerRange = {-40.0f, 0.0f};
+            app.hardwareInfo = hardware;
+        }
+        app.power_setting.timeScaleIndex = 2;
+        app.power_setting.triggerPower = 1;
+        app.accessoryConnected = true;
+        app.common_settings.display_mode = 0;
+        app.displayModeChanged = true;
+        run(0.1f);
+    }
+    void TearDown() override
+    {
+        app.accessoryConnected = false;
+        BarFixture::TearDown();
+    }
+
     AppState& app = *AppState::getInstance();
 };
 
@@ -373,4 +410,47 @@ TEST_F(PowerMenusTest, MeasurementSlotsChosenOnThePicker)
     choose({0});
     EXPECT_EQ(app.power_setting.measurementSlots[1], 255);
     EXPECT_FALSE(requested()) << "nothing goes to the accessory";
+}
+
+TEST_F(TriggerOnTheMainSceneTest, ALevelPickerOpenedAndClosedUntouchedAfterADragSendsNothing)
+{
+    struct Case {
+        const char* name;
+        float start; // dBm
+        float drop;  // points the marker is dragged down
+    };
+    const Case cases[] = {
+        {"dragged below the lowest level the picker shows", -99.5f, 60.0f},
+        {"dragged to a level between two hundredths", -20.0f, 37.0f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        app.power_setting.analogLevel = c.start;
+        run(0.1f);
+        ASSERT_NE(scene->powerUILayer(), nullptr);
+        Sprite* marker = scene->powerUILayer()->restingLevelBubble();
+        const Vec2 from = centreOf(marker);
+        drag(from, from - Vec2(0, c.drop), 200);
+        run(0.1f);
+        const float level = app.power_setting.analogLevel;
+        EXPECT_LT(level, c.start);
+        EXPECT_GE(level, -99.99f) << "beyond what the picker can show";
+        delegate->record().requestPending = false;
+
+        menutest::tap(bar()->triggerButton());
+        run(0.6f);
+        auto* menu = dynamic_cast<TriggerMenu*>(controller->topMenu());
+        ASSERT_NE(menu, nullptr);
+        menutest::tap(menu->levelButton());
+        run(0.6f);
+        ASSERT_NE(dynamic_cast<PickerViewMenu*>(controller->topMenu()), nullptr);
+        menutest::clickAt(Vec2(900, 400)); // beside the menus: the picker closes
+        run(0.6f);
+        EXPECT_EQ(controller->topMenu(), menu);
+        EXPECT_EQ(app.power_setting.analogLevel, level);
+        EXPECT_FALSE(delegate->record().requestPending.load());
+        menutest::clickAt(Vec2(900, 400));
+        run(0.6f);
+        ASSERT_EQ(controller->topMenu(), nullptr);
+    }
 }
