@@ -72,6 +72,14 @@ bool isPeakKind(int kind)
     return kind >= SpectrumSettings::Raw && kind <= SpectrumSettings::MinHold;
 }
 
+// No trace and the heat map have no peaks: their slider is dimmed. Any
+// other kind, one the menu does not know included, keeps a live slider
+// (whose count reads 0 unless the kind has peaks).
+bool dimsPeakSlider(int kind)
+{
+    return kind == SpectrumSettings::None || kind == SpectrumSettings::HeatMap;
+}
+
 } // namespace
 
 // --- rules ------------------------------------------------------------------------
@@ -300,9 +308,9 @@ void SpectrumMeasureMenu::refresh()
         counts[1] = atomicLoad(settings.waterfallPeakCounts[1]);
         live[0] = live[1] = true;
     } else {
-        live[0] = isPeakKind(k0);
-        live[1] = isPeakKind(k1) && k1 != k0;
-        live[2] = isPeakKind(k2) && k2 != k0 && k2 != k1;
+        live[0] = !dimsPeakSlider(k0);
+        live[1] = !dimsPeakSlider(k1) && k1 != k0;
+        live[2] = !dimsPeakSlider(k2) && k2 != k0 && k2 != k1;
         counts[0] = live[0] ? peakCountForKind(k0) : 0;
         counts[1] = live[1] ? peakCountForKind(k1) : 0;
         counts[2] = live[2] ? peakCountForKind(k2) : 0;

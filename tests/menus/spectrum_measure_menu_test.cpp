@@ -178,6 +178,16 @@ TEST_F(SpectrumMeasureMenuTest, PeakRowsFollowTheTracesShown)
     expectRow(menu, 0, "SPECTRUM_MEASURE_PEAKS_NONE_TITLE", "0", 0, false);
     expectRow(menu, 1, "SPECTRUM_MEASURE_PEAKS_NONE_TITLE", "0", 0, false);
 
+    // A kind from a damaged store is no third state: titled none, a count
+    // of 0, the slider live as for any kind but none and the heat map.
+    s.traceKinds[0] = 7;
+    s.traceKinds[1] = 200;
+    s.traceKinds[2] = 200; // the same again
+    refreshNow(menu);
+    expectRow(menu, 0, "SPECTRUM_MEASURE_PEAKS_NONE_TITLE", "0", 0, true);
+    expectRow(menu, 1, "SPECTRUM_MEASURE_PEAKS_NONE_TITLE", "0", 0, true);
+    expectRow(menu, 2, "SPECTRUM_MEASURE_PEAKS_NONE_TITLE", "0", 0, false);
+
     // The waterfall: per row and per column; the third slider stores nothing.
     s.paneLayout = 1;
     s.waterfallPeakCounts[0] = 3;
