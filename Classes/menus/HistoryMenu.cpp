@@ -153,6 +153,8 @@ void HistoryMenu::showLive()
     // again, and a save started from it still reads it.
     state->startTimelineAt(MenuController::getInstance()->now());
     state->replayMode = false;
+    // A replay left paused would hold the live play position still.
+    state->replayPaused = 0;
     pointSceneAtHistory(false);
 }
 

@@ -39,6 +39,7 @@
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
+#include "PlayMenuBar.h"
 #include "RetryLock.h"
 #include "TestScratch.h"
 #include "UsbBus.h"
@@ -118,6 +119,19 @@ protected:
         tap(bar()->switchButton());
         run(0.6f);
         return dynamic_cast<HistoryMenu*>(controller->topMenu());
+    }
+    // A capture of the live events saved as `name`, then opened from the
+    // menu's open button: the menu, replaying it.
+    HistoryMenu* replaySavedCapture(const std::string& name)
+    {
+        saveLiveCapture(name);
+        HistoryMenu* menu = openMenu();
+        if (!menu)
+            return nullptr;
+        press(menu->openButton());
+        choose(name);
+        EXPECT_TRUE(state->replayMode.load());
+        return menu;
     }
     // A press of a menu button, the fades run out.
     void press(Node* button)
@@ -338,6 +352,32 @@ TEST_F(HistoryMenuTest, ACaptureReplaysWholeUntilLiveAndTheLinkRestsMeanwhile)
     EXPECT_EQ(names, (std::vector<std::string>{"notes.csv", "site.db"})) << "replay writes nothing";
 }
 
+TEST_F(HistoryMenuTest, LiveAfterAPausedReplayRunsLiveAgain)
+{
+    ASSERT_NE(replaySavedCapture("site.db"), nullptr);
+    menutest::clickAt(Vec2(480, 400)); // beside the menu: it closes
+    run(0.6f);
+    ASSERT_EQ(controller->topMenu(), nullptr);
+
+    // The replay bar's play button plays the capture, and again pauses it.
+    ui::Button* play = bar()->replayBar()->playButton();
+    tap(play);
+    EXPECT_EQ(state->replayPaused.load(), 0);
+    tap(play);
+    ASSERT_EQ(state->replayPaused.load(), 1);
+
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->liveButton());
+    expectLive();
+    menutest::clickAt(Vec2(480, 400));
+    run(5.0f);
+    // The play position keeps up with the newest data: LIVE shows.
+    EXPECT_EQ(state->replayPaused.load(), 0);
+    EXPECT_EQ(state->replayPosition.load(), state->recordedEnd.load());
+    EXPECT_EQ(bar()->liveText()->getOpacity(), 255);
+}
+
 TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
 {
     // Stamps forged into a saved capture: both ends of the timeline take
@@ -440,12 +480,8 @@ TEST_F(HistoryMenuTest, SavesCheckTheNameAndNeverReplaceAnything)
 TEST_F(HistoryMenuTest, ATrimSaveWhileReplayingSavesTheRangeFixedAtThePressAndReplaysIt)
 {
     // A capture of ten sweeps, replayed.
-    saveLiveCapture("whole.db");
-    HistoryMenu* menu = openMenu();
+    HistoryMenu* menu = replaySavedCapture("whole.db");
     ASSERT_NE(menu, nullptr);
-    press(menu->openButton());
-    choose("whole.db");
-    ASSERT_TRUE(state->replayMode.load());
     press(menu->trimGuideButton());
     // The trim range: the 3rd to the 6th sweep.
     const int64_t from = firstEvent + 3 * kSecond;
