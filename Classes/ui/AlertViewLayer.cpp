@@ -41,7 +41,7 @@ bool AlertViewLayer::init(std::string title, std::string message, std::string ca
     _otherButtonTitles = std::move(otherButtonTitles);
 
     // Modal: every touch stops here while the alert is up, and nothing
-    // below hears other input.
+    // below hears keys or the wheel.
     setModal(true);
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);

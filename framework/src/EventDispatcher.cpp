@@ -302,7 +302,7 @@ void EventDispatcher::dispatchEvent(Event* event)
         break;
     case Event::Type::KEYBOARD: {
         auto* keyEvent = static_cast<EventKeyboard*>(event);
-        for (EventListener* listener : listenersInOrder(EventListenerKeyboard::LISTENER_ID)) {
+        for (EventListener* listener : listenersInOrder(EventListenerKeyboard::LISTENER_ID, true)) {
             if (!isDeliverable(listener))
                 continue;
             auto* keyboard = static_cast<EventListenerKeyboard*>(listener);

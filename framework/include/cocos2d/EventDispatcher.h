@@ -5,7 +5,7 @@
 // removed, and nodes removed or released, from inside a callback: removed
 // listeners get no further calls, added ones start with the next event.
 //
-// The desktop's pinch (an EventTouch marked as one) goes only to the
+// Keys and the desktop's pinch (an EventTouch marked as one) go only to the
 // listeners of the topmost running, visible modal node (Node::setModal) and
 // of its descendants while there is one. The pinch's two touches begin only
 // for listeners that follow several touches

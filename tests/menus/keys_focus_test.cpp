@@ -1,0 +1,111 @@
+// Keys go where the focus is: the Up and Down keys step the waterfall's
+// duration only while no menu, alert or text entry is open over the main
+// scene; an open one has the keys to itself.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "AlertViewLayer.h"
+#include "AppState.h"
+#include "BarFixture.h"
+#include "FileMenuSupport.h"
+#include "LabelInputMenu.h"
+#include "MainScene.h"
+#include "MenuBar.h"
+#include "MenuController.h"
+#include "MenuFixture.h"
+
+using namespace cocos2d;
+
+namespace {
+
+class KeysFocusTest;
+
+struct Opened {
+    const char* name;
+    // Opens it over the waterfall as a user would.
+    std::function<void(KeysFocusTest&)> open;
+    // The waterfall's duration after Down, Down, Up (ms; it starts at 5 min).
+    int64_t duration;
+    // Anything it shows that the keys must reach, after them.
+    std::function<std::string(KeysFocusTest&)> shows;
+};
+
+void PrintTo(const Opened& opened, std::ostream* out)
+{
+    *out << opened.name;
+}
+
+class KeysFocusTest : public menutest::BarFixture, public ::testing::WithParamInterface<Opened> {
+public:
+    void key(EventKeyboard::KeyCode code)
+    {
+        director->getOpenGLView()->handleKeyEvent(code, true);
+        director->getOpenGLView()->handleKeyEvent(code, false);
+    }
+    void openCursorsMenu()
+    {
+        menutest::tap(bar()->cursorsButton());
+        run(0.6f);
+    }
+    LabelInputMenu* entry() const { return dynamic_cast<LabelInputMenu*>(controller->topMenu()); }
+    using BarFixture::alerts;
+    using BarFixture::bar;
+    using BarFixture::run;
+    using BarFixture::step;
+    using BarFixture::controller;
+    using BarFixture::director;
+};
+
+std::string nothing(KeysFocusTest&)
+{
+    return "";
+}
+
+const Opened kOpened[] = {
+    {"Nothing", [](KeysFocusTest&) {}, 10 * 60 * 1000, nothing},
+    {"Menu", [](KeysFocusTest& t) { t.openCursorsMenu(); }, 5 * 60 * 1000,
+     [](KeysFocusTest& t) { return std::to_string(t.controller->menus().size()) + " menu"; }},
+    {"Alert",
+     [](KeysFocusTest& t) {
+         AppState::getInstance()->accessoryConnected = true;
+         t.step(1.0f / 60.0f);
+         menutest::tap(t.bar()->statusButton());
+         t.run(0.6f);
+     },
+     5 * 60 * 1000, [](KeysFocusTest& t) { return std::to_string(t.alerts().size()) + " alert"; }},
+    {"TextEntry",
+     [](KeysFocusTest& t) {
+         t.openCursorsMenu();
+         LabelInputMenu::pushFromTopEdge(nullptr, "", "Name", "");
+         t.run(0.6f);
+         menutest::tap(t.entry()->editBox());
+         for (char c : std::string("ab"))
+             t.director->getOpenGLView()->handleCharInput(static_cast<unsigned>(c));
+         t.key(EventKeyboard::KeyCode::KEY_BACKSPACE);
+         EXPECT_EQ(std::string(t.entry()->editBox()->getText()), "a") << "the entry hears its keys";
+     },
+     5 * 60 * 1000, [](KeysFocusTest& t) { return std::string(t.entry()->editBox()->getText()) + " typed"; }},
+};
+
+} // namespace
+
+TEST_P(KeysFocusTest, UpAndDownStepTheWaterfallOnlyWithNothingOpen)
+{
+    AppState* state = AppState::getInstance();
+    state->spectrum_settings.paneLayout = 1;
+    run(0.2f);
+    const Opened& opened = GetParam();
+    opened.open(*this);
+    const std::string shown = opened.shows(*this);
+    for (auto code : {EventKeyboard::KeyCode::KEY_DOWN_ARROW, EventKeyboard::KeyCode::KEY_DOWN_ARROW,
+                      EventKeyboard::KeyCode::KEY_UP_ARROW})
+        key(code);
+    run(0.2f);
+    EXPECT_EQ(state->waterfallSpan.load(), opened.duration);
+    EXPECT_EQ(opened.shows(*this), shown);
+}
+
+INSTANTIATE_TEST_SUITE_P(Open, KeysFocusTest, ::testing::ValuesIn(kOpened),
+                         [](const ::testing::TestParamInfo<Opened>& info) { return std::string(info.param.name); });
