@@ -1,5 +1,6 @@
 #include "PlayMenuBar.h"
 
+#include <cmath>
 #include <ctime>
 #include <limits>
 #include <new>
@@ -256,26 +257,39 @@ ReplayTrack PlayMenuBar::track(int64_t start, int64_t end) const
 
 ReplayTrack::Markers PlayMenuBar::markers() const
 {
-    ReplayTrack::Markers result;
-    result.from = _fromMarker->getPositionX();
-    result.at = _atMarker->getPositionX();
-    result.to = _toMarker->getPositionX();
-    return result;
+    return _markers;
 }
 
 void PlayMenuBar::setMarkers(const ReplayTrack::Markers& markers)
 {
-    _fromMarker->setPositionX(markers.from);
-    _atMarker->setPositionX(markers.at);
-    _toMarker->setPositionX(markers.to);
+    _markers = markers;
+    _fromMarker->setPositionX(onPixel(markers.from));
+    _atMarker->setPositionX(onPixel(markers.at));
+    _toMarker->setPositionX(onPixel(markers.to));
 }
 
-void PlayMenuBar::setMarkersVisible(bool visible)
+float PlayMenuBar::onPixel(float x) const
 {
-    for (Node* node : std::initializer_list<Node*>{_fromMarker, _toMarker, _atMarker, _spanStartMarker,
-                                                   _spanEndMarker, _fromLabel, _toLabel, _rangeLabel})
-        if (node->isVisible() != visible)
-            node->setVisible(visible);
+    float pixels = getNodeToWorldTransform().m[0];
+    if (GLView* view = Director::getInstance()->getOpenGLView())
+        pixels *= view->getScaleX() * view->getFramebufferScale() * view->getFrameZoomFactor();
+    if (!(pixels > 0.0f) || !std::isfinite(pixels))
+        return x;
+    return std::round(x * pixels) / pixels;
+}
+
+void PlayMenuBar::setMarkersVisible(bool visible, bool trimGuide)
+{
+    auto show = [](Node* node, bool shown) {
+        if (node->isVisible() != shown)
+            node->setVisible(shown);
+    };
+    for (Node* node : {_atMarker, _spanStartMarker, _spanEndMarker})
+        show(node, visible);
+    // Without the trim guide the trim markers and labels are transparent;
+    // hidden as well, their texts (which count seconds) cost no frames.
+    for (Node* node : std::initializer_list<Node*>{_fromMarker, _toMarker, _fromLabel, _toLabel, _rangeLabel})
+        show(node, visible && trimGuide);
 }
 
 void PlayMenuBar::update(float delta)
@@ -291,29 +305,22 @@ void PlayMenuBar::update(float delta)
     const int64_t end = dragging ? _windowEndAtTouch : state->recordedEnd.load();
     const ReplayTrack axis = track(start, end);
 
+    const bool trimGuide = state->replayTrimGuide.load();
     updateLabels(axis, replay);
     if (!axis.usable()) {
         // Too narrow for a track: nothing to show or to drag.
-        setMarkersVisible(false);
-        _trackNode->clear();
-        _rangeNode->clear();
-        _drawn = Drawn();
+        setMarkersVisible(false, trimGuide);
+        if (_drawn.any) {
+            _trackNode->clear();
+            _rangeNode->clear();
+            _drawn = Drawn();
+        }
         return;
     }
-    setMarkersVisible(true);
+    setMarkersVisible(true, trimGuide);
     if (!dragging)
         placeMarkers(axis);
-
-    // The waterfall's span may begin before the window: its marker then
-    // lies on its side at the track's left end.
-    if (_spanStartMarker->getPositionX() < _leftMargin) {
-        _spanStartMarker->setPositionX(_leftMargin);
-        _spanStartMarker->setAnchorPoint(Vec2(1.0f, 1.0f));
-        _spanStartMarker->setRotation(-90.0f);
-    } else {
-        _spanStartMarker->setRotation(0.0f);
-        _spanStartMarker->setAnchorPoint(Vec2(0.5f, 1.0f));
-    }
+    placeSpanStartMarker();
 
     // The play button follows the clock, whoever changed it (a view switch
     // starts it again).
@@ -325,8 +332,7 @@ void PlayMenuBar::update(float delta)
         if (marker->getColor() != markerColour)
             marker->setColor(markerColour);
 
-    const bool trimGuide = state->replayTrimGuide.load();
-    const float xs = axis.clamp(static_cast<float>(axis.x(start)));
+    const float xs = onPixel(axis.clamp(static_cast<float>(axis.x(start))));
     drawTrack(xs, _fromMarker->getPositionX(), _toMarker->getPositionX(),
               playing ? kPlayingFillColour : kPausedFillColour, trimGuide);
     placeMarkerLabels(trimGuide);
@@ -353,8 +359,8 @@ void PlayMenuBar::updateLabels(const ReplayTrack& axis, bool replay)
         setText(_rangeLabel, formatDuration(secondsBetween(to, from)));
     } else {
         // The times the markers would commit.
-        const float fromX = _fromMarker->getPositionX();
-        const float toX = _toMarker->getPositionX();
+        const float fromX = _markers.from;
+        const float toX = _markers.to;
         setText(_fromLabel, formatDuration(secondsBetween(end, axis.t(fromX))));
         setText(_toLabel, formatDuration(secondsBetween(end, axis.t(toX))));
         setText(_rangeLabel, formatDuration(axis.duration(toX - fromX) / 1000));
@@ -366,11 +372,28 @@ void PlayMenuBar::placeMarkers(const ReplayTrack& axis)
     AppState* state = AppState::getInstance();
     const int64_t at = state->replayPosition.load();
     const int64_t spanStart = ReplayTrack::difference(at, state->waterfallSpan.load());
-    _fromMarker->setPositionX(static_cast<float>(axis.x(state->replayFrom.load())));
-    _toMarker->setPositionX(static_cast<float>(axis.x(state->replayTo.load())));
-    _atMarker->setPositionX(static_cast<float>(axis.x(at)));
-    _spanStartMarker->setPositionX(static_cast<float>(axis.x(spanStart)));
-    _spanEndMarker->setPositionX(static_cast<float>(axis.x(at)));
+    ReplayTrack::Markers placed;
+    placed.from = static_cast<float>(axis.x(state->replayFrom.load()));
+    placed.at = static_cast<float>(axis.x(at));
+    placed.to = static_cast<float>(axis.x(state->replayTo.load()));
+    setMarkers(placed);
+    _spanStartX = static_cast<float>(axis.x(spanStart));
+    _spanEndMarker->setPositionX(onPixel(placed.at));
+}
+
+void PlayMenuBar::placeSpanStartMarker()
+{
+    // The waterfall's span may begin before the window: its marker then
+    // lies on its side at the track's left end.
+    if (_spanStartX < _leftMargin) {
+        _spanStartMarker->setPositionX(_leftMargin);
+        _spanStartMarker->setAnchorPoint(Vec2(1.0f, 1.0f));
+        _spanStartMarker->setRotation(-90.0f);
+    } else {
+        _spanStartMarker->setPositionX(onPixel(_spanStartX));
+        _spanStartMarker->setRotation(0.0f);
+        _spanStartMarker->setAnchorPoint(Vec2(0.5f, 1.0f));
+    }
 }
 
 void PlayMenuBar::drawTrack(float xs, float fromX, float toX, const Color4F& fill, bool trimGuide)
@@ -472,7 +495,7 @@ bool PlayMenuBar::onTouchBegan(Touch* touch)
             _dragMode = ReplayTrack::ToMarker;
         } else if (zone.containsPoint(point)) {
             _dragMode = ReplayTrack::Range;
-            _rangeWidthAtTouch = _toMarker->getPositionX() - _fromMarker->getPositionX();
+            _rangeWidthAtTouch = _markers.to - _markers.from;
         }
     }
     // Claimed even when nothing was hit; the release then commits nothing.

@@ -14,10 +14,15 @@
 // under it for the waterfall's span, and, with the trim guide on, the from
 // and to markers of a trim range. A play button toggles replay playback.
 //
-// The bar keeps no timeline of its own: every frame it redraws from the
-// application state, except during a drag, when the markers follow the
-// finger against the window of the touch's start and are committed on
+// The bar keeps no timeline of its own: every frame it places its markers
+// from the application state, except during a drag, when the markers follow
+// the finger against the window of the touch's start and are committed on
 // release (a cancelled touch commits nothing). One touch at a time.
+//
+// The markers, the fill and the trim shading stand on whole pixels, so that
+// a timeline moving by less than a pixel (the newest data growing at LIVE,
+// a replay playing) changes no node and costs no frame; the exact positions
+// are kept beside them for drags and releases.
 //
 // Main thread only.
 class PlayMenuBar : public cocos2d::Layer {
@@ -75,9 +80,12 @@ private:
     void setMarkers(const ReplayTrack::Markers& markers);
     void updateLabels(const ReplayTrack& track, bool replay);
     void placeMarkers(const ReplayTrack& track);
+    void placeSpanStartMarker();
     void drawTrack(float xs, float fromX, float toX, const cocos2d::Color4F& fill, bool trimGuide);
     void placeMarkerLabels(bool trimGuide);
-    void setMarkersVisible(bool visible);
+    void setMarkersVisible(bool visible, bool trimGuide);
+    // x moved to the nearest framebuffer pixel of the bar's space.
+    float onPixel(float x) const;
 
     void onPlayButton(cocos2d::ui::Widget::TouchEventType type);
     bool onTouchBegan(cocos2d::Touch* touch);
@@ -110,6 +118,10 @@ private:
     cocos2d::ui::Text* _rangeLabel = nullptr;
     int _touchId = -1;
     ReplayTrack::DragMode _dragMode = ReplayTrack::None;
+    // The unrounded positions of the from, at and to markers and of the
+    // waterfall span's start; the sprites show them on the nearest pixel.
+    ReplayTrack::Markers _markers;
+    float _spanStartX = 0.0f;
 
     // What the draw nodes show now; they are redrawn only when it changes.
     struct Drawn {

@@ -2,6 +2,8 @@
 // and what drags of its markers commit, driven by scripted mouse input.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
 #include <ctime>
 #include <limits>
 
@@ -86,9 +88,10 @@ TEST_F(ReplayBarTest, TheTrackShowsTheWindowThePlayPositionAndTheWaterfallSpan)
     const ReplayTrack axis = track();
     EXPECT_EQ(replay->windowStartLabel()->getString(), "45m");
     EXPECT_EQ(replay->windowEndLabel()->getString(), "0s");
-    EXPECT_NEAR(replay->atMarker()->getPositionX(), axis.x(now - 10 * kMinute), 1e-3);
-    EXPECT_NEAR(replay->spanEndMarker()->getPositionX(), axis.x(now - 10 * kMinute), 1e-3);
-    EXPECT_NEAR(replay->spanStartMarker()->getPositionX(), axis.x(now - 15 * kMinute), 1e-3);
+    // On the nearest pixel (the view is one pixel a point).
+    EXPECT_NEAR(replay->atMarker()->getPositionX(), axis.x(now - 10 * kMinute), 0.5);
+    EXPECT_NEAR(replay->spanEndMarker()->getPositionX(), axis.x(now - 10 * kMinute), 0.5);
+    EXPECT_NEAR(replay->spanStartMarker()->getPositionX(), axis.x(now - 15 * kMinute), 0.5);
     EXPECT_EQ(replay->spanStartMarker()->getRotation(), 0);
     // Without the trim guide the range markers and their labels are hidden.
     for (Node* node : std::initializer_list<Node*>{replay->fromMarker(), replay->toMarker(), replay->fromLabel(),
@@ -125,10 +128,12 @@ TEST_F(ReplayBarTest, TheTrackShowsTheWindowThePlayPositionAndTheWaterfallSpan)
 
 TEST_F(ReplayBarTest, DraggingThePlayPositionCommitsAllThreeTimesAndAsksForAReload)
 {
-    // Times are taken against the window of the touch's start.
+    // Times are taken against the window of the touch's start, from where
+    // the marker stands for (the sprite shows it on the nearest pixel).
     const ReplayTrack axis = track();
-    const float target = replay->atMarker()->getPositionX() + 100;
-    dragMarker(replay->atMarker(), target);
+    const float target = static_cast<float>(axis.x(state->replayPosition.load())) + 100.0f;
+    const Vec2 grip = world(replay->atMarker());
+    drag(grip, grip + Vec2(100, 0), 500);
     EXPECT_EQ(state->replayPosition.load(), axis.t(target));
     EXPECT_EQ(state->replayFrom.load(), state->recordedStart.load()) << "written too, within the recording";
     EXPECT_EQ(state->replayTo.load(), axis.t(axis.rightEnd()));
@@ -202,6 +207,7 @@ TEST_F(ReplayBarTest, TrimMarkersPushEachOtherPinAtTheEndsAndACancelledTouchWrit
 
 TEST_F(ReplayBarTest, ASecondTouchIsIgnoredDuringADrag)
 {
+    const float x = static_cast<float>(track().x(state->replayPosition.load())) + 30.0f;
     const Vec2 at = world(replay->atMarker());
     pressAt(at);
     moveTo(at + Vec2(30, 0));
@@ -227,7 +233,6 @@ TEST_F(ReplayBarTest, ASecondTouchIsIgnoredDuringADrag)
     EXPECT_EQ(replay->touchId(), 0);
     EXPECT_EQ(replay->dragMode(), ReplayTrack::AtMarker);
 
-    const float x = replay->atMarker()->getPositionX();
     releaseAt(at + Vec2(30, 0));
     EXPECT_EQ(state->replayPosition.load(), track().t(x));
     EXPECT_EQ(replay->touchId(), -1);
@@ -243,6 +248,81 @@ TEST_F(ReplayBarTest, ThePlayButtonTogglesTheReplayClock)
     EXPECT_EQ(state->replayPaused.load(), 1);
     EXPECT_EQ(replay->playButton()->getNormalFile().file, "TimeBarPlay.png");
     EXPECT_EQ(replay->playButton()->getColor(), Color3B(112, 100, 25));
+}
+
+// The bar's sprites stand on whole pixels and its labels count whole
+// seconds, so a timeline moving smoothly (the newest data growing at LIVE,
+// a replay playing) costs a frame only when a marker or the fill crosses a
+// pixel or a label's text changes; a paused replay costs none. Measured as
+// frames drawn with the bar out beyond those drawn with it put away.
+TEST_F(ReplayBarTest, TheBarCostsFramesOnlyWhenWhatItShowsChanges)
+{
+    const int64_t capture = 1'600'000'000'000;
+    const struct {
+        const char* what;
+        bool replay;
+        int32_t clock; // 0 runs the play position
+        bool trimGuide;
+    } cases[] = {
+        {"LIVE", false, 0, false},
+        {"LIVE with the trim guide", false, 0, true},
+        // Two minutes in a three-minute window: the waterfall's five-minute
+        // span begins before it; played, the at marker crosses a pixel
+        // every few frames.
+        {"a paused replay", true, 1, false},
+        {"a playing replay", true, 0, true},
+    };
+    const float seconds = 10;
+    // The pixels the recorded fill's left end and the at marker stand on.
+    struct Shown {
+        long fill;
+        long at;
+    };
+    auto shown = [this] {
+        const ReplayTrack axis = track();
+        return Shown{std::lround(axis.clamp(static_cast<float>(axis.x(state->recordedStart.load())))),
+                     std::lround(axis.x(state->replayPosition.load()))};
+    };
+    // The handle rides with the replay bar.
+    auto slideHandle = [this](float dx) {
+        const Vec2 handle = centreOf(bar()->pauseButton());
+        drag(handle, handle + Vec2(dx, 0), 500);
+        run(1);
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        state->replayMode = c.replay;
+        state->replayPaused = c.clock;
+        state->replayTrimGuide = c.trimGuide;
+        state->atAtEnd = !c.replay;
+        if (c.replay) {
+            state->recordedStart = capture - 2 * kMinute;
+            state->recordedEnd = capture;
+            state->replayPosition = capture - 2 * kMinute;
+        }
+        // Put away and brought out again with slow drags of the handle.
+        slideHandle(500);
+        ASSERT_FALSE(bar()->isReplayBarShown());
+        unsigned int drawn = director->getDrawnFrames();
+        run(seconds);
+        const unsigned int hidden = director->getDrawnFrames() - drawn;
+
+        slideHandle(-500);
+        ASSERT_TRUE(bar()->isReplayBarShown());
+        const Shown before = shown();
+        drawn = director->getDrawnFrames();
+        run(seconds);
+        const unsigned int out = director->getDrawnFrames() - drawn;
+        const Shown after = shown();
+        // At LIVE the trim labels count the seconds to the newest data.
+        const long labels = c.trimGuide && !c.replay ? static_cast<long>(seconds) + 1 : 0;
+        const long changes = std::labs(after.fill - before.fill) + std::labs(after.at - before.at) + labels;
+        EXPECT_LE(static_cast<long>(out), static_cast<long>(hidden) + changes)
+            << hidden << " frames drawn with the bar put away";
+        if (c.replay && c.clock == 0) {
+            EXPECT_GT(after.at - before.at, 20) << "the at marker moves";
+        }
+    }
 }
 
 TEST_F(ReplayBarTest, ABarTooNarrowForATrackShowsAndCommitsNothing)
