@@ -1,7 +1,8 @@
 // Live capture database: insert rate of 768-bin sweeps, latency of the data
 // step's read of the newest 100 ms, the time to save one hour out of a
 // 24-hour recording, and a follower's reads of a burst of events that share
-// one millisecond.
+// one millisecond. Saved capture files: the cost of opening one for replay
+// and the same newest-100-ms read of it, beside the live read.
 //
 // The recordings are made through the store itself with a simulated clock:
 // one sweep every 86.4 ms, so that 10^6 sweeps span exactly 24 hours.
@@ -19,6 +20,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <memory>
 #include <string>
@@ -179,8 +181,61 @@ void BM_SaveOneHourOf24(benchmark::State& state)
 }
 BENCHMARK(BM_SaveOneHourOf24)->Unit(benchmark::kMillisecond);
 
+// Mean microseconds of the data step's two reads of the newest 100 ms of
+// `store`: the range read, and the read on from a position (what a step
+// that follows the store does).
+struct NewestReads {
+    double rangeUs;
+    double followUs;
+};
+NewestReads newestReads(HistoryStore& store, int64_t end)
+{
+    auto range = [&] { benchmark::DoNotOptimize(store.readEvents(end - 100, end, true).data()); };
+    auto follow = [&] {
+        benchmark::DoNotOptimize(
+            store.readEventsAfter(end - 100, std::numeric_limits<int64_t>::min(), end, true).data());
+    };
+    bench_reference::meanSeconds(1000, range); // warm the cache
+    return {bench_reference::meanSeconds(20000, range) * 1e6, bench_reference::meanSeconds(20000, follow) * 1e6};
+}
+
+// The whole recording saved as a capture file, which (as every saved
+// capture) has no index on its event times, opened for replay. Reported:
+// the one-time open (`open_ms`, which reads the whole file), the newest-100-ms
+// reads of the replayed file, and the same reads of the live database in
+// the same run (`live_*`); the goal is a ratio of at most 2 for both.
+void BM_ReadNewest100msReplayed(benchmark::State& state)
+{
+    Recording& r = recording(state.range(0));
+    const std::string path = scratch() + "/replay-" + std::to_string(state.range(0)) + ".db";
+    fs::remove(path);
+    if (!r.store.exportRange(path, -1, -1))
+        std::abort();
+    const NewestReads live = newestReads(r.store, r.end);
+
+    HistoryStore replay;
+    const auto opening = bench_reference::Clock::now();
+    if (!replay.open(path))
+        std::abort();
+    const double openMs = bench_reference::secondsSince(opening) * 1e3;
+    NewestReads replayed{};
+    for (auto _ : state)
+        replayed = newestReads(replay, r.end);
+    state.counters["open_ms"] = openMs;
+    state.counters["range_us"] = replayed.rangeUs;
+    state.counters["live_range_us"] = live.rangeUs;
+    state.counters["range_ratio"] = replayed.rangeUs / live.rangeUs;
+    state.counters["follow_us"] = replayed.followUs;
+    state.counters["live_follow_us"] = live.followUs;
+    state.counters["follow_ratio"] = replayed.followUs / live.followUs;
+    replay.close();
+    fs::remove(path);
+}
+BENCHMARK(BM_ReadNewest100msReplayed)->Arg(100'000)->Arg(1'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // The same read without the live database's timestamp index, for
-// comparison: every read then scans the whole table.
+// comparison: every read then scans the whole table. (It drops the live
+// recording's index, so it runs after every benchmark that reads it.)
 void BM_ReadNewest100msWithoutIndex(benchmark::State& state)
 {
     Recording& r = recording(state.range(0));

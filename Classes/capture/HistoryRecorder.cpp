@@ -8,6 +8,7 @@
 #include "CaptureSchema.h"
 #include "CaptureValidation.h"
 #include "EventEncoding.h"
+#include "EventTimeIndex.h"
 #include "SqlStatement.h"
 #include "SsidListEncoding.h"
 #include "WallClock.h"
@@ -39,6 +40,15 @@ int64_t defaultClock()
     return nowMilliseconds();
 }
 
+std::vector<int64_t> idsOf(std::pair<EventTimeIndex::Iterator, EventTimeIndex::Iterator> range)
+{
+    std::vector<int64_t> ids;
+    ids.reserve(static_cast<size_t>(range.second - range.first));
+    for (auto entry = range.first; entry != range.second; ++entry)
+        ids.push_back(entry->id);
+    return ids;
+}
+
 } // namespace
 
 struct HistoryRecorder::Data {
@@ -55,6 +65,11 @@ struct HistoryRecorder::Data {
     std::unique_ptr<SqlStatement> readEvents[2]; // without, with data
     std::unique_ptr<SqlStatement> readEventsAtAfter[2];
     std::unique_ptr<SqlStatement> readEventsLater[2];
+    // A file opened for reading: its events by time, and the lookup of one
+    // event by id that reads through them. Null for the live database,
+    // which has an index of its own.
+    std::unique_ptr<EventTimeIndex> timeIndex;
+    std::unique_ptr<SqlStatement> readEventById[2];
     // The step reads the settings and hardware rows its events name.
     std::unique_ptr<SqlStatement> readAppState;
     std::unique_ptr<SqlStatement> readHardwareInfo;
@@ -80,7 +95,7 @@ struct HistoryRecorder::Data {
     void dropStatements()
     {
         insertEvent.reset();
-        for (auto* reads : {&readEvents, &readEventsAtAfter, &readEventsLater})
+        for (auto* reads : {&readEvents, &readEventsAtAfter, &readEventsLater, &readEventById})
             for (std::unique_ptr<SqlStatement>& read : *reads)
                 read.reset();
         readAppState.reset();
@@ -177,12 +192,28 @@ bool HistoryRecorder::open(const std::string& path)
         return false;
     }
     d_->connection = connection;
+    // The file stays as it was indexed: the shared lock that the first read
+    // takes is held until the file closes, so no writer can change it
+    // meanwhile (and no read pays for taking the lock anew).
+    execute("PRAGMA locking_mode=EXCLUSIVE;");
+    // A saved capture has no index on its event times and is never
+    // written: one pass now saves every later read a walk through the whole
+    // table. A pass that fails finds a damaged file.
+    if (EventTimeIndex::servesTable(connection)) {
+        auto index = std::make_unique<EventTimeIndex>();
+        if (!index->build(connection)) {
+            close();
+            return false;
+        }
+        d_->timeIndex = std::move(index);
+    }
     return true;
 }
 
 void HistoryRecorder::close()
 {
     d_->dropStatements();
+    d_->timeIndex.reset();
     if (d_->connection)
         sqlite3_close_v2(d_->connection);
     d_->connection = nullptr;
@@ -449,6 +480,11 @@ std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, b
     std::vector<EventRecord> events;
     if (!d_->connection)
         return events;
+    if (d_->timeIndex) {
+        std::vector<int64_t> ids = idsOf(d_->timeIndex->between(from, to));
+        std::sort(ids.begin(), ids.end()); // insertion order, as below
+        return readEventsById(ids, withData);
+    }
     SqlStatement* query = d_->kept(d_->readEvents[withData ? 1 : 0], eventsQuerySql(withData));
     if (!query)
         return events;
@@ -465,6 +501,8 @@ std::vector<EventRecord> HistoryRecorder::readEventsAfter(int64_t afterTimestamp
     std::vector<EventRecord> events;
     if (!d_->connection)
         return events;
+    if (d_->timeIndex)
+        return readEventsById(idsOf(d_->timeIndex->after(afterTimestamp, afterId, to)), withData);
     const int slot = withData ? 1 : 0;
     // Two seeks on the timestamp index (which holds the id as well): the
     // rest of the millisecond read last, then the later ones. A single
@@ -484,6 +522,24 @@ std::vector<EventRecord> HistoryRecorder::readEventsAfter(int64_t afterTimestamp
     later->bindInt64(2, to);
     if (!appendEvents(*rest, withData, events) || !appendEvents(*later, withData, events))
         events.clear();
+    return events;
+}
+
+std::vector<EventRecord> HistoryRecorder::readEventsById(const std::vector<int64_t>& ids, bool withData)
+{
+    std::vector<EventRecord> events;
+    SqlStatement* lookup = d_->kept(d_->readEventById[withData ? 1 : 0],
+                                    "SELECT " + eventColumns(withData) + " FROM EVENTS WHERE id = ?;");
+    if (!lookup)
+        return events;
+    events.reserve(ids.size());
+    for (int64_t id : ids) {
+        lookup->bindInt64(1, id);
+        if (!appendEvents(*lookup, withData, events)) {
+            events.clear(); // as a damaged file gives no part of a range
+            break;
+        }
+    }
     return events;
 }
 
@@ -605,11 +661,15 @@ int64_t HistoryRecorder::readSingleInt(const std::string& sql)
 
 int64_t HistoryRecorder::latestEventTimestamp()
 {
+    if (d_->timeIndex)
+        return d_->timeIndex->latest();
     return readSingleInt("SELECT MAX(timestamp) from EVENTS;");
 }
 
 int64_t HistoryRecorder::earliestEventTimestamp()
 {
+    if (d_->timeIndex)
+        return d_->timeIndex->earliest();
     return readSingleInt("SELECT MIN(timestamp) from EVENTS;");
 }
 

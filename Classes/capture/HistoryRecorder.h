@@ -22,7 +22,9 @@ class SqlStatement;
 // A database written here (createDatabase) is the live capture database:
 // it runs in WAL mode with an index on EVENTS(timestamp). A file opened with
 // open() is treated as outside input: it is opened read-only, defensively,
-// and read only when its four tables hold the columns the readers use.
+// and read only when its four tables hold the columns the readers use. Its
+// event times are indexed in memory when it opens (EventTimeIndex), so that
+// its reads cost what the live database's do.
 class HistoryRecorder {
 public:
     // Wall-clock milliseconds since 1970 for event timestamps.
@@ -38,12 +40,13 @@ public:
     // a settings row and its type-0 event. False when the file cannot be
     // opened (no connection is kept) or a connection is already open.
     bool createDatabase(const std::string& path);
-    // Opens an existing capture file read-only. False when a connection is
-    // already open (that one stays), the file cannot be opened, or it is
-    // not a capture: SQLite refuses it, or its four tables are not plain
-    // tables with every column the readers use. A file that passes is
-    // still read with checks: damage further in gives empty or partial
-    // reads.
+    // Opens an existing capture file read-only and indexes its event times
+    // (one pass over EVENTS). False when a connection is already open (that
+    // one stays), the file cannot be opened, or it is not a capture: SQLite
+    // refuses it, its four tables are not plain tables with every column
+    // the readers use, or the pass over its events fails. A file that
+    // passes is still read with checks: damage further in gives empty or
+    // partial reads.
     bool open(const std::string& path);
     void close();
     bool isOpen() const;
@@ -115,6 +118,9 @@ private:
     // Steps a bound event query to its end, appending its rows; false when
     // it failed on the way.
     bool appendEvents(SqlStatement& query, bool withData, std::vector<EventRecord>& events);
+    // The events of a file opened for reading, looked up one by one in the
+    // order given; empty when a lookup fails.
+    std::vector<EventRecord> readEventsById(const std::vector<int64_t>& ids, bool withData);
     int insertHardwareRow(const HardwareInfo& info);
     void writeFreshHistory();
     void recordEvent(uint8_t eventType, const std::vector<uint8_t>& blob);

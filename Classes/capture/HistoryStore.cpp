@@ -79,7 +79,7 @@ bool HistoryStore::createLiveDatabase()
     return AppState::getInstance()->liveHistory->create(tempFolderPath() + "history.db");
 }
 
-bool HistoryStore::start(const std::string& path, bool fresh)
+bool HistoryStore::create(const std::string& path)
 {
     if (d_->open)
         return false;
@@ -87,29 +87,50 @@ bool HistoryStore::start(const std::string& path, bool fresh)
     if (d_->recorder)
         return false;
     d_->path.clear();
-    if (fresh)
-        CaptureFile::removeWithJournals(path);
+    CaptureFile::removeWithJournals(path);
     auto recorder = std::make_unique<HistoryRecorder>();
     if (d_->clock)
         recorder->setClock(d_->clock);
-    const bool ok = fresh ? recorder->createDatabase(path) : recorder->open(path);
+    const bool ok = recorder->createDatabase(path);
+    if (ok)
+        install(std::move(recorder), path);
+    d_->open = ok;
+    return ok;
+}
+
+bool HistoryStore::open(const std::string& path)
+{
+    if (d_->open)
+        return false;
+    // The pass that indexes the file runs before the lock is taken: no
+    // caller of the store waits for it.
+    auto recorder = std::make_unique<HistoryRecorder>();
+    if (!recorder->open(path))
+        recorder.reset();
+    return adopt(std::move(recorder), path);
+}
+
+bool HistoryStore::adopt(std::unique_ptr<HistoryRecorder> recorder, const std::string& path)
+{
+    RetryLock lock(d_->mutex);
+    if (d_->recorder)
+        return false;
+    d_->path.clear();
+    const bool ok = recorder && recorder->isOpen();
     if (ok) {
-        d_->recorder = std::move(recorder);
-        d_->path = path;
-        registerOpenFile(this, path);
+        if (d_->clock)
+            recorder->setClock(d_->clock);
+        install(std::move(recorder), path);
     }
     d_->open = ok;
     return ok;
 }
 
-bool HistoryStore::create(const std::string& path)
+void HistoryStore::install(std::unique_ptr<HistoryRecorder> recorder, const std::string& path)
 {
-    return start(path, true);
-}
-
-bool HistoryStore::open(const std::string& path)
-{
-    return start(path, false);
+    d_->recorder = std::move(recorder);
+    d_->path = path;
+    registerOpenFile(this, path);
 }
 
 void HistoryStore::close()

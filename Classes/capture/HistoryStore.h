@@ -40,6 +40,11 @@ public:
     // closed, when the store is already open or the file cannot be opened
     // or is not a capture (HistoryRecorder::open).
     bool open(const std::string& path);
+    // The same with a recorder that HistoryRecorder::open has opened on
+    // `path` already, on any thread (opening reads the whole file). False,
+    // dropping the recorder, when the store is open or the recorder is null
+    // or closed.
+    bool adopt(std::unique_ptr<HistoryRecorder> recorder, const std::string& path);
     void close();
     // A hint only (no lock): every other call checks again under the lock.
     bool isOpen() const;
@@ -82,7 +87,7 @@ public:
 private:
     struct Data;
 
-    // create (fresh) or open: a new recorder on `path`, kept on success.
-    bool start(const std::string& path, bool fresh);
+    // Under the lock: keeps an open recorder as the store's.
+    void install(std::unique_ptr<HistoryRecorder> recorder, const std::string& path);
     std::unique_ptr<Data> d_;
 };

@@ -3,6 +3,7 @@
 #include "AppState.h"
 #include "BandCode.h"
 #include "BigEndian.h"
+#include "CaptureExport.h"
 #include "EventEncoding.h"
 #include "HistoryRecorder.h"
 
@@ -12,6 +13,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <regex>
 
@@ -404,6 +406,64 @@ TEST_F(RecorderTest, ReadsByInclusiveRangeInInsertionOrder)
     Probe probe(path);
     probe.exec("UPDATE EVENTS SET event_type = 261 WHERE timestamp = 300");
     EXPECT_EQ(recorder.readEvents(300, 300, false).at(0).event_type, 255);
+}
+
+// A saved capture opened for reading is read through its event times
+// indexed in memory, the live database through its SQL index: both give
+// the same events in the same order, whatever the clock did. A file whose
+// ids are not its table's key is read without the index, with the same
+// answers; one whose events cannot all be read is refused.
+TEST_F(RecorderTest, AnOpenedCaptureReadsAsTheDatabaseItWasSavedFrom)
+{
+    const float levels[] = {-100.0f};
+    // Bursts in one millisecond, and the wall clock stepping back once.
+    for (int64_t t : {100, 200, 200, 200, 300, 150, 150, 400, 400}) {
+        clock.set(t);
+        recorder.recordSpectrum(levels, 1, BandCode::k2_4GHz);
+    }
+    const std::string folder = capture_test::scratchFolder();
+    const std::string saved = folder + "/saved.db";
+    const std::string keyless = folder + "/keyless.db";
+    const std::string damaged = folder + "/damaged.db";
+    for (const std::string* copy : {&saved, &keyless, &damaged})
+        ASSERT_TRUE(CaptureExport::exportRange(path, *copy, -1, -1));
+    Probe(keyless).exec("ALTER TABLE EVENTS RENAME TO OLD; CREATE TABLE EVENTS (id INTEGER, timestamp INTEGER, "
+                        "event_type INTEGER, appstate_index INTEGER, data BLOB);"
+                        "INSERT INTO EVENTS SELECT * FROM OLD; DROP TABLE OLD;");
+    {
+        // The page that holds the events overwritten.
+        Probe probe(damaged);
+        const int64_t page = probe.integer("SELECT rootpage FROM sqlite_master WHERE name = 'EVENTS'");
+        const int64_t size = probe.integer("PRAGMA page_size");
+        std::fstream file(damaged, std::ios::in | std::ios::out | std::ios::binary);
+        file.seekp((page - 1) * size);
+        const std::string garbage(static_cast<size_t>(size), '\x55');
+        file.write(garbage.data(), static_cast<std::streamsize>(garbage.size()));
+    }
+    EXPECT_FALSE(HistoryRecorder().open(damaged));
+
+    for (const std::string* file : {&saved, &keyless}) {
+        SCOPED_TRACE(*file);
+        HistoryRecorder opened;
+        ASSERT_TRUE(opened.open(*file));
+        EXPECT_EQ(opened.earliestEventTimestamp(), 100);
+        EXPECT_EQ(opened.latestEventTimestamp(), recorder.latestEventTimestamp());
+        const std::vector<EventRecord> all = opened.readEvents(0, 1000, true);
+        const std::vector<EventRecord> reference = recorder.readEvents(0, 1000, true);
+        ASSERT_EQ(ids(all), ids(reference));
+        for (size_t i = 0; i < all.size(); ++i)
+            EXPECT_EQ(all[i].data, reference[i].data);
+        for (int64_t from : {0, 150, 200, 250, 400})
+            for (int64_t to : {150, 200, 399, 400, 1000}) {
+                SCOPED_TRACE(std::to_string(from) + ".." + std::to_string(to));
+                EXPECT_EQ(ids(opened.readEvents(from, to, false)), ids(recorder.readEvents(from, to, false)));
+                EXPECT_EQ(ids(opened.readEventsAfter(from, -1, to, true)),
+                          ids(recorder.readEventsAfter(from, -1, to, true)));
+                for (const EventRecord& at : all)
+                    EXPECT_EQ(ids(opened.readEventsAfter(at.timestamp, at.id, to, false)),
+                              ids(recorder.readEventsAfter(at.timestamp, at.id, to, false)));
+            }
+    }
 }
 
 TEST_F(RecorderTest, SweepsAndPowerAreEncodedWithTheirCalibration)

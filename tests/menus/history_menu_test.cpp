@@ -378,6 +378,39 @@ TEST_F(HistoryMenuTest, LiveAfterAPausedReplayRunsLiveAgain)
     EXPECT_EQ(bar()->liveText()->getOpacity(), 255);
 }
 
+// A long saved capture (which, as every saved capture, has no index on its
+// event times) replayed through the menu: each data step reads the rows of
+// its own 100 ms, however long the file.
+TEST_F(HistoryMenuTest, AReplayStepReadsTheRowsOfItsOwnStepOnly)
+{
+    constexpr int kSweeps = 5000; // 10 ms apart
+    int64_t recorded = firstEvent;
+    HistoryStore recorder;
+    recorder.setClock([&recorded] { return recorded; });
+    ASSERT_TRUE(recorder.create(testsupport::testFolder("history") + "/long.db"));
+    for (int i = 0; i < kSweeps; ++i) {
+        recorded += 10;
+        recordSweep(recorder, -60.0f);
+    }
+    ASSERT_TRUE(recorder.exportRange(folder + "long.db", -1, -1));
+    recorder.close();
+
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->openButton());
+    choose("long.db");
+    ASSERT_TRUE(state->replayMode.load());
+    HistoryStore& replay = *state->replayHistory;
+    scene->processData();
+    for (int step = 1; step <= 20; ++step) {
+        const uint64_t before = replay.eventRowsRead();
+        state->replayPosition = firstEvent + step * 100;
+        scene->processData();
+        EXPECT_EQ(replay.eventRowsRead() - before, 10u) << "step " << step;
+    }
+    EXPECT_EQ(storedSweeps(), 200);
+}
+
 TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
 {
     // Stamps forged into a saved capture: both ends of the timeline take

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+struct sqlite3;
+
+// The times of a capture file's events, held in memory: one (timestamp, id)
+// pair per EVENTS row, sorted, made by one pass over the table when the
+// file is opened. A saved capture carries no index on the event times and
+// is only read, never changed, so without this every range read would walk
+// the whole table. 16 bytes an event: 16 MB for a day of sweeps.
+//
+// Reads through the index fetch each event by its id, so the index serves
+// only a table whose id is its rowid (servesTable), as the recorders of
+// this format make it.
+class EventTimeIndex {
+public:
+    struct Entry {
+        int64_t timestamp;
+        int64_t id;
+    };
+    using Iterator = std::vector<Entry>::const_iterator;
+
+    // A lookup by id in the EVENTS table of the connection's main database
+    // is a seek on the table's own key. On any other table each lookup
+    // would walk the table.
+    static bool servesTable(sqlite3* connection);
+    // One pass over that EVENTS table. False, leaving the index empty, when
+    // the pass fails (a damaged file).
+    bool build(sqlite3* connection);
+
+    bool empty() const { return entries_.empty(); }
+    size_t size() const { return entries_.size(); }
+    // The oldest and newest event times; -1 when there is no event.
+    int64_t earliest() const;
+    int64_t latest() const;
+
+    // The entries with from <= timestamp <= to, in (timestamp, id) order.
+    std::pair<Iterator, Iterator> between(int64_t from, int64_t to) const;
+    // The entries after (afterTimestamp, afterId) whose timestamp is at most
+    // `to`, in (timestamp, id) order.
+    std::pair<Iterator, Iterator> after(int64_t afterTimestamp, int64_t afterId, int64_t to) const;
+
+private:
+    std::vector<Entry> entries_;
+};
