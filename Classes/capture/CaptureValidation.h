@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct sqlite3;
@@ -9,6 +10,13 @@ struct sqlite3;
 // input.
 class CaptureValidation {
 public:
+    // The latest event time a capture file may hold, in ms since 1970: the
+    // last millisecond of the year 9999 (UTC). Replay shows dates with
+    // four-digit years, and the timeline adds and subtracts its times and
+    // spans of hours: within this bound none of that can overflow. A
+    // negative time needs no bound: the timeline never starts before 0.
+    static constexpr int64_t kLatestEventTime = 253'402'300'799'999;
+
     // Defensive mode, no trusted schema, no triggers or views, a length
     // limit and cell checks on `connection`; false when SQLite refused the
     // defensive settings.

@@ -207,6 +207,12 @@ bool HistoryRecorder::open(const std::string& path)
         }
         d_->timeIndex = std::move(index);
     }
+    // Times past any date the timeline can show are no recording's: such a
+    // file is refused rather than replayed with overflowing arithmetic.
+    if (latestEventTimestamp() > CaptureValidation::kLatestEventTime) {
+        close();
+        return false;
+    }
     return true;
 }
 

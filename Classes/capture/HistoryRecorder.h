@@ -44,7 +44,8 @@ public:
     // (one pass over EVENTS). False when a connection is already open (that
     // one stays), the file cannot be opened, or it is not a capture: SQLite
     // refuses it, its four tables are not plain tables with every column
-    // the readers use, or the pass over its events fails. A file that
+    // the readers use, the pass over its events fails, or an event is
+    // stamped later than CaptureValidation::kLatestEventTime. A file that
     // passes is still read with checks: damage further in gives empty or
     // partial reads.
     bool open(const std::string& path);

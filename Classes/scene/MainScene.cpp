@@ -777,15 +777,20 @@ void MainScene::updateMenuBar()
 void MainScene::advanceTimeline(int64_t now, float delta)
 {
     AppState* state = AppState::getInstance();
+    // Stamps come from capture files too: the sums below saturate rather
+    // than overflow.
     int64_t elapsed;
     if (!state->replayMode.load()) {
-        elapsed = now - state->recordedEnd.load();
+        if (__builtin_sub_overflow(now, state->recordedEnd.load(), &elapsed))
+            elapsed = 0;
         state->recordedEnd = now;
-        if (state->recordedStart.load() + kRecordedWindowMs < now)
+        if (state->recordedStart.load() < now - kRecordedWindowMs)
             state->recordedStart = now - kRecordedWindowMs;
     } else {
-        const double ms = std::max(0.0, static_cast<double>(delta) * 1000.0);
-        elapsed = static_cast<int64_t>(static_cast<uint64_t>(ms));
+        // A frame time too long for 64-bit milliseconds (a clock that
+        // jumped) is cut to what fits.
+        constexpr double kLongestFrameMs = 9.0e18;
+        elapsed = static_cast<int64_t>(std::min(std::max(0.0, static_cast<double>(delta) * 1000.0), kLongestFrameMs));
     }
     const int64_t start = state->recordedStart.load();
     const int64_t end = state->recordedEnd.load();
@@ -798,8 +803,10 @@ void MainScene::advanceTimeline(int64_t now, float delta)
         to = from;
     state->replayTo = to;
     int64_t position = state->replayPosition.load();
-    if (state->replayPaused.load() == 0)
-        position = state->atAtEnd.load() ? end : position + elapsed;
+    // Past the int64 range is past the end.
+    if (state->replayPaused.load() == 0 &&
+        (state->atAtEnd.load() || __builtin_add_overflow(position, elapsed, &position)))
+        position = end;
     state->replayPosition = clampToWindow(position);
 }
 

@@ -29,6 +29,7 @@
 #include "BandCode.h"
 #include "BarFixture.h"
 #include "CaptureTestSupport.h"
+#include "CaptureValidation.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
 #include "HistoryMenu.h"
@@ -447,6 +448,64 @@ TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
     EXPECT_TRUE(alerts().empty());
 }
 
+// Event times at the ends of 64 bits forged into saved captures, opened
+// through the picker: a time later than the timeline can show refuses the
+// file with the open-failed alert; the latest it can show, and a time
+// before 1970 (the start then takes the end), replay, and a frame that
+// plays far past the end stops there.
+TEST_F(HistoryMenuTest, EventTimesAtTheEndsOf64BitsReplayOrAreRefused)
+{
+    const std::string max = std::to_string(std::numeric_limits<int64_t>::max());
+    const std::string min = std::to_string(std::numeric_limits<int64_t>::min());
+    const int64_t latest = CaptureValidation::kLatestEventTime;
+    const std::string newest = " WHERE id = (SELECT MAX(id) FROM EVENTS)";
+    const std::string oldest = " WHERE id = (SELECT MIN(id) FROM EVENTS)";
+    struct Case {
+        const char* name;
+        std::string forge;
+        bool opens;
+        int64_t start;
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"newest at the int64 end", "UPDATE EVENTS SET timestamp = " + max + newest, false, 0, 0},
+        {"all just below it", "UPDATE EVENTS SET timestamp = " + max + " - id", false, 0, 0},
+        {"one past the latest", "UPDATE EVENTS SET timestamp = " + std::to_string(latest + 1) + newest, false, 0, 0},
+        {"both ends",
+         "UPDATE EVENTS SET timestamp = " + min + oldest + "; UPDATE EVENTS SET timestamp = " + max + newest, false, 0,
+         0},
+        {"newest at the latest",
+         "UPDATE EVENTS SET timestamp = timestamp + " + std::to_string(latest - lastEvent), true,
+         firstEvent + (latest - lastEvent), latest},
+        {"oldest at the int64 start", "UPDATE EVENTS SET timestamp = " + min + oldest, true, lastEvent, lastEvent},
+    };
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Probe(saveLiveCapture(std::string(c.name) + ".db")).exec(c.forge);
+        press(menu->openButton());
+        choose(std::string(c.name) + ".db");
+        if (!c.opens) {
+            EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+            EXPECT_FALSE(state->replayMode.load());
+            EXPECT_FALSE(state->replayHistory->isOpen());
+            continue;
+        }
+        EXPECT_TRUE(alerts().empty());
+        ASSERT_TRUE(state->replayMode.load());
+        EXPECT_EQ(state->recordedStart.load(), c.start);
+        EXPECT_EQ(state->recordedEnd.load(), c.end);
+        state->replayPaused = 0;
+        scene->processData();
+        step(1.0e6f); // a frame of eleven days
+        EXPECT_EQ(state->replayPosition.load(), c.end);
+        scene->processData();
+        state->replayPaused = 1;
+        press(menu->liveButton());
+    }
+}
+
 TEST_F(HistoryMenuTest, SavesCheckTheNameAndNeverReplaceAnything)
 {
     menutest::writeFile(folder + "kept.db", "a file of the user's");
@@ -659,7 +718,7 @@ TEST_F(HistoryMenuTest, DamagedAndHostileFilesEndInTheAlertAndLiveOrAReplay)
              menutest::writeFile(p, bytes);
              Probe(p).exec("UPDATE EVENTS SET timestamp = " + std::to_string(big) + " - id");
          },
-         true},
+         false},
         {"oversized blobs",
          [&](const std::string& p) {
              menutest::writeFile(p, bytes);
