@@ -69,6 +69,9 @@ public:
         std::atomic<bool> spectrumBeforePower { false };
         std::atomic<int> countdown { 0 };
         std::atomic<bool> requestPending { false };
+        // Settings requests taken since the record was made: several taken
+        // before the worker's next pass make one pending request.
+        std::atomic<int> settingsRequests { 0 };
         std::atomic<bool> resendSettings { false };
         std::atomic<bool> ssidScanMode { false };
         std::atomic<bool> clearHistory { false };

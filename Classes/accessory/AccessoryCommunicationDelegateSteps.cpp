@@ -566,6 +566,7 @@ void AccessoryCommunicationDelegate::requestSettingsChange(bool resend, bool cle
     Record& r = *_record;
     if (!r.accepted.load())
         return;
+    ++r.settingsRequests;
     r.requestPending = true;
     r.resendSettings = resend;
     if (resend) {

@@ -120,10 +120,12 @@ protected:
         return ref;
     }
     // A pending settings request, taken back so the next one can be seen.
-    bool takeRequest()
+    // The settings requests taken since the last call: the pending flag
+    // would show two in one frame as one.
+    int takeRequests()
     {
-        const bool pending = delegate->record().requestPending.exchange(false);
-        return pending;
+        delegate->record().requestPending = false;
+        return delegate->record().settingsRequests.exchange(0);
     }
     AlertViewLayer* openAlert() const
     {
@@ -199,14 +201,14 @@ TEST_F(AccessPointsDrawingTest, TheGuideSendsOneZoomRequestPerChange)
     start();
     ChannelGuideLayer* guide = scene->channelGuideLayer();
     ASSERT_NE(guide, nullptr);
-    takeRequest();
+    takeRequests();
 
     // The icon opens the guide: buttons, no request.
     click(guide->convertToWorldSpace(Vec2(10, guide->getContentSize().height - 10)));
     frames(2);
     ASSERT_TRUE(state->spectrum_settings.guideVisible);
     ASSERT_FALSE(guide->buttons().empty());
-    EXPECT_FALSE(takeRequest());
+    EXPECT_EQ(takeRequests(), 0);
 
     // A button opens the popover and zooms: one request.
     ui::Button* six = nullptr;
@@ -218,7 +220,7 @@ TEST_F(AccessPointsDrawingTest, TheGuideSendsOneZoomRequestPerChange)
     frames(2);
     ASSERT_NE(guide->popover(), nullptr);
     EXPECT_TRUE(state->channelGuideSelected.load());
-    EXPECT_TRUE(takeRequest());
+    EXPECT_EQ(takeRequests(), 1);
     frame.saveIfRequested("channel-guide-popover");
 
     // A slide moves the popover at every frame but asks nothing until the lift.
@@ -229,14 +231,14 @@ TEST_F(AccessPointsDrawingTest, TheGuideSendsOneZoomRequestPerChange)
         mouse(GLView::MouseEventType::MOVE, guide->convertToWorldSpace(Vec2(width * (5 * channel + 7) / 101, y)));
         frames(2);
         EXPECT_EQ(guide->selectedChannel(), channel);
-        EXPECT_FALSE(takeRequest()) << channel;
+        EXPECT_EQ(takeRequests(), 0) << channel;
     }
     mouse(GLView::MouseEventType::RELEASE, guide->convertToWorldSpace(Vec2(width * 52 / 101, y)));
     frames(2);
-    EXPECT_TRUE(takeRequest());
+    EXPECT_EQ(takeRequests(), 1);
     EXPECT_EQ(state->selectedGuideChannels, channelGuideCoveredChannels(ChannelGuidePlans::Plan2_4GHz20, 9));
     frames(2);
-    EXPECT_FALSE(takeRequest());
+    EXPECT_EQ(takeRequests(), 0);
 
     // Closing: one more, with the zoom off.
     click(centreOf(guide->popover()->closeButton()));
@@ -244,9 +246,9 @@ TEST_F(AccessPointsDrawingTest, TheGuideSendsOneZoomRequestPerChange)
     EXPECT_EQ(guide->popover(), nullptr);
     EXPECT_FALSE(state->channelGuideSelected.load());
     EXPECT_TRUE(state->selectedGuideChannels.empty());
-    EXPECT_TRUE(takeRequest());
+    EXPECT_EQ(takeRequests(), 1);
     frames(2);
-    EXPECT_FALSE(takeRequest());
+    EXPECT_EQ(takeRequests(), 0);
 }
 
 TEST_F(AccessPointsDrawingTest, AccessPointTableSortsClearsAndCloses)
@@ -292,11 +294,11 @@ TEST_F(AccessPointsDrawingTest, AccessPointTableSortsClearsAndCloses)
     // while sweeping re-arms it with a scan.
     state->spectrum_settings.ssidScanInterval = 0;
     state->hardwareInfo.scansWhileSweeping = false;
-    takeRequest();
+    takeRequests();
     delegate->record().ssidScanMode = false;
     click(centreOf(table->closeButton()));
     EXPECT_FALSE(scene->isSSIDTableOpen());
-    EXPECT_TRUE(takeRequest());
+    EXPECT_EQ(takeRequests(), 1);
     EXPECT_TRUE(delegate->record().ssidScanMode.load());
 }
 
