@@ -178,7 +178,8 @@ class DrawingGuiTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(drawtest::openWindow()) << "no display";
+        if (!drawtest::openWindow())
+            GTEST_SKIP() << "no display";
         scene = Scene::create();
         background = LayerColor::create(Color4B(0, 0, 0, 255));
         scene->addChild(background, -100);

@@ -35,7 +35,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        if (HasFatalFailure())
+        if (IsSkipped())
             return;
         menutest::prepareDirectorForMenus();
         owner = RecordingOwner::create();

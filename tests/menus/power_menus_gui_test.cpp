@@ -18,7 +18,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        if (HasFatalFailure())
+        if (IsSkipped())
             return;
         menutest::prepareDirectorForMenus();
         scene = Scene::create();

@@ -45,7 +45,7 @@ protected:
     void SetUp() override
     {
         WindowFixture::SetUp();
-        if (HasFatalFailure())
+        if (IsSkipped())
             return;
         menutest::prepareDirectorForMenus();
         scenetest::resetAppState(kNow);

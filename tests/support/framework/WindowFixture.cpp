@@ -12,7 +12,8 @@ void WindowFixture::SetUp()
     cocos2d::GLContextAttrs attrs;
     cocos2d::GLView::setGLContextAttrs(attrs);
     view = cocos2d::GLViewImpl::createWithRect("framework test", cocos2d::Rect(0, 0, 960, 640), 1.0f, true);
-    ASSERT_NE(view, nullptr) << "no display or no OpenGL 3.3 core context";
+    if (!view)
+        GTEST_SKIP() << "no display or no OpenGL 3.3 core context";
     director->setOpenGLView(view);
     view->setDesignResolutionSize(960, 640, cocos2d::ResolutionPolicy::NO_BORDER);
     _capture = director->getEventDispatcher()->addCustomEventListener(

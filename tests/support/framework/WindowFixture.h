@@ -1,7 +1,9 @@
 #pragma once
-// A real 960 x 640 window (needs a display) with the director set up as the
-// program does it. Frames are stepped with Director::mainLoop(dt); the
-// framebuffer is read after rendering, before the swap.
+// A real 960 x 640 window with the director set up as the program does it.
+// Without a display the test is skipped; a fixture built on this one that
+// draws in its own SetUp returns from it when IsSkipped(). Frames are
+// stepped with Director::mainLoop(dt); the framebuffer is read after
+// rendering, before the swap.
 #include <gtest/gtest.h>
 
 #include "FramebufferReader.h"
