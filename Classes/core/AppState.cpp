@@ -12,6 +12,7 @@
 #include "AtomicAccess.h"
 #include "RetryLock.h"
 #include "SettingsCodec.h"
+#include "SettingsRanges.h"
 #include "cocos2d.h"
 
 namespace {
@@ -348,9 +349,6 @@ bool AppState::loadConfiguration(int slot)
     SettingsCodec::decodeCursors(readData(key("cursors")), version, cursors);
     SettingsCodec::decodeCommon(readData(key("common_settings")), version, common_settings);
     SettingsCodec::decodeSpectrum(readData(key("spectrum_settings")), version, spectrum_settings);
-    float& interval = spectrum_settings.ssidScanInterval;
-    if (!(interval == 0.0f || interval >= 20.0f))
-        interval = 20.0f;
     // The colour maps always start as the rainbow map.
     spectrum_settings.colorMap = 0;
     spectrum_settings.waterfallColorMap = 0;
@@ -380,6 +378,7 @@ bool AppState::loadConfiguration(int slot)
 
     accountInfo.name = ud->getStringForKey(key("account_name").c_str(), "");
     accountInfo.address = ud->getStringForKey(key("account_address").c_str(), "");
+    SettingsRanges::clampAll(*this);
     return true;
 }
 

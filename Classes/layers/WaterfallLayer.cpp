@@ -23,10 +23,18 @@ namespace {
 constexpr int kPaletteEntries = 256;
 constexpr int kDefaultMaxTextureSize = 2048;
 
-// A position 0..1 that is not a number counts as 0.
+// A cursor position, held to 0..1; one that is not a number counts as 0.
 double positionOf(float p)
 {
-    return std::isfinite(p) ? static_cast<double>(p) : 0.0;
+    return std::isfinite(p) ? std::clamp(static_cast<double>(p), 0.0, 1.0) : 0.0;
+}
+
+// The whole millisecond at or before `t`, held inside what a 64-bit count
+// holds (the timeline lies far inside it).
+int64_t millisecondAt(double t)
+{
+    constexpr double kLimit = 9.2e18;
+    return static_cast<int64_t>(std::clamp(std::floor(t), -kLimit, kLimit));
 }
 
 } // namespace
@@ -325,7 +333,7 @@ void WaterfallLayer::updatePeaks(const SweepStore& store)
         // The row holding the time cursor's time (p = 1: the position).
         const double p = positionOf(j == 0 ? time.first : time.second);
         const double t = position + (p - 1.0) * static_cast<double>(_timeSpan);
-        const int64_t row = _ring.rowOf(static_cast<int64_t>(std::floor(t)));
+        const int64_t row = _ring.rowOf(millisecondAt(t));
         query.rowStart[j] = _ring.anchor() + row * query.rowInterval;
         // The bin under the frequency cursor.
         const double v = positionOf(j == 0 ? vertical.first : vertical.second);

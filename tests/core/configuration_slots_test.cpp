@@ -6,6 +6,8 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -264,6 +266,77 @@ TEST_F(ConfigurationSlots, ScanIntervalBelowTwentyIsRaisedUnlessZero)
         state.spectrum_settings.ssidScanInterval = 30.0f;
         ASSERT_TRUE(state.loadConfiguration(0));
         EXPECT_EQ(state.spectrum_settings.ssidScanInterval, c.loaded);
+    }
+}
+
+// A damaged or edited file: every float and 32-bit number a slot stores is
+// held to its range on load (a float that is no number takes its default),
+// whichever way the slot is read (start-up, a slot's load).
+TEST_F(ConfigurationSlots, StoredNumbersOutOfTheirRangeAreHeldToItOnLoad)
+{
+    const float inf = std::numeric_limits<float>::infinity();
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const struct {
+        const char* name;
+        std::function<void(AppState&)> store;
+        std::function<float(const AppState&)> read;
+        float loaded;
+    } cases[] = {
+        {"time cursor", [](AppState& s) { s.cursors.positions[CursorSettings::Time].first = -5.2e16f; },
+         [](const AppState& s) { return s.cursors.positions[CursorSettings::Time].first; }, 0.0f},
+        {"vertical cursor", [&](AppState& s) { s.cursors.positions[CursorSettings::Vertical].second = nan; },
+         [](const AppState& s) { return s.cursors.positions[CursorSettings::Vertical].second; }, 0.75f},
+        {"level cursor", [](AppState& s) { s.cursors.positions[CursorSettings::Level].first = 7.0f; },
+         [](const AppState& s) { return s.cursors.positions[CursorSettings::Level].first; }, 1.0f},
+        {"external attenuation", [](AppState& s) { s.common_settings.external_atten = -1e30f; },
+         [](const AppState& s) { return s.common_settings.external_atten; }, -99.99f},
+        {"band", [](AppState& s) { s.spectrum_settings.band = 77; },
+         [](const AppState& s) { return float(s.spectrum_settings.band); }, 3.0f},
+        {"hold time", [](AppState& s) { s.spectrum_settings.holdTime = 1e9f; },
+         [](const AppState& s) { return s.spectrum_settings.holdTime; }, 3.0f},
+        {"decay", [](AppState& s) { s.spectrum_settings.decayAmount = -5.0f; },
+         [](const AppState& s) { return s.spectrum_settings.decayAmount; }, 0.0f},
+        {"average time", [&](AppState& s) { s.spectrum_settings.averageTime = inf; },
+         [](const AppState& s) { return s.spectrum_settings.averageTime; }, 4.0f},
+        {"waterfall top", [&](AppState& s) { s.spectrum_settings.waterfallTop = nan; },
+         [](const AppState& s) { return s.spectrum_settings.waterfallTop; }, -37.0f},
+        {"waterfall bottom", [](AppState& s) { s.spectrum_settings.waterfallBottom = -3e38f; },
+         [](const AppState& s) { return s.spectrum_settings.waterfallBottom; }, -200.0f},
+        {"5 GHz guide", [](AppState& s) { s.spectrum_settings.guide5GHz = 3; },
+         [](const AppState& s) { return float(s.spectrum_settings.guide5GHz); }, 8.0f},
+        {"scan interval", [](AppState& s) { s.spectrum_settings.ssidScanInterval = 1e12f; },
+         [](const AppState& s) { return s.spectrum_settings.ssidScanInterval; }, 120.0f},
+        {"persistence", [](AppState& s) { s.power_setting.persistenceSeconds = 0.0f; },
+         [](const AppState& s) { return s.power_setting.persistenceSeconds; }, 0.1f},
+        {"time scale", [](AppState& s) { s.power_setting.timeScaleIndex = 2147483647; },
+         [](const AppState& s) { return float(s.power_setting.timeScaleIndex); }, 255.0f},
+        {"amplitude scale", [](AppState& s) { s.power_setting.amplitudeScaleIndex = -9; },
+         [](const AppState& s) { return float(s.power_setting.amplitudeScaleIndex); }, -1.0f},
+        {"trigger delay", [&](AppState& s) { s.power_setting.triggerPosition = -inf; },
+         [](const AppState& s) { return s.power_setting.triggerPosition; }, -100.0f},
+        {"holdoff", [&](AppState& s) { s.power_setting.triggerHoldoff = nan; },
+         [](const AppState& s) { return s.power_setting.triggerHoldoff; }, 0.0f},
+        {"trigger level", [](AppState& s) { s.power_setting.analogLevel = 3e38f; },
+         [](const AppState& s) { return s.power_setting.analogLevel; }, 99.99f},
+        {"ground", [](AppState& s) { s.reference_channel.groundOffset = 1e20f; },
+         [](const AppState& s) { return s.reference_channel.groundOffset; }, 16384.0f},
+        {"reference points", [](AppState& s) { s.referenceHistory.maxRollPointsNeeded = -4; },
+         [](const AppState& s) { return float(s.referenceHistory.maxRollPointsNeeded); }, 0.0f},
+        {"grid mask", [](AppState& s) { s.graticule = -1; },
+         [](const AppState& s) { return float(s.graticule); }, 31.0f},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFromEmptyStore();
+        c.store(state);
+        ASSERT_TRUE(state.saveConfiguration(0));
+        state.resetSettings();
+        // Start-up's path: slot 0 of a store written by this version.
+        StartUpSettings::load();
+        EXPECT_EQ(c.read(state), c.loaded);
+        state.resetSettings();
+        ASSERT_TRUE(state.loadConfiguration(0));
+        EXPECT_EQ(c.read(state), c.loaded);
     }
 }
 
