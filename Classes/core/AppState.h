@@ -241,8 +241,18 @@ public:
     bool hasHardwareFirstConnect();
 
     // --- access-point list (defined with the access-point scan code) --------
+    // The most networks the list keeps per band. A scan reports a few
+    // hundred at the most, while one stored list may carry 65,535 and
+    // lists keep adding networks they have not named before; the graph
+    // draws one curve per network and the utilization pass grades each
+    // network against every other, so the list is held to this.
+    static constexpr std::size_t kMaxNetworksPerBand = 1000;
+
     // Merges one decoded scan into accessPoints, taking ownership of the
-    // records. The caller holds accessPointMutex.
+    // records. Each record is found in the list by its BSSID. A band left
+    // with more than kMaxNetworksPerBand networks keeps the ones seen most
+    // recently, of those seen at the same time the strongest, in list
+    // order. The caller holds accessPointMutex.
     void mergeAccessPoints(std::vector<std::unique_ptr<AccessPoint>> records, bool keepTimes);
     // Sorts accessPoints by a SpectrumSettings::SSIDSortCriteria column. The
     // caller holds accessPointMutex.

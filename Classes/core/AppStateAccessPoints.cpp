@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -89,12 +90,73 @@ private:
 constexpr uint32_t kMaxSeenCount = 9999;
 constexpr uint32_t kSeenCountRollover = 99;
 
-AccessPoint* findByBssid(std::vector<std::unique_ptr<AccessPoint>>& list, const uint8_t* bssid)
+// A BSSID as one number, the key of the merge's look-up.
+uint64_t bssidKey(const uint8_t* bssid)
 {
-    for (auto& entry : list)
-        if (entry && std::memcmp(entry->bssid, bssid, AccessPoint::kBssidLength) == 0)
-            return entry.get();
-    return nullptr;
+    uint64_t key = 0;
+    for (int i = 0; i < AccessPoint::kBssidLength; ++i)
+        key = key << 8 | bssid[i];
+    return key;
+}
+
+// The first entry of the list with each BSSID, as a search from the front
+// finds it; entries appended later are added as they come.
+class BssidIndex {
+public:
+    explicit BssidIndex(const std::vector<std::unique_ptr<AccessPoint>>& list)
+    {
+        entries_.reserve(list.size());
+        for (const auto& entry : list)
+            if (entry)
+                add(entry.get());
+    }
+    AccessPoint* find(const uint8_t* bssid) const
+    {
+        const auto found = entries_.find(bssidKey(bssid));
+        return found == entries_.end() ? nullptr : found->second;
+    }
+    void add(AccessPoint* entry) { entries_.emplace(bssidKey(entry->bssid), entry); }
+
+private:
+    std::unordered_map<uint64_t, AccessPoint*> entries_;
+};
+
+// Holds each band of the list to `most` networks: the most recently seen,
+// then the strongest (a level that is no number last), then the earlier in
+// the list; the kept ones stay in list order.
+void limitPerBand(std::vector<std::unique_ptr<AccessPoint>>& list, std::size_t most)
+{
+    std::unordered_map<int32_t, std::vector<std::size_t>> bands;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        bands[list[i]->band].push_back(i);
+    std::vector<bool> dropped(list.size(), false);
+    bool any = false;
+    for (auto& [band, members] : bands) {
+        if (members.size() <= most)
+            continue;
+        auto before = [&list](std::size_t a, std::size_t b) {
+            const AccessPoint& x = *list[a];
+            const AccessPoint& y = *list[b];
+            if (x.lastSeen != y.lastSeen)
+                return x.lastSeen > y.lastSeen;
+            if (std::isnan(x.rssi) != std::isnan(y.rssi))
+                return std::isnan(y.rssi);
+            if (x.rssi != y.rssi && !std::isnan(x.rssi))
+                return x.rssi > y.rssi;
+            return a < b;
+        };
+        std::nth_element(members.begin(), members.begin() + static_cast<std::ptrdiff_t>(most), members.end(), before);
+        for (auto it = members.begin() + static_cast<std::ptrdiff_t>(most); it != members.end(); ++it)
+            dropped[*it] = true;
+        any = true;
+    }
+    if (!any)
+        return;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < list.size(); ++i)
+        if (!dropped[i])
+            list[kept++] = std::move(list[i]);
+    list.resize(kept);
 }
 
 // --- sort keys ---------------------------------------------------------------
@@ -171,6 +233,7 @@ void AppState::mergeAccessPoints(std::vector<std::unique_ptr<AccessPoint>> recor
     MergeContext context(*this);
     const int64_t now = nowMilliseconds();
     const bool wasEmpty = accessPoints.empty();
+    BssidIndex index(accessPoints);
 
     for (auto& record : records) {
         if (!record)
@@ -187,10 +250,11 @@ void AppState::mergeAccessPoints(std::vector<std::unique_ptr<AccessPoint>> recor
             continue;
         }
 
-        AccessPoint* existing = findByBssid(accessPoints, r.bssid);
+        AccessPoint* existing = index.find(r.bssid);
         if (!existing) {
             pickColour(r);
             context.welcome(r, keepTimes, now);
+            index.add(record.get());
             accessPoints.push_back(std::move(record));
             continue;
         }
@@ -209,6 +273,7 @@ void AppState::mergeAccessPoints(std::vector<std::unique_ptr<AccessPoint>> recor
         // The entry keeps its place in the list and takes the new values.
         *existing = std::move(r);
     }
+    limitPerBand(accessPoints, kMaxNetworksPerBand);
 }
 
 void AppState::sortAccessPoints(uint8_t column, bool descending)

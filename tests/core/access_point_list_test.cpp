@@ -224,6 +224,104 @@ TEST_F(AccessPointListTest, SeenCountRollsOverFrom9999To99)
     EXPECT_EQ(state.accessPoints[0]->seenCount, 100u);
 }
 
+// Generated scans (repeats inside a scan, networks heard again and new
+// ones) merged one after another: each record finds the entry a search from
+// the front of the list finds, as the straight search it replaces did.
+TEST_F(AccessPointListTest, MergeFindsTheFirstEntryOfEachBssidAsASearchFromTheFront)
+{
+    struct Entry {
+        int id;
+        uint32_t seen;
+    };
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        SCOPED_TRACE(seed);
+        state.accessPoints.clear();
+        std::vector<Entry> expected;
+        unsigned random = seed;
+        auto next = [&random](unsigned range) {
+            random = random * 1103515245u + 12345u;
+            return (random >> 16) % range;
+        };
+        for (int scan = 0; scan < 6; ++scan) {
+            Records records;
+            std::vector<int> ids;
+            for (unsigned k = 0, n = 1 + next(12); k < n; ++k) {
+                ids.push_back(static_cast<int>(next(16)));
+                records.push_back(makeRecord(static_cast<uint8_t>(ids.back())));
+            }
+            const bool first = expected.empty();
+            for (int id : ids) {
+                auto found = std::find_if(expected.begin(), expected.end(), [id](const Entry& e) { return e.id == id; });
+                if (first || found == expected.end())
+                    expected.push_back({id, 1});
+                else
+                    ++found->seen;
+            }
+            state.mergeAccessPoints(std::move(records), true);
+            ASSERT_EQ(state.accessPoints.size(), expected.size()) << scan;
+            for (std::size_t i = 0; i < expected.size(); ++i) {
+                EXPECT_EQ(state.accessPoints[i]->bssid[5], expected[i].id) << scan << " " << i;
+                EXPECT_EQ(state.accessPoints[i]->seenCount, expected[i].seen) << scan << " " << i;
+            }
+        }
+    }
+}
+
+// A scan longer than a band keeps: the band holds the networks seen most
+// recently, of those the strongest, in list order; other bands are apart.
+TEST_F(AccessPointListTest, EachBandKeepsItsNewestAndStrongestNetworks)
+{
+    const std::size_t most = AppState::kMaxNetworksPerBand;
+    auto record = [](std::size_t n, float rssi, int32_t band, int64_t seen) {
+        auto ap = std::make_unique<AccessPoint>();
+        const uint8_t bssid[6] = {0x02, uint8_t(band), 0, uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)};
+        std::memcpy(ap->bssid, bssid, 6);
+        ap->rssi = rssi;
+        ap->band = band;
+        ap->lastSeen = seen;
+        return ap;
+    };
+    // One scan: 2.4 GHz networks at levels -30, -31, ... (every hundredth
+    // without a level), and three 5 GHz ones.
+    Records scan;
+    for (std::size_t n = 0; n < most + 200; ++n)
+        scan.push_back(record(n, n % 100 == 7 ? kNaN : -30.0f - static_cast<float>(n % 500), 0, 5000));
+    for (std::size_t n = 0; n < 3; ++n)
+        scan.push_back(record(n, -90.0f, 1, 5000));
+    state.mergeAccessPoints(std::move(scan), true);
+    ASSERT_EQ(state.accessPoints.size(), most + 3);
+    std::size_t fiveGhz = 0;
+    float weakestKept = 0.0f;
+    for (std::size_t i = 0; i < state.accessPoints.size(); ++i) {
+        const AccessPoint& ap = *state.accessPoints[i];
+        if (ap.band == 1) {
+            ++fiveGhz;
+            continue;
+        }
+        EXPECT_FALSE(std::isnan(ap.rssi)) << i;
+        weakestKept = std::min(weakestKept, ap.rssi);
+        if (i > 0 && state.accessPoints[i - 1]->band == 0) {
+            const uint32_t before = state.accessPoints[i - 1]->bssid[4] << 8 | state.accessPoints[i - 1]->bssid[5];
+            EXPECT_LT(before, uint32_t(ap.bssid[4] << 8 | ap.bssid[5])) << "list order kept";
+        }
+    }
+    EXPECT_EQ(fiveGhz, 3u);
+    // Of the 1,188 networks with a level (-30 to -229 three times, -230 to
+    // -529 twice, less the twelve without), the 1,000 strongest reach down
+    // to -434.
+    EXPECT_EQ(weakestKept, -434.0f);
+
+    // A later scan: its five new networks are the most recent and stay.
+    Records later;
+    for (std::size_t n = 0; n < 5; ++n)
+        later.push_back(record(100000 + n, -95.0f, 0, 6000));
+    state.mergeAccessPoints(std::move(later), true);
+    ASSERT_EQ(state.accessPoints.size(), most + 3);
+    EXPECT_EQ(std::count_if(state.accessPoints.begin(), state.accessPoints.end(),
+                            [](const auto& ap) { return ap->lastSeen == 6000; }),
+              5);
+}
+
 // --- sorting -----------------------------------------------------------------
 
 TEST_F(AccessPointListTest, SortEachColumnBothWays)
