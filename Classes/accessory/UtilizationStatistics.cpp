@@ -140,6 +140,31 @@ float UtilizationStatistics::channelPercent(const Band& band, Bins bins, float t
     return static_cast<float>(sum / (bins.last - bins.first + 1));
 }
 
+std::vector<UtilizationStatistics::Neighbour>& UtilizationStatistics::neighbours(int32_t recordBand)
+{
+    if (_inPass && _neighbourBand == recordBand)
+        return _neighbours;
+    _neighbourBand = recordBand;
+    _neighbours.clear();
+    for (const auto& item : _state.accessPoints) {
+        AccessPoint& network = *item;
+        if (network.band != recordBand)
+            continue;
+        Neighbour entry;
+        entry.network = &network;
+        entry.selected = isSelected(network);
+        entry.primary = network.primaryChannel;
+        if (recordBand == 0) {
+            entry.second = secondary24(entry.primary, network);
+        } else {
+            entry.occupied = network.occupiedChannels();
+            entry.overlapping = network.overlappingChannels();
+        }
+        _neighbours.push_back(std::move(entry));
+    }
+    return _neighbours;
+}
+
 bool UtilizationStatistics::isSelected(const AccessPoint& network) const
 {
     for (const auto& slot : _state.selectedBssids)
@@ -259,6 +284,7 @@ void UtilizationStatistics::runPass(const Band& band, bool force, void (Utilizat
         return;
     _inPass = false;
     window(band);
+    neighbours(band.store == HardwareInfo::Band2_4GHz ? 0 : 1);
     _inPass = true;
     (this->*networks)();
     (this->*channels)(band);
@@ -270,16 +296,14 @@ void UtilizationStatistics::networks24()
 {
     const Band band = band24();
     ChannelUtilization& block = _state.channelUtilization;
-    auto& list = _state.accessPoints;
+    std::vector<Neighbour>& list = neighbours(0);
     for (std::size_t j = 0; j < list.size(); ++j) {
-        AccessPoint& network = *list[j];
-        if (network.band != 0)
-            continue;
-        const bool selected = isSelected(network);
-        const uint16_t primary = network.primaryChannel;
+        AccessPoint& network = *list[j].network;
+        const bool selected = list[j].selected;
+        const uint16_t primary = list[j].primary;
         if (primary == 0)
             continue;
-        const uint16_t second = secondary24(primary, network);
+        const uint16_t second = list[j].second;
         float low = 0.0f;
         float high = 0.0f;
         const bool spanValid = network.frequencySpan(&low, &high);
@@ -300,17 +324,17 @@ void UtilizationStatistics::networks24()
                     ++block.channelNetworks[c - 1];
 
         for (std::size_t m = j + 1; m < list.size(); ++m) {
-            AccessPoint& other = *list[m];
-            if (other.band != 0 || isSelected(other))
+            const Neighbour& other = list[m];
+            if (other.selected)
                 continue;
-            const uint16_t n = other.primaryChannel;
-            const uint16_t f = secondary24(n, other);
+            const uint16_t n = other.primary;
+            const uint16_t f = other.second;
             const bool coChannel =
                 n == primary || (second != 0 && n == second) || (f != 0 && (f == primary || (second != 0 && f == second)));
             if (coChannel)
-                countPair(network, other, true, band.bottom);
+                countPair(network, *other.network, true, band.bottom);
             else if (lowCh <= n && n <= highCh)
-                countPair(network, other, false, band.bottom);
+                countPair(network, *other.network, false, band.bottom);
         }
 
         network.grade = grade24(network.utilization, network.overlapInterference, network.coChannelInterference,
@@ -365,14 +389,12 @@ void UtilizationStatistics::networks5()
     const Band band = band5();
     ChannelUtilization& block = _state.channelUtilization;
     const std::vector<uint16_t>& channels20 = WifiChannels::list(WifiChannels::Channels5GHz20);
-    auto& list = _state.accessPoints;
+    std::vector<Neighbour>& list = neighbours(1);
     for (std::size_t j = 0; j < list.size(); ++j) {
-        AccessPoint& network = *list[j];
-        if (network.band != 1)
-            continue;
-        const bool selected = isSelected(network);
-        const std::vector<uint16_t> occupied = network.occupiedChannels();
-        const std::vector<uint16_t> overlapping = network.overlappingChannels();
+        AccessPoint& network = *list[j].network;
+        const bool selected = list[j].selected;
+        const std::vector<uint16_t>& occupied = list[j].occupied;
+        const std::vector<uint16_t>& overlapping = list[j].overlapping;
         float low = 0.0f;
         float high = 0.0f;
         const bool spanValid = network.frequencySpan(&low, &high);
@@ -386,18 +408,16 @@ void UtilizationStatistics::networks5()
                 ++block.channelNetworks[at - channels20.begin()];
         }
 
-        for (std::size_t m = j + 1; m < list.size(); ++m) {
-            AccessPoint& other = *list[m];
-            if (other.band != 1 || isSelected(other))
-                continue;
-            const std::vector<uint16_t> otherOccupied = other.occupiedChannels();
-            const std::vector<uint16_t> otherOverlapping = other.overlappingChannels();
-            if (occupied.empty() || overlapping.empty() || otherOccupied.empty() || otherOverlapping.empty())
-                continue;
-            if (occupied == otherOccupied)
-                countPair(network, other, true, band.bottom);
-            else if (intersects(overlapping, otherOverlapping))
-                countPair(network, other, false, band.bottom);
+        if (!occupied.empty() && !overlapping.empty()) {
+            for (std::size_t m = j + 1; m < list.size(); ++m) {
+                const Neighbour& other = list[m];
+                if (other.selected || other.occupied.empty() || other.overlapping.empty())
+                    continue;
+                if (occupied == other.occupied)
+                    countPair(network, *other.network, true, band.bottom);
+                else if (intersects(overlapping, other.overlapping))
+                    countPair(network, *other.network, false, band.bottom);
+            }
         }
 
         network.grade = grade5(network.utilization, network.overlapInterference, network.coChannelInterference,
@@ -453,17 +473,20 @@ void UtilizationStatistics::channels5(const Band& band)
 {
     ChannelUtilization& block = _state.channelUtilization;
     const std::vector<uint16_t>& channels20 = WifiChannels::list(WifiChannels::Channels5GHz20);
+    // Networks of every band count, each with its channels worked out once.
+    std::vector<std::pair<float, std::vector<uint16_t>>> occupiedBy;
+    occupiedBy.reserve(_state.accessPoints.size());
+    for (const auto& network : _state.accessPoints)
+        occupiedBy.emplace_back(network->rssi, network->occupiedChannels());
     for (std::size_t p = 0; p < channels20.size() && p < 25; ++p) {
         const uint16_t channel = channels20[p];
         float low = 0.0f;
         float high = 0.0f;
         const bool valid = wifiChannelFrequencySpan(WifiChannels::Band5GHz, 20, 0, channel, &low, &high);
         float top = kMinusInfinity;
-        for (const auto& network : _state.accessPoints) {
-            const std::vector<uint16_t> occupied = network->occupiedChannels();
+        for (const auto& [rssi, occupied] : occupiedBy)
             if (std::find(occupied.begin(), occupied.end(), channel) != occupied.end())
-                top = std::max(top, network->rssi);
-        }
+                top = std::max(top, rssi);
         if (top == kMinusInfinity)
             top = highestRssi(band.bottom);
         block.channelPercent[p] = channelPercent(band, binsOf(band, valid, low, high), top);
@@ -491,13 +514,12 @@ float UtilizationStatistics::scoreChannel24GHz(const AccessPoint* network, uint1
         uint16_t highCh = 0;
         if (!network->channelSpanFor(channel, 0, 0, &lowCh, &highCh))
             lowCh = highCh = 0;
-        for (const auto& item : _state.accessPoints) {
-            const AccessPoint& other = *item;
-            if (other.band != 0 || std::memcmp(other.bssid, network->bssid, AccessPoint::kBssidLength) == 0 ||
-                isSelected(other))
+        for (const Neighbour& neighbour : neighbours(0)) {
+            const AccessPoint& other = *neighbour.network;
+            if (neighbour.selected || std::memcmp(other.bssid, network->bssid, AccessPoint::kBssidLength) == 0)
                 continue;
-            const uint16_t n = other.primaryChannel;
-            const uint16_t f = secondary24(n, other);
+            const uint16_t n = neighbour.primary;
+            const uint16_t f = neighbour.second;
             if (n == channel || (second != 0 && n == second) ||
                 (f != 0 && (f == channel || (second != 0 && f == second))))
                 coChannel += weight(other, *network, band.bottom);
@@ -525,18 +547,15 @@ float UtilizationStatistics::scoreChannel5GHz(const AccessPoint* network, uint16
     const float utilization = spanUtilization(band, binsOf(band, valid, low, high), network->rssi);
     float overlap = 0.0f;
     float coChannel = 0.0f;
-    for (const auto& item : _state.accessPoints) {
-        const AccessPoint& other = *item;
-        if (other.band != 1 || std::memcmp(other.bssid, network->bssid, AccessPoint::kBssidLength) == 0 ||
-            isSelected(other))
+    for (const Neighbour& neighbour : neighbours(1)) {
+        const AccessPoint& other = *neighbour.network;
+        if (neighbour.selected || std::memcmp(other.bssid, network->bssid, AccessPoint::kBssidLength) == 0)
             continue;
-        const std::vector<uint16_t> otherOccupied = other.occupiedChannels();
-        const std::vector<uint16_t> otherOverlapping = other.overlappingChannels();
-        if (occupied.empty() || overlapping.empty() || otherOccupied.empty() || otherOverlapping.empty())
+        if (occupied.empty() || overlapping.empty() || neighbour.occupied.empty() || neighbour.overlapping.empty())
             continue;
-        if (occupied == otherOccupied)
+        if (occupied == neighbour.occupied)
             coChannel += weight(other, *network, band.bottom);
-        else if (intersects(overlapping, otherOverlapping))
+        else if (intersects(overlapping, neighbour.overlapping))
             overlap += weight(other, *network, band.bottom);
     }
     return grade5(utilization, overlap, coChannel, signalTerm(*network));

@@ -73,6 +73,22 @@ private:
         std::vector<float> highest;
     };
 
+    // What the pair loops and the candidate scores read of each network of
+    // one band, in list order, worked out once per pass: with a long list
+    // every network meets every other, and working out a channel list or
+    // the selection again for each meeting would cost more than the rest.
+    struct Neighbour {
+        AccessPoint* network = nullptr;
+        bool selected = false;
+        uint16_t primary = 0;
+        uint16_t second = 0;                 // 2.4 GHz: secondary channel of `primary`
+        std::vector<uint16_t> occupied;      // 5 GHz
+        std::vector<uint16_t> overlapping;   // 5 GHz
+    };
+    // The networks whose AccessPoint::band is `recordBand` (0 or 1): the
+    // ones a pass built, or fresh ones.
+    std::vector<Neighbour>& neighbours(int32_t recordBand);
+
     Bins binsOf(const Band& band, bool valid, float low, float high) const;
     // The window of the band's store: the one a pass built, or a fresh one.
     const Window& window(const Band& band);
@@ -99,6 +115,8 @@ private:
 
     AppState& _state;
     Window _window;
+    std::vector<Neighbour> _neighbours;
+    int32_t _neighbourBand = -1;
     // Set while a pass runs: the store cannot change under the caller's
     // locks, so the window built at its start serves the whole pass.
     bool _inPass = false;

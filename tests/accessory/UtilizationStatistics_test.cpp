@@ -197,6 +197,106 @@ TEST_F(Utilization, SelectedNetworkGathersOnlyFromUnselectedLaterNetworks)
     EXPECT_EQ(last.coChannelCount, 2);
 }
 
+// Generated lists of both bands, with selected, repeated and undescribed
+// networks: every network's pair counts and interference sums are those of
+// each pair counted once in list order, as the pair rules define them.
+TEST_F(Utilization, PairsOfGeneratedListsAreCountedAsThePairRulesSay)
+{
+    static const uint16_t channels[2][6] = {{1, 3, 6, 11, 14, 0}, {36, 40, 44, 100, 149, 7}};
+    static const int widths[] = {20, 40, 80, -1};
+    auto weight = [](const AccessPoint& from, const AccessPoint& on) {
+        const double above = static_cast<double>(on.rssi) - kBottom;
+        if (above == 0.0)
+            return 0.0f;
+        const double ratio = (static_cast<double>(from.rssi) - kBottom - above) / above;
+        return static_cast<float>(std::isfinite(ratio) ? std::clamp(ratio * 2.0 + 1.0, 0.0, 2.0) : 1.0);
+    };
+    auto secondary = [](const AccessPoint& ap) -> uint16_t {
+        const uint16_t p = ap.primaryChannel;
+        if (ap.width == 40 && ap.secondaryPosition == 1 && p <= 9)
+            return static_cast<uint16_t>(p + 4);
+        if (ap.width == 40 && ap.secondaryPosition == 2 && p >= 5)
+            return static_cast<uint16_t>(p - 4);
+        return 0;
+    };
+    for (unsigned seed = 1; seed <= 25; ++seed) {
+        SCOPED_TRACE(seed);
+        SetUp();
+        sweeps(s->sweepStore2_4GHz, 100, -70.0f);
+        sweeps(s->sweepStore5GHz, 100, -70.0f);
+        unsigned random = seed;
+        auto next = [&random](unsigned range) {
+            random = random * 1103515245u + 12345u;
+            return (random >> 16) % range;
+        };
+        const unsigned count = 3 + next(28);
+        for (unsigned i = 0; i < count; ++i) {
+            const int band = static_cast<int>(next(2));
+            AccessPoint& ap = network(static_cast<uint8_t>(next(count)), band, channels[band][next(6)],
+                                      next(9) == 0 ? kBottom : -30.0f - static_cast<float>(next(66)),
+                                      widths[next(4)], static_cast<int>(next(3)));
+            if (next(4) == 0)
+                select(ap, static_cast<int>(next(3)));
+        }
+        for (int band : {0, 1}) {
+            run(band);
+            const auto& list = s->accessPoints;
+            std::vector<int> co(list.size(), 0), overlap(list.size(), 0);
+            std::vector<float> coSum(list.size(), 0.0f), overlapSum(list.size(), 0.0f);
+            auto selected = [&](const AccessPoint& ap) {
+                for (const auto& slot : s->selectedBssids)
+                    if (std::memcmp(slot, ap.bssid, 6) == 0)
+                        return true;
+                return false;
+            };
+            for (std::size_t j = 0; j < list.size(); ++j) {
+                const AccessPoint& J = *list[j];
+                if (J.band != band || (band == 0 && J.primaryChannel == 0))
+                    continue;
+                uint16_t low = 0, high = 0;
+                if (!J.channelSpan(&low, &high))
+                    low = high = 0;
+                for (std::size_t m = j + 1; m < list.size(); ++m) {
+                    const AccessPoint& M = *list[m];
+                    if (M.band != band || selected(M))
+                        continue;
+                    bool isCo = false;
+                    bool isOverlap = false;
+                    if (band == 0) {
+                        const uint16_t d = J.primaryChannel, e = secondary(J), n = M.primaryChannel, f = secondary(M);
+                        isCo = n == d || (e != 0 && n == e) || (f != 0 && (f == d || (e != 0 && f == e)));
+                        isOverlap = !isCo && low <= n && n <= high;
+                    } else {
+                        const auto oj = J.occupiedChannels(), vj = J.overlappingChannels();
+                        const auto om = M.occupiedChannels(), vm = M.overlappingChannels();
+                        if (oj.empty() || vj.empty() || om.empty() || vm.empty())
+                            continue;
+                        isCo = oj == om;
+                        isOverlap = !isCo && std::any_of(vj.begin(), vj.end(), [&](uint16_t c) {
+                            return std::find(vm.begin(), vm.end(), c) != vm.end();
+                        });
+                    }
+                    if (isCo || isOverlap) {
+                        (isCo ? co : overlap)[j] += 1;
+                        (isCo ? co : overlap)[m] += 1;
+                        (isCo ? coSum : overlapSum)[j] += weight(M, J);
+                        (isCo ? coSum : overlapSum)[m] += weight(J, M);
+                    }
+                }
+            }
+            for (std::size_t i = 0; i < list.size(); ++i) {
+                if (list[i]->band != band)
+                    continue;
+                SCOPED_TRACE(i);
+                EXPECT_EQ(list[i]->coChannelCount, co[i]);
+                EXPECT_EQ(list[i]->overlapCount, overlap[i]);
+                EXPECT_EQ(list[i]->coChannelInterference, coSum[i]);
+                EXPECT_EQ(list[i]->overlapInterference, overlapSum[i]);
+            }
+        }
+    }
+}
+
 TEST_F(Utilization, FiveGigahertzNeedsAStrictlyBetterCandidate)
 {
     sweeps(s->sweepStore5GHz, 101, kBottom);
