@@ -1,6 +1,7 @@
 #include "SSIDLayer.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -255,7 +256,10 @@ bool SSIDLayer::hitsCurve(const SSIDCurve& c, const Vec2& point)
 void SSIDLayer::update(float dt)
 {
     Layer::update(dt);
-    _frameTime = dt;
+    // The time since the curves last moved: a frame that finds the list
+    // taken (the data step merging a scan) leaves them as they are rather
+    // than wait, and the next one moves them on by both frames.
+    _frameTime += dt;
     AppState* state = AppState::getInstance();
     const Size size = getContentSize();
     const float fontSize = fontSizeFor(state->sizeClass.load());
@@ -263,7 +267,9 @@ void SSIDLayer::update(float dt)
     const float bottom = state->visibleRangeBottom.load();
     const float top = state->visibleRangeTop.load();
 
-    RetryLock lock(state->accessPointMutex);
+    std::unique_lock<std::mutex> lock(state->accessPointMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
     _curves.clear();
     std::size_t labelsUsed = 0;
     const uint8_t* chosen = state->reportAccessPoint.bssid;
@@ -340,6 +346,7 @@ void SSIDLayer::update(float dt)
         _curves.push_back(curve);
     }
 
+    _frameTime = 0;
     while (_curveNodes.size() > _curves.size()) {
         _curveNodes.back()->removeFromParent();
         _curveNodes.back()->release();

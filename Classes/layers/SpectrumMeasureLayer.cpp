@@ -1,6 +1,7 @@
 #include "SpectrumMeasureLayer.h"
 
 #include <algorithm>
+#include <mutex>
 #include <cmath>
 #include <new>
 
@@ -151,7 +152,11 @@ void SpectrumMeasureLayer::updateTexts()
     }
     const float noiseFloor = state->noiseFloorLevel.load();
 
-    RetryLock lock(state->accessPointMutex);
+    // Drawn every frame: a frame that finds the list taken keeps the texts
+    // it has rather than wait for the data step.
+    std::unique_lock<std::mutex> lock(state->accessPointMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
     const ReportAccessPoint& chosen = state->reportAccessPoint;
     std::string ssid = ssidDisplayText(chosen.ssid, chosen.ssidLength);
     float level = NAN;

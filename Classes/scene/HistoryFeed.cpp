@@ -235,19 +235,25 @@ void HistoryFeed::loadSpectrumEvents(HistoryStore& store, const std::vector<Even
 void HistoryFeed::loadSsidEvents(HistoryStore& store, const std::vector<EventRecord>& events, bool reload)
 {
     AppState& state = app();
-    RetryLock lock(state.accessPointMutex);
-    // The utilization table is choosing networks: the list stays as it is.
-    if (state.utilizationPaused)
-        return;
-    if (reload)
-        state.clearAccessPoints();
+    {
+        RetryLock lock(state.accessPointMutex);
+        // The utilization table is choosing networks: the list stays as it is.
+        if (state.utilizationPaused)
+            return;
+        if (reload)
+            state.clearAccessPoints();
+    }
     RecordedRows rows(store, false);
     for (const EventRecord& event : events) {
         rows.select(event.appstate_index);
         if (!rows.spectrumMode())
             continue;
+        // Read and decoded without the list's mutex, which the frames use.
         std::vector<std::unique_ptr<AccessPoint>> list;
         store.decodeSsidListEvent(list, event);
+        RetryLock lock(state.accessPointMutex);
+        if (state.utilizationPaused)
+            break;
         state.mergeAccessPoints(std::move(list), true);
     }
     state.accessPointsChanged = true;

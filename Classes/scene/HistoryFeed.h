@@ -57,8 +57,9 @@ public:
     // --- the parts of a step (public so that they can be exercised alone) ---
     // Applies spectrum events in order; takes AppState::sweepMutex.
     void loadSpectrumEvents(HistoryStore& store, const std::vector<EventRecord>& events);
-    // Applies access-point-list events in order; takes
-    // AppState::accessPointMutex. With `reload` the list is emptied first.
+    // Applies access-point-list events in order: reads and decodes each
+    // list, then takes AppState::accessPointMutex for its merge alone. With
+    // `reload` the list is emptied first.
     void loadSsidEvents(HistoryStore& store, const std::vector<EventRecord>& events, bool reload);
     // Drops the sweeps older than `windowStart` (ms) from all four stores;
     // takes the three application-state mutexes.

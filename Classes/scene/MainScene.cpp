@@ -56,22 +56,6 @@ constexpr uint8_t kBadgeShownOpacity = 65;
 constexpr int kDisconnectWaits = 15;
 constexpr int64_t kLiveTextLagMs = 3000;
 
-// The access-point mutex for the table ageing: tried without pausing.
-class SpinLock {
-public:
-    explicit SpinLock(std::mutex& mutex) : _mutex(mutex)
-    {
-        while (!_mutex.try_lock()) {
-        }
-    }
-    ~SpinLock() { _mutex.unlock(); }
-    SpinLock(const SpinLock&) = delete;
-    SpinLock& operator=(const SpinLock&) = delete;
-
-private:
-    std::mutex& _mutex;
-};
-
 // Whether the band can scan for access points (6 GHz never can).
 bool bandCanScan(const HardwareInfo& hardware, int band)
 {
@@ -612,17 +596,18 @@ void MainScene::refreshTables()
     if (!state->accessPointsChanged.load() && !state->utilizationChanged.load())
         return;
     const SpectrumSettings& s = state->spectrum_settings;
+    // While the data step has the list, the flags stay up for the next frame.
+    std::unique_lock<std::mutex> lock(state->accessPointMutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return;
     if (_ssidTable) {
-        RetryLock lock(state->accessPointMutex);
         state->sortAccessPoints(atomicLoad(s.ssidSortColumn), atomicLoad(s.ssidSortDescending) != 0);
         _ssidTable->reloadKeepingOffset();
     }
     if (_utilizationTable) {
-        {
-            RetryLock lock(state->accessPointMutex);
-            state->sortAccessPoints(atomicLoad(s.utilizationSortColumn), atomicLoad(s.utilizationSortDescending) != 0);
-            _utilizationTable->reloadKeepingOffset();
-        }
+        state->sortAccessPoints(atomicLoad(s.utilizationSortColumn), atomicLoad(s.utilizationSortDescending) != 0);
+        _utilizationTable->reloadKeepingOffset();
+        lock.unlock();
         // It reads the sweep count: outside the access-point mutex.
         _utilizationTable->updateCollectingIndicator();
     }
@@ -918,11 +903,14 @@ void MainScene::ageAccessPoints(float delta)
     const bool tableOpen = state->ssidTableOpen.load() || state->utilizationTableOpen.load();
     if (!tableOpen || state->utilizationPaused.load() || _tableRefreshElapsed < kTableAgeingPeriod)
         return;
-    _tableRefreshElapsed = 0;
     const int64_t position = state->replayPosition.load();
     const int64_t cutoff = position <= kAccessPointLifetimeMs ? 0 : position - kAccessPointLifetimeMs;
     {
-        SpinLock lock(state->accessPointMutex);
+        // While the data step has the list, the next frame tries again.
+        std::unique_lock<std::mutex> lock(state->accessPointMutex, std::try_to_lock);
+        if (!lock.owns_lock())
+            return;
+        _tableRefreshElapsed = 0;
         auto& list = state->accessPoints;
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [cutoff](const std::unique_ptr<AccessPoint>& ap) { return ap->lastSeen < cutoff; }),

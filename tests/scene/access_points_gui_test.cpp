@@ -4,8 +4,13 @@
 // the two tables and the connection popover.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
@@ -167,6 +172,71 @@ TEST_F(AccessPointsDrawingTest, ATapOnACurveAndOkChooseTheNetwork)
               "Office");
     frames(2);
     frame.saveIfRequested("access-point-panel");
+}
+
+// While the data step holds the access-point list (merging a long scan),
+// the frames go on with what they last showed: the curves, the chosen
+// network's panel, the table's refresh and its ageing wait for the list,
+// the window does not. A watchdog lets the list go if a frame waits for
+// it, and the test fails.
+TEST_F(AccessPointsDrawingTest, FramesGoOnWhileTheDataStepHoldsTheList)
+{
+    AccessPoint& office = add("Office", 0, 6, AccessPoint::PhyN, 20, -40, 1);
+    add("Lab", 0, 1, AccessPoint::PhyB, 20, -60, 2);
+    std::memcpy(state->reportAccessPoint.bssid, office.bssid, sizeof office.bssid);
+    start();
+    scene->openSSIDTable();
+    frames(3);
+    SSIDLayer* curves = scene->ssidLayer2_4GHz();
+    SSIDTableLayer* table = scene->ssidTable();
+    ASSERT_NE(curves, nullptr);
+    ASSERT_NE(table, nullptr);
+    ASSERT_EQ(curves->curves().size(), 2u);
+
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool held = false;
+    bool framesDone = false;
+    bool watchdogLetGo = false;
+    std::thread dataStep([&] {
+        std::lock_guard<std::mutex> list(state->accessPointMutex);
+        std::unique_lock<std::mutex> lock(mutex);
+        held = true;
+        changed.notify_all();
+        if (!changed.wait_for(lock, std::chrono::seconds(10), [&] { return framesDone; }))
+            watchdogLetGo = true;
+        // What the step merged shows once the list is free again.
+        auto cafe = std::make_unique<AccessPoint>();
+        cafe->primaryChannel = 11;
+        cafe->width = 20;
+        cafe->bssid[5] = 3;
+        cafe->ssidLength = 4;
+        std::memcpy(cafe->ssid, "Cafe", 4);
+        cafe->rssi = cafe->levelShown = cafe->levelTo = -85.0f;
+        cafe->lastSeen = kNow;
+        state->accessPoints.push_back(std::move(cafe));
+        state->accessPointsChanged = true;
+    });
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        changed.wait(lock, [&] { return held; });
+    }
+    state->accessPointsChanged = true;
+    frames(3);
+    frames(2, MainScene::kTableAgeingPeriod / 2 + 0.5f); // a table ageing is due
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        framesDone = true;
+    }
+    changed.notify_all();
+    dataStep.join();
+    EXPECT_FALSE(watchdogLetGo) << "a frame waited for the access-point list";
+
+    frames(2);
+    EXPECT_EQ(curves->curves().size(), 3u);
+    const auto& rows = table->rows();
+    EXPECT_TRUE(std::any_of(rows.begin(), rows.end(), [](const auto& row) { return row.ssid == "Cafe"; }));
+    EXPECT_FALSE(state->accessPointsChanged.load());
 }
 
 TEST_F(AccessPointsDrawingTest, OverlappingCurvesOpenThePickerOfCandidates)
