@@ -12,9 +12,11 @@
 #include "BenchScratch.h"
 #include "HistoryFeed.h"
 #include "HistoryStore.h"
+#include "SsidListEncoding.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -119,22 +121,29 @@ std::vector<std::unique_ptr<AccessPoint>> networks(int32_t band)
 
 constexpr double kPeriodMs = 100.0;
 
+// Ten sweeps of the band 10 ms apart into the live store, numbered on from
+// `index`.
+void recordSweeps(HistoryStore& live, int32_t band, int64_t& index)
+{
+    const int bins = binsOf(band);
+    const uint8_t code = BandCode::fromSettings(band, 0);
+    for (int i = 0; i < 10; ++i) {
+        now += 10;
+        const std::vector<float> levels = sweep(bins, index++);
+        live.recordSpectrum(levels.data(), bins, code);
+    }
+}
+
 // One step every 100 ms, each applying ten new sweeps and an access-point
 // list, after five minutes of history have filled the window.
 void BM_SteadyStateStep(benchmark::State& state)
 {
     const int32_t band = static_cast<int32_t>(state.range(0));
-    const int bins = binsOf(band);
-    const uint8_t code = BandCode::fromSettings(band, 0);
     HistoryStore& live = freshLive("steady-" + std::to_string(band) + ".db", band, 300000);
     HistoryFeed feed;
     int64_t index = 0;
     auto recordStep = [&] {
-        for (int i = 0; i < 10; ++i) {
-            now += 10;
-            const std::vector<float> levels = sweep(bins, index++);
-            live.recordSpectrum(levels.data(), bins, code);
-        }
+        recordSweeps(live, band, index);
         live.recordSsidList(networks(band));
         app().replayPosition = now.load();
     };
@@ -162,6 +171,82 @@ void BM_SteadyStateStep(benchmark::State& state)
     live.close();
 }
 BENCHMARK(BM_SteadyStateStep)->ArgName("band")->Arg(3)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// A list as long as a stored list can be: 65,535 networks of the band on
+// screen, spread over its channels and widths, every one new, the first
+// twenty selected. Each list replaces the networks of the one before (the
+// list keeps AppState::kMaxNetworksPerBand per band, the newest first).
+std::vector<std::unique_ptr<AccessPoint>> longList(int32_t band, int64_t serial)
+{
+    static const uint16_t channels5[] = {36,  40,  44,  48,  52,  56,  60,  64,  100, 104, 108, 112, 116,
+                                         120, 124, 128, 132, 136, 140, 144, 149, 153, 157, 161, 165};
+    static const int32_t widths[] = {20, 20, 40, 80};
+    std::vector<std::unique_ptr<AccessPoint>> list;
+    list.reserve(SsidListEncoding::kMaxEntries);
+    for (std::size_t i = 0; i < SsidListEncoding::kMaxEntries; ++i) {
+        auto ap = std::make_unique<AccessPoint>();
+        const uint8_t bssid[6] = {0x02, uint8_t(serial >> 8), uint8_t(serial), uint8_t(band), uint8_t(i >> 8),
+                                  uint8_t(i)};
+        std::memcpy(ap->bssid, bssid, sizeof bssid);
+        ap->ssidLength = 8;
+        std::memcpy(ap->ssid, "crowded!", 8);
+        ap->rssi = -30.0f - static_cast<float>(i % 61);
+        ap->band = band;
+        if (band == 1) {
+            ap->primaryChannel = channels5[i % 25];
+            ap->width = widths[i % 4];
+            ap->secondaryPosition = ap->width == 40 ? 1 : 0;
+        } else {
+            ap->primaryChannel = static_cast<uint16_t>(1 + i % 13);
+            ap->width = i % 3 == 0 && ap->primaryChannel <= 9 ? 40 : 20;
+            ap->secondaryPosition = ap->width == 40 ? 1 : 0;
+        }
+        if (i < static_cast<std::size_t>(kNetworks))
+            std::memcpy(app().selectedBssids[i], bssid, sizeof bssid);
+        list.push_back(std::move(ap));
+    }
+    return list;
+}
+
+// One step that applies a 65,535-network list and ten sweeps: decoding,
+// merging, the sweep statistics and the utilization pass.
+void BM_StepWithALongestList(benchmark::State& state)
+{
+    const int32_t band = static_cast<int32_t>(state.range(0));
+    HistoryStore& live = freshLive("longest-" + std::to_string(band) + ".db", band, 300000);
+    HistoryFeed feed;
+    int64_t index = 0;
+    int64_t serial = 0;
+    auto recordStep = [&] {
+        recordSweeps(live, band, index);
+        live.recordSsidList(longList(band, serial++));
+        app().replayPosition = now.load();
+    };
+    for (int i = 0; i < 20; ++i)
+        recordStep();
+    feed.update();
+
+    std::vector<double> stepMs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        recordStep();
+        state.ResumeTiming();
+        const auto start = bench_reference::Clock::now();
+        feed.update();
+        stepMs.push_back(bench_reference::secondsSince(start) * 1e3);
+    }
+    double total = 0.0;
+    for (double ms : stepMs)
+        total += ms;
+    state.counters["step_ms"] = total / static_cast<double>(std::max<std::size_t>(1, stepMs.size()));
+    state.counters["step_ms_p90"] = bench_reference::percentile(stepMs, 0.9);
+    state.counters["period_ms"] = kPeriodMs;
+    state.counters["networks"] = static_cast<double>(app().accessPoints.size());
+    state.counters["graded"] = static_cast<double>(
+        std::count_if(app().accessPoints.begin(), app().accessPoints.end(), [](const auto& ap) { return ap->graded; }));
+    live.close();
+}
+BENCHMARK(BM_StepWithALongestList)->ArgName("band")->Arg(0)->Arg(1)->Iterations(10)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 // A full re-read of a 3-hour window: 14,400 sweeps of 768 bins and an
 // access-point list every 30 s.

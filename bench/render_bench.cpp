@@ -10,6 +10,8 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -27,6 +29,7 @@
 #include "OverlayLayer.h"
 #include "CursorsLayer.h"
 #include "RssiLayer.h"
+#include "SSIDLayer.h"
 #include "WaterfallLayer.h"
 #include "WaterfallRing.h"
 #include "cocos2d/Application.h"
@@ -83,6 +86,27 @@ void buildGrid(SweepStore& store, int rows, const HardwareInfo::Range& range)
 bool openWindow()
 {
     return bench_window::open("render bench", TREVALO_BENCH_RESOURCE_DIR);
+}
+
+// The window for a frame benchmark and the empty frames of its same-run
+// reference; false (the benchmark skipped) without a display.
+bool openWindowForFrames(benchmark::State& state, std::vector<double>* empty)
+{
+    if (!openWindow()) {
+        state.SkipWithError("no display");
+        return false;
+    }
+    *empty = bench_frames::emptyFrames(200);
+    return true;
+}
+
+// Seconds of one frame, drawn to the end.
+double timedFrame()
+{
+    const auto start = bench_reference::Clock::now();
+    Director::getInstance()->mainLoop(1.0f / 60);
+    glFinish();
+    return bench_reference::secondsSince(start);
 }
 
 Scene* spectrumScene()
@@ -145,11 +169,9 @@ void addMenuBars(Scene* scene)
 // the goal is a p99 of at most 8 ms with LP_NUM_THREADS=2.
 void BM_SpectrumFrame(benchmark::State& state)
 {
-    if (!openWindow()) {
-        state.SkipWithError("no display");
+    std::vector<double> empty;
+    if (!openWindowForFrames(state, &empty))
         return;
-    }
-    const std::vector<double> empty = bench_frames::emptyFrames(200);
     AppState& app = *AppState::getInstance();
     const bool density = state.range(0) != 0;
     Scene* scene = spectrumScene();
@@ -179,10 +201,7 @@ void BM_SpectrumFrame(benchmark::State& state)
                 buildGrid(store, app.hardwareInfo.densityLevels[kBand], app.hardwareInfo.displayRange[kBand]);
         }
         state.ResumeTiming();
-        const auto start = bench_reference::Clock::now();
-        director->mainLoop(1.0f / 60);
-        glFinish();
-        frames.push_back(bench_reference::secondsSince(start));
+        frames.push_back(timedFrame());
     }
     bench_frames::reportFrames(state, frames, empty);
 }
@@ -341,6 +360,72 @@ BENCHMARK(BM_SplitViewThreeHourWaterfall)
     ->Arg(0)
     ->Arg(1)
     ->Iterations(1200)
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+
+// The access-point curves over the 2.4 GHz spectrum with as many networks
+// as the list keeps on a band (range(0) = AppState::kMaxNetworksPerBand)
+// or twenty, each named; the levels glide, so every frame redraws them.
+void BM_AccessPointCurvesFrame(benchmark::State& state)
+{
+    std::vector<double> empty;
+    if (!openWindowForFrames(state, &empty))
+        return;
+    AppState& app = *AppState::getInstance();
+    app.visibleRangeBottom = -100.0f;
+    app.visibleRangeTop = -10.0f;
+    {
+        std::lock_guard<std::mutex> lock(app.accessPointMutex);
+        app.accessPoints.clear();
+        for (int i = 0; i < static_cast<int>(state.range(0)); ++i) {
+            auto ap = std::make_unique<AccessPoint>();
+            ap->bssid[4] = static_cast<uint8_t>(i >> 8);
+            ap->bssid[5] = static_cast<uint8_t>(i);
+            ap->ssidLength = 6;
+            std::memcpy(ap->ssid, "office", 6);
+            ap->band = 0;
+            ap->primaryChannel = static_cast<uint16_t>(1 + i % 13);
+            ap->width = 20;
+            ap->rssi = -30.0f - static_cast<float>(i % 61);
+            ap->levelFrom = -100.0f;
+            ap->levelTo = ap->rssi;
+            ap->colour[0] = ap->colour[3] = 255;
+            app.accessPoints.push_back(std::move(ap));
+        }
+    }
+    Scene* scene = Scene::create();
+    SSIDLayer* curves = SSIDLayer::create();
+    curves->setShows5GHz(false);
+    curves->setPosition(1, 76);
+    curves->setContentSize(Size(958, 563));
+    scene->addChild(curves);
+    Director* director = Director::getInstance();
+    director->runWithScene(scene);
+    for (int i = 0; i < 3; ++i)
+        director->mainLoop(1.0f / 60);
+    std::vector<double> frames;
+    for (auto _ : state) {
+        state.PauseTiming();
+        {
+            // A new scan: every level glides to a new value.
+            std::lock_guard<std::mutex> lock(app.accessPointMutex);
+            for (auto& ap : app.accessPoints) {
+                ap->levelFrom = ap->levelShown;
+                ap->levelTo = ap->levelTo > -60.0f ? -80.0f : -40.0f;
+            }
+        }
+        state.ResumeTiming();
+        frames.push_back(timedFrame());
+    }
+    bench_frames::reportFrames(state, frames, empty);
+    std::lock_guard<std::mutex> lock(app.accessPointMutex);
+    app.accessPoints.clear();
+}
+BENCHMARK(BM_AccessPointCurvesFrame)
+    ->ArgName("networks")
+    ->Arg(20)
+    ->Arg(static_cast<int64_t>(AppState::kMaxNetworksPerBand))
+    ->Iterations(200)
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
