@@ -10,6 +10,7 @@
 #include "AppConstants.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "CaptureOpener.h"
 #include "DataFolders.h"
 #include "HistoryStore.h"
 #include "MainScene.h"
@@ -174,6 +175,9 @@ void AppDelegate::workerPass()
 void AppDelegate::stopWorkers()
 {
     _worker.stop();
+    // A capture file being opened is read to its end (a second or so at
+    // most); its result is never handed over.
+    CaptureOpener::getInstance()->wait();
     if (_delegate)
         _delegate->stopWorker();
     if (_communication)

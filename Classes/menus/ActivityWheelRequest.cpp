@@ -8,6 +8,17 @@
 void ActivityWheelRequest::request(bool shown)
 {
     _wanted.store(shown);
+    post();
+}
+
+void ActivityWheelRequest::hold(bool shown)
+{
+    _held.store(shown);
+    post();
+}
+
+void ActivityWheelRequest::post()
+{
     if (_pending.exchange(true))
         return;
     ++_posted;
@@ -23,7 +34,7 @@ void ActivityWheelRequest::apply()
     MenuBar* bar = MenuController::getInstance()->menuBar();
     if (!bar)
         return;
-    if (_wanted.load())
+    if (_wanted.load() || _held.load())
         bar->showActivityWheels();
     else
         bar->hideActivityWheels();

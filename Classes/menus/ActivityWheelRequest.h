@@ -4,7 +4,10 @@
 #include <cstdint>
 
 // Carries the application worker's wish to show or hide the menu bar's
-// activity wheels to the main thread, which alone may touch nodes.
+// activity wheels to the main thread, which alone may touch nodes. A
+// second, independent wish (hold) keeps them turning while the main thread
+// waits for work of its own on another thread; the wheels show while either
+// asks for them.
 //
 // request() stores the wanted state and posts one function to the main
 // thread (Scheduler::performFunctionInCocosThread) only when none is
@@ -17,6 +20,7 @@ class ActivityWheelRequest {
 public:
     // Any thread.
     void request(bool shown);
+    void hold(bool shown);
 
     // Functions posted and functions run so far (tests: never more than one
     // apart).
@@ -26,8 +30,11 @@ public:
 private:
     // Main thread: the posted function.
     void apply();
+    // Any thread: posts apply() unless one is waiting.
+    void post();
 
     std::atomic<bool> _wanted{false};
+    std::atomic<bool> _held{false};
     std::atomic<bool> _pending{false};
     std::atomic<uint64_t> _posted{0};
     std::atomic<uint64_t> _applied{0};

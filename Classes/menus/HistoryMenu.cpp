@@ -1,11 +1,14 @@
 #include "HistoryMenu.h"
 
 #include "AccessoryCommunication.h"
+#include "AlertViewLayer.h"
 #include "AppState.h"
+#include "CaptureOpener.h"
 #include "DataFileNames.h"
 #include "DataFolders.h"
 #include "DirectoryListing.h"
 #include "FilePickerViewMenu.h"
+#include "HistoryRecorder.h"
 #include "HistoryStore.h"
 #include "LabelInputMenu.h"
 #include "Localization.h"
@@ -142,6 +145,7 @@ void HistoryMenu::pickerViewDidClose(PickerViewMenu* picker)
 
 void HistoryMenu::goLive()
 {
+    CaptureOpener::getInstance()->cancel();
     if (app()->replayMode.load())
         showLive();
 }
@@ -160,6 +164,16 @@ void HistoryMenu::showLive()
 
 void HistoryMenu::openCapture(const std::string& path)
 {
+    // Opening reads the whole file (to index its event times): that runs
+    // beside the frames, and the view stays as it is until it is done.
+    CaptureOpener::getInstance()->open(path, [path](std::unique_ptr<HistoryRecorder> recorder) {
+        replayOpened(path, std::move(recorder));
+    });
+    setNeedsRefresh();
+}
+
+void HistoryMenu::replayOpened(const std::string& path, std::unique_ptr<HistoryRecorder> recorder)
+{
     AppState* state = app();
     const bool wasReplaying = state->replayMode.load();
     if (state->replayHistory)
@@ -168,8 +182,15 @@ void HistoryMenu::openCapture(const std::string& path)
     if (!state->replayHistory)
         HistoryStore::createAppStores();
 
+    // The menu that asked may have closed meanwhile; one that is open shows
+    // the outcome.
+    auto refreshMenus = [] {
+        for (MenuLayer* menu : MenuController::getInstance()->menus())
+            if (auto* history = dynamic_cast<HistoryMenu*>(menu))
+                history->setNeedsRefresh();
+    };
     HistoryStore* store = state->replayHistory;
-    if (!store || !store->open(path)) {
+    if (!store || !store->adopt(std::move(recorder), path)) {
         alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG"));
         // From a replay, live starts afresh as with the live button. From
         // live, the timeline stays as it is: starting it anew would leave
@@ -179,7 +200,7 @@ void HistoryMenu::openCapture(const std::string& path)
             showLive();
         else
             pointSceneAtHistory(false);
-        setNeedsRefresh();
+        refreshMenus();
         return;
     }
     int64_t first = store->earliestEventTimestamp();
@@ -201,7 +222,7 @@ void HistoryMenu::openCapture(const std::string& path)
     state->waterfallSpan = AppState::kDefaultWaterfallSpanMs;
     state->atAtEnd = false;
     pointSceneAtHistory(true);
-    setNeedsRefresh();
+    refreshMenus();
 }
 
 // --- saving -----------------------------------------------------------------------------
@@ -272,5 +293,8 @@ void HistoryMenu::saveCapture(const std::string& typed)
 
 void HistoryMenu::alert(const std::string& titleKey, const std::string& message)
 {
-    showAlert(localizedString(titleKey), message, "", {localizedString("ALERTVIEW_OK")}, nullptr);
+    // No answer is awaited, so the alert needs no menu behind it.
+    if (AlertViewLayer* shown = AlertViewLayer::create(localizedString(titleKey), message, "",
+                                                       {localizedString("ALERTVIEW_OK")}))
+        shown->show();
 }

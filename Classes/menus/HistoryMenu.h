@@ -1,12 +1,14 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "LabelInputMenuDelegate.h"
 #include "MenuLayer.h"
 #include "PickerViewDelegate.h"
 
+class HistoryRecorder;
 class HistoryStore;
 
 // The history menu (menu type 10): leaves the live view to replay a saved
@@ -17,7 +19,9 @@ class HistoryStore;
 // It only points the main scene's data step at a store and a time range:
 // it writes the application state's timeline and replay flag, opens the
 // file in the application state's replay store, asks the scene for a data
-// reload, and suspends the accessory link while a file is replayed.
+// reload, and suspends the accessory link while a file is replayed. A file
+// is checked and indexed on the capture opener's thread (CaptureOpener)
+// first; the view stays as it is until then, the wheels turning.
 //
 // A save is fixed when its button is pressed (the range, the store it
 // reads and whether the new file is opened afterwards) and carried out
@@ -43,9 +47,10 @@ public:
     void pickerViewDidClose(PickerViewMenu* picker) override;
 
     // Opens the capture file at `path` for replay over the whole of its
-    // recorded time. A file that cannot be opened (not a capture, damaged)
-    // gives the open-failed alert and the live view: afresh when a file was
-    // replayed, as it was when the view was live.
+    // recorded time, in a frame after the file has been read through on
+    // the capture opener's thread. A file that cannot be opened (not a
+    // capture, damaged) gives the open-failed alert and the live view:
+    // afresh when a file was replayed, as it was when the view was live.
     void openCapture(const std::string& path);
     // Saves under the name typed in the entry (text as typed).
     void saveCapture(const std::string& typed);
@@ -55,7 +60,8 @@ public:
     // is then opened for replay): asks for the name.
     void onSave();
     void onTrimSave();
-    // Back to the live view, when a file is replayed.
+    // Back to the live view, when a file is replayed; a file still being
+    // opened is not replayed after all.
     void goLive();
 
     bool exportFromReplay() const { return _exportFromReplay; }
@@ -73,12 +79,15 @@ public:
 private:
     // Asks for the capture name; the range and store are fixed now.
     void beginSave(int64_t from, int64_t to, bool reopen);
+    // The capture opener's result for `path` (null: refused): the replay
+    // starts, or the open-failed alert. The menu may be gone by then.
+    static void replayOpened(const std::string& path, std::unique_ptr<HistoryRecorder> recorder);
     // The timeline at `now` and every marker pinned: what both the live
     // button and a failed open leave.
-    void showLive();
+    static void showLive();
     // The end of every button's action.
     void countAction();
-    void alert(const std::string& titleKey, const std::string& message);
+    static void alert(const std::string& titleKey, const std::string& message);
 
     bool _exportFromReplay = false;
     bool _reopenAfterSave = false;

@@ -106,6 +106,14 @@ TEST_F(ActivityWheelTest, RequestsWaitOneAtATimeAndTheLastOneWins)
     controller->requestActivityWheels(false);
     step(1.0f / 60.0f);
     EXPECT_TRUE(wheelsHidden());
+    // A hold keeps them while the worker asks them away, until it ends.
+    controller->holdActivityWheels(true);
+    controller->requestActivityWheels(false);
+    step(1.0f / 60.0f);
+    EXPECT_TRUE(wheelsShown());
+    controller->holdActivityWheels(false);
+    step(1.0f / 60.0f);
+    EXPECT_TRUE(wheelsHidden());
     controller->setScene(nullptr);
     controller->requestActivityWheels(true);
     step(1.0f / 60.0f);

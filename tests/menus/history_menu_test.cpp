@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -28,11 +29,13 @@
 #include "AppState.h"
 #include "BandCode.h"
 #include "BarFixture.h"
+#include "CaptureOpener.h"
 #include "CaptureTestSupport.h"
 #include "CaptureValidation.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
 #include "HistoryMenu.h"
+#include "HistoryRecorder.h"
 #include "HistoryStore.h"
 #include "LabelInputMenu.h"
 #include "Localization.h"
@@ -90,6 +93,10 @@ protected:
     }
     void TearDown() override
     {
+        CaptureOpener* opener = CaptureOpener::getInstance();
+        opener->cancel();
+        opener->wait();
+        opener->setPass(nullptr);
         scene->setAccessoryLink(nullptr);
         BarFixture::TearDown();
         state->liveHistory->close();
@@ -111,6 +118,25 @@ protected:
             state->liveHistory->readEvents(0, std::numeric_limits<int64_t>::max(), false).size());
     }
 
+    // Frames for `seconds`; when a file's open began (a picker closing
+    // starts it), the file is read through, and two more frames start its
+    // replay (or show the alert) and stop the wheels.
+    void run(float seconds)
+    {
+        BarFixture::run(seconds);
+        CaptureOpener* opener = CaptureOpener::getInstance();
+        if (opener->busy()) {
+            opener->wait();
+            BarFixture::run(2.0f / 60.0f);
+        }
+    }
+    bool wheelsTurning() const
+    {
+        for (Sprite* wheel : {bar()->outerWheel(), bar()->innerWheel()})
+            if (wheel->getOpacity() != 255 || wheel->getNumberOfRunningActions() == 0)
+                return false;
+        return true;
+    }
     // Opens the history menu the way a user does: the replay bar slid in,
     // then the capture button.
     HistoryMenu* openMenu()
@@ -141,8 +167,9 @@ protected:
         tap(button);
         run(0.6f);
     }
-    // Turns the file picker on top to `name` and presses Select.
-    void choose(const std::string& name)
+    // Turns the file picker on top to `name` and presses Select; the frames
+    // that follow wait for the file to be read through unless told not to.
+    void choose(const std::string& name, bool waitForTheFile = true)
     {
         auto* picker = dynamic_cast<FilePickerViewMenu*>(controller->topMenu());
         ASSERT_NE(picker, nullptr) << "no file picker on top";
@@ -151,7 +178,12 @@ protected:
         ASSERT_NE(it, files.end()) << name << " is not listed";
         picker->selectRows({static_cast<unsigned>(it - files.begin())});
         run(0.6f);
-        press(picker->selectButton());
+        if (waitForTheFile) {
+            press(picker->selectButton());
+        } else {
+            tap(picker->selectButton());
+            BarFixture::run(0.6f);
+        }
     }
     // Types `text` into the name entry on top and closes it with a touch
     // on the backdrop.
@@ -412,6 +444,48 @@ TEST_F(HistoryMenuTest, AReplayStepReadsTheRowsOfItsOwnStepOnly)
     EXPECT_EQ(storedSweeps(), 200);
 }
 
+// Opening a capture reads the whole file on the opener's thread: the
+// frames go on meanwhile with the view as it was and the menu bar's wheels
+// turning; the live button drops the open; the next file replays in the
+// frame after it has been read.
+TEST_F(HistoryMenuTest, AFileIsReadBesideTheFramesWithTheWheelsTurning)
+{
+    saveLiveCapture("first.db");
+    saveLiveCapture("second.db");
+    std::promise<void> release;
+    std::shared_future<void> released = release.get_future().share();
+    CaptureOpener::getInstance()->setPass([released](const std::string& path) {
+        released.wait();
+        auto recorder = std::make_unique<HistoryRecorder>();
+        return recorder->open(path) ? std::move(recorder) : nullptr;
+    });
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->openButton());
+    choose("first.db", false);
+    for (int frame = 0; frame < 30; ++frame) {
+        step(1.0f / 60.0f);
+        ASSERT_TRUE(wheelsTurning()) << "frame " << frame;
+    }
+    EXPECT_FALSE(state->replayMode.load());
+    EXPECT_FALSE(link->isSuspended());
+
+    tap(menu->liveButton());
+    release.set_value();
+    run(0.6f);
+    EXPECT_FALSE(wheelsTurning());
+    EXPECT_FALSE(state->replayMode.load());
+    EXPECT_FALSE(state->replayHistory->isOpen());
+    EXPECT_TRUE(alerts().empty());
+
+    press(menu->openButton());
+    choose("second.db");
+    EXPECT_FALSE(wheelsTurning());
+    EXPECT_TRUE(state->replayMode.load());
+    EXPECT_EQ(state->recordedStart.load(), firstEvent);
+    EXPECT_TRUE(link->isSuspended());
+}
+
 TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
 {
     // Stamps forged into a saved capture: both ends of the timeline take
@@ -436,6 +510,7 @@ TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
         const std::string path = saveLiveCapture(std::string(c.name) + ".db");
         Probe(path).exec(c.forge);
         menu->openCapture(path);
+        run(1.0f / 60.0f);
         EXPECT_TRUE(state->replayMode.load());
         EXPECT_EQ(state->recordedStart.load(), c.start);
         EXPECT_EQ(state->recordedEnd.load(), c.end);
@@ -739,6 +814,7 @@ TEST_F(HistoryMenuTest, DamagedAndHostileFilesEndInTheAlertAndLiveOrAReplay)
         const std::string kept = menutest::readFile(path);
         now += kSecond;
         menu->openCapture(path);
+        run(1.0f / 60.0f);
         for (int i = 0; i < 3; ++i) {
             scene->processData();
             state->replayPosition = state->recordedEnd.load();
