@@ -189,9 +189,10 @@ bool AppDelegate::createWindow()
     Director* director = Director::getInstance();
     if (director->getOpenGLView())
         return true;
-    GLView* view = GLViewImpl::createWithRect(AppConstants::kWindowTitle,
-                                              Rect(0, 0, AppConstants::kDesignWidth, AppConstants::kDesignHeight),
-                                              1.0f, true);
+    // The design size, or less where the screen's work area is smaller.
+    GLView* view = GLViewImpl::createWithinWorkArea(
+        AppConstants::kWindowTitle, Size(AppConstants::kDesignWidth, AppConstants::kDesignHeight),
+        Size(AppConstants::kMinimumWindowWidth, AppConstants::kMinimumWindowHeight));
     if (!view)
         return false;
     director->setOpenGLView(view);
@@ -201,8 +202,11 @@ bool AppDelegate::createWindow()
 void AppDelegate::setSearchPaths()
 {
     std::vector<std::string> paths{"res/desktop/sd"};
-    Director::getInstance()->getOpenGLView()->setDesignResolutionSize(
-        AppConstants::kDesignWidth, AppConstants::kDesignHeight, ResolutionPolicy::NO_BORDER);
+    // The design resolution is the window's size, as after every resize:
+    // the design size unless the screen made the window smaller.
+    GLView* view = Director::getInstance()->getOpenGLView();
+    const Size frame = view->getFrameSize();
+    view->setDesignResolutionSize(frame.width, frame.height, ResolutionPolicy::NO_BORDER);
     paths.push_back("res");
     paths.push_back("");
     FileUtils::getInstance()->setSearchPaths(paths);

@@ -5,8 +5,11 @@
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <new>
+#include <utility>
 #ifdef __GLIBC__
 #include <malloc.h>
 #endif
@@ -189,12 +192,25 @@ GLViewImpl* GLViewImpl::create(const std::string& viewName, bool resizable)
     return createWithRect(viewName, Rect(0.0f, 0.0f, 960.0f, 640.0f), 1.0f, resizable);
 }
 
+GLViewImpl* GLViewImpl::createWithinWorkArea(const std::string& viewName, const Size& preferred, const Size& minimum)
+{
+    auto* view = new (std::nothrow) GLViewImpl();
+    const bool ok = view && view->initWithRect(viewName, Rect(Vec2::ZERO, preferred), 1.0f, true, false);
+    if (ok) {
+        view->setMinimumSize(minimum);
+        view->fitWorkArea();
+        glfwShowWindow(view->_window);
+    }
+    return autoreleaseOnInit(view, ok);
+}
+
 GLViewImpl::~GLViewImpl()
 {
     end();
 }
 
-bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable)
+bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable,
+                              bool visible)
 {
     glfwSetErrorCallback(onGlfwError);
     if (!glfwInit())
@@ -211,6 +227,7 @@ bool GLViewImpl::initWithRect(const std::string& viewName, const Rect& rect, flo
     // Not forward-compatible: wide lines stay available in the core profile.
     glfwWindowHint(GLFW_OPENGL_FORWARD_COMPAT, GLFW_FALSE);
     glfwWindowHint(GLFW_RESIZABLE, resizable ? GLFW_TRUE : GLFW_FALSE);
+    glfwWindowHint(GLFW_VISIBLE, visible ? GLFW_TRUE : GLFW_FALSE);
     glfwWindowHint(GLFW_RED_BITS, attrs.redBits);
     glfwWindowHint(GLFW_GREEN_BITS, attrs.greenBits);
     glfwWindowHint(GLFW_BLUE_BITS, attrs.blueBits);
@@ -303,12 +320,70 @@ void GLViewImpl::setWindowSize(int width, int height)
         glfwSetWindowSize(_window, width, height);
 }
 
+std::pair<int, int> GLViewImpl::minimumInWindowUnits() const
+{
+    return {static_cast<int>(std::ceil(_minimumSize.width * _frameZoomFactor)),
+            static_cast<int>(std::ceil(_minimumSize.height * _frameZoomFactor))};
+}
+
+void GLViewImpl::setMinimumSize(const Size& minimum)
+{
+    _minimumSize = Size(std::max(0.0f, minimum.width), std::max(0.0f, minimum.height));
+    if (!_window)
+        return;
+    const auto [minWidth, minHeight] = minimumInWindowUnits();
+    glfwSetWindowSizeLimits(_window, minWidth > 0 ? minWidth : GLFW_DONT_CARE,
+                            minHeight > 0 ? minHeight : GLFW_DONT_CARE, GLFW_DONT_CARE, GLFW_DONT_CARE);
+    int width = 0, height = 0;
+    glfwGetWindowSize(_window, &width, &height);
+    if (width < minWidth || height < minHeight)
+        resizeTo(std::max(width, minWidth), std::max(height, minHeight));
+}
+
+void GLViewImpl::fitWorkArea()
+{
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    if (!_window || !monitor)
+        return;
+    int areaX = 0, areaY = 0, areaWidth = 0, areaHeight = 0;
+    glfwGetMonitorWorkarea(monitor, &areaX, &areaY, &areaWidth, &areaHeight);
+    if (areaWidth <= 0 || areaHeight <= 0)
+        return;
+    // The window manager's title bar and borders, around the window.
+    int left = 0, top = 0, right = 0, bottom = 0;
+    glfwGetWindowFrameSize(_window, &left, &top, &right, &bottom);
+    int width = 0, height = 0;
+    glfwGetWindowSize(_window, &width, &height);
+    const auto [minWidth, minHeight] = minimumInWindowUnits();
+    const int fitWidth = std::max(std::min(width, areaWidth - left - right), minWidth);
+    const int fitHeight = std::max(std::min(height, areaHeight - top - bottom), minHeight);
+    if (fitWidth != width || fitHeight != height)
+        resizeTo(fitWidth, fitHeight);
+}
+
+void GLViewImpl::resizeTo(int width, int height)
+{
+    glfwSetWindowSize(_window, width, height);
+    // The window system may answer later, or not at all for a hidden
+    // window: lay out for the size it has now.
+    int actualWidth = 0, actualHeight = 0;
+    glfwGetWindowSize(_window, &actualWidth, &actualHeight);
+    handleWindowResize(actualWidth, actualHeight);
+}
+
 void GLViewImpl::handleWindowResize(int width, int height)
 {
     refreshFramebufferScale();
     // A minimised window reports 0 x 0; the scene keeps its size.
     if (width <= 0 || height <= 0)
         return;
+    // Below the minimum (a display without a window manager lets anyone
+    // resize the window): ask for the minimum back; its resize lays out.
+    const auto [minWidth, minHeight] = minimumInWindowUnits();
+    if (_window && (width < minWidth || height < minHeight)) {
+        glfwSetWindowSize(_window, std::max(width, minWidth), std::max(height, minHeight));
+        return;
+    }
     const float frameWidth = width / _frameZoomFactor;
     const float frameHeight = height / _frameZoomFactor;
     setFrameSize(frameWidth, frameHeight);

@@ -23,11 +23,6 @@ namespace {
 // Wall-clock budget for start-up and for shutdown (each).
 constexpr auto kBudget = std::chrono::seconds(30);
 
-// Kills and reaps the program unless the test saw it end.
-struct ChildProcess {
-    pid_t pid = -1;
-    ~ChildProcess() { programtest::killProgram(pid); }
-};
 
 TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
 {
@@ -38,12 +33,9 @@ TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
     // The program writes its key-value store into this test's writable
     // folder, which starts without one.
     startFromEmptyStore();
-    const char* writable = std::getenv("TREVALO_WRITABLE_PATH");
-    ASSERT_NE(writable, nullptr);
-    ChildProcess child;
-    child.pid = programtest::startProgram(TREVALO_BINARY, writable);
-    ASSERT_GT(child.pid, 0);
-    const Window window = programtest::waitForWindow(display, child.pid, kBudget);
+    programtest::ProgramProcess child;
+    const Window window = programtest::startWithWindow(display, TREVALO_BINARY, std::getenv("TREVALO_WRITABLE_PATH"),
+                                                       child, kBudget);
     ASSERT_NE(window, 0u) << "the program's window did not appear";
 
     XWindowAttributes attributes;
@@ -86,10 +78,9 @@ TEST(ApplicationWindow, ASettingsFileThatIsAFifoIsNotWaitedFor)
     std::remove(path.c_str());
     ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
 
-    ChildProcess child;
-    child.pid = programtest::startProgram(TREVALO_BINARY, std::getenv("TREVALO_WRITABLE_PATH"));
-    ASSERT_GT(child.pid, 0);
-    const Window window = programtest::waitForWindow(display, child.pid, kBudget);
+    programtest::ProgramProcess child;
+    const Window window = programtest::startWithWindow(display, TREVALO_BINARY, std::getenv("TREVALO_WRITABLE_PATH"),
+                                                       child, kBudget);
     ASSERT_NE(window, 0u) << "the program's window did not appear";
     programtest::requestClose(display, window);
     const int exitCode = programtest::waitForExit(child.pid, kBudget);

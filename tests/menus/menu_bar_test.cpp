@@ -8,6 +8,7 @@
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
+#include "AppConstants.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "Localization.h"
@@ -111,6 +112,37 @@ TEST_F(MenuBarTest, TheWidthPicksTheWideOrNarrowLayoutAndTheBarIsFilledExactly)
                         small->pauseButton()->getBoundingBox().size.width +
                         small->statusGroup()->getContentSize().width,
                     480);
+}
+
+TEST_F(MenuBarTest, TheSmallestWindowKeepsEveryControlOnTheBar)
+{
+    const float width = AppConstants::kMinimumWindowWidth;
+    // What the width test keeps for the status field.
+    auto statusRoom = [this] { return 1.5f * bar()->connectionIcon()->getBoundingBox().size.width; };
+    for (bool power : {false, true}) {
+        SCOPED_TRACE(power ? "power view" : "spectrum view");
+        if (power)
+            setPowerView();
+        resizeTo(width, AppConstants::kMinimumWindowHeight);
+        step(kFrame);
+        MenuBar* b = bar();
+        EXPECT_FALSE(b->allButtonsFit());
+        for (ui::Button* control : {b->flyButton(), b->modeButton(), b->cursorsButton(), b->measureButton(),
+                                    b->triggerButton(), b->demoButton(), b->pauseButton(), b->switchButton(),
+                                    b->statusButton()}) {
+            const Rect box = control->getBoundingBox();
+            const Vec2 left = control->getParent()->convertToWorldSpace(box.origin);
+            const Vec2 right = control->getParent()->convertToWorldSpace(Vec2(box.getMaxX(), box.getMaxY()));
+            EXPECT_GE(left.x, 0.0f) << control->getTitleText();
+            EXPECT_LE(right.x, width + 1e-3f) << control->getTitleText();
+            EXPECT_FLOAT_EQ(right.y - left.y, 75.0f) << control->getTitleText();
+        }
+        EXPECT_GE(b->statusButton()->getContentSize().width, statusRoom());
+        EXPECT_GT(b->replayBar()->trackLength(), 0.0f);
+    }
+    // A point narrower and the status field would lose its room.
+    resizeTo(width - 1, AppConstants::kMinimumWindowHeight);
+    EXPECT_LT(bar()->statusButton()->getContentSize().width, statusRoom());
 }
 
 TEST_F(MenuBarTest, LooksFollowTheViewTheReplayHandleAndTheConnection)

@@ -223,6 +223,15 @@ void killProgram(pid_t child)
     waitpid(child, nullptr, 0);
 }
 
+Window startWithWindow(Display* display, const std::string& binary, const char* writablePath,
+                       ProgramProcess& process, Clock::duration budget)
+{
+    if (!writablePath)
+        return 0;
+    process.pid = startProgram(binary, writablePath);
+    return process.pid > 0 ? waitForWindow(display, process.pid, budget) : 0;
+}
+
 void closeProgram(Display* display, Window window, pid_t child, Clock::duration budget)
 {
     if (window)

@@ -73,6 +73,19 @@ int waitForExit(pid_t child, Clock::duration budget);
 // Ends a child that is still running (SIGKILL) and reaps it.
 void killProgram(pid_t child);
 
+// A started program, killed and reaped when this goes unless the test saw
+// it end and set `pid` to -1.
+struct ProgramProcess {
+    pid_t pid = -1;
+    ~ProgramProcess() { killProgram(pid); }
+};
+
+// Starts `binary` (as startProgram) into `process` and waits for its window
+// (as waitForWindow): the window, 0 when the program did not start or no
+// window appeared within `budget`.
+Window startWithWindow(Display* display, const std::string& binary, const char* writablePath,
+                       ProgramProcess& process, Clock::duration budget);
+
 // Ends a test's program: asks its window to close (when there is one),
 // waits up to `budget` for it to exit, and kills it if it has not.
 void closeProgram(Display* display, Window window, pid_t child, Clock::duration budget);

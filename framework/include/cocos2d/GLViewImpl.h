@@ -15,6 +15,7 @@
 // EVENT_WINDOW_RESIZED. Iconify and restore call the application's
 // background and foreground handlers.
 #include <string>
+#include <utility>
 
 #include "cocos2d/GLView.h"
 
@@ -29,6 +30,13 @@ public:
                                       float frameZoomFactor = 1.0f, bool resizable = false);
     static GLViewImpl* create(const std::string& viewName);
     static GLViewImpl* create(const std::string& viewName, bool resizable);
+    // A resizable window of `preferred` size (window units), shown only once
+    // it is made smaller where it and its frame would not fit the work area
+    // of the primary monitor (the screen less the desktop's panels), never
+    // below `minimum`, which it keeps (setMinimumSize). Null when GLFW or
+    // the window cannot be created.
+    static GLViewImpl* createWithinWorkArea(const std::string& viewName, const Size& preferred,
+                                            const Size& minimum);
 
     void end() override;
     bool isOpenGLReady() override;
@@ -44,6 +52,13 @@ public:
 
     // Changes the window size (the resize handling runs through GLFW).
     void setWindowSize(int width, int height);
+    // The smallest the window may be made (frame units; zero for none): the
+    // window manager is told, a smaller window is made this large, and a
+    // resize below it (a display without a manager, where any client may
+    // resize the window) is answered by asking for it again, without laying
+    // the scene out for the smaller size.
+    void setMinimumSize(const Size& minimum);
+    const Size& getMinimumSize() const { return _minimumSize; }
     GLFWwindow* getWindow() const { return _window; }
 
     // The modified resize handling; GLFW's size callback calls it, tests may
@@ -69,15 +84,24 @@ protected:
     GLViewImpl() = default;
     ~GLViewImpl() override;
 
-    bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable);
+    bool initWithRect(const std::string& viewName, const Rect& rect, float frameZoomFactor, bool resizable,
+                      bool visible = true);
 
 private:
     // Where the pointer is, in the window's pixels.
     void mousePosition(float& x, float& y) const;
+    // Shrinks the window, not below the minimum, until it and its frame fit
+    // the primary monitor's work area.
+    void fitWorkArea();
+    // Asks for a window size and lays out for the size the window then has.
+    void resizeTo(int width, int height);
+    // The minimum size in the window system's units (width, height).
+    std::pair<int, int> minimumInWindowUnits() const;
 
     GLFWwindow* _window = nullptr;
     float _framebufferScale = 1.0f;
     bool _iconified = false;
+    Size _minimumSize;
     // The pointer as the last move reported it.
     bool _mouseKnown = false;
     float _mouseX = 0.0f;
