@@ -17,6 +17,7 @@
 #include <string>
 
 #include "AccessoryCommunicationDelegate.h"
+#include "AppConstants.h"
 #include "AppState.h"
 #include "FileMenuSupport.h"
 #include "HistoryMenu.h"
@@ -327,12 +328,16 @@ TEST_P(MenuTextsTest, EveryTextFitsOnOneLineInsideItsBox)
     EXPECT_TRUE(misfits.empty()) << "texts that do not fit:" << list;
 }
 
+// The smallest window the program lets the user make.
+constexpr int kSmallest[2] = {static_cast<int>(AppConstants::kMinimumWindowWidth),
+                              static_cast<int>(AppConstants::kMinimumWindowHeight)};
 const Language kEnglish{"en_US.UTF-8", "Real Time"};
 const Language kJapanese{"ja_JP.UTF-8", "\xe3\x83\xaa\xe3\x82\xa2\xe3\x83\xab\xe3\x82\xbf\xe3\x82\xa4\xe3\x83\xa0"};
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, MenuTextsTest,
                          ::testing::Values(Case{kEnglish, 960, 640}, Case{kJapanese, 960, 640},
-                                           Case{kEnglish, 580, 320}, Case{kJapanese, 580, 320}),
+                                           Case{kEnglish, kSmallest[0], kSmallest[1]},
+                                           Case{kJapanese, kSmallest[0], kSmallest[1]}),
                          [](const ::testing::TestParamInfo<Case>& info) { return caseName(info.param); });
 
 } // namespace
