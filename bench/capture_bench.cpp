@@ -20,11 +20,14 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -199,9 +202,20 @@ NewestReads newestReads(HistoryStore& store, int64_t end)
     return {bench_reference::meanSeconds(20000, range) * 1e6, bench_reference::meanSeconds(20000, follow) * 1e6};
 }
 
+// The process's resident memory, in MB.
+double residentMegabytes()
+{
+    std::ifstream statm("/proc/self/statm");
+    double size = 0;
+    double resident = 0;
+    statm >> size >> resident;
+    return resident * static_cast<double>(sysconf(_SC_PAGESIZE)) / (1024.0 * 1024.0);
+}
+
 // The whole recording saved as a capture file, which (as every saved
 // capture) has no index on its event times, opened for replay. Reported:
-// the one-time open (`open_ms`, which reads the whole file), the newest-100-ms
+// the one-time open (`open_ms`, which reads the whole file, and the
+// resident memory it adds, `open_rss_mb`), the newest-100-ms
 // reads of the replayed file, and the same reads of the live database in
 // the same run (`live_*`); the goal is a ratio of at most 2 for both.
 void BM_ReadNewest100msReplayed(benchmark::State& state)
@@ -214,14 +228,17 @@ void BM_ReadNewest100msReplayed(benchmark::State& state)
     const NewestReads live = newestReads(r.store, r.end);
 
     HistoryStore replay;
+    const double residentBefore = residentMegabytes();
     const auto opening = bench_reference::Clock::now();
     if (!replay.open(path))
         std::abort();
     const double openMs = bench_reference::secondsSince(opening) * 1e3;
+    const double openedResident = residentMegabytes() - residentBefore;
     NewestReads replayed{};
     for (auto _ : state)
         replayed = newestReads(replay, r.end);
     state.counters["open_ms"] = openMs;
+    state.counters["open_rss_mb"] = openedResident;
     state.counters["range_us"] = replayed.rangeUs;
     state.counters["live_range_us"] = live.rangeUs;
     state.counters["range_ratio"] = replayed.rangeUs / live.rangeUs;
@@ -249,12 +266,15 @@ BENCHMARK(BM_ReadNewest100msWithoutIndex)->Arg(10'000)->Arg(100'000)->Arg(1'000'
 
 // A burst of `count` 256-bin sweeps, all stamped with one millisecond, read
 // by a follower of the store as the data step follows it: the reads that
-// take the burst in, then ten steps that find nothing new. The cost per
-// event stays flat as the burst grows (linear in its size), and a step
-// that finds nothing costs the same whatever the burst.
+// take the burst in, then ten steps that find nothing new. The second
+// argument: 0 follows the live database, 1 the burst saved as a capture
+// file and opened for replay. The cost per event stays flat as the burst
+// grows (linear in its size), and a step that finds nothing costs the same
+// whatever the burst.
 void BM_FollowOneMillisecondBurst(benchmark::State& state)
 {
     const int64_t count = state.range(0);
+    const bool replayed = state.range(1) != 0;
     prepareHardware();
     HistoryStore store;
     const std::string path = scratch() + "/burst-" + std::to_string(count) + ".db";
@@ -266,6 +286,11 @@ void BM_FollowOneMillisecondBurst(benchmark::State& state)
         store.recordSpectrum(levels.data(), 256, BandCode::k2_4GHz);
     // The burst and the fresh history's own first event.
     const size_t expected = store.readEvents(kStart, kStart, false).size();
+    HistoryStore replay;
+    const std::string saved = path + ".saved.db";
+    if (replayed && (!store.exportRange(saved, -1, -1) || !replay.open(saved)))
+        std::abort();
+    HistoryStore& followed = replayed ? replay : store;
 
     double takeInSeconds = 0;
     double idleSeconds = 0;
@@ -274,23 +299,27 @@ void BM_FollowOneMillisecondBurst(benchmark::State& state)
         size_t read = 0;
         const auto start = bench_reference::Clock::now();
         for (size_t got = 1; got > 0; read += got)
-            got = cursor.readNew(store, kStart - 300'000, kStart).size();
+            got = cursor.readNew(followed, kStart - 300'000, kStart).size();
         takeInSeconds += bench_reference::secondsSince(start);
         if (read != expected)
             state.SkipWithError("events missing or read twice");
         const auto idle = bench_reference::Clock::now();
         for (int step = 0; step < 10; ++step)
-            benchmark::DoNotOptimize(cursor.readNew(store, kStart - 300'000, kStart).size());
+            benchmark::DoNotOptimize(cursor.readNew(followed, kStart - 300'000, kStart).size());
         idleSeconds += bench_reference::secondsSince(idle) / 10;
     }
     const double iterations = static_cast<double>(std::max<int64_t>(1, state.iterations()));
     state.counters["ns_per_event"] = takeInSeconds * 1e9 / iterations / static_cast<double>(count);
     state.counters["idle_step_us"] = idleSeconds * 1e6 / iterations;
+    replay.close();
     store.close();
+    fs::remove(saved);
     for (const char* suffix : {"", "-wal", "-shm"})
         fs::remove(path + suffix);
 }
-BENCHMARK(BM_FollowOneMillisecondBurst)->Arg(37'500)->Arg(75'000)->Arg(150'000)->Arg(300'000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FollowOneMillisecondBurst)
+    ->ArgsProduct({{37'500, 75'000, 150'000, 300'000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

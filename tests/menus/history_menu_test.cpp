@@ -459,6 +459,7 @@ TEST_F(HistoryMenuTest, AFileIsReadBesideTheFramesWithTheWheelsTurning)
         auto recorder = std::make_unique<HistoryRecorder>();
         return recorder->open(path) ? std::move(recorder) : nullptr;
     });
+    controller->requestActivityWheels(false); // no data step asks for them
     HistoryMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
     press(menu->openButton());
