@@ -1,5 +1,7 @@
 #include "CaptureFile.h"
 
+#include "DataFolders.h"
+
 #include <sqlite3.h>
 
 #include <cerrno>
@@ -87,7 +89,7 @@ bool CaptureFile::createTemporaryBeside(const std::string& destination, std::str
     fs::path folder = fs::path(destination).parent_path();
     if (folder.empty())
         folder = ".";
-    std::string pattern = (folder / ".capture-save-XXXXXX").string();
+    std::string pattern = (folder / (std::string(kCaptureSaveTemporaryPrefix) + "XXXXXX")).string();
     std::vector<char> name(pattern.begin(), pattern.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());

@@ -3,7 +3,76 @@
 #include "AppConstants.h"
 #include "cocos2d.h"
 
+#include <cctype>
+#include <cstring>
+#include <mutex>
+#include <set>
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+const char* const kCaptureSaveTemporaryPrefix = ".capture-save-";
+const char* const kReportTemporaryPrefix = ".report-";
+
 namespace {
+
+bool startsWith(const std::string& text, const std::string& start)
+{
+    return text.compare(0, start.size(), start) == 0;
+}
+
+bool endsWith(const std::string& text, const std::string& end)
+{
+    return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// `count` letters or digits from `at` to the end of `text`.
+bool mkstempTail(const std::string& text, std::size_t at, std::size_t count)
+{
+    if (text.size() != at + count)
+        return false;
+    for (std::size_t i = at; i < text.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(text[i])))
+            return false;
+    return true;
+}
+
+// One or more digits.
+bool isNumber(const std::string& text)
+{
+    if (text.empty())
+        return false;
+    for (char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c)))
+            return false;
+    return true;
+}
+
+// Removes the data folder's leftover temporaries (regular files only) the
+// first time each folder is used in this process, before anything of this
+// process writes one there.
+void removeLeftoverTemporaries(const std::string& folder)
+{
+    static std::mutex mutex;
+    static std::set<std::string> done;
+    std::lock_guard<std::mutex> lock(mutex);
+    if (!done.insert(folder).second)
+        return;
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    const int fd = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        struct stat info {};
+        if (isDataFolderTemporary(name) && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(fd, name.c_str(), 0);
+    }
+    ::closedir(directory);
+}
 
 std::string ensureFolder(const std::string& path)
 {
@@ -25,10 +94,37 @@ std::string writablePath()
 
 std::string dataFolderPath()
 {
-    return ensureFolder(writablePath() + AppConstants::kProductShortName + "/");
+    const std::string folder = ensureFolder(writablePath() + AppConstants::kProductShortName + "/");
+    removeLeftoverTemporaries(folder);
+    return folder;
 }
 
 std::string tempFolderPath()
 {
-    return ensureFolder(writablePath() + AppConstants::kProductShortName + "/TEMP/");
+    return ensureFolder(dataFolderPath() + "TEMP/");
+}
+
+bool isDataFolderTemporary(const std::string& name)
+{
+    const std::string save = kCaptureSaveTemporaryPrefix;
+    if (startsWith(name, save)) {
+        for (const char* companion : {"", "-journal", "-wal", "-shm"})
+            if (endsWith(name, companion) && mkstempTail(name.substr(0, name.size() - std::strlen(companion)),
+                                                         save.size(), 6))
+                return true;
+        return false;
+    }
+    if (startsWith(name, kReportTemporaryPrefix))
+        return mkstempTail(name, std::strlen(kReportTemporaryPrefix), 6);
+    // "." name "." process "." serial ".part"
+    const std::string part = ".part";
+    if (name.size() < 2 || name[0] != '.' || !endsWith(name, part))
+        return false;
+    const std::string stem = name.substr(1, name.size() - 1 - part.size());
+    const std::size_t serialDot = stem.rfind('.');
+    if (serialDot == std::string::npos || serialDot == 0)
+        return false;
+    const std::size_t processDot = stem.rfind('.', serialDot - 1);
+    return processDot != std::string::npos && processDot > 0 &&
+           isNumber(stem.substr(processDot + 1, serialDot - processDot - 1)) && isNumber(stem.substr(serialDot + 1));
 }

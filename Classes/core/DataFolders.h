@@ -4,8 +4,20 @@
 
 // The folder that holds saved capture files, data logs, screenshots and
 // reports: the framework's writable path + "Trevalo/". Created when missing.
+// Its first use in a process removes the temporary files that a program
+// ended midway left there (isDataFolderTemporary).
 std::string dataFolderPath();
 
 // The data folder's "TEMP/" sub-folder (the live capture database).
 // Created when missing.
 std::string tempFolderPath();
+
+// The temporary files the program writes into the data folder and renames
+// into place once complete: a capture save (the prefix and mkstemp's six
+// characters, with SQLite's "-journal", "-wal" or "-shm" beside it), a
+// report (the prefix and six characters) and a screenshot ("." + its name
+// + "." + process + "." + serial + ".part").
+extern const char* const kCaptureSaveTemporaryPrefix;
+extern const char* const kReportTemporaryPrefix;
+// Whether a file name of the data folder is one of them.
+bool isDataFolderTemporary(const std::string& name);

@@ -1,5 +1,7 @@
 #include "PdfDocument.h"
 
+#include "DataFolders.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <vector>
@@ -186,7 +188,7 @@ bool PdfDocument::saveTo(const std::string& path)
     }
 
     const std::string folder = folderOf(path);
-    std::string temporary = folder + ".report-XXXXXX";
+    std::string temporary = folder + kReportTemporaryPrefix + "XXXXXX";
     const int fd = ::mkstemp(&temporary[0]);
     if (fd < 0) {
         fail(kWriteFailed);

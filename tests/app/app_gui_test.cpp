@@ -6,6 +6,8 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <string>
 
 #include <sys/stat.h>
@@ -62,6 +64,42 @@ TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
     EXPECT_EQ(store->getDataForKey("config0.spectrum_settings").getSize(), 100u);
     EXPECT_EQ(store->getIntegerForKey("config3.app_version", -1), 11);
     EXPECT_EQ(store->getStringForKey("UUID", "").size(), 32u);
+}
+
+// Temporary files that a program ended midway left in the data folder (a
+// capture save with its journal, a report, a screenshot) are gone once the
+// program has started; files of the user's that merely look alike stay.
+TEST(ApplicationWindow, LeftoverTemporariesLeaveTheDataFolderAtStart)
+{
+    programtest::XConnection x;
+    Display* display = x.display;
+    ASSERT_NE(display, nullptr) << "no X display";
+    startFromEmptyStore();
+    const std::string writable = std::getenv("TREVALO_WRITABLE_PATH");
+    const std::filesystem::path folder = std::filesystem::path(writable) / "Trevalo";
+    std::filesystem::create_directories(folder);
+    const char* const leftovers[] = {".capture-save-AbC123", ".capture-save-AbC123-journal", ".capture-save-Zz9yY8-wal",
+                                     ".report-x1Y2z3", ".Screenshot 2024-05-01 10.00.00.png.4242.7.part"};
+    const char* const kept[] = {"site.db", ".capture-save-notes", ".capture-save-AbC123.bak", ".report-x1Y2z3.pdf",
+                                "notes.part", ".draft.part"};
+    for (const char* name : leftovers)
+        std::ofstream(folder / name) << "left over";
+    for (const char* name : kept)
+        std::ofstream(folder / name) << "the user's";
+    std::filesystem::create_directory(folder / ".report-abcdef");
+    std::filesystem::create_symlink("site.db", folder / ".capture-save-Lnk123");
+
+    programtest::ProgramProcess child;
+    const Window window = programtest::startWithWindow(display, TREVALO_BINARY, writable.c_str(), child, kBudget);
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    for (const char* name : leftovers)
+        EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(folder / name))) << name;
+    for (const char* name : kept)
+        EXPECT_TRUE(std::filesystem::exists(folder / name)) << name;
+    EXPECT_TRUE(std::filesystem::is_directory(folder / ".report-abcdef"));
+    EXPECT_TRUE(std::filesystem::is_symlink(folder / ".capture-save-Lnk123"));
+    programtest::closeProgram(display, window, child.pid, kBudget);
+    child.pid = -1;
 }
 
 // A FIFO where the settings file should be: the program starts with the
