@@ -30,3 +30,8 @@ const char* gradeLetterKey(float percent)
         return "SSID_GRADE_D";
     return "SSID_GRADE_F";
 }
+
+bool isShownLevel(float dbm)
+{
+    return dbm > -1000.0f && dbm < 1000.0f;
+}

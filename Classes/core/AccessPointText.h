@@ -17,3 +17,8 @@ bool isZeroBssid(const uint8_t* bssid);
 // SSID_GRADE_A from 90, B from 80, C from 70, D from 60, F below (and for
 // NaN).
 const char* gradeLetterKey(float percent);
+
+// Whether a level in dBm is shown as a number: one that is a number and
+// has at most three digits before the point. Any other (NaN, or the
+// ±3.4e38 a damaged capture may hold) shows as the tables' "--".
+bool isShownLevel(float dbm);

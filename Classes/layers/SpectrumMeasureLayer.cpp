@@ -43,10 +43,10 @@ Metrics metricsFor(int sizeClass)
     }
 }
 
-// "-12.34dBm", or "--" for NaN.
+// "-12.34dBm", or "--" for a level that is not shown as a number.
 std::string levelText(float dbm)
 {
-    return std::isnan(dbm) ? std::string("--") : formatFloat(dbm, 2) + "dBm";
+    return isShownLevel(dbm) ? formatFloat(dbm, 2) + "dBm" : std::string("--");
 }
 
 // The union of the labels that show text (an empty label still has a line's

@@ -62,5 +62,5 @@ void SSIDTableRow::setSignal(const AccessPoint& ap)
     std::copy(std::begin(ap.bssid), std::end(ap.bssid), bssid);
     ssid = ssidDisplayText(ap.ssid, ap.ssidLength);
     signalBar(ap.rssi, &barPercent, &barColour);
-    level = formatString("%.0f dBm", ap.rssi);
+    level = isShownLevel(ap.rssi) ? formatString("%.0f dBm", ap.rssi) : std::string("--");
 }

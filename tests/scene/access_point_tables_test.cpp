@@ -109,6 +109,27 @@ TEST(AccessPointTableRows, FormatRowTexts)
     EXPECT_EQ(SSIDTableLayer::formatRow(ap).ssid, "");
 }
 
+// A level no accessory reports (a damaged capture's ±3.4e38, infinity or
+// no number) shows in both tables as "--", never as a number of 39 digits
+// running over the next columns.
+TEST(AccessPointTableRows, LevelsThatAreNoMeasurementShowAsDashes)
+{
+    AccessPoint ap = *network("Office", 0, 6, 1);
+    const struct {
+        float rssi;
+        const char* text;
+    } cases[] = {
+        {-45.4f, "-45 dBm"}, {-999.0f, "-999 dBm"}, {3.4e38f, "--"}, {-3.4e38f, "--"}, {-1000.0f, "--"},
+        {INFINITY, "--"},    {NAN, "--"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.rssi);
+        ap.rssi = c.rssi;
+        EXPECT_EQ(SSIDTableLayer::formatRow(ap).level, c.text);
+        EXPECT_EQ(SSIDUtilizationTableLayer::formatRow(ap, false, false).level, c.text);
+    }
+}
+
 TEST(AccessPointTableRows, UtilizationChannelAndGradeTexts)
 {
     AccessPoint ap = *network("Graded", 0, 6, 1);
