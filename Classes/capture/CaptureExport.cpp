@@ -2,6 +2,9 @@
 
 #include <sqlite3.h>
 
+#include <cerrno>
+#include <cstring>
+
 #include "CaptureFile.h"
 #include "CaptureSchema.h"
 #include "CaptureValidation.h"
@@ -16,6 +19,64 @@ const char* const kRenumberSql =
     "HARDWARE_INFO)+1; UPDATE sqlite_sequence set seq = (select MAX(id) from HARDWARE_INFO) where name = "
     "'HARDWARE_INFO'; UPDATE sqlite_sequence set seq = (select MAX(id) from APP_STATE) where name = 'APP_STATE'; "
     "UPDATE sqlite_sequence set seq = (select MAX(id) from EVENTS) where name = 'EVENTS';";
+
+// The failure an errno names.
+CaptureExport::Failure failureOf(int error)
+{
+    using Failure = CaptureExport::Failure;
+    Failure failure;
+    switch (error) {
+    case EEXIST:
+        failure.kind = Failure::Exists;
+        break;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        failure.kind = Failure::NotWritable;
+        break;
+    case ENOSPC:
+    case EDQUOT:
+        failure.kind = Failure::DiskFull;
+        break;
+    default:
+        failure.kind = Failure::Other;
+        break;
+    }
+    if (error != 0)
+        failure.detail = std::strerror(error);
+    return failure;
+}
+
+// The failure of the last call on `connection`: SQLite's "full" and
+// "read-only" results; for a file it could not open, write or read, what
+// the system said; else SQLite's own message.
+CaptureExport::Failure failureOf(sqlite3* connection)
+{
+    using Failure = CaptureExport::Failure;
+    if (!connection)
+        return failureOf(ENOMEM);
+    Failure failure;
+    failure.kind = Failure::Other;
+    failure.detail = sqlite3_errmsg(connection);
+    switch (sqlite3_errcode(connection)) {
+    case SQLITE_FULL:
+        failure.kind = Failure::DiskFull;
+        break;
+    case SQLITE_READONLY:
+        failure.kind = Failure::NotWritable;
+        break;
+    case SQLITE_CANTOPEN:
+    case SQLITE_IOERR: {
+        const Failure system = failureOf(sqlite3_system_errno(connection));
+        if (system.kind == Failure::NotWritable || system.kind == Failure::DiskFull)
+            failure = system;
+        break;
+    }
+    default:
+        break;
+    }
+    return failure;
+}
 
 bool execute(sqlite3* connection, const std::string& sql)
 {
@@ -73,21 +134,37 @@ bool copyRange(sqlite3* connection, const std::string& source, int64_t from, int
 
 } // namespace
 
-bool CaptureExport::exportRange(const std::string& source, const std::string& destination, int64_t from, int64_t to)
+bool CaptureExport::exportRange(const std::string& source, const std::string& destination, int64_t from, int64_t to,
+                                Failure* failure)
 {
-    if (CaptureFile::exists(destination) || CaptureFile::samePath(source, destination))
+    Failure ignored;
+    Failure& why = failure ? *failure : ignored;
+    why = Failure();
+    if (CaptureFile::exists(destination) || CaptureFile::samePath(source, destination)) {
+        why = failureOf(EEXIST);
         return false;
+    }
     // The source is attached by its name, which may name a FIFO by now.
     CaptureFile::refuseFilesThatBlock();
     std::string temporary;
-    if (!CaptureFile::createTemporaryBeside(destination, &temporary))
+    if (!CaptureFile::createTemporaryBeside(destination, &temporary)) {
+        why = failureOf(errno);
         return false;
+    }
     sqlite3* connection = nullptr;
     bool ok = sqlite3_open_v2(CaptureFile::uri(temporary, false).c_str(), &connection,
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
     ok = ok && CaptureValidation::configureUntrusted(connection) && copyRange(connection, source, from, to);
-    ok = sqlite3_close(connection) == SQLITE_OK && ok;
-    ok = ok && CaptureFile::moveIntoPlace(temporary, destination);
+    if (!ok)
+        why = failureOf(connection);
+    if (sqlite3_close(connection) != SQLITE_OK && ok) {
+        why = failureOf(connection);
+        ok = false;
+    }
+    if (ok && !CaptureFile::moveIntoPlace(temporary, destination)) {
+        why = failureOf(errno);
+        ok = false;
+    }
     if (!ok)
         CaptureFile::removeWithJournals(temporary);
     return ok;

@@ -261,16 +261,25 @@ void HistoryStore::deleteEvents(int64_t from, int64_t to)
         d_->recorder->deleteEvents(from, to);
 }
 
-bool HistoryStore::exportRange(const std::string& destination, int64_t from, int64_t to)
+bool HistoryStore::exportRange(const std::string& destination, int64_t from, int64_t to,
+                               CaptureExport::Failure* failure)
 {
+    CaptureExport::Failure ignored;
+    CaptureExport::Failure& why = failure ? *failure : ignored;
+    why = CaptureExport::Failure();
+    why.kind = CaptureExport::Failure::Other;
     if (destination.empty() || !d_->open)
         return false;
     // Holding the lock keeps every writer of this store waiting until the
     // copy is complete.
     RetryLock lock(d_->mutex);
-    if (!d_->recorder || isOpenFile(destination))
+    if (!d_->recorder)
         return false;
-    return CaptureExport::exportRange(d_->path, destination, from, to);
+    if (isOpenFile(destination)) {
+        why.kind = CaptureExport::Failure::Exists;
+        return false;
+    }
+    return CaptureExport::exportRange(d_->path, destination, from, to, &why);
 }
 
 void HistoryStore::setClock(HistoryRecorder::Clock clock)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureExport.h"
 #include "EventRecord.h"
 #include "HistoryRecorder.h"
 #include "StoredAppState.h"
@@ -79,7 +80,9 @@ public:
     // empty destination, a closed store, a destination that exists or names
     // the file of an open store (the live database, the replayed file), and
     // for any failure of the copy, which then leaves no file behind.
-    bool exportRange(const std::string& destination, int64_t from, int64_t to);
+    // `failure` (when given) says why it failed.
+    bool exportRange(const std::string& destination, int64_t from, int64_t to,
+                     CaptureExport::Failure* failure = nullptr);
 
     // Replaces the wall clock of event timestamps (tests drive time with it).
     void setClock(HistoryRecorder::Clock clock);

@@ -281,14 +281,40 @@ void HistoryMenu::saveCapture(const std::string& typed)
     // The export itself refuses an existing destination: a file that
     // appeared since the check above fails the save rather than being
     // replaced.
-    if (!store || !store->isOpen() || !store->exportRange(path, _exportFrom, _exportTo)) {
-        alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_FAILED_ALERT_MSG"));
+    CaptureExport::Failure failure;
+    if (!store || !store->isOpen() || !store->exportRange(path, _exportFrom, _exportTo, &failure)) {
+        saveFailed(failure, name);
         return;
     }
     alert("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_SUCCESS_ALERT_MSG"));
     if (_reopenAfterSave)
         openCapture(path);
     _reopenAfterSave = false;
+}
+
+void HistoryMenu::saveFailed(const CaptureExport::Failure& failure, const std::string& name)
+{
+    using Failure = CaptureExport::Failure;
+    switch (failure.kind) {
+    case Failure::Exists:
+        alert("CAPTURE_MENU_FILE_EXISTS_ALERT_TITLE",
+              formatString(localizedString("CAPTURE_MENU_FILE_EXISTS_ALERT_MSG").c_str(), name.c_str()));
+        return;
+    case Failure::NotWritable:
+        alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",
+              formatString(localizedString("CAPTURE_MENU_SAVE_NOT_WRITABLE_ALERT_MSG").c_str(),
+                           failure.detail.c_str()));
+        return;
+    case Failure::DiskFull:
+        alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_DISK_FULL_ALERT_MSG"));
+        return;
+    default:
+        alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",
+              failure.detail.empty() ? localizedString("CAPTURE_MENU_SAVE_FAILED_ALERT_MSG")
+                                     : formatString(localizedString("CAPTURE_MENU_SAVE_ERROR_ALERT_MSG").c_str(),
+                                                    failure.detail.c_str()));
+        return;
+    }
 }
 
 void HistoryMenu::alert(const std::string& titleKey, const std::string& message)

@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 
+#include "CaptureExport.h"
 #include "LabelInputMenuDelegate.h"
 #include "MenuLayer.h"
 #include "PickerViewDelegate.h"
@@ -88,6 +89,10 @@ private:
     // The end of every button's action.
     void countAction();
     static void alert(const std::string& titleKey, const std::string& message);
+    // The alert of a save that failed, saying why: the name taken after
+    // all, a folder that cannot be written, a full disk, or the system's or
+    // SQLite's words for anything else.
+    static void saveFailed(const CaptureExport::Failure& failure, const std::string& name);
 
     bool _exportFromReplay = false;
     bool _reopenAfterSave = false;

@@ -20,8 +20,13 @@
 #include <thread>
 #include <vector>
 
+#include <cerrno>
+#include <cstring>
+
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "AccessoryCommunication.h"
@@ -580,6 +585,52 @@ TEST_F(HistoryMenuTest, EventTimesAtTheEndsOf64BitsReplayOrAreRefused)
         state->replayPaused = 1;
         press(menu->liveButton());
     }
+}
+
+// Holds the data folder read-only for the test's thread: its mode takes
+// the write permission away, and a test running as root gives up, for this
+// thread, the capability that passes over permissions.
+class ReadOnlyFolder {
+public:
+    explicit ReadOnlyFolder(const std::string& folder) : folder_(folder)
+    {
+        ::chmod(folder_.c_str(), 0555);
+        if (::syscall(SYS_capget, &header_, saved_) == 0) {
+            __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
+            reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
+            dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
+        }
+    }
+    ~ReadOnlyFolder()
+    {
+        if (dropped_)
+            ::syscall(SYS_capset, &header_, saved_);
+        ::chmod(folder_.c_str(), 0755);
+    }
+
+private:
+    std::string folder_;
+    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct saved_[2] = {};
+    bool dropped_ = false;
+};
+
+// A save into a data folder that cannot be written says so, with the
+// system's words, rather than sending the user to check the disk space.
+TEST_F(HistoryMenuTest, ASaveIntoAReadOnlyFolderSaysTheFolderCannotBeWritten)
+{
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const std::vector<std::string> before = menutest::folderNames(folder);
+    {
+        ReadOnlyFolder readOnly(folder);
+        EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+    }
+    EXPECT_EQ(lastAlertMessage,
+              formatString(title("CAPTURE_MENU_SAVE_NOT_WRITABLE_ALERT_MSG").c_str(), std::strerror(EACCES)));
+    EXPECT_EQ(menutest::folderNames(folder), before);
+    // Writable again, the same name saves.
+    EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
 }
 
 TEST_F(HistoryMenuTest, SavesCheckTheNameAndNeverReplaceAnything)
