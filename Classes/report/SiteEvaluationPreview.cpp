@@ -91,6 +91,7 @@ bool SiteEvaluationPreview::init()
         return false;
     setCascadeOpacityEnabled(true);
     _needsRedraw = true;
+    setModal(true);
     scheduleUpdate();
     auto* listener = EventListenerTouchOneByOne::create();
     listener->setSwallowTouches(true);

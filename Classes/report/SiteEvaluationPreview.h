@@ -10,8 +10,8 @@
 // The report page on screen before it is saved: a dimmed backdrop over the
 // window, a panel with Save, Email (always disabled on the desktop) and
 // Cancel, and a scrolling white page that repeats the PDF's layout with
-// nodes. It swallows every touch, so nothing below it reacts while it is
-// shown.
+// nodes. It swallows every touch and is modal (keys and the wheel's pinch
+// stop at it), so nothing below it reacts while it is shown.
 //
 // The main scene creates it, gives it a copy of the report (setReport), adds
 // it at z-order 98 and retains it. Save and Email write the PDF; Save, a

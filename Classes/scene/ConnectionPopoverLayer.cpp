@@ -30,6 +30,9 @@ bool ConnectionPopoverLayer::init()
     if (!Layer::init())
         return false;
     setCascadeOpacityEnabled(true);
+    // Keys and the wheel's pinch, which its touch listener never sees,
+    // must not reach the scene beneath either.
+    setModal(true);
     const int sizeClass = AppState::getInstance()->sizeClass.load();
     if (sizeClass == 0)
         _fontSize = 20;
@@ -86,7 +89,7 @@ void ConnectionPopoverLayer::onEnter()
     touches->onTouchEnded = [](Touch*, Event*) {};
     touches->onTouchCancelled = [](Touch*, Event*) {};
     getEventDispatcher()->addEventListenerWithSceneGraphPriority(touches, this);
-    // Keys are only observed: other keyboard listeners still get them.
+    // Keys end here: being modal, the layer is the only one that hears them.
     auto* keys = EventListenerKeyboard::create();
     keys->onKeyPressed = [](EventKeyboard::KeyCode, Event*) {};
     keys->onKeyReleased = [](EventKeyboard::KeyCode, Event*) {};

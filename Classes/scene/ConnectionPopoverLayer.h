@@ -10,7 +10,8 @@ class ImageView;
 
 // The dimmed full-window layer that covers the scene while an accessory
 // connects: one centred message on a panel, every touch swallowed so that
-// nothing underneath can be operated. Key events pass on. The main scene
+// nothing underneath can be operated. It is modal, so the desktop's keys
+// and wheel pinch stop at it too, as a touch would. The main scene
 // builds it once, adds it and fades it in while a connection is being made,
 // then fades it out and removes it.
 //

@@ -33,6 +33,9 @@ bool SSIDTableLayer::init()
 {
     if (!Layer::init())
         return false;
+    // The panel covers the graphs: the desktop's keys and wheel pinch must
+    // not reach them beneath it, as no touch does.
+    setModal(true);
     const int sizeClass = AppState::getInstance()->sizeClass.load();
     Metrics m{16, 13, 26, false, 3, 28};
     float infoFont = 18;

@@ -43,6 +43,9 @@ bool SSIDUtilizationTableLayer::init()
 {
     if (!Layer::init())
         return false;
+    // The panel covers the graphs: the desktop's keys and wheel pinch must
+    // not reach them beneath it, as no touch does.
+    setModal(true);
     AppState* state = AppState::getInstance();
     state->utilizationPaused = false;
     const int sizeClass = state->sizeClass.load();

@@ -1,6 +1,7 @@
 // Keys go where the focus is: the Up and Down keys step the waterfall's
-// duration only while no menu, alert or text entry is open over the main
-// scene; an open one has the keys to itself.
+// duration only while nothing is open over the main scene: a menu, an
+// alert, a text entry, the connection's dimmed layer or the report's page
+// has the keys to itself.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -9,6 +10,7 @@
 #include "AlertViewLayer.h"
 #include "AppState.h"
 #include "BarFixture.h"
+#include "ConnectionPopoverLayer.h"
 #include "FileMenuSupport.h"
 #include "LabelInputMenu.h"
 #include "MainScene.h"
@@ -56,11 +58,23 @@ public:
     using BarFixture::step;
     using BarFixture::controller;
     using BarFixture::director;
+    using BarFixture::scene;
 };
 
 std::string nothing(KeysFocusTest&)
 {
     return "";
+}
+
+// Something the scene opens over the graphs, and whether it is there.
+Opened overTheGraphs(const char* name, void (MainScene::*open)(), std::function<bool(MainScene*)> isShown)
+{
+    return {name,
+            [open](KeysFocusTest& t) {
+                (t.scene->*open)();
+                t.run(0.6f);
+            },
+            5 * 60 * 1000, [isShown](KeysFocusTest& t) { return std::string(isShown(t.scene) ? "shown" : "gone"); }};
 }
 
 const Opened kOpened[] = {
@@ -87,6 +101,22 @@ const Opened kOpened[] = {
          EXPECT_EQ(std::string(t.entry()->editBox()->getText()), "a") << "the entry hears its keys";
      },
      5 * 60 * 1000, [](KeysFocusTest& t) { return std::string(t.entry()->editBox()->getText()) + " typed"; }},
+    // The dimmed layer shown while an accessory connects: nothing beneath
+    // it can be operated.
+    {"ConnectionPopover",
+     [](KeysFocusTest& t) {
+         AppState::getInstance()->connecting = true;
+         t.run(0.6f);
+     },
+     5 * 60 * 1000,
+     [](KeysFocusTest& t) { return std::string(t.scene->connectionPopover()->isRunning() ? "shown" : "gone"); }},
+    // Either table, or the report's page, over the graphs.
+    overTheGraphs("AccessPointTable", &MainScene::openSSIDTable,
+                  [](MainScene* s) { return s->ssidTable() != nullptr; }),
+    overTheGraphs("UtilizationTable", &MainScene::openSSIDUtilizationTable,
+                  [](MainScene* s) { return s->utilizationTable() != nullptr; }),
+    overTheGraphs("ReportPreview", &MainScene::openSiteEvaluationPreview,
+                  [](MainScene* s) { return s->siteEvaluationPreview() != nullptr; }),
 };
 
 } // namespace

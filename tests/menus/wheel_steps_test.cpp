@@ -191,6 +191,23 @@ void spectrumCursors(WheelStepsTest& t)
     t.frames(0.2f);
 }
 
+// The split view, the waterfall below; what a pinch over it changes.
+void splitView(WheelStepsTest& t)
+{
+    t.state->spectrum_settings.paneLayout = 1;
+    t.frames(0.2f);
+}
+
+std::string waterfallSpan(WheelStepsTest& t)
+{
+    return join({static_cast<double>(t.state->waterfallSpan.load())});
+}
+
+Vec2 overTheWaterfall(WheelStepsTest&)
+{
+    return paneAt(0.5f, 0.3f);
+}
+
 const Target kTargets[] = {
     // The far finger of a step down lands on the cursor, the other off it.
     {"SelectedSpectrumCursor", spectrumCursors, [](WheelStepsTest&) { return paneAt(0.25f, 0.5f) + Vec2(60, 60); },
@@ -216,11 +233,7 @@ const Target kTargets[] = {
     // One finger on the handle, the other above the bar.
     {"ReplayHandle", [](WheelStepsTest&) {},
      [](WheelStepsTest& t) { return t.centreOf(t.bar()->pauseButton()) + Vec2(0, 37.5f - 3); }, barPlaces},
-    {"WaterfallLimitHandle",
-     [](WheelStepsTest& t) {
-         t.state->spectrum_settings.paneLayout = 1;
-         t.frames(0.2f);
-     },
+    {"WaterfallLimitHandle", splitView,
      // One finger on the handle, the other right of the pane.
      [](WheelStepsTest& t) {
          Sprite* handle = t.child<WaterfallThresholdAndTouchLayer>()->upperHandle();
@@ -264,13 +277,44 @@ const Target kTargets[] = {
      }},
     {"OpenMenuOverTheWaterfall",
      [](WheelStepsTest& t) {
-         t.state->spectrum_settings.paneLayout = 1;
-         t.frames(0.2f);
+         splitView(t);
          menutest::clickAt(t.centreOf(t.bar()->cursorsButton()));
          t.frames(0.6f);
      },
-     [](WheelStepsTest&) { return paneAt(0.5f, 0.8f); },
-     [](WheelStepsTest& t) { return join({static_cast<double>(t.state->waterfallSpan.load())}); }},
+     [](WheelStepsTest&) { return paneAt(0.5f, 0.8f); }, waterfallSpan},
+    // A pinch on what covers the graphs (the layer that hides the scene
+    // while an accessory connects, either table, the report's page) stops
+    // there.
+    {"ConnectionPopoverOverTheWaterfall",
+     [](WheelStepsTest& t) {
+         splitView(t);
+         t.state->connecting = true;
+         t.frames(0.6f);
+     },
+     overTheWaterfall, waterfallSpan},
+    {"TableOverTheWaterfall",
+     [](WheelStepsTest& t) {
+         splitView(t);
+         t.addAccessPoints(40);
+         t.scene->openSSIDTable();
+         t.frames(0.2f);
+     },
+     overTheWaterfall, waterfallSpan},
+    {"UtilizationTableOverTheWaterfall",
+     [](WheelStepsTest& t) {
+         splitView(t);
+         t.addAccessPoints(40);
+         t.scene->openSSIDUtilizationTable();
+         t.frames(0.2f);
+     },
+     overTheWaterfall, waterfallSpan},
+    {"ReportPreviewOverTheWaterfall",
+     [](WheelStepsTest& t) {
+         splitView(t);
+         t.scene->openSiteEvaluationPreview();
+         t.frames(0.6f);
+     },
+     overTheWaterfall, waterfallSpan},
 };
 
 } // namespace
