@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -134,6 +135,23 @@ void recordSweeps(HistoryStore& live, int32_t band, int64_t& index)
     }
 }
 
+// One benchmark iteration per step: `record` (untimed) records a step's
+// events, then the data step is timed. The milliseconds of each step.
+template <class Record>
+std::vector<double> timedStepsMs(benchmark::State& state, HistoryFeed& feed, Record record)
+{
+    std::vector<double> stepMs;
+    for (auto _ : state) {
+        state.PauseTiming();
+        record();
+        state.ResumeTiming();
+        const auto start = bench_reference::Clock::now();
+        feed.update();
+        stepMs.push_back(bench_reference::secondsSince(start) * 1e3);
+    }
+    return stepMs;
+}
+
 // One step every 100 ms, each applying ten new sweeps and an access-point
 // list, after five minutes of history have filled the window.
 void BM_SteadyStateStep(benchmark::State& state)
@@ -151,18 +169,11 @@ void BM_SteadyStateStep(benchmark::State& state)
         recordStep();
     feed.update();
 
-    double stepSeconds = 0.0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        recordStep();
-        state.ResumeTiming();
-        const auto start = bench_reference::Clock::now();
-        feed.update();
-        stepSeconds += bench_reference::secondsSince(start);
-    }
+    const std::vector<double> steps = timedStepsMs(state, feed, recordStep);
     // The reference is the period the step runs at: the share of it that
     // one step takes (the goal is at most 1 %, 1 ms).
-    const double stepMs = stepSeconds * 1e3 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    const double stepMs = std::accumulate(steps.begin(), steps.end(), 0.0) /
+                          static_cast<double>(std::max<std::size_t>(1, steps.size()));
     state.counters["step_ms"] = stepMs;
     state.counters["period_ms"] = kPeriodMs;
     state.counters["pct_of_period"] = stepMs / kPeriodMs * 100.0;
@@ -226,19 +237,9 @@ void BM_StepWithALongestList(benchmark::State& state)
         recordStep();
     feed.update();
 
-    std::vector<double> stepMs;
-    for (auto _ : state) {
-        state.PauseTiming();
-        recordStep();
-        state.ResumeTiming();
-        const auto start = bench_reference::Clock::now();
-        feed.update();
-        stepMs.push_back(bench_reference::secondsSince(start) * 1e3);
-    }
-    double total = 0.0;
-    for (double ms : stepMs)
-        total += ms;
-    state.counters["step_ms"] = total / static_cast<double>(std::max<std::size_t>(1, stepMs.size()));
+    const std::vector<double> stepMs = timedStepsMs(state, feed, recordStep);
+    state.counters["step_ms"] =
+        std::accumulate(stepMs.begin(), stepMs.end(), 0.0) / static_cast<double>(std::max<std::size_t>(1, stepMs.size()));
     state.counters["step_ms_p90"] = bench_reference::percentile(stepMs, 0.9);
     state.counters["period_ms"] = kPeriodMs;
     state.counters["networks"] = static_cast<double>(app().accessPoints.size());

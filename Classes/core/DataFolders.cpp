@@ -18,6 +18,8 @@ const char* const kReportTemporaryPrefix = ".report-";
 
 namespace {
 
+const char* const kScreenshotTemporarySuffix = ".part";
+
 bool startsWith(const std::string& text, const std::string& start)
 {
     return text.compare(0, start.size(), start) == 0;
@@ -104,6 +106,11 @@ std::string tempFolderPath()
     return ensureFolder(dataFolderPath() + "TEMP/");
 }
 
+std::string screenshotTemporaryName(const std::string& name, unsigned serial)
+{
+    return "." + name + "." + std::to_string(::getpid()) + "." + std::to_string(serial) + kScreenshotTemporarySuffix;
+}
+
 bool isDataFolderTemporary(const std::string& name)
 {
     const std::string save = kCaptureSaveTemporaryPrefix;
@@ -117,7 +124,7 @@ bool isDataFolderTemporary(const std::string& name)
     if (startsWith(name, kReportTemporaryPrefix))
         return mkstempTail(name, std::strlen(kReportTemporaryPrefix), 6);
     // "." name "." process "." serial ".part"
-    const std::string part = ".part";
+    const std::string part = kScreenshotTemporarySuffix;
     if (name.size() < 2 || name[0] != '.' || !endsWith(name, part))
         return false;
     const std::string stem = name.substr(1, name.size() - 1 - part.size());

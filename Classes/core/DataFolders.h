@@ -15,9 +15,12 @@ std::string tempFolderPath();
 // The temporary files the program writes into the data folder and renames
 // into place once complete: a capture save (the prefix and mkstemp's six
 // characters, with SQLite's "-journal", "-wal" or "-shm" beside it), a
-// report (the prefix and six characters) and a screenshot ("." + its name
-// + "." + process + "." + serial + ".part").
+// report (the prefix and six characters) and a screenshot
+// (screenshotTemporaryName).
 extern const char* const kCaptureSaveTemporaryPrefix;
 extern const char* const kReportTemporaryPrefix;
+// The hidden name a screenshot called `name` is written under by this
+// process: "." + name + "." + process + "." + `serial` + ".part".
+std::string screenshotTemporaryName(const std::string& name, unsigned serial);
 // Whether a file name of the data folder is one of them.
 bool isDataFolderTemporary(const std::string& name);

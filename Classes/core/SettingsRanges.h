@@ -22,8 +22,9 @@ public:
     // Seconds of the trigger delay and holdoff, either sign: the trigger
     // menu's wheels reach 99.99 s.
     static constexpr float kLongestTriggerTime = 100.0f;
-    // dBm and dB the menus enter with wheels of 0 to 99.99 and a sign.
-    static constexpr float kLargestLevel = 99.99f;
+    // dBm and dB the menus enter with wheels of 0 to 99.99 and a sign (the
+    // trigger level's drag stops there too).
+    static constexpr float kLargestLevel = PowerSettings::kAnalogLevelLimit;
     // dBm of the waterfall's colour limits, which drags move freely: far
     // beyond any level an accessory reports.
     static constexpr float kWaterfallLimit = 200.0f;

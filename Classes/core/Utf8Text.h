@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <string>
 
+#include "cocos2d/Utf8.h"
+
 // Measuring and cutting UTF-8 text by characters. Malformed input never
 // makes them read outside the string. Both stop at a zero byte.
 
@@ -15,11 +17,9 @@ int utf8Length(const std::string& text);
 // uncounted. The result never runs past the text.
 std::string utf8Truncate(const std::string& text, int first, int count);
 
-// The length in bytes of the valid UTF-8 character at bytes[0..available),
-// 0 when none starts there (bad lead byte, missing or bad continuation,
-// overlong form, surrogate, beyond U+10FFFF). `codePoint` (may be null)
-// receives its value.
-std::size_t utf8CharacterLength(const uint8_t* bytes, std::size_t available, uint32_t* codePoint);
+// utf8CharacterLength(bytes, available, codePoint): the length of the valid
+// UTF-8 character at bytes[0..available), 0 when none starts there.
+using cocos2d::utf8CharacterLength;
 
 // Display text of an SSID as heard over the air: up to 32 arbitrary bytes
 // (invalid UTF-8, NUL and control characters included). At most the first

@@ -1,9 +1,9 @@
 #include "SSIDLayer.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cmath>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <set>
 

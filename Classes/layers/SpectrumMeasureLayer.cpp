@@ -1,8 +1,8 @@
 #include "SpectrumMeasureLayer.h"
 
 #include <algorithm>
-#include <mutex>
 #include <cmath>
+#include <mutex>
 #include <new>
 
 #include "AccessPointText.h"

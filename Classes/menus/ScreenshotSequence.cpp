@@ -1,7 +1,6 @@
 #include "ScreenshotSequence.h"
 
 #include <atomic>
-#include <unistd.h>
 
 #include "DataFolders.h"
 #include "DirectoryListing.h"
@@ -36,8 +35,7 @@ void ScreenshotSequence::capture(int64_t nowMilliseconds)
     const std::string name = fileName(localTimeOf(nowMilliseconds));
     // Hidden, and unique to this capture: two captures in flight never
     // share it.
-    const std::string temporaryName =
-        "." + name + "." + std::to_string(getpid()) + "." + std::to_string(++serial) + ".part";
+    const std::string temporaryName = screenshotTemporaryName(name, ++serial);
     utils::captureScreen(
         [folder, name, temporaryName](bool saved, const std::string&) {
             if (!saved || !FileUtils::getInstance()->renameFile(folder + temporaryName, folder + name))

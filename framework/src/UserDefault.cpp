@@ -12,6 +12,7 @@
 #include <tinyxml2.h>
 
 #include "cocos2d/FileUtils.h"
+#include "cocos2d/Utf8.h"
 
 namespace cocos2d {
 
@@ -39,31 +40,14 @@ UserDefault*& instanceSlot()
 }
 
 // The well-formed UTF-8 character at text[i]: its code point and length.
-// False for a byte that starts none (a stray continuation, an overlong
-// form, a surrogate, beyond U+10FFFF, cut short); `length` is then 1.
+// False for a byte that starts none; `length` is then 1.
 bool characterAt(const std::string& text, std::size_t i, uint32_t* codePoint, std::size_t* length)
 {
-    static const uint32_t kSmallest[] = {0, 0, 0x80, 0x800, 0x10000};
-    const auto byte = [&text](std::size_t k) { return static_cast<uint8_t>(text[k]); };
-    const uint8_t lead = byte(i);
-    *length = 1;
-    *codePoint = lead;
-    if (lead < 0x80)
+    *length = utf8CharacterLength(reinterpret_cast<const uint8_t*>(text.data()) + i, text.size() - i, codePoint);
+    if (*length > 0)
         return true;
-    const std::size_t size = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-    if (size == 0 || lead > 0xF4 || i + size > text.size())
-        return false;
-    uint32_t value = lead & (0x7Fu >> size);
-    for (std::size_t k = 1; k < size; ++k) {
-        if ((byte(i + k) & 0xC0) != 0x80)
-            return false;
-        value = value << 6 | (byte(i + k) & 0x3Fu);
-    }
-    if (value < kSmallest[size] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF))
-        return false;
-    *codePoint = value;
-    *length = size;
-    return true;
+    *length = 1;
+    return false;
 }
 
 // Characters an XML 1.0 document carries as they are. Carriage returns

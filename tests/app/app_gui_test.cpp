@@ -25,7 +25,6 @@ namespace {
 // Wall-clock budget for start-up and for shutdown (each).
 constexpr auto kBudget = std::chrono::seconds(30);
 
-
 TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
 {
     programtest::XConnection x;
@@ -50,11 +49,8 @@ TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
         EXPECT_GT(hints.max_width, 960) << "the window is not resizable";
     }
 
-    programtest::requestClose(display, window);
-    const int exitCode = programtest::waitForExit(child.pid, kBudget);
-    if (exitCode != -1)
-        child.pid = -1;
-    EXPECT_EQ(exitCode, 0) << "the program did not end cleanly after the window was closed";
+    EXPECT_EQ(programtest::exitAfterClose(display, window, child, kBudget), 0)
+        << "the program did not end cleanly after the window was closed";
 
     // Start-up reset and saved every slot of the empty store, slot 0 included.
     cocos2d::UserDefault::destroyInstance();
@@ -120,11 +116,7 @@ TEST(ApplicationWindow, ASettingsFileThatIsAFifoIsNotWaitedFor)
     const Window window = programtest::startWithWindow(display, TREVALO_BINARY, std::getenv("TREVALO_WRITABLE_PATH"),
                                                        child, kBudget);
     ASSERT_NE(window, 0u) << "the program's window did not appear";
-    programtest::requestClose(display, window);
-    const int exitCode = programtest::waitForExit(child.pid, kBudget);
-    if (exitCode != -1)
-        child.pid = -1;
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(programtest::exitAfterClose(display, window, child, kBudget), 0);
 
     struct stat info {};
     ASSERT_EQ(::stat(path.c_str(), &info), 0);

@@ -150,11 +150,7 @@ TEST(ApplicationWindow, StartsWithinAnEightHundredBySixHundredScreenAndKeepsItsM
     EXPECT_EQ(attributes.width, minWidth);
     EXPECT_EQ(attributes.height, minHeight);
 
-    programtest::requestClose(display, window);
-    const int exitCode = programtest::waitForExit(child.pid, kBudget);
-    if (exitCode != -1)
-        child.pid = -1;
-    EXPECT_EQ(exitCode, 0);
+    EXPECT_EQ(programtest::exitAfterClose(display, window, child, kBudget), 0);
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AppState.h"
+#include "AppStateReset.h"
 #include "CursorsLayer.h"
 #include "Localization.h"
 #include "PowerUIAndTouchLayer.h"
@@ -46,12 +47,7 @@ protected:
         delegate.stopWorker();
         delegate.record().accepted = true;
         testScene->delegate = &delegate;
-        HardwareInfo hardware;
-        hardware.timeScales = {0.0001f, 0.001f, 0.01f, 0.02f, 0.1f};
-        hardware.amplitudeScales = {1.0f, 2.0f, 5.0f, 10.0f};
-        hardware.fastTimeScaleCount = 1;
-        hardware.powerRange = {-40.0f, 0.0f};
-        app.hardwareInfo = hardware;
+        app.hardwareInfo = powerViewHardware();
         app.power_setting.timeScaleIndex = 2; // 10 ms a division: 0.1 s across
         app.power_setting.amplitudeScaleIndex = 1;
         app.power_setting.analogLevel = -20.0f;

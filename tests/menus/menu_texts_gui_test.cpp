@@ -107,35 +107,26 @@ void collectMisfits(Node* node, const Rect& bounds, const std::string& where, st
     auto report = [&](const std::string& text, const std::string& what) {
         out.insert(where + ": \"" + text + "\" " + what);
     };
-    auto checkLines = [&](const Label* label) {
+    // One line (unless the text has its own line breaks), no wider than
+    // the `box` it is drawn in.
+    auto checkText = [&](const Label* label, float boxWidth, const char* box) {
+        if (!label || label->getString().empty())
+            return;
         const std::string& text = label->getString();
         const int explicitLines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
         if (label->getStringNumLines() > explicitLines)
             report(text, "breaks over " + std::to_string(label->getStringNumLines()) + " lines");
+        const float width = drawnWidth(label);
+        if (width > boxWidth + kTolerance) {
+            std::ostringstream what;
+            what << "is " << width << " wide in a " << box << " of " << boxWidth;
+            report(text, what.str());
+        }
     };
-    if (auto* button = dynamic_cast<ui::Button*>(node)) {
-        const Label* title = button->getTitleRenderer();
-        if (title && !title->getString().empty()) {
-            checkLines(title);
-            const float width = drawnWidth(title);
-            if (width > button->getContentSize().width + kTolerance) {
-                std::ostringstream what;
-                what << "is " << width << " wide in a button of " << button->getContentSize().width;
-                report(title->getString(), what.str());
-            }
-        }
-    } else if (auto* text = dynamic_cast<ui::Text*>(node)) {
-        const auto* label = dynamic_cast<const Label*>(text->getVirtualRenderer());
-        if (label && !label->getString().empty()) {
-            checkLines(label);
-            const float width = drawnWidth(label);
-            if (width > text->getContentSize().width + kTolerance) {
-                std::ostringstream what;
-                what << "is " << width << " wide in a box of " << text->getContentSize().width;
-                report(label->getString(), what.str());
-            }
-        }
-    }
+    if (auto* button = dynamic_cast<ui::Button*>(node))
+        checkText(button->getTitleRenderer(), button->getContentSize().width, "button");
+    else if (auto* text = dynamic_cast<ui::Text*>(node))
+        checkText(dynamic_cast<const Label*>(text->getVirtualRenderer()), text->getContentSize().width, "box");
     if (auto* widget = dynamic_cast<ui::Widget*>(node); widget && !bounds.size.equals(Size::ZERO)) {
         const Rect box = worldBox(widget);
         if (box.getMinX() < bounds.getMinX() - kTolerance || box.getMaxX() > bounds.getMaxX() + kTolerance) {
@@ -163,7 +154,7 @@ protected:
         setenv("LC_ALL", GetParam().language.locale, 1);
         application = std::make_unique<IdleApplication>();
         WindowFixture::SetUp();
-        if (HasFatalFailure())
+        if (IsSkipped() || HasFatalFailure())
             return;
         ASSERT_EQ(localizedString("SPECTRUM_MENU_MODE_REAL_BUTTON"), GetParam().language.realTimeButton)
             << "the text table was loaded in another language before this case chose its own";
@@ -237,8 +228,7 @@ protected:
     {
         ASSERT_NE(widget, nullptr) << what;
         menutest::scrollIntoView(widget);
-        const Size size = widget->getContentSize();
-        menutest::clickAt(widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+        menutest::tap(widget);
         settle();
         check(what);
     }

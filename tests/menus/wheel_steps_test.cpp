@@ -13,6 +13,7 @@
 
 #include "AlertViewLayer.h"
 #include "AppState.h"
+#include "AppStateReset.h"
 #include "AtomicAccess.h"
 #include "BarFixture.h"
 #include "MainScene.h"
@@ -109,11 +110,7 @@ public:
     // The power view with an accessory that has time and level scales.
     void showPowerView(bool connected)
     {
-        HardwareInfo hardware;
-        hardware.timeScales = {0.0001f, 0.001f, 0.01f, 0.02f, 0.1f};
-        hardware.amplitudeScales = {1.0f, 2.0f, 5.0f, 10.0f};
-        hardware.fastTimeScaleCount = 1;
-        hardware.powerRange = {-40.0f, 0.0f};
+        HardwareInfo hardware = powerViewHardware();
         hardware.support_power = true;
         state->hardwareInfo = hardware;
         state->power_setting.timeScaleIndex = 2;
@@ -135,12 +132,6 @@ public:
 Vec2 paneAt(float fx, float fy)
 {
     return Vec2(1 + 958 * fx, 76 + 563 * fy);
-}
-
-Vec2 worldCentre(Node* node)
-{
-    const Rect box = node->getBoundingBox();
-    return node->getParent()->convertToWorldSpace(Vec2(box.getMidX(), box.getMidY()));
 }
 
 std::string join(std::initializer_list<double> values)
@@ -221,13 +212,13 @@ const Target kTargets[] = {
      },
      [](WheelStepsTest&) { return paneAt(0.25f, 0.5f) + Vec2(60, 60); }, cursors},
     {"ReplayPlayMarker", [](WheelStepsTest& t) { t.showReplayBar(); },
-     [](WheelStepsTest& t) { return worldCentre(t.bar()->replayBar()->atMarker()); }, timeline},
+     [](WheelStepsTest& t) { return t.centreOf(t.bar()->replayBar()->atMarker()); }, timeline},
     {"TrimGuideMarker",
      [](WheelStepsTest& t) {
          t.state->replayTrimGuide = true;
          t.showReplayBar();
      },
-     [](WheelStepsTest& t) { return worldCentre(t.bar()->replayBar()->fromMarker()); }, timeline},
+     [](WheelStepsTest& t) { return t.centreOf(t.bar()->replayBar()->fromMarker()); }, timeline},
     {"FlyButton", [](WheelStepsTest&) {}, [](WheelStepsTest& t) { return t.centreOf(t.bar()->flyButton()); },
      barPlaces},
     // One finger on the handle, the other above the bar.
@@ -237,7 +228,7 @@ const Target kTargets[] = {
      // One finger on the handle, the other right of the pane.
      [](WheelStepsTest& t) {
          Sprite* handle = t.child<WaterfallThresholdAndTouchLayer>()->upperHandle();
-         return worldCentre(handle) + Vec2(handle->getBoundingBox().size.width / 2 - 2, 0);
+         return t.centreOf(handle) + Vec2(handle->getBoundingBox().size.width / 2 - 2, 0);
      },
      [](WheelStepsTest& t) {
          return join({t.state->spectrum_settings.waterfallTop, t.state->spectrum_settings.waterfallBottom});
@@ -246,11 +237,11 @@ const Target kTargets[] = {
     {"PowerTriggerLevel", [](WheelStepsTest& t) { t.showPowerView(true); },
      [](WheelStepsTest& t) {
          Sprite* bubble = t.scene->powerUILayer()->restingLevelBubble();
-         return worldCentre(bubble) + Vec2(bubble->getBoundingBox().size.width / 2 - 2, 0);
+         return t.centreOf(bubble) + Vec2(bubble->getBoundingBox().size.width / 2 - 2, 0);
      },
      power},
     {"PowerTriggerPosition", [](WheelStepsTest& t) { t.showPowerView(true); },
-     [](WheelStepsTest& t) { return worldCentre(t.scene->powerUILayer()->restingPositionMarker()); }, power},
+     [](WheelStepsTest& t) { return t.centreOf(t.scene->powerUILayer()->restingPositionMarker()); }, power},
     {"AccessPointCurve",
      [](WheelStepsTest& t) {
          t.state->spectrum_settings.paneLayout = 0;

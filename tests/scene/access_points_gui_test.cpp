@@ -124,7 +124,6 @@ protected:
         state->accessPoints.push_back(std::move(ap));
         return ref;
     }
-    // A pending settings request, taken back so the next one can be seen.
     // The settings requests taken since the last call: the pending flag
     // would show two in one frame as one.
     int takeRequests()

@@ -232,6 +232,15 @@ Window startWithWindow(Display* display, const std::string& binary, const char* 
     return process.pid > 0 ? waitForWindow(display, process.pid, budget) : 0;
 }
 
+int exitAfterClose(Display* display, Window window, ProgramProcess& process, Clock::duration budget)
+{
+    requestClose(display, window);
+    const int exitCode = waitForExit(process.pid, budget);
+    if (exitCode != -1)
+        process.pid = -1;
+    return exitCode;
+}
+
 void closeProgram(Display* display, Window window, pid_t child, Clock::duration budget)
 {
     if (window)

@@ -86,6 +86,11 @@ struct ProgramProcess {
 Window startWithWindow(Display* display, const std::string& binary, const char* writablePath,
                        ProgramProcess& process, Clock::duration budget);
 
+// Asks the window of `process` to close and waits up to `budget` for the
+// program to exit: its exit code, as waitForExit. A program that ended is
+// no longer `process`'s to kill.
+int exitAfterClose(Display* display, Window window, ProgramProcess& process, Clock::duration budget);
+
 // Ends a test's program: asks its window to close (when there is one),
 // waits up to `budget` for it to exit, and kills it if it has not.
 void closeProgram(Display* display, Window window, pid_t child, Clock::duration budget);

@@ -3,6 +3,16 @@
 #include "AppState.h"
 #include "cocos2d/FileUtils.h"
 
+HardwareInfo powerViewHardware()
+{
+    HardwareInfo hardware;
+    hardware.timeScales = {0.0001f, 0.001f, 0.01f, 0.02f, 0.1f};
+    hardware.amplitudeScales = {1.0f, 2.0f, 5.0f, 10.0f};
+    hardware.fastTimeScaleCount = 1;
+    hardware.powerRange = {-40.0f, 0.0f};
+    return hardware;
+}
+
 void resetAppStateForLayers()
 {
     AppState& app = *AppState::getInstance();

@@ -1,10 +1,10 @@
 #include "SpectrumMenuFixture.h"
 
-#include <algorithm>
 #include <cmath>
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AppState.h"
+#include "FileMenuSupport.h"
 #include "HeadlessView.h"
 #include "MainScene.h"
 #include "MenuController.h"
@@ -100,8 +100,7 @@ void SpectrumMenuFixture::tap(ui::Widget* widget)
 {
     ASSERT_NE(widget, nullptr);
     scrollIntoView(widget);
-    const Size size = widget->getContentSize();
-    clickAt(widget->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+    menutest::tap(widget);
     step(1.0f / 60.0f);
 }
 
