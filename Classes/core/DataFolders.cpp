@@ -52,6 +52,21 @@ bool isNumber(const std::string& text)
     return true;
 }
 
+// "." name "." process "." serial ".part"
+bool isScreenshotTemporary(const std::string& name)
+{
+    const std::string part = kScreenshotTemporarySuffix;
+    if (name.size() < 2 || name[0] != '.' || !endsWith(name, part))
+        return false;
+    const std::string stem = name.substr(1, name.size() - 1 - part.size());
+    const std::size_t serialDot = stem.rfind('.');
+    if (serialDot == std::string::npos || serialDot == 0)
+        return false;
+    const std::size_t processDot = stem.rfind('.', serialDot - 1);
+    return processDot != std::string::npos && processDot > 0 &&
+           isNumber(stem.substr(processDot + 1, serialDot - processDot - 1)) && isNumber(stem.substr(serialDot + 1));
+}
+
 // Removes the data folder's leftover temporaries (regular files only) the
 // first time each folder is used in this process, before anything of this
 // process writes one there.
@@ -123,15 +138,11 @@ bool isDataFolderTemporary(const std::string& name)
     }
     if (startsWith(name, kReportTemporaryPrefix))
         return mkstempTail(name, std::strlen(kReportTemporaryPrefix), 6);
-    // "." name "." process "." serial ".part"
+    // The PNG writer writes a screenshot's temporary under a temporary of
+    // its own: that name + ".part" + the process.
     const std::string part = kScreenshotTemporarySuffix;
-    if (name.size() < 2 || name[0] != '.' || !endsWith(name, part))
-        return false;
-    const std::string stem = name.substr(1, name.size() - 1 - part.size());
-    const std::size_t serialDot = stem.rfind('.');
-    if (serialDot == std::string::npos || serialDot == 0)
-        return false;
-    const std::size_t processDot = stem.rfind('.', serialDot - 1);
-    return processDot != std::string::npos && processDot > 0 &&
-           isNumber(stem.substr(processDot + 1, serialDot - processDot - 1)) && isNumber(stem.substr(serialDot + 1));
+    const std::size_t writer = name.rfind(part);
+    if (writer != std::string::npos && isNumber(name.substr(writer + part.size())))
+        return isScreenshotTemporary(name.substr(0, writer));
+    return isScreenshotTemporary(name);
 }

@@ -16,7 +16,8 @@ std::string tempFolderPath();
 // into place once complete: a capture save (the prefix and mkstemp's six
 // characters, with SQLite's "-journal", "-wal" or "-shm" beside it), a
 // report (the prefix and six characters) and a screenshot
-// (screenshotTemporaryName).
+// (screenshotTemporaryName, and the PNG writer's own temporary of it: that
+// name + ".part" + its process).
 extern const char* const kCaptureSaveTemporaryPrefix;
 extern const char* const kReportTemporaryPrefix;
 // The hidden name a screenshot called `name` is written under by this

@@ -75,9 +75,10 @@ TEST(ApplicationWindow, LeftoverTemporariesLeaveTheDataFolderAtStart)
     const std::filesystem::path folder = std::filesystem::path(writable) / "Trevalo";
     std::filesystem::create_directories(folder);
     const char* const leftovers[] = {".capture-save-AbC123", ".capture-save-AbC123-journal", ".capture-save-Zz9yY8-wal",
-                                     ".report-x1Y2z3", ".Screenshot 2024-05-01 10.00.00.png.4242.7.part"};
+                                     ".report-x1Y2z3", ".Screenshot 2024-05-01 10.00.00.png.4242.7.part",
+                                     ".Screenshot 2024-05-01 10.00.01.png.4242.8.part.part4242"};
     const char* const kept[] = {"site.db", ".capture-save-notes", ".capture-save-AbC123.bak", ".report-x1Y2z3.pdf",
-                                "notes.part", ".draft.part"};
+                                "notes.part", ".draft.part", "notes.part4242"};
     for (const char* name : leftovers)
         std::ofstream(folder / name) << "left over";
     for (const char* name : kept)
