@@ -11,6 +11,7 @@
 #include "cocos2d/EventTouch.h"
 #include "cocos2d/Scheduler.h"
 #include "cocos2d/Touch.h"
+#include "cocos2d/Utf8.h"
 
 namespace cocos2d {
 
@@ -34,27 +35,6 @@ void GLView::advanceContextGeneration()
 }
 
 namespace {
-
-std::string encodeUtf8(unsigned int cp)
-{
-    std::string out;
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x110000) {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-    return out;
-}
 
 // Scheduler key of the lifting of a wheel pinch's fingers.
 const std::string kPinchKey = "glview_wheel_pinch";

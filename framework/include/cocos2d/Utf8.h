@@ -1,8 +1,10 @@
 #pragma once
 // One UTF-8 character, checked strictly: the settings store decides with it
-// what XML can carry, and the program's text helpers build on it.
+// what XML can carry, and the program's text helpers build on it; and one
+// written, as typed characters reach text fields.
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace cocos2d {
 
@@ -11,5 +13,8 @@ namespace cocos2d {
 // overlong form, surrogate, beyond U+10FFFF). `codePoint` (may be null)
 // receives its value.
 std::size_t utf8CharacterLength(const uint8_t* bytes, std::size_t available, uint32_t* codePoint);
+
+// The UTF-8 bytes of a code point; empty beyond U+10FFFF.
+std::string encodeUtf8(uint32_t codePoint);
 
 } // namespace cocos2d
