@@ -84,6 +84,7 @@
 #include "cocos2d/FontFreeType.h"
 #include "cocos2d/Image.h"
 #include "cocos2d/Label.h"
+#include "cocos2d/LineBreaks.h"
 #include "cocos2d/PipelineDescriptor.h"
 #include "cocos2d/RenderTexture.h"
 #include "cocos2d/Sprite.h"

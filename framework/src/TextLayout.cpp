@@ -1,6 +1,7 @@
 #include "cocos2d/TextLayout.h"
 
 #include "cocos2d/FontFreeType.h"
+#include "cocos2d/LineBreaks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,13 +13,6 @@ namespace {
 bool isSpace(char32_t c)
 {
     return c == U' ' || c == U'\t' || c == 0x3000;
-}
-
-// Scripts written without spaces may break between any two characters.
-bool breaksAnywhere(char32_t c)
-{
-    return (c >= 0x2E80 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF) || (c >= 0xF900 && c <= 0xFAFF)
-        || (c >= 0xFF00 && c <= 0xFFEF) || (c >= 0x20000 && c <= 0x2FFFF);
 }
 
 float advanceSum(const std::u32string& text, const FontFreeType& font)
@@ -80,37 +74,57 @@ std::u32string TextLayout::decodeUtf8(const std::string& text)
 void TextLayout::wrapParagraph(const std::u32string& paragraph, const FontFreeType& font, float width,
                                std::vector<Line>& lines)
 {
-    Line line;
-    std::size_t breakAt = 0;  // characters of line.text that may stay when wrapping; 0 = none
-    for (std::size_t i = 0; i < paragraph.size(); ++i) {
-        const char32_t c = paragraph[i];
-        if (line.text.empty() && isSpace(c) && !lines.empty() && i > 0)
-            continue; // a wrapped line starts with its first word
-        if (breaksAnywhere(c) && !line.text.empty())
-            breakAt = line.text.size();
-        const float advance = font.advanceOf(c);
-        if (!isSpace(c) && line.width + advance > width && !line.text.empty()) {
-            std::u32string rest;
-            if (breakAt > 0) {
-                rest = line.text.substr(breakAt);
-                line.text.resize(breakAt);
-            }
-            while (!line.text.empty() && isSpace(line.text.back()))
-                line.text.pop_back();
-            while (!rest.empty() && isSpace(rest.front()))
-                rest.erase(rest.begin());
-            line.width = advanceSum(line.text, font);
-            lines.push_back(line);
-            line.text = rest;
-            line.width = advanceSum(rest, font);
-            breakAt = 0;
-        }
-        line.text.push_back(c);
-        line.width += advance;
-        if (isSpace(c) || breaksAnywhere(c))
-            breakAt = line.text.size();
+    const float natural = advanceSum(paragraph, font);
+    if (natural <= width) {
+        lines.push_back({paragraph, natural});
+        return;
     }
-    lines.push_back(line);
+    const std::vector<uint8_t> ranks = LineBreaks::rank(paragraph);
+    const std::size_t n = paragraph.size();
+    std::size_t start = 0;
+    bool firstLine = true;
+    while (start < n) {
+        // A wrapped line starts with its first word; the paragraph's first
+        // line keeps its indent and does not break inside it.
+        std::size_t first = start;
+        while (first < n && isSpace(paragraph[first]))
+            ++first;
+        if (!firstLine)
+            start = first;
+        firstLine = false;
+        if (start == n)
+            break;
+        // The last break of each rank seen on the line, once past its first
+        // character.
+        std::size_t best[LineBreaks::PHRASE + 1] = {};
+        float lineWidth = 0;
+        std::size_t i = start;
+        for (; i < n; ++i) {
+            const char32_t c = paragraph[i];
+            if (i > first)
+                best[ranks[i]] = i;
+            const float advance = font.advanceOf(c);
+            if (!isSpace(c) && lineWidth + advance > width && i > first)
+                break;
+            lineWidth += advance;
+        }
+        std::size_t end = i;
+        if (i < n) {
+            // The best break the line has, the last of its rank; a line with
+            // no place to break ends before the character that overflows.
+            for (int rank = LineBreaks::PHRASE; rank > LineBreaks::NONE; --rank)
+                if (best[rank] > first) {
+                    end = best[rank];
+                    break;
+                }
+        }
+        std::size_t kept = end;
+        while (kept > start && isSpace(paragraph[kept - 1]))
+            --kept;
+        const std::u32string text = paragraph.substr(start, kept - start);
+        lines.push_back({text, advanceSum(text, font)});
+        start = end;
+    }
 }
 
 void TextLayout::layout(const std::u32string& text, const FontFreeType& font, const Options& options)

@@ -1,6 +1,7 @@
 #pragma once
 // Lays a text out in lines from the advances FreeType gives: explicit line
-// breaks, word wrap at a width, horizontal and vertical alignment in a box,
+// breaks, wrapping at a width at the best place the line has to break
+// (LineBreaks), horizontal and vertical alignment in a box,
 // and shrinking by one scale factor when the text does not fit its box.
 // Pure arithmetic: no texture and no GL, so a label's size is known as soon
 // as its text is set.
