@@ -175,9 +175,9 @@ void AppDelegate::workerPass()
 void AppDelegate::stopWorkers()
 {
     _worker.stop();
-    // A capture file being opened is read to its end (a second or so at
-    // most); its result is never handed over.
-    CaptureOpener::getInstance()->wait();
+    // A capture file being opened stops reading within milliseconds (its
+    // SQLite read is interrupted); its result is never handed over.
+    CaptureOpener::getInstance()->stop();
     if (_delegate)
         _delegate->stopWorker();
     if (_communication)

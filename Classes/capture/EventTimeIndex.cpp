@@ -4,6 +4,7 @@
 #include <limits>
 #include <string>
 
+#include "ReadInterrupt.h"
 #include "SqlStatement.h"
 
 namespace {
@@ -17,6 +18,40 @@ bool earlier(const Entry& a, const Entry& b)
 
 constexpr int64_t kLeast = std::numeric_limits<int64_t>::min();
 constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
+
+// Ranges this short are sorted whole, in a few milliseconds.
+constexpr size_t kSortedWhole = size_t(1) << 16;
+
+bool raised(const ReadInterrupt* interrupt)
+{
+    return interrupt && interrupt->raised();
+}
+
+// Sorts the entries in place, a range at a time, asking the interrupt
+// between ranges: a long range is split at its median (which nth_element
+// puts in place, the smaller entries before it and the larger after), a
+// short one sorted whole. No step takes more than a fraction of a second,
+// and no memory is taken beside the entries. False when interrupted.
+bool sortUnlessStopped(std::vector<Entry>& entries, const ReadInterrupt* interrupt)
+{
+    const auto begin = entries.begin();
+    std::vector<std::pair<size_t, size_t>> ranges{{0, entries.size()}};
+    while (!ranges.empty()) {
+        if (raised(interrupt))
+            return false;
+        const auto [first, last] = ranges.back();
+        ranges.pop_back();
+        if (last - first <= kSortedWhole) {
+            std::sort(begin + first, begin + last, earlier);
+            continue;
+        }
+        const size_t middle = first + (last - first) / 2;
+        std::nth_element(begin + first, begin + middle, begin + last, earlier);
+        ranges.emplace_back(first, middle);
+        ranges.emplace_back(middle + 1, last);
+    }
+    return true;
+}
 
 } // namespace
 
@@ -32,7 +67,7 @@ bool EventTimeIndex::servesTable(sqlite3* connection)
     return complete && rows == 1 && seek;
 }
 
-bool EventTimeIndex::build(sqlite3* connection)
+EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInterrupt* interrupt)
 {
     entries_.clear();
     // Times stored as anything but a number (crafted files) match no time
@@ -42,14 +77,14 @@ bool EventTimeIndex::build(sqlite3* connection)
     std::vector<Entry> entries;
     const bool complete = scan.forEachRow([&] { entries.push_back({scan.int64(0), scan.int64(1)}); });
     if (!complete)
-        return false;
+        return raised(interrupt) ? Build::Stopped : Build::Failed;
     // Rows are read in id order; recorded with a steady clock they are in
     // time order already.
-    if (!std::is_sorted(entries.begin(), entries.end(), earlier))
-        std::sort(entries.begin(), entries.end(), earlier);
+    if (!std::is_sorted(entries.begin(), entries.end(), earlier) && !sortUnlessStopped(entries, interrupt))
+        return Build::Stopped;
     entries.shrink_to_fit();
     entries_ = std::move(entries);
-    return true;
+    return Build::Built;
 }
 
 int64_t EventTimeIndex::earliest() const

@@ -6,6 +6,7 @@
 #include <vector>
 
 struct sqlite3;
+class ReadInterrupt;
 
 // The times of a capture file's events, held in memory: one (timestamp, id)
 // pair per EVENTS row, sorted, made by one pass over the table when the
@@ -24,13 +25,22 @@ public:
     };
     using Iterator = std::vector<Entry>::const_iterator;
 
+    enum class Build {
+        Built,
+        // The pass failed: a damaged file.
+        Failed,
+        // The interrupt was raised.
+        Stopped,
+    };
+
     // A lookup by id in the EVENTS table of the connection's main database
     // is a seek on the table's own key. On any other table each lookup
     // would walk the table.
     static bool servesTable(sqlite3* connection);
-    // One pass over that EVENTS table. False, leaving the index empty, when
-    // the pass fails (a damaged file).
-    bool build(sqlite3* connection);
+    // One pass over that EVENTS table. Anything but Built leaves the index
+    // empty. The interrupt, when given, is attached to the connection by
+    // the caller; the sort asks it too.
+    Build build(sqlite3* connection, const ReadInterrupt* interrupt = nullptr);
 
     bool empty() const { return entries_.empty(); }
     size_t size() const { return entries_.size(); }

@@ -9,6 +9,7 @@
 #include "CaptureValidation.h"
 #include "EventEncoding.h"
 #include "EventTimeIndex.h"
+#include "ReadInterrupt.h"
 #include "SqlStatement.h"
 #include "SsidListEncoding.h"
 #include "WallClock.h"
@@ -171,10 +172,17 @@ bool HistoryRecorder::createDatabase(const std::string& path)
     return true;
 }
 
-bool HistoryRecorder::open(const std::string& path)
+bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, OpenRefusal* refusal)
 {
+    OpenRefusal ignored;
+    OpenRefusal& why = refusal ? *refusal : ignored;
+    why = OpenRefusal();
     if (d_->connection)
         return false;
+    if (interrupt && interrupt->raised()) {
+        why.kind = OpenRefusal::Stopped;
+        return false;
+    }
     // The file was listed a moment ago and may have been replaced since.
     CaptureFile::refuseFilesThatBlock();
     sqlite3* connection = nullptr;
@@ -183,15 +191,22 @@ bool HistoryRecorder::open(const std::string& path)
         sqlite3_close(connection);
         return false;
     }
+    d_->connection = connection;
+    if (interrupt)
+        interrupt->attach(connection);
+    auto refuse = [&](OpenRefusal::Kind kind) {
+        why.kind = interrupt && interrupt->raised() ? OpenRefusal::Stopped : kind;
+        if (interrupt)
+            interrupt->detach();
+        close();
+        return false;
+    };
     // A file that is no capture (not SQLite, or without the four tables
     // and the columns the readers use) is refused here rather than replayed
     // as an empty recording.
     if (!CaptureValidation::configureUntrusted(connection) ||
-        !CaptureValidation::holdsCaptureTables(connection, "main")) {
-        sqlite3_close_v2(connection);
-        return false;
-    }
-    d_->connection = connection;
+        !CaptureValidation::holdsCaptureTables(connection, "main"))
+        return refuse(OpenRefusal::NotCapture);
     // The file stays as it was indexed: the shared lock that the first read
     // takes is held until the file closes, so no writer can change it
     // meanwhile (and no read pays for taking the lock anew).
@@ -201,18 +216,22 @@ bool HistoryRecorder::open(const std::string& path)
     // table. A pass that fails finds a damaged file.
     if (EventTimeIndex::servesTable(connection)) {
         auto index = std::make_unique<EventTimeIndex>();
-        if (!index->build(connection)) {
-            close();
-            return false;
+        switch (index->build(connection, interrupt)) {
+        case EventTimeIndex::Build::Built:
+            break;
+        case EventTimeIndex::Build::Failed:
+        case EventTimeIndex::Build::Stopped:
+            return refuse(OpenRefusal::NotCapture);
         }
         d_->timeIndex = std::move(index);
     }
     // Times past any date the timeline can show are no recording's: such a
     // file is refused rather than replayed with overflowing arithmetic.
-    if (latestEventTimestamp() > CaptureValidation::kLatestEventTime) {
-        close();
-        return false;
-    }
+    if (latestEventTimestamp() > CaptureValidation::kLatestEventTime)
+        return refuse(OpenRefusal::NotCapture);
+    // Every later read runs to its end.
+    if (interrupt)
+        interrupt->detach();
     return true;
 }
 

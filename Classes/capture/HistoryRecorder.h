@@ -12,6 +12,7 @@
 
 struct AccessPoint;
 struct HardwareInfo;
+class ReadInterrupt;
 class SqlStatement;
 
 // The owner of one capture database's SQLite connection and of every SQL
@@ -40,15 +41,28 @@ public:
     // a settings row and its type-0 event. False when the file cannot be
     // opened (no connection is kept) or a connection is already open.
     bool createDatabase(const std::string& path);
+    // Why open() refused a file.
+    struct OpenRefusal {
+        enum Kind {
+            // Not a capture, or a damaged one.
+            NotCapture,
+            // The interrupt was raised.
+            Stopped,
+        };
+        Kind kind = NotCapture;
+    };
+
     // Opens an existing capture file read-only and indexes its event times
     // (one pass over EVENTS). False when a connection is already open (that
     // one stays), the file cannot be opened, or it is not a capture: SQLite
     // refuses it, its four tables are not plain tables with every column
     // the readers use, the pass over its events fails, or an event is
-    // stamped later than CaptureValidation::kLatestEventTime. A file that
-    // passes is still read with checks: damage further in gives empty or
-    // partial reads.
-    bool open(const std::string& path);
+    // stamped later than CaptureValidation::kLatestEventTime; also when
+    // `interrupt` (any thread may raise it) stops the open, which it does
+    // within a few milliseconds. `refusal` (when given) says why. A file
+    // that passes is still read with checks: damage further in gives empty
+    // or partial reads.
+    bool open(const std::string& path, ReadInterrupt* interrupt = nullptr, OpenRefusal* refusal = nullptr);
     void close();
     bool isOpen() const;
 

@@ -2,8 +2,31 @@
 
 #include "cocos2d.h"
 
-#include "HistoryRecorder.h"
+#include <algorithm>
+#include <atomic>
+#include <system_error>
+#include <thread>
+
+#include <pthread.h>
+
 #include "MenuController.h"
+#include "ReadInterrupt.h"
+
+struct CaptureOpener::Job {
+    uint64_t number = 0;
+    std::string path;
+    ReadInterrupt interrupt;
+    std::thread thread;
+    // Raised by the pass's thread once `result` is written, as the last
+    // thing it does with the job.
+    std::atomic<bool> ended{false};
+    Result result;
+    // Main thread only.
+    Opened opened;
+};
+
+CaptureOpener::CaptureOpener() = default;
+CaptureOpener::~CaptureOpener() = default;
 
 CaptureOpener* CaptureOpener::getInstance()
 {
@@ -12,41 +35,55 @@ CaptureOpener* CaptureOpener::getInstance()
     return instance;
 }
 
-std::unique_ptr<HistoryRecorder> CaptureOpener::openFile(const Pass& pass, const std::string& path)
+CaptureOpener::Result CaptureOpener::openFile(const Pass& pass, const std::string& path, ReadInterrupt& interrupt)
 {
+    Result result;
     try {
-        if (pass)
-            return pass(path);
-        auto recorder = std::make_unique<HistoryRecorder>();
-        if (recorder->open(path))
-            return recorder;
+        if (pass) {
+            result.recorder = pass(path, interrupt, result.refusal);
+        } else {
+            auto recorder = std::make_unique<HistoryRecorder>();
+            if (recorder->open(path, &interrupt, &result.refusal))
+                result.recorder = std::move(recorder);
+        }
     } catch (const std::exception&) {
-        // No memory for the index of a file that large: refused like any
-        // file that does not open.
+        // No memory for what the file needs: refused like any file that
+        // does not open.
+        result.recorder.reset();
     }
-    return nullptr;
+    // An open stopped meanwhile closes its file here, not on the main
+    // thread.
+    if (interrupt.raised()) {
+        result.recorder.reset();
+        result.refusal.kind = HistoryRecorder::OpenRefusal::Stopped;
+    }
+    return result;
 }
 
 void CaptureOpener::open(const std::string& path, Opened opened)
 {
-    wait();
-    const uint64_t number = ++_number;
-    _opened = std::move(opened);
-    _busy = true;
+    dropCurrent();
+    reap();
+    auto job = std::make_unique<Job>();
+    job->number = ++_number;
+    job->path = path;
+    job->opened = std::move(opened);
+    Job* raw = job.get();
+    _jobs.push_back(std::move(job));
+    _current = raw;
     MenuController::getInstance()->holdActivityWheels(true);
     const Pass pass = _pass;
-    auto work = [this, pass, path, number] {
-        std::unique_ptr<HistoryRecorder> recorder = openFile(pass, path);
-        {
-            std::lock_guard<std::mutex> lock(_resultMutex);
-            _result = std::move(recorder);
-            _resultNumber = number;
-        }
+    auto work = [this, pass, raw] {
+        pthread_setname_np(pthread_self(), "capture-open");
+        raw->result = openFile(pass, raw->path, raw->interrupt);
+        const uint64_t number = raw->number;
+        raw->ended.store(true);
+        // The job may be gone from here on: only its number is used.
         cocos2d::Director::getInstance()->getScheduler()->performFunctionInCocosThread(
             [this, number] { deliver(number); });
     };
     try {
-        _thread = std::thread(work);
+        raw->thread = std::thread(work);
     } catch (const std::system_error&) {
         work(); // no thread to be had: the pass holds this frame instead
     }
@@ -54,39 +91,63 @@ void CaptureOpener::open(const std::string& path, Opened opened)
 
 void CaptureOpener::cancel()
 {
-    if (!_busy)
+    dropCurrent();
+    reap();
+}
+
+void CaptureOpener::dropCurrent()
+{
+    if (!_current)
         return;
-    ++_number;
-    endOpen();
+    _current->interrupt.raise();
+    _current->opened = nullptr;
+    _current = nullptr;
+    MenuController::getInstance()->holdActivityWheels(false);
 }
 
 void CaptureOpener::wait()
 {
-    if (_thread.joinable())
-        _thread.join();
+    for (const std::unique_ptr<Job>& job : _jobs)
+        if (job->thread.joinable())
+            job->thread.join();
+}
+
+void CaptureOpener::stop()
+{
+    dropCurrent();
+    for (const std::unique_ptr<Job>& job : _jobs)
+        job->interrupt.raise();
+    wait();
+    _jobs.clear();
+}
+
+void CaptureOpener::reap()
+{
+    _jobs.erase(std::remove_if(_jobs.begin(), _jobs.end(),
+                               [this](const std::unique_ptr<Job>& job) {
+                                   if (job.get() == _current || !job->ended.load())
+                                       return false;
+                                   // It has ended: the join returns at once.
+                                   if (job->thread.joinable())
+                                       job->thread.join();
+                                   return true;
+                               }),
+                _jobs.end());
 }
 
 void CaptureOpener::deliver(uint64_t number)
 {
-    std::unique_ptr<HistoryRecorder> recorder;
-    {
-        std::lock_guard<std::mutex> lock(_resultMutex);
-        if (_resultNumber != number)
-            return;
-        recorder = std::move(_result);
-    }
-    // A later open or a cancel has taken this one's place: the file closes.
-    if (!_busy || number != _number)
+    if (!_current || _current->number != number) {
+        // A later open or a cancel has taken this one's place: its file
+        // closes with the job.
+        reap();
         return;
-    Opened opened = std::move(_opened);
-    endOpen();
-    if (opened)
-        opened(std::move(recorder));
-}
-
-void CaptureOpener::endOpen()
-{
-    _busy = false;
-    _opened = nullptr;
+    }
+    Result result = std::move(_current->result);
+    Opened opened = std::move(_current->opened);
+    _current = nullptr;
     MenuController::getInstance()->holdActivityWheels(false);
+    reap();
+    if (opened)
+        opened(std::move(result));
 }

@@ -4,6 +4,7 @@
 #include "AllStateLocks.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "CaptureOpener.h"
 #include "MenuController.h"
 #include "SceneServices.h"
 
@@ -27,6 +28,9 @@ void ConfigurationSlots::reset()
 
 void ConfigurationSlots::replaceSettings(const std::function<void(AppState&)>& replace)
 {
+    // The settings the user chose win over a capture still being opened,
+    // whose replay would bring back the file's.
+    CaptureOpener::getInstance()->cancel();
     AppState* state = AppState::getInstance();
     const uint8_t oldModel = atomicLoad(state->demo.demoModel);
     const uint8_t oldSignal = atomicLoad(state->demo.demoSignal);

@@ -6,6 +6,7 @@
 #include "AccessoryCommunicationDelegate.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "CaptureOpener.h"
 #include "DemoSettings.h"
 #include "Localization.h"
 #include "PickerViewMenu.h"
@@ -236,6 +237,9 @@ void DemoMenu::pickerViewDidClose(PickerViewMenu* picker)
         const int chosen = rowToModel(rows[0]);
         if (chosen == model)
             return;
+        // The demo the user chose wins over a capture still being opened,
+        // whose replay would stop it.
+        CaptureOpener::getInstance()->cancel();
         atomicStore(demo.demoModel, static_cast<uint8_t>(chosen));
         normalizeSignalType(demo);
         if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
@@ -244,6 +248,7 @@ void DemoMenu::pickerViewDidClose(PickerViewMenu* picker)
         const int chosen = rowToSignal(model, rows[0]);
         if (chosen == atomicLoad(demo.demoSignal))
             return;
+        CaptureOpener::getInstance()->cancel();
         atomicStore(demo.demoSignal, static_cast<uint8_t>(chosen));
         normalizeSignalType(demo);
         AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate();

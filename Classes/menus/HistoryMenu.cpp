@@ -166,13 +166,13 @@ void HistoryMenu::openCapture(const std::string& path)
 {
     // Opening reads the whole file (to index its event times): that runs
     // beside the frames, and the view stays as it is until it is done.
-    CaptureOpener::getInstance()->open(path, [path](std::unique_ptr<HistoryRecorder> recorder) {
-        replayOpened(path, std::move(recorder));
+    CaptureOpener::getInstance()->open(path, [path](CaptureOpener::Result result) {
+        replayOpened(path, std::move(result));
     });
     setNeedsRefresh();
 }
 
-void HistoryMenu::replayOpened(const std::string& path, std::unique_ptr<HistoryRecorder> recorder)
+void HistoryMenu::replayOpened(const std::string& path, CaptureOpener::Result result)
 {
     AppState* state = app();
     const bool wasReplaying = state->replayMode.load();
@@ -190,7 +190,7 @@ void HistoryMenu::replayOpened(const std::string& path, std::unique_ptr<HistoryR
                 history->setNeedsRefresh();
     };
     HistoryStore* store = state->replayHistory;
-    if (!store || !store->adopt(std::move(recorder), path)) {
+    if (!store || !store->adopt(std::move(result.recorder), path)) {
         alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG"));
         // From a replay, live starts afresh as with the live button. From
         // live, the timeline stays as it is: starting it anew would leave

@@ -5,11 +5,11 @@
 #include <string>
 
 #include "CaptureExport.h"
+#include "CaptureOpener.h"
 #include "LabelInputMenuDelegate.h"
 #include "MenuLayer.h"
 #include "PickerViewDelegate.h"
 
-class HistoryRecorder;
 class HistoryStore;
 
 // The history menu (menu type 10): leaves the live view to replay a saved
@@ -80,9 +80,9 @@ public:
 private:
     // Asks for the capture name; the range and store are fixed now.
     void beginSave(int64_t from, int64_t to, bool reopen);
-    // The capture opener's result for `path` (null: refused): the replay
-    // starts, or the open-failed alert. The menu may be gone by then.
-    static void replayOpened(const std::string& path, std::unique_ptr<HistoryRecorder> recorder);
+    // The capture opener's result for `path`: the replay starts, or the
+    // open-failed alert. The menu may be gone by then.
+    static void replayOpened(const std::string& path, CaptureOpener::Result result);
     // The timeline at `now` and every marker pinned: what both the live
     // button and a failed open leave.
     static void showLive();

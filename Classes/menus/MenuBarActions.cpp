@@ -12,6 +12,7 @@
 #include "AlertViewLayer.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "CaptureOpener.h"
 #include "Localization.h"
 #include "MenuController.h"
 #include "MenuType.h"
@@ -151,11 +152,15 @@ void MenuBar::onSwitchButton(Ref*, ui::Widget::TouchEventType type)
             if (connected && !hasPower) {
                 showAlert("", localizedString("MENU_BAR_NO_POWER_MODE_ALERT_MSG"), localizedString("ALERTVIEW_OK"));
             } else {
+                // The view the user chose wins over a capture still being
+                // opened, whose replay would bring back the file's view.
+                CaptureOpener::getInstance()->cancel();
                 atomicStore(state->common_settings.display_mode, uint8_t(0));
                 if (delegate)
                     delegate->requestSettingsChange(true, true, false);
             }
         } else if (!connected || hasSpectrum) {
+            CaptureOpener::getInstance()->cancel();
             atomicStore(state->common_settings.display_mode, uint8_t(1));
             state->powerRunState = 0;
             state->replayPaused = 0;

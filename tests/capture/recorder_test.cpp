@@ -6,16 +6,20 @@
 #include "CaptureExport.h"
 #include "EventEncoding.h"
 #include "HistoryRecorder.h"
+#include "ReadInterrupt.h"
 
 #include "support/CaptureTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <fstream>
 #include <limits>
 #include <regex>
+#include <thread>
 
 using capture_test::hex;
 using capture_test::Probe;
@@ -463,6 +467,66 @@ TEST_F(RecorderTest, AnOpenedCaptureReadsAsTheDatabaseItWasSavedFrom)
                     EXPECT_EQ(ids(opened.readEventsAfter(at.timestamp, at.id, to, false)),
                               ids(recorder.readEventsAfter(at.timestamp, at.id, to, false)));
             }
+    }
+}
+
+// A capture of many events out of time order (the clock stepping back
+// between every two): read through, it is indexed in time order; with its
+// interrupt raised from another thread, before or while it counts, reads
+// or sorts, the open stops and refuses the file.
+TEST_F(RecorderTest, AnOpenIndexesManyEventsOutOfOrderOrStopsWhenInterrupted)
+{
+    constexpr int64_t kEvents = 400'000;
+    const std::string saved = capture_test::scratchFolder() + "/scrambled.db";
+    ASSERT_TRUE(CaptureExport::exportRange(path, saved, -1, -1));
+    // 7919 is prime to the number of events: times 1000 on, each once.
+    const std::string events = std::to_string(kEvents);
+    Probe(saved).exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + events +
+                      " - 1) INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) "
+                      "SELECT 1000 + (i * 7919) % " + events + ", 1, 1, NULL FROM n;");
+
+    using Clock = std::chrono::steady_clock;
+    double openSeconds = 1e9;
+    for (int pass = 0; pass < 2; ++pass) {
+        const Clock::time_point start = Clock::now();
+        HistoryRecorder whole;
+        ASSERT_TRUE(whole.open(saved));
+        openSeconds = std::min(openSeconds, std::chrono::duration<double>(Clock::now() - start).count());
+        if (pass > 0)
+            continue;
+        const std::vector<EventRecord> inOrder = whole.readEventsAfter(std::numeric_limits<int64_t>::min(),
+                                                                       std::numeric_limits<int64_t>::min(),
+                                                                       std::numeric_limits<int64_t>::max(), false);
+        ASSERT_EQ(inOrder.size(), static_cast<size_t>(kEvents + 1)); // and the fresh history's event
+        for (size_t i = 0; i + 1 < inOrder.size(); ++i)
+            ASSERT_LT(inOrder[i].timestamp, inOrder[i + 1].timestamp) << "at " << i;
+        EXPECT_EQ(whole.earliestEventTimestamp(), 1000);
+    }
+
+    for (double fraction : {-1.0, 0.05, 0.25, 0.5}) {
+        SCOPED_TRACE(fraction < 0 ? "raised before" : "raised after " + std::to_string(fraction) + " of an open");
+        ReadInterrupt interrupt;
+        Clock::time_point raisedAt = Clock::now();
+        std::thread raiser;
+        if (fraction < 0) {
+            interrupt.raise();
+        } else {
+            raiser = std::thread([&] {
+                std::this_thread::sleep_for(std::chrono::duration<double>(fraction * openSeconds));
+                raisedAt = Clock::now();
+                interrupt.raise();
+            });
+        }
+        HistoryRecorder stopped;
+        HistoryRecorder::OpenRefusal refusal;
+        const bool opened = stopped.open(saved, &interrupt, &refusal);
+        const Clock::time_point returned = Clock::now();
+        if (raiser.joinable())
+            raiser.join();
+        EXPECT_FALSE(opened);
+        EXPECT_FALSE(stopped.isOpen());
+        EXPECT_EQ(refusal.kind, HistoryRecorder::OpenRefusal::Stopped);
+        EXPECT_LT(std::chrono::duration<double>(returned - raisedAt).count(), 1.0);
     }
 }
 

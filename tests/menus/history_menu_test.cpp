@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
@@ -32,11 +33,13 @@
 #include "AccessoryCommunication.h"
 #include "AlertViewLayer.h"
 #include "AppState.h"
+#include "AtomicAccess.h"
 #include "BandCode.h"
 #include "BarFixture.h"
 #include "CaptureOpener.h"
 #include "CaptureTestSupport.h"
 #include "CaptureValidation.h"
+#include "DemoMenu.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
 #include "HistoryMenu.h"
@@ -48,8 +51,11 @@
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
+#include "PickerViewMenu.h"
 #include "PlayMenuBar.h"
+#include "ReadInterrupt.h"
 #include "RetryLock.h"
+#include "SettingsMenu.h"
 #include "TestScratch.h"
 #include "UsbBus.h"
 #include "ValueFormat.h"
@@ -256,6 +262,50 @@ protected:
         EXPECT_TRUE(state->liveHistory->exportRange(folder + name, -1, -1));
         return folder + name;
     }
+    // Opens of `held` wait until they are stopped (10 s at most: then they
+    // open the file); other files open at once. `heldStopped` tells
+    // whether the held open was stopped.
+    void holdOpenOf(const std::string& held)
+    {
+        heldStopped = false;
+        CaptureOpener::getInstance()->setPass([this, held](const std::string& path, ReadInterrupt& interrupt,
+                                                           HistoryRecorder::OpenRefusal& refusal) {
+            if (path == folder + held) {
+                const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+                while (!interrupt.raised() && std::chrono::steady_clock::now() < until)
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                heldStopped = interrupt.raised();
+            }
+            auto recorder = std::make_unique<HistoryRecorder>();
+            return recorder->open(path, &interrupt, &refusal) ? std::move(recorder) : nullptr;
+        });
+    }
+    // Picks `name` in the file picker on top and lets the picker's frames
+    // run without waiting for the file: the seconds the main thread took.
+    double pickWithoutWaiting(const std::string& name)
+    {
+        auto* picker = dynamic_cast<FilePickerViewMenu*>(controller->topMenu());
+        EXPECT_NE(picker, nullptr) << "no file picker on top";
+        if (!picker)
+            return 0;
+        const auto& files = picker->files();
+        const auto it = std::find(files.begin(), files.end(), name);
+        EXPECT_NE(it, files.end()) << name << " is not listed";
+        picker->selectRows({static_cast<unsigned>(it - files.begin())});
+        const auto start = std::chrono::steady_clock::now();
+        tap(picker->selectButton());
+        BarFixture::run(0.6f);
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+    // Closes the menus with a click beside them and slides the replay bar
+    // away, as a user does before using the bar's other buttons.
+    void closeMenusAndReplayBar()
+    {
+        menutest::clickAt(Vec2(480, 400));
+        BarFixture::run(0.6f);
+        bar()->hideReplayBar(false);
+        BarFixture::run(0.6f);
+    }
     int storedSweeps(int band = 1)
     {
         RetryLock lock(state->sweepMutex);
@@ -271,6 +321,7 @@ protected:
     NoDevices bus;
     std::unique_ptr<AccessoryCommunication> link;
     std::string lastAlertMessage;
+    std::atomic<bool> heldStopped{false};
 };
 
 bool selected(ui::Button* button)
@@ -459,7 +510,8 @@ TEST_F(HistoryMenuTest, AFileIsReadBesideTheFramesWithTheWheelsTurning)
     saveLiveCapture("second.db");
     std::promise<void> release;
     std::shared_future<void> released = release.get_future().share();
-    CaptureOpener::getInstance()->setPass([released](const std::string& path) {
+    CaptureOpener::getInstance()->setPass([released](const std::string& path, ReadInterrupt&,
+                                                     HistoryRecorder::OpenRefusal&) {
         released.wait();
         auto recorder = std::make_unique<HistoryRecorder>();
         return recorder->open(path) ? std::move(recorder) : nullptr;
@@ -490,6 +542,117 @@ TEST_F(HistoryMenuTest, AFileIsReadBesideTheFramesWithTheWheelsTurning)
     EXPECT_TRUE(state->replayMode.load());
     EXPECT_EQ(state->recordedStart.load(), firstEvent);
     EXPECT_TRUE(link->isSuspended());
+}
+
+// A file picked while another is still being read replaces it at once:
+// the main thread never waits for the first read, which is stopped; the
+// same after Live. The second file replays.
+TEST_F(HistoryMenuTest, APickWhileAnotherFileIsReadReplacesItAtOnce)
+{
+    saveLiveCapture("first.db");
+    saveLiveCapture("second.db");
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (bool liveBetween : {false, true}) {
+        SCOPED_TRACE(liveBetween ? "Live, then a pick" : "a second pick");
+        holdOpenOf("first.db");
+        tap(menu->openButton());
+        BarFixture::run(0.6f);
+        pickWithoutWaiting("first.db");
+        ASSERT_TRUE(CaptureOpener::getInstance()->busy());
+        if (liveBetween) {
+            tap(menu->liveButton());
+            BarFixture::run(0.6f);
+        }
+        tap(menu->openButton());
+        BarFixture::run(0.6f);
+        EXPECT_LT(pickWithoutWaiting("second.db"), 5.0) << "the main thread waited for the first file";
+        run(0.2f);
+        EXPECT_TRUE(heldStopped.load()) << "the first file was read on";
+        EXPECT_FALSE(wheelsTurning());
+        EXPECT_TRUE(alerts().empty());
+        EXPECT_TRUE(state->replayMode.load());
+        EXPECT_EQ(state->recordedStart.load(), firstEvent);
+        EXPECT_TRUE(link->isSuspended());
+        press(menu->liveButton());
+    }
+}
+
+// While a file is read, the user's next action wins over it: Switch to the
+// power view, loading a configuration, or another demo model stops the
+// open, and what the action did stays (no replay takes the view back).
+TEST_F(HistoryMenuTest, SwitchALoadedConfigurationOrADemoModelStopsAnOpen)
+{
+    saveLiveCapture("site.db");
+    // Configuration 1: a band of its own.
+    const uint8_t band = atomicLoad(state->spectrum_settings.band);
+    const uint8_t otherBand = band == 0 ? 1 : 0;
+    state->spectrum_settings.band = otherBand;
+    ASSERT_TRUE(state->saveConfiguration(1));
+    state->spectrum_settings.band = band;
+    const uint8_t model = atomicLoad(state->demo.demoModel);
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+        std::function<void()> check;
+    };
+    const Case cases[] = {
+        {"Switch",
+         [&] { tap(bar()->switchButton()); },
+         [&] { EXPECT_EQ(atomicLoad(state->common_settings.display_mode), 0) << "the power view"; }},
+        {"a configuration loaded",
+         [&] {
+             state->accessoryConnected = true;
+             tap(bar()->settingsButton());
+             BarFixture::run(0.6f);
+             auto* settings = dynamic_cast<SettingsMenu*>(controller->topMenu());
+             ASSERT_NE(settings, nullptr);
+             tap(settings->widgets().configurations[0].loadButton);
+             state->accessoryConnected = false;
+         },
+         [&] { EXPECT_EQ(atomicLoad(state->spectrum_settings.band), otherBand); }},
+        {"a demo model",
+         [&] {
+             tap(bar()->demoButton());
+             BarFixture::run(0.6f);
+             auto* demo = dynamic_cast<DemoMenu*>(controller->topMenu());
+             ASSERT_NE(demo, nullptr);
+             tap(demo->widgets().hardwareButton);
+             BarFixture::run(0.6f);
+             auto* picker = dynamic_cast<PickerViewMenu*>(controller->topMenu());
+             ASSERT_NE(picker, nullptr);
+             picker->selectRows({DemoMenu::modelToRow(model == 6 ? 2 : 6)});
+             BarFixture::run(0.6f);
+             controller->popMenu(false);
+         },
+         [&] { EXPECT_NE(atomicLoad(state->demo.demoModel), model); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        atomicStore(state->common_settings.display_mode, uint8_t(1));
+        holdOpenOf("site.db");
+        HistoryMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        tap(menu->openButton());
+        BarFixture::run(0.6f);
+        pickWithoutWaiting("site.db");
+        closeMenusAndReplayBar();
+        ASSERT_TRUE(CaptureOpener::getInstance()->busy());
+
+        c.act();
+        BarFixture::run(0.6f);
+        CaptureOpener::getInstance()->wait();
+        run(0.6f);
+        EXPECT_TRUE(heldStopped.load()) << "the file was read on";
+        EXPECT_FALSE(CaptureOpener::getInstance()->busy());
+        EXPECT_FALSE(wheelsTurning());
+        EXPECT_FALSE(state->replayMode.load());
+        EXPECT_FALSE(state->replayHistory->isOpen());
+        EXPECT_FALSE(link->isSuspended());
+        c.check();
+        controller->closeAllMenus();
+        run(0.6f);
+    }
 }
 
 TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)

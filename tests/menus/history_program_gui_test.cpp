@@ -1,7 +1,8 @@
 // End to end: the real program in demo mode, driven by a mouse and a
 // keyboard through the X test extension, saves its recorded history from
 // the history menu, and the saved file is a capture holding the demo's
-// events as the live database recorded them.
+// events as the live database recorded them; and a SIGTERM while a large
+// capture is being opened ends it without waiting for the file's read.
 //
 // Where to click is measured first on the same main scene laid out in this
 // process on a headless 960 x 640 view: the program's window is 960 x 640
@@ -11,13 +12,20 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iostream>
 #include <limits>
 #include <string>
 #include <thread>
 
+#include <signal.h>
+#include <sqlite3.h>
+
 #include "BarFixture.h"
 #include "EventRecord.h"
+#include "FilePickerViewMenu.h"
 #include "HistoryMenu.h"
+#include "HistoryRecorder.h"
 #include "HistoryStore.h"
 #include "LabelInputMenu.h"
 #include "MenuBar.h"
@@ -71,6 +79,14 @@ protected:
         auto* menu = dynamic_cast<HistoryMenu*>(controller->topMenu());
         ASSERT_NE(menu, nullptr);
         save = pixel(centreOf(menu->saveButton()));
+        open = pixel(centreOf(menu->openButton()));
+        menutest::clickAt(centreOf(menu->openButton()));
+        run(0.6f);
+        auto* picker = dynamic_cast<FilePickerViewMenu*>(controller->topMenu());
+        ASSERT_NE(picker, nullptr);
+        select = pixel(centreOf(picker->selectButton()));
+        controller->popMenu(false);
+        run(0.6f);
         menutest::clickAt(centreOf(menu->saveButton()));
         run(0.6f);
         auto* entry = dynamic_cast<LabelInputMenu*>(controller->topMenu());
@@ -80,14 +96,67 @@ protected:
         controller->closeAllMenus();
     }
 
+    // Starts the program on the data folder under `writable` and waits for
+    // its window: 0 when none appeared.
+    Window startOn(Display* display, const std::string& writable)
+    {
+        child = programtest::startProgram(TREVALO_BINARY, writable);
+        return child > 0 ? programtest::waitForWindow(display, child, kStartBudget) : 0;
+    }
+    // A slow drag of the handle to the left brings the replay bar out; its
+    // capture button opens the history menu.
+    void openHistoryMenu(Display* display, Window window) const
+    {
+        programtest::drag(display, window, handle.x, handle.y, handle.x - 500, handle.y, 8,
+                          std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(kSettle);
+        programtest::click(display, window, capture.x, capture.y);
+        std::this_thread::sleep_for(kSettle);
+    }
+
     pid_t child = -1;
     Point handle{};
     Point capture{};
     Point save{};
+    Point open{};
+    Point select{};
     Point nameBox{};
     // A point of the backdrop below the entry, away from every menu.
     Point outside{480, 440};
 };
+
+// A saved capture of `events` events of one byte each, a millisecond apart:
+// a large file that opens slowly for its size.
+void writeTinyEventCapture(const std::string& path, int64_t events)
+{
+    constexpr int64_t kStart = 1'700'000'000'000;
+    HistoryStore store;
+    store.setClock([] { return kStart; });
+    ASSERT_TRUE(store.create(path));
+    store.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql = "PRAGMA journal_mode=DELETE; DROP INDEX IF EXISTS EVENTS_timestamp;"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                            std::to_string(events) +
+                            ") INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT " +
+                            std::to_string(kStart) + " + i, 3, 1, x'00' FROM n;";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// A thread of process `pid` has the name `name`.
+bool hasThreadNamed(pid_t pid, const std::string& name)
+{
+    std::error_code error;
+    for (const auto& task : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error)) {
+        std::ifstream comm(task.path() / "comm");
+        std::string line;
+        if (std::getline(comm, line) && line == name)
+            return true;
+    }
+    return false;
+}
 
 int64_t eventCount(HistoryStore& store, int64_t from, int64_t to)
 {
@@ -108,22 +177,15 @@ TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
     const std::string live = writable + "Trevalo/TEMP/history.db";
     const std::string saved = writable + "Trevalo/demo run.db";
 
-    child = programtest::startProgram(TREVALO_BINARY, writable);
-    ASSERT_GT(child, 0);
-    const Window window = programtest::waitForWindow(display, child, kStartBudget);
+    const Window window = startOn(display, writable);
     ASSERT_NE(window, 0u) << "the program's window did not appear";
     ASSERT_GT(programtest::waitForRows(live, "SELECT count(*) FROM EVENTS WHERE event_type = 2;", kDataBudget), 0)
         << "the demo recorded no sweeps";
     std::this_thread::sleep_for(kSettle);
 
-    // A slow drag of the handle to the left brings the replay bar out; its
-    // capture button opens the history menu; Save asks for the name, which
-    // is typed into the box; a touch beside the entry closes it and saves.
-    programtest::drag(display, window, handle.x, handle.y, handle.x - 500, handle.y, 8,
-                      std::chrono::milliseconds(500));
-    std::this_thread::sleep_for(kSettle);
-    programtest::click(display, window, capture.x, capture.y);
-    std::this_thread::sleep_for(kSettle);
+    // The history menu; Save asks for the name, which is typed into the
+    // box; a touch beside the entry closes it and saves.
+    openHistoryMenu(display, window);
     programtest::click(display, window, save.x, save.y);
     std::this_thread::sleep_for(kSettle);
     programtest::click(display, window, nameBox.x, nameBox.y);
@@ -156,6 +218,54 @@ TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
     HistoryStore recorded;
     ASSERT_TRUE(recorded.open(live));
     EXPECT_EQ(eventCount(capture, first, last), eventCount(recorded, first, last));
+}
+
+// A large capture picked from the history menu, and SIGTERM as soon as its
+// read has begun: the program ends cleanly without reading the file to its
+// end, in less than half the time the whole read takes here (itself
+// measured first: a loaded machine slows both alike).
+TEST_F(HistoryProgramTest, ASigtermWhileACaptureOpensEndsTheProgramWithoutReadingItThrough)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-open/";
+    std::filesystem::create_directories(writable + "Trevalo");
+    const std::string big = writable + "Trevalo/big.db";
+    writeTinyEventCapture(big, 6'000'000);
+    if (HasFatalFailure())
+        return;
+    const auto reading = programtest::Clock::now();
+    ASSERT_TRUE(HistoryRecorder().open(big));
+    const double readSeconds = std::chrono::duration<double>(programtest::Clock::now() - reading).count();
+
+    programtest::XConnection x;
+    Display* display = x.display;
+    ASSERT_NE(display, nullptr) << "no X display";
+    const Window window = startOn(display, writable);
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    std::this_thread::sleep_for(kSettle);
+
+    // The history menu, Open, and Select on the only capture of the data
+    // folder.
+    openHistoryMenu(display, window);
+    programtest::click(display, window, open.x, open.y);
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, select.x, select.y);
+    const auto until = programtest::Clock::now() + std::chrono::seconds(10);
+    while (!hasThreadNamed(child, "capture-open") && programtest::Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    ASSERT_TRUE(hasThreadNamed(child, "capture-open")) << "the capture's read did not begin";
+
+    const auto signalled = programtest::Clock::now();
+    ASSERT_EQ(kill(child, SIGTERM), 0);
+    const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
+    const double closeSeconds = std::chrono::duration<double>(programtest::Clock::now() - signalled).count();
+    if (exitCode != -1)
+        child = -1;
+    EXPECT_EQ(exitCode, 0);
+    std::cout << "the whole read: " << readSeconds << " s; SIGTERM to exit: " << closeSeconds << " s\n";
+    EXPECT_LT(closeSeconds, readSeconds / 2) << "closing waited for the capture's read";
 }
 
 } // namespace

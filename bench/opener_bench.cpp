@@ -1,0 +1,110 @@
+// Opening a capture file for replay beside the frames: what the main thread
+// waits for when a second file is picked while the first is still being
+// read, and how long the program's closing waits for an open under way.
+//
+// The captures are made of tiny events (a few bytes of data each), so
+// that millions of them fit a few hundred megabytes and the open is as
+// long as a capture of that many events can make it.
+#include "AppState.h"
+#include "BenchReference.h"
+#include "BenchScratch.h"
+#include "CaptureOpener.h"
+#include "HistoryRecorder.h"
+#include "HistoryStore.h"
+
+#include <benchmark/benchmark.h>
+#include <sqlite3.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <thread>
+
+namespace {
+
+constexpr int64_t kStart = 1'700'000'000'000;
+
+const std::string& scratch()
+{
+    static const BenchScratch folder("opener-bench");
+    return folder.path();
+}
+
+// A saved capture of `events` tiny events, one a millisecond, made once.
+const std::string& capture(int64_t events)
+{
+    static std::map<int64_t, std::string> made;
+    std::string& path = made[events];
+    if (!path.empty())
+        return path;
+    path = scratch() + "/tiny-" + std::to_string(events) + ".db";
+    HistoryStore store;
+    store.setClock([] { return kStart; });
+    if (!store.create(path))
+        std::abort();
+    store.close();
+    sqlite3* db = nullptr;
+    sqlite3_open(path.c_str(), &db);
+    const std::string sql = "PRAGMA journal_mode=DELETE; DROP INDEX IF EXISTS EVENTS_timestamp;"
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+                            std::to_string(events) +
+                            ") INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT " +
+                            std::to_string(kStart) + " + i, 3, 1, x'00' FROM n;";
+    if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+        std::abort();
+    sqlite3_close(db);
+    return path;
+}
+
+// Starts opening the capture of the benchmark's size and lets `ms` pass,
+// untimed.
+void startOpening(benchmark::State& state, int ms)
+{
+    state.PauseTiming();
+    CaptureOpener::getInstance()->open(capture(state.range(0)), nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+    state.ResumeTiming();
+}
+
+// The whole open of the capture, for scale.
+void BM_OpenWhole(benchmark::State& state)
+{
+    const std::string& path = capture(state.range(0));
+    for (auto _ : state) {
+        HistoryRecorder recorder;
+        if (!recorder.open(path))
+            state.SkipWithError("the capture did not open");
+    }
+}
+BENCHMARK(BM_OpenWhole)->Arg(5'000'000)->Arg(8'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A file picked, and 100 ms later another: the time the main thread spends
+// in the second pick (the goal: well under a frame).
+void BM_SecondPickStall(benchmark::State& state)
+{
+    CaptureOpener* opener = CaptureOpener::getInstance();
+    for (auto _ : state) {
+        startOpening(state, 100);
+        opener->open(capture(state.range(0)), nullptr);
+        state.PauseTiming();
+        opener->stop();
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SecondPickStall)->Arg(5'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Closing 300 ms into an open: the time the program's closing waits for it
+// (the goal: a small part of the half second closing may take).
+void BM_CloseDuringOpen(benchmark::State& state)
+{
+    for (auto _ : state) {
+        startOpening(state, 300);
+        CaptureOpener::getInstance()->stop();
+    }
+}
+BENCHMARK(BM_CloseDuringOpen)->Arg(8'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();
