@@ -1,7 +1,9 @@
 #include "EventTimeIndex.h"
 
 #include <algorithm>
+#include <atomic>
 #include <limits>
+#include <new>
 #include <string>
 
 #include "ReadInterrupt.h"
@@ -21,6 +23,8 @@ constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
 
 // Ranges this short are sorted whole, in a few milliseconds.
 constexpr size_t kSortedWhole = size_t(1) << 16;
+
+std::atomic<uint64_t> maximumEventsNow{EventTimeIndex::kMaximumEvents};
 
 bool raised(const ReadInterrupt* interrupt)
 {
@@ -55,6 +59,16 @@ bool sortUnlessStopped(std::vector<Entry>& entries, const ReadInterrupt* interru
 
 } // namespace
 
+uint64_t EventTimeIndex::maximumEvents()
+{
+    return maximumEventsNow.load();
+}
+
+void EventTimeIndex::setMaximumEvents(uint64_t events)
+{
+    maximumEventsNow.store(events > 0 ? events : kMaximumEvents);
+}
+
 bool EventTimeIndex::servesTable(sqlite3* connection)
 {
     SqlStatement plan(connection, "EXPLAIN QUERY PLAN SELECT id FROM main.EVENTS WHERE id = ?;");
@@ -70,19 +84,44 @@ bool EventTimeIndex::servesTable(sqlite3* connection)
 EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInterrupt* interrupt)
 {
     entries_.clear();
+    entries_.shrink_to_fit();
+    rowCount_ = 0;
+    auto failed = [interrupt] { return raised(interrupt) ? Build::Stopped : Build::Failed; };
+
+    // Every row, whatever it holds: at least as many as the pass below
+    // takes. A count walks the table's pages without decoding the rows.
+    SqlStatement count(connection, "SELECT count(*) FROM main.EVENTS;");
+    int64_t rows = -1;
+    if (!count.forEachRow([&] { rows = count.int64(0); }) || rows < 0)
+        return failed();
+    rowCount_ = static_cast<uint64_t>(rows);
+    if (rowCount_ > maximumEvents())
+        return Build::TooManyEvents;
+    std::vector<Entry> entries;
+    try {
+        entries.reserve(static_cast<size_t>(rowCount_));
+    } catch (const std::bad_alloc&) {
+        return Build::TooManyEvents;
+    }
+
     // Times stored as anything but a number (crafted files) match no time
     // range, as in a query; negative ids are never returned.
     SqlStatement scan(connection,
                       "SELECT timestamp, id FROM main.EVENTS WHERE typeof(timestamp) IN ('integer', 'real') AND id >= 0;");
-    std::vector<Entry> entries;
-    const bool complete = scan.forEachRow([&] { entries.push_back({scan.int64(0), scan.int64(1)}); });
-    if (!complete)
-        return raised(interrupt) ? Build::Stopped : Build::Failed;
+    bool overflowed = false;
+    const bool complete = scan.forEachRow([&] {
+        // More rows than counted: the file changed under the pass.
+        if (entries.size() == static_cast<size_t>(rowCount_))
+            overflowed = true;
+        else
+            entries.push_back({scan.int64(0), scan.int64(1)});
+    });
+    if (!complete || overflowed)
+        return failed();
     // Rows are read in id order; recorded with a steady clock they are in
     // time order already.
     if (!std::is_sorted(entries.begin(), entries.end(), earlier) && !sortUnlessStopped(entries, interrupt))
         return Build::Stopped;
-    entries.shrink_to_fit();
     entries_ = std::move(entries);
     return Build::Built;
 }

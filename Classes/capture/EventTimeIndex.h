@@ -14,6 +14,10 @@ class ReadInterrupt;
 // is only read, never changed, so without this every range read would walk
 // the whole table. 16 bytes an event: 16 MB for a day of sweeps.
 //
+// The rows are counted first and the index takes its memory once: a file
+// whose index would hold more than maximumEvents() entries is refused
+// before any of it is taken, rather than left to exhaust the memory.
+//
 // Reads through the index fetch each event by its id, so the index serves
 // only a table whose id is its rowid (servesTable), as the recorders of
 // this format make it.
@@ -29,18 +33,29 @@ public:
         Built,
         // The pass failed: a damaged file.
         Failed,
+        // More events than the index may hold (rowCount() says how many).
+        TooManyEvents,
         // The interrupt was raised.
         Stopped,
     };
+
+    // The most events an index holds: 33,554,432, a month of sweeps at the
+    // fastest rate, whose index takes 512 MB.
+    static constexpr uint64_t kMaximumEvents = uint64_t(1) << 25;
+    static uint64_t maximumEvents();
+    // Lowers (or, with 0, restores) the bound (tests).
+    static void setMaximumEvents(uint64_t events);
 
     // A lookup by id in the EVENTS table of the connection's main database
     // is a seek on the table's own key. On any other table each lookup
     // would walk the table.
     static bool servesTable(sqlite3* connection);
-    // One pass over that EVENTS table. Anything but Built leaves the index
-    // empty. The interrupt, when given, is attached to the connection by
-    // the caller; the sort asks it too.
+    // One pass over that EVENTS table, after counting its rows. Anything
+    // but Built leaves the index empty. The interrupt, when given, is
+    // attached to the connection by the caller; the sort asks it too.
     Build build(sqlite3* connection, const ReadInterrupt* interrupt = nullptr);
+    // The EVENTS rows counted by the last build (0 before one).
+    uint64_t rowCount() const { return rowCount_; }
 
     bool empty() const { return entries_.empty(); }
     size_t size() const { return entries_.size(); }
@@ -56,4 +71,5 @@ public:
 
 private:
     std::vector<Entry> entries_;
+    uint64_t rowCount_ = 0;
 };

@@ -219,6 +219,9 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
         switch (index->build(connection, interrupt)) {
         case EventTimeIndex::Build::Built:
             break;
+        case EventTimeIndex::Build::TooManyEvents:
+            why.events = index->rowCount();
+            return refuse(OpenRefusal::TooManyEvents);
         case EventTimeIndex::Build::Failed:
         case EventTimeIndex::Build::Stopped:
             return refuse(OpenRefusal::NotCapture);

@@ -46,22 +46,27 @@ public:
         enum Kind {
             // Not a capture, or a damaged one.
             NotCapture,
+            // More events than a replay can index
+            // (EventTimeIndex::maximumEvents()); `events` says how many.
+            TooManyEvents,
             // The interrupt was raised.
             Stopped,
         };
         Kind kind = NotCapture;
+        uint64_t events = 0;
     };
 
     // Opens an existing capture file read-only and indexes its event times
-    // (one pass over EVENTS). False when a connection is already open (that
-    // one stays), the file cannot be opened, or it is not a capture: SQLite
-    // refuses it, its four tables are not plain tables with every column
-    // the readers use, the pass over its events fails, or an event is
-    // stamped later than CaptureValidation::kLatestEventTime; also when
-    // `interrupt` (any thread may raise it) stops the open, which it does
-    // within a few milliseconds. `refusal` (when given) says why. A file
-    // that passes is still read with checks: damage further in gives empty
-    // or partial reads.
+    // (the rows counted, then one pass over EVENTS). False when a
+    // connection is already open (that one stays), the file cannot be
+    // opened, or it is not a capture: SQLite refuses it, its four tables
+    // are not plain tables with every column the readers use, the pass
+    // over its events fails, or an event is stamped later than
+    // CaptureValidation::kLatestEventTime; also when it holds more events
+    // than the index may hold, and when `interrupt` (any thread may raise
+    // it) stops the open, which it does within a few milliseconds.
+    // `refusal` (when given) says why. A file that passes is still read
+    // with checks: damage further in gives empty or partial reads.
     bool open(const std::string& path, ReadInterrupt* interrupt = nullptr, OpenRefusal* refusal = nullptr);
     void close();
     bool isOpen() const;

@@ -7,6 +7,7 @@
 #include "DataFileNames.h"
 #include "DataFolders.h"
 #include "DirectoryListing.h"
+#include "EventTimeIndex.h"
 #include "FilePickerViewMenu.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
@@ -35,6 +36,15 @@ void pointSceneAtHistory(bool replaying)
     scene->setNeedsDataReload();
     if (AccessoryCommunication* link = scene->accessoryLink())
         link->setSuspended(replaying);
+}
+
+// "33,554,432": a count of events, its digits in groups of three.
+std::string groupedDigits(uint64_t count)
+{
+    std::string digits = std::to_string(count);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return digits;
 }
 
 } // namespace
@@ -191,7 +201,7 @@ void HistoryMenu::replayOpened(const std::string& path, CaptureOpener::Result re
     };
     HistoryStore* store = state->replayHistory;
     if (!store || !store->adopt(std::move(result.recorder), path)) {
-        alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG"));
+        openFailed(result.refusal);
         // From a replay, live starts afresh as with the live button. From
         // live, the timeline stays as it is: starting it anew would leave
         // what was recorded so far outside every save and let the live
@@ -223,6 +233,18 @@ void HistoryMenu::replayOpened(const std::string& path, CaptureOpener::Result re
     state->atAtEnd = false;
     pointSceneAtHistory(true);
     refreshMenus();
+}
+
+void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
+{
+    if (refusal.kind == HistoryRecorder::OpenRefusal::TooManyEvents) {
+        alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE",
+              formatString(localizedString("CAPTURE_MENU_OPEN_TOO_LARGE_ALERT_MSG").c_str(),
+                           groupedDigits(refusal.events).c_str(),
+                           groupedDigits(EventTimeIndex::maximumEvents()).c_str()));
+        return;
+    }
+    alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG"));
 }
 
 // --- saving -----------------------------------------------------------------------------

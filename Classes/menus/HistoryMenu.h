@@ -6,6 +6,7 @@
 
 #include "CaptureExport.h"
 #include "CaptureOpener.h"
+#include "HistoryRecorder.h"
 #include "LabelInputMenuDelegate.h"
 #include "MenuLayer.h"
 #include "PickerViewDelegate.h"
@@ -83,6 +84,9 @@ private:
     // The capture opener's result for `path`: the replay starts, or the
     // open-failed alert. The menu may be gone by then.
     static void replayOpened(const std::string& path, CaptureOpener::Result result);
+    // The open-failed alert, saying why when the file holds more events
+    // than a replay can index.
+    static void openFailed(const HistoryRecorder::OpenRefusal& refusal);
     // The timeline at `now` and every marker pinned: what both the live
     // button and a failed open leave.
     static void showLive();

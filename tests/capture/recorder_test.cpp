@@ -5,6 +5,7 @@
 #include "BigEndian.h"
 #include "CaptureExport.h"
 #include "EventEncoding.h"
+#include "EventTimeIndex.h"
 #include "HistoryRecorder.h"
 #include "ReadInterrupt.h"
 
@@ -528,6 +529,34 @@ TEST_F(RecorderTest, AnOpenIndexesManyEventsOutOfOrderOrStopsWhenInterrupted)
         EXPECT_EQ(refusal.kind, HistoryRecorder::OpenRefusal::Stopped);
         EXPECT_LT(std::chrono::duration<double>(returned - raisedAt).count(), 1.0);
     }
+}
+
+// A capture with more events than the index may hold is refused with their
+// number, before the index takes any memory; at the bound it opens.
+TEST_F(RecorderTest, AFileWithMoreEventsThanTheIndexMayHoldIsRefusedWithTheirNumber)
+{
+    const float levels[] = {-100.0f};
+    for (int i = 0; i < 5; ++i)
+        recorder.recordSpectrum(levels, 1, BandCode::k2_4GHz);
+    const std::string saved = capture_test::scratchFolder() + "/six.db";
+    ASSERT_TRUE(CaptureExport::exportRange(path, saved, -1, -1));
+    // A row no time range holds still counts.
+    Probe(saved).exec("INSERT INTO EVENTS(timestamp, event_type, appstate_index) VALUES ('never', 1, 1);");
+
+    EventTimeIndex::setMaximumEvents(6);
+    HistoryRecorder refused;
+    HistoryRecorder::OpenRefusal refusal;
+    EXPECT_FALSE(refused.open(saved, nullptr, &refusal));
+    EXPECT_FALSE(refused.isOpen());
+    EXPECT_EQ(refusal.kind, HistoryRecorder::OpenRefusal::TooManyEvents);
+    EXPECT_EQ(refusal.events, 7u);
+
+    EventTimeIndex::setMaximumEvents(7);
+    HistoryRecorder opened;
+    EXPECT_TRUE(opened.open(saved, nullptr, &refusal));
+    EventTimeIndex::setMaximumEvents(0);
+    EXPECT_EQ(EventTimeIndex::maximumEvents(), EventTimeIndex::kMaximumEvents);
+    EXPECT_EQ(opened.readEvents(0, std::numeric_limits<int64_t>::max(), false).size(), 6u);
 }
 
 TEST_F(RecorderTest, SweepsAndPowerAreEncodedWithTheirCalibration)

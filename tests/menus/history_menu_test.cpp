@@ -40,6 +40,7 @@
 #include "CaptureTestSupport.h"
 #include "CaptureValidation.h"
 #include "DemoMenu.h"
+#include "EventTimeIndex.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
 #include "HistoryMenu.h"
@@ -653,6 +654,34 @@ TEST_F(HistoryMenuTest, SwitchALoadedConfigurationOrADemoModelStopsAnOpen)
         controller->closeAllMenus();
         run(0.6f);
     }
+}
+
+// A file with more events than a replay can index is refused before its
+// index takes any memory, with the open-failed alert saying how many it
+// holds and how many can be replayed (the bound lowered for the test).
+TEST_F(HistoryMenuTest, AFileWithMoreEventsThanAReplayCanIndexIsRefusedSayingSo)
+{
+    saveLiveCapture("site.db");
+    // The fresh history's first event and the ten sweeps.
+    const uint64_t events = kLiveSweeps + 1;
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EventTimeIndex::setMaximumEvents(events - 1);
+    press(menu->openButton());
+    choose("site.db");
+    EventTimeIndex::setMaximumEvents(0);
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+    EXPECT_EQ(lastAlertMessage, formatString(title("CAPTURE_MENU_OPEN_TOO_LARGE_ALERT_MSG").c_str(), "11", "10"));
+    EXPECT_FALSE(state->replayMode.load());
+    EXPECT_FALSE(state->replayHistory->isOpen());
+
+    // At the bound, it replays.
+    EventTimeIndex::setMaximumEvents(events);
+    press(menu->openButton());
+    choose("site.db");
+    EventTimeIndex::setMaximumEvents(0);
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_TRUE(state->replayMode.load());
 }
 
 TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
