@@ -65,6 +65,11 @@ std::string CaptureFile::uri(const std::string& path, bool readOnly)
     return text;
 }
 
+std::string CaptureFile::immutableUri(const std::string& path)
+{
+    return uri(path, true) + "&immutable=1";
+}
+
 bool CaptureFile::exists(const std::string& path)
 {
     std::error_code error;

@@ -9,6 +9,13 @@ public:
     // A "file:" URI naming `path` exactly, whatever characters it holds,
     // read-only when asked.
     static std::string uri(const std::string& path, bool readOnly);
+    // The same, read-only, for a file read as if nothing changed it while
+    // it is open: SQLite takes no lock on it and creates nothing beside it
+    // (a database in WAL mode would otherwise get its "-wal" and "-shm"
+    // files, which stay), and reads only the file itself, not a log left
+    // beside it. Renaming another file to its name changes nothing read:
+    // the file that was opened stays open.
+    static std::string immutableUri(const std::string& path);
 
     // Anything is at the path (a dangling link counts).
     static bool exists(const std::string& path);

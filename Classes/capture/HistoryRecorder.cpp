@@ -186,7 +186,7 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
     // The file was listed a moment ago and may have been replaced since.
     CaptureFile::refuseFilesThatBlock();
     sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(CaptureFile::uri(path, true).c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+    if (sqlite3_open_v2(CaptureFile::immutableUri(path).c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(connection);
         return false;
@@ -207,10 +207,6 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
     if (!CaptureValidation::configureUntrusted(connection) ||
         !CaptureValidation::holdsCaptureTables(connection, "main"))
         return refuse(OpenRefusal::NotCapture);
-    // The file stays as it was indexed: the shared lock that the first read
-    // takes is held until the file closes, so no writer can change it
-    // meanwhile (and no read pays for taking the lock anew).
-    execute("PRAGMA locking_mode=EXCLUSIVE;");
     // A saved capture has no index on its event times and is never
     // written: one pass now saves every later read a walk through the whole
     // table. A pass that fails finds a damaged file.

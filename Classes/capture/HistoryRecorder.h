@@ -57,7 +57,9 @@ public:
     };
 
     // Opens an existing capture file read-only and indexes its event times
-    // (the rows counted, then one pass over EVENTS). False when a
+    // (the rows counted, then one pass over EVENTS). The file is read as
+    // one that does not change while it is open (CaptureFile::immutableUri):
+    // it is never locked, and nothing is created beside it. False when a
     // connection is already open (that one stays), the file cannot be
     // opened, or it is not a capture: SQLite refuses it, its four tables
     // are not plain tables with every column the readers use, the pass

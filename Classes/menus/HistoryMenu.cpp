@@ -163,13 +163,16 @@ void HistoryMenu::goLive()
 void HistoryMenu::showLive()
 {
     AppState* state = app();
-    // The replayed file stays open: the replay button opens the picker
-    // again, and a save started from it still reads it.
     state->startTimelineAt(MenuController::getInstance()->now());
     state->replayMode = false;
     // A replay left paused would hold the live play position still.
     state->replayPaused = 0;
     pointSceneAtHistory(false);
+    // The replay has ended: its file is let go, with the memory of its
+    // index. (A save is fixed and carried out while its name entry covers
+    // the menu, so none is left to read it.)
+    if (state->replayHistory)
+        state->replayHistory->close();
 }
 
 void HistoryMenu::openCapture(const std::string& path)

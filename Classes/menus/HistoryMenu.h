@@ -87,8 +87,8 @@ private:
     // The open-failed alert, saying why when the file holds more events
     // than a replay can index.
     static void openFailed(const HistoryRecorder::OpenRefusal& refusal);
-    // The timeline at `now` and every marker pinned: what both the live
-    // button and a failed open leave.
+    // The timeline at `now` and every marker pinned, and the replayed file
+    // closed: what both the live button and a failed open leave.
     static void showLive();
     // The end of every button's action.
     void countAction();

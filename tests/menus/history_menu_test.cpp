@@ -429,12 +429,12 @@ TEST_F(HistoryMenuTest, ACaptureReplaysWholeUntilLiveAndTheLinkRestsMeanwhile)
     press(menu->replayButton());
     EXPECT_EQ(controller->menus().size(), 1u);
 
-    // Live: the timeline at now, the link back, the file still open.
+    // Live: the timeline at now, the link back, the file closed.
     now += 30 * kSecond;
     press(menu->liveButton());
     expectLive();
     EXPECT_TRUE(scene->needsDataReload());
-    EXPECT_TRUE(state->replayHistory->isOpen());
+    EXPECT_FALSE(state->replayHistory->isOpen());
     EXPECT_TRUE(selected(menu->liveButton()));
     EXPECT_TRUE(alerts().empty());
     std::vector<std::string> names = menutest::folderNames(folder);
@@ -654,6 +654,52 @@ TEST_F(HistoryMenuTest, SwitchALoadedConfigurationOrADemoModelStopsAnOpen)
         controller->closeAllMenus();
         run(0.6f);
     }
+}
+
+// Live ends a replay and lets its file go: another program can write to it
+// at once.
+TEST_F(HistoryMenuTest, LiveLetsTheReplayedFileGo)
+{
+    ASSERT_NE(replaySavedCapture("site.db"), nullptr);
+    auto* menu = dynamic_cast<HistoryMenu*>(controller->topMenu());
+    ASSERT_NE(menu, nullptr);
+    scene->processData();
+    press(menu->liveButton());
+    EXPECT_FALSE(state->replayHistory->isOpen());
+    Probe outside(folder + "site.db");
+    outside.exec("INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) VALUES (1, 1, 1, NULL);");
+    EXPECT_EQ(outside.integer("SELECT count(*) FROM EVENTS"), kLiveSweeps + 2);
+}
+
+// A capture in WAL mode is replayed without anything appearing beside it
+// in the data folder, and a file renamed over it while it plays changes
+// nothing shown: the replay goes on reading the file that was opened.
+TEST_F(HistoryMenuTest, AReplayedCaptureInWalModeGetsNoFilesBesideItAndIgnoresAFileRenamedOverIt)
+{
+    const std::string path = saveLiveCapture("site.db");
+    Probe(path).exec("PRAGMA journal_mode=WAL;");
+    const std::string other = saveLiveCapture("other.db");
+    Probe(other).exec("DELETE FROM EVENTS WHERE id % 2 = 0;");
+    const std::vector<std::string> before = menutest::folderNames(folder);
+    ASSERT_EQ(before, (std::vector<std::string>{"other.db", "site.db"}));
+
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->openButton());
+    choose("site.db");
+    ASSERT_TRUE(state->replayMode.load());
+    state->replayPosition = firstEvent + 4 * kSecond;
+    scene->processData();
+    EXPECT_EQ(storedSweeps(), 4);
+    EXPECT_EQ(menutest::folderNames(folder), before);
+
+    std::filesystem::rename(other, path);
+    state->replayPosition = lastEvent;
+    scene->setNeedsDataReload();
+    scene->processData();
+    EXPECT_EQ(storedSweeps(), kLiveSweeps) << "the replay read the file renamed over it";
+    press(menu->liveButton());
+    EXPECT_EQ(menutest::folderNames(folder), (std::vector<std::string>{"site.db"}));
 }
 
 // A file with more events than a replay can index is refused before its
