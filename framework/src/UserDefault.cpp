@@ -1,13 +1,16 @@
 #include "cocos2d/UserDefault.h"
 
 #include <sys/stat.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <random>
 
 #include <tinyxml2.h>
 
@@ -25,12 +28,85 @@ const char* kKeyAttribute = "key";
 // carriage returns) are stored as base64 with this attribute set.
 const char* kEncodedAttribute = "base64";
 
+// The temporary a write goes through: the file's name, this, and six
+// random letters or digits. An older program wrote through the bare name.
+const char* kTemporaryInfix = ".tmp";
+const std::size_t kTemporaryRandomLength = 6;
+
 // Never destroyed: exit-time destructors of other objects still use the
 // store after static objects of this file would have been torn down.
 std::mutex& storeMutex()
 {
     static std::mutex* mutex = new std::mutex();
     return *mutex;
+}
+
+// Serialises the writes of the file, taken before the store's lock: a
+// write in progress never holds up a reader of the store, and a later
+// write always carries the later values.
+std::mutex& fileMutex()
+{
+    static std::mutex* mutex = new std::mutex();
+    return *mutex;
+}
+
+std::string fileName()
+{
+    return "UserDefault.xml";
+}
+
+std::string folderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
+}
+
+// Creates a new file of a random name from `prefix` that no link is
+// followed for and that cannot be an existing FIFO or device: its
+// descriptor, -1 with errno set when none could be made.
+int createTemporary(const std::string& prefix, std::string* name)
+{
+    static const char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    std::random_device device;
+    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kCharacters)) - 2);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        *name = prefix;
+        for (std::size_t i = 0; i < kTemporaryRandomLength; ++i)
+            *name += kCharacters[pick(device)];
+        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    return -1;
+}
+
+// Forces a rename in `folder` to the disk.
+bool syncFolder(const std::string& folder)
+{
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool ok = ::fsync(fd) == 0;
+    ::close(fd);
+    return ok;
+}
+
+// Removes the regular files under the store's temporary names that a
+// program ended midway left beside the file. Links, FIFOs and folders are
+// left alone: the store never makes them.
+void removeStaleTemporaries(const std::string& folder)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    const int fd = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        struct stat info {};
+        if (UserDefault::isTemporaryName(entry->d_name) &&
+            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(fd, entry->d_name, 0);
+    }
+    ::closedir(directory);
 }
 
 UserDefault*& instanceSlot()
@@ -124,33 +200,34 @@ UserDefault::UserDefault() = default;
 
 UserDefault* UserDefault::getInstance()
 {
+    std::lock_guard<std::mutex> fileLock(fileMutex());
     std::lock_guard<std::mutex> lock(storeMutex());
     UserDefault*& instance = instanceSlot();
     if (!instance) {
         instance = new UserDefault();
-        const bool existed = isXMLFileExist();
-        instance->load();
+        removeStaleTemporaries(folderOf(getXMLFilePath()));
         // A missing store is created at once; an unreadable one is left as
         // it is until the first flush replaces it.
-        if (!existed)
-            instance->save(false);
+        if (instance->load() && instance->writeFile(instance->serialize(), false))
+            instance->_dirty = false;
     }
     return instance;
 }
 
 void UserDefault::destroyInstance()
 {
+    std::lock_guard<std::mutex> fileLock(fileMutex());
     std::lock_guard<std::mutex> lock(storeMutex());
     UserDefault*& instance = instanceSlot();
     if (instance && instance->_dirty)
-        instance->save(true);
+        instance->writeFile(instance->serialize(), true);
     delete instance;
     instance = nullptr;
 }
 
 const std::string& UserDefault::getXMLFilePath()
 {
-    static const std::string* path = new std::string(FileUtils::getInstance()->getWritablePath() + "UserDefault.xml");
+    static const std::string* path = new std::string(FileUtils::getInstance()->getWritablePath() + fileName());
     return *path;
 }
 
@@ -160,39 +237,70 @@ bool UserDefault::isXMLFileExist()
     return ::stat(getXMLFilePath().c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
-void UserDefault::load()
+bool UserDefault::isTemporaryName(const std::string& name)
+{
+    const std::string temporary = fileName() + kTemporaryInfix;
+    if (name == temporary)
+        return true;
+    if (name.compare(0, temporary.size() + 1, temporary + "-") != 0 ||
+        name.size() != temporary.size() + 1 + kTemporaryRandomLength)
+        return false;
+    for (std::size_t i = temporary.size() + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
+}
+
+bool UserDefault::load()
 {
     _values.clear();
     // Missing, not a regular file, empty or corrupt: start empty.
+    const std::string& path = getXMLFilePath();
+    struct stat info {};
+    const bool missing = ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode);
     std::string text;
-    if (!FileUtils::readRegularFile(getXMLFilePath(), &text))
-        return;
+    if (!missing && FileUtils::readRegularFile(path, &text))
+        readEntries(text);
+    return missing;
+}
+
+namespace {
+
+// The value of one entry element into `values`; false when it has no key
+// or its value does not decode.
+bool readEntry(const tinyxml2::XMLElement* entry, std::map<std::string, std::string>& values)
+{
+    const char* key = entry->Attribute(kKeyAttribute);
+    if (!key)
+        return false;
+    const char* text = entry->GetText();
+    std::string value = text ? text : "";
+    if (entry->BoolAttribute(kEncodedAttribute, false)) {
+        std::string decoded;
+        if (!UserDefault::decodeBase64(value, &decoded))
+            return false;
+        value = decoded;
+    }
+    values[key] = value;
+    return true;
+}
+
+} // namespace
+
+void UserDefault::readEntries(const std::string& text)
+{
     tinyxml2::XMLDocument document;
     if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
         return;
-    text.clear();
-    text.shrink_to_fit();
     const tinyxml2::XMLElement* root = document.FirstChildElement(kRootName);
     if (!root)
         return;
     for (const tinyxml2::XMLElement* entry = root->FirstChildElement(kEntryName); entry;
-         entry = entry->NextSiblingElement(kEntryName)) {
-        const char* key = entry->Attribute(kKeyAttribute);
-        if (!key)
-            continue;
-        const char* text = entry->GetText();
-        std::string value = text ? text : "";
-        if (entry->BoolAttribute(kEncodedAttribute, false)) {
-            std::string decoded;
-            if (!decodeBase64(value, &decoded))
-                continue;
-            value = decoded;
-        }
-        _values[key] = value;
-    }
+         entry = entry->NextSiblingElement(kEntryName))
+        readEntry(entry, _values);
 }
 
-bool UserDefault::save(bool durable)
+std::string UserDefault::serialize() const
 {
     tinyxml2::XMLDocument document;
     document.InsertEndChild(document.NewDeclaration());
@@ -211,19 +319,39 @@ bool UserDefault::save(bool durable)
     }
     tinyxml2::XMLPrinter printer;
     document.Print(&printer);
-    const std::string text(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+    return std::string(printer.CStr(), static_cast<std::size_t>(printer.CStrSize() > 0 ? printer.CStrSize() - 1 : 0));
+}
 
-    // Write a temporary file and rename it over the old one: a reader (or
-    // a crash) sees either the old file or the new one, never half of one.
-    const std::string& path = getXMLFilePath();
-    const std::string temporary = path + ".tmp";
-    int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        FileUtils::getInstance()->createDirectory(FileUtils::getInstance()->getWritablePath());
-        fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-        if (fd < 0)
-            return false;
+bool UserDefault::writeChanges(bool durable)
+{
+    std::string text;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex());
+        if (!_dirty)
+            return true;
+        text = serialize();
+        _dirty = false;
     }
+    if (writeFile(text, durable))
+        return true;
+    std::lock_guard<std::mutex> lock(storeMutex());
+    _dirty = true;
+    return false;
+}
+
+bool UserDefault::writeFile(const std::string& text, bool durable)
+{
+    // A fresh temporary renamed over the file: a reader (or a crash) sees
+    // either the old file or the new one, never half of one.
+    const std::string& path = getXMLFilePath();
+    std::string temporary;
+    int fd = createTemporary(path + kTemporaryInfix + "-", &temporary);
+    if (fd < 0 && errno == ENOENT) {
+        FileUtils::getInstance()->createDirectory(FileUtils::getInstance()->getWritablePath());
+        fd = createTemporary(path + kTemporaryInfix + "-", &temporary);
+    }
+    if (fd < 0)
+        return false;
     bool ok = writeAll(fd, text);
     if (durable)
         ok = (::fsync(fd) == 0) && ok;
@@ -232,7 +360,8 @@ bool UserDefault::save(bool durable)
         ::unlink(temporary.c_str());
         return false;
     }
-    _dirty = false;
+    if (durable)
+        syncFolder(folderOf(path));
     return true;
 }
 
@@ -400,9 +529,8 @@ void UserDefault::deleteValueForKey(const char* key)
 
 void UserDefault::flush()
 {
-    std::lock_guard<std::mutex> lock(storeMutex());
-    if (_dirty)
-        save(true);
+    std::lock_guard<std::mutex> fileLock(fileMutex());
+    writeChanges(true);
 }
 
 std::string UserDefault::encodeBase64(const unsigned char* data, std::size_t length)

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -11,6 +14,7 @@
 #include <iconv.h>
 #include <sys/stat.h>
 #include <tinyxml2.h>
+#include <unistd.h>
 
 #include "cocos2d.h"
 
@@ -18,14 +22,22 @@ using namespace cocos2d;
 
 namespace {
 
+namespace fs = std::filesystem;
+
 class UserDefaultTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         UserDefault::destroyInstance();
-        std::remove(UserDefault::getXMLFilePath().c_str());
+        std::error_code error;
+        fs::remove_all(UserDefault::getXMLFilePath(), error);
     }
-    void TearDown() override { UserDefault::destroyInstance(); }
+    void TearDown() override
+    {
+        UserDefault::destroyInstance();
+        std::error_code error;
+        fs::remove_all(UserDefault::getXMLFilePath(), error);
+    }
 
     // Drops the instance so the next read comes from the file.
     UserDefault* reopen()
@@ -37,6 +49,18 @@ protected:
     void writeFile(const std::string& text)
     {
         std::ofstream(UserDefault::getXMLFilePath(), std::ios::binary) << text;
+    }
+
+    // The files beside the store's whose names begin as its name does, but
+    // for the store itself.
+    static std::vector<std::string> besideTheFile()
+    {
+        const fs::path file = UserDefault::getXMLFilePath();
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(file.parent_path()))
+            if (entry.path() != file && entry.path().filename().string().rfind(file.filename().string(), 0) == 0)
+                names.push_back(entry.path().filename().string());
+        return names;
     }
 };
 
@@ -52,9 +76,9 @@ std::string text(const Data& data)
     return data.isNull() ? std::string() : std::string(reinterpret_cast<const char*>(data.getBytes()), data.getSize());
 }
 
-std::string fileText()
+std::string fileText(const std::string& path = UserDefault::getXMLFilePath())
 {
-    std::ifstream in(UserDefault::getXMLFilePath(), std::ios::binary);
+    std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
@@ -261,4 +285,36 @@ TEST_F(UserDefaultTest, ThreadsWritingAtOnceLoseNothing)
 TEST_F(UserDefaultTest, FileLivesInTheWritablePath)
 {
     EXPECT_EQ(UserDefault::getXMLFilePath(), FileUtils::getInstance()->getWritablePath() + "UserDefault.xml");
+}
+
+// Writes go through a fresh temporary: a link under the old fixed name or
+// under a name of the new pattern is never written through, and a
+// temporary that a program ended midway left is removed when the store is
+// opened.
+TEST_F(UserDefaultTest, WritesNeitherFollowALinkNorLeaveATemporary)
+{
+    const fs::path folder = fs::path(UserDefault::getXMLFilePath()).parent_path();
+    const fs::path target = folder / "elsewhere.txt";
+    std::ofstream(target) << "the user's";
+    fs::create_symlink(target, folder / "UserDefault.xml.tmp");
+    fs::create_symlink(target, folder / "UserDefault.xml.tmp-AbC123");
+    std::ofstream(folder / "UserDefault.xml.tmp-Left01") << "left over";
+    std::ofstream(folder / "UserDefault.xml.tmp-Left0") << "not the store's";
+
+    UserDefault* store = UserDefault::getInstance();
+    EXPECT_FALSE(fs::exists(folder / "UserDefault.xml.tmp-Left01"));
+    EXPECT_TRUE(fs::exists(folder / "UserDefault.xml.tmp-Left0"));
+    for (int i = 0; i < 20; ++i) {
+        store->setIntegerForKey("write", i);
+        store->flush();
+    }
+    EXPECT_EQ(fileText(target.string()), "the user's");
+    EXPECT_TRUE(fs::is_symlink(folder / "UserDefault.xml.tmp"));
+    EXPECT_EQ(reopen()->getIntegerForKey("write", -1), 19);
+    EXPECT_TRUE(fs::is_symlink(folder / "UserDefault.xml.tmp-AbC123"));
+    EXPECT_EQ(besideTheFile().size(), 3u) << "a temporary stayed behind";
+    fs::remove(folder / "UserDefault.xml.tmp-Left0");
+    for (const std::string& name : besideTheFile())
+        fs::remove(folder / name);
+    fs::remove(target);
 }

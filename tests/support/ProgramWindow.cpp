@@ -8,6 +8,8 @@
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
+
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
@@ -86,10 +88,15 @@ XConnection::~XConnection()
     XSetErrorHandler(previousHandler);
 }
 
-pid_t startProgram(const std::string& binary, const std::string& writablePath)
+pid_t startProgram(const std::string& binary, const std::string& writablePath, const StartOptions& options)
 {
     const pid_t child = fork();
     if (child == 0) {
+        if (!options.errorsPath.empty()) {
+            const int errors = open(options.errorsPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
+                _exit(127);
+        }
         // A test that stops early must not leave the program running (it
         // would also hold the test's output open).
         prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -34,11 +34,17 @@ struct XConnection {
     XErrorHandler previousHandler;
 };
 
+// How a test starts the program besides the usual.
+struct StartOptions {
+    // Where its standard error goes; empty: where the test's goes.
+    std::string errorsPath;
+};
+
 // Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a
 // terminal starts it: no signal blocked or ignored. The child's process id,
 // -1 when it cannot be started. The program never outlives the test
 // process.
-pid_t startProgram(const std::string& binary, const std::string& writablePath);
+pid_t startProgram(const std::string& binary, const std::string& writablePath, const StartOptions& options = {});
 
 // The program's window ("Veltrana Lite", owned by `pid`); 0 when it does not
 // appear within `budget` or the process ends first.

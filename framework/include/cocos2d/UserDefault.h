@@ -2,10 +2,16 @@
 // The per-user key-value store: one XML file ("UserDefault.xml") in the
 // writable path, an element per key under one root element. A set changes
 // the value held in memory; flush() (and destroyInstance) writes every
-// change at once, through a temporary file renamed into place so the file
-// is never left half-written, and forces it to the disk. Saving a dozen
-// keys thus writes the file once, however large it is. One lock guards
-// every access: several threads use the store.
+// change at once, through a fresh temporary file beside it (created
+// exclusively, so a link or a FIFO under its name is never followed or
+// waited for) that is forced to the disk, renamed into place, and the
+// folder synced, so the file is never left half-written and a power cut
+// cannot bring the old one back. Saving a dozen keys thus writes the file
+// once, however large it is. One lock guards every access (several
+// threads use the store); the file is written outside it.
+//
+// Temporaries that an ended program left are removed when the store is
+// first opened.
 //
 // Absent keys give the caller's default. Binary values are base64 and an
 // empty value reads back as empty (not as the default). The file is always
@@ -30,6 +36,9 @@ public:
     static void destroyInstance();
     static bool isXMLFileExist();
     static const std::string& getXMLFilePath();
+    // Whether a file name of the writable path is a temporary of the
+    // store's.
+    static bool isTemporaryName(const std::string& name);
 
     bool getBoolForKey(const char* key);
     bool getBoolForKey(const char* key, bool defaultValue);
@@ -66,8 +75,16 @@ private:
 
     bool lookup(const char* key, std::string* value);
     void store(const char* key, const std::string& value);
-    void load();
-    bool save(bool durable);
+    // Reads the file; true when it must be written at once (it was
+    // missing).
+    bool load();
+    void readEntries(const std::string& text);
+    // The store as the file's text. The caller holds the store's lock.
+    std::string serialize() const;
+    // Writes the values set since the last write, when there are any. The
+    // caller holds the file lock and not the store's lock.
+    bool writeChanges(bool durable);
+    bool writeFile(const std::string& text, bool durable);
 
     std::map<std::string, std::string> _values;
     bool _dirty = false;
