@@ -1,6 +1,9 @@
 #include "StartUpSettings.h"
 
+#include <cstdio>
 #include <string>
+
+#include <sys/stat.h>
 
 #include "AppState.h"
 #include "cocos2d.h"
@@ -9,12 +12,14 @@ using namespace cocos2d;
 
 void StartUpSettings::recoverEmptyStoreFile()
 {
+    UserDefault::setProblemReport(
+        [](const std::string& sentence) { std::fprintf(stderr, "trevalo: %s\n", sentence.c_str()); });
     UserDefault::getInstance();
-    if (!UserDefault::isXMLFileExist())
-        return;
+    // Only a file of no bytes: one that cannot be read holds what the
+    // user may still want, and the store has set it aside.
     const std::string path = UserDefault::getXMLFilePath();
-    const Data contents = FileUtils::getInstance()->getDataFromFile(path);
-    if (contents.isNull() || contents.getSize() == 0) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size == 0) {
         UserDefault::destroyInstance();
         FileUtils::getInstance()->removeFile(path);
     }

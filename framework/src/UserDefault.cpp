@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <ctime>
 #include <random>
 
 #include <tinyxml2.h>
@@ -32,6 +34,7 @@ const char* kEncodedAttribute = "base64";
 // random letters or digits. An older program wrote through the bare name.
 const char* kTemporaryInfix = ".tmp";
 const std::size_t kTemporaryRandomLength = 6;
+const char* kDamagedInfix = ".damaged-";
 
 // Never destroyed: exit-time destructors of other objects still use the
 // store after static objects of this file would have been torn down.
@@ -48,6 +51,19 @@ std::mutex& fileMutex()
 {
     static std::mutex* mutex = new std::mutex();
     return *mutex;
+}
+
+// Guarded by fileMutex.
+std::function<void(const std::string&)>& problemReport()
+{
+    static auto* report = new std::function<void(const std::string&)>();
+    return *report;
+}
+
+void reportProblem(const std::string& sentence)
+{
+    if (problemReport())
+        problemReport()(sentence);
 }
 
 std::string fileName()
@@ -107,6 +123,40 @@ void removeStaleTemporaries(const std::string& folder)
             ::unlinkat(fd, entry->d_name, 0);
     }
     ::closedir(directory);
+}
+
+// Renames a damaged file to its name + ".damaged-" + the local time
+// (with "-2", "-3", ... when that is taken), never over another file. The
+// new name, or "" with errno set.
+std::string setAside(const std::string& path)
+{
+    const std::time_t now = std::time(nullptr);
+    std::tm local {};
+    ::localtime_r(&now, &local);
+    char stamp[32];
+    std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
+    const std::string base = path + kDamagedInfix + stamp;
+    for (int n = 1; n < 100; ++n) {
+        const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
+        // A hard link fails rather than replace a file; where the file
+        // system has none, a rename to a name seen free.
+        if (::link(path.c_str(), name.c_str()) == 0) {
+            if (::unlink(path.c_str()) == 0)
+                return name;
+            const int error = errno;
+            ::unlink(name.c_str());
+            errno = error;
+            return "";
+        }
+        if (errno == EEXIST)
+            continue;
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) == 0)
+            continue;
+        return std::rename(path.c_str(), name.c_str()) == 0 ? name : "";
+    }
+    errno = EEXIST;
+    return "";
 }
 
 UserDefault*& instanceSlot()
@@ -206,9 +256,9 @@ UserDefault* UserDefault::getInstance()
     if (!instance) {
         instance = new UserDefault();
         removeStaleTemporaries(folderOf(getXMLFilePath()));
-        // A missing store is created at once; an unreadable one is left as
-        // it is until the first flush replaces it.
-        if (instance->load() && instance->writeFile(instance->serialize(), false))
+        // A missing store is created at once, and so is the one that
+        // replaces a file set aside.
+        if (instance->load() && instance->writeFile(instance->serialize(), true))
             instance->_dirty = false;
     }
     return instance;
@@ -237,6 +287,12 @@ bool UserDefault::isXMLFileExist()
     return ::stat(getXMLFilePath().c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
+void UserDefault::setProblemReport(std::function<void(const std::string&)> report)
+{
+    std::lock_guard<std::mutex> fileLock(fileMutex());
+    problemReport() = std::move(report);
+}
+
 bool UserDefault::isTemporaryName(const std::string& name)
 {
     const std::string temporary = fileName() + kTemporaryInfix;
@@ -254,14 +310,33 @@ bool UserDefault::isTemporaryName(const std::string& name)
 bool UserDefault::load()
 {
     _values.clear();
-    // Missing, not a regular file, empty or corrupt: start empty.
     const std::string& path = getXMLFilePath();
     struct stat info {};
-    const bool missing = ::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode);
+    if (::stat(path.c_str(), &info) != 0)
+        return errno == ENOENT;
+    // A FIFO or a device reads as an empty store and is replaced by the
+    // first write; a folder makes every write fail, which is said then.
+    if (!S_ISREG(info.st_mode))
+        return true;
     std::string text;
-    if (!missing && FileUtils::readRegularFile(path, &text))
-        readEntries(text);
-    return missing;
+    if (!FileUtils::readRegularFile(path, &text)) {
+        const std::string reason = std::strerror(errno);
+        const std::string aside = setAside(path);
+        if (aside.empty()) {
+            _fileKept = true;
+            reportProblem("the settings file " + path + " cannot be read (" + reason + ") nor set aside (" +
+                          std::strerror(errno) + "); the program runs with the default settings and does not save "
+                          "them over it");
+            return false;
+        }
+        reportProblem("the settings file " + path + " cannot be read (" + reason + "); it was set aside as " + aside +
+                      " and the program starts with the default settings");
+        return true;
+    }
+    // An empty file holds nothing to keep.
+    if (text.empty())
+        return false;
+    return readEntries(text, path);
 }
 
 namespace {
@@ -285,19 +360,70 @@ bool readEntry(const tinyxml2::XMLElement* entry, std::map<std::string, std::str
     return true;
 }
 
+// The entries of a damaged file that are whole: each "<entry" up to the
+// next one (or the end, less the root's closing tag) that parses by
+// itself.
+std::size_t salvageEntries(const std::string& text, std::map<std::string, std::string>& values)
+{
+    const std::string open = std::string("<") + kEntryName;
+    const std::string rootEnd = std::string("</") + kRootName + ">";
+    auto entryStart = [&](std::size_t from) {
+        for (std::size_t at = text.find(open, from); at != std::string::npos; at = text.find(open, at + 1)) {
+            const char next = at + open.size() < text.size() ? text[at + open.size()] : '\0';
+            if (next == ' ' || next == '>' || next == '/' || next == '\t' || next == '\n')
+                return at;
+        }
+        return std::string::npos;
+    };
+    std::size_t count = 0;
+    for (std::size_t at = entryStart(0); at != std::string::npos;) {
+        const std::size_t next = entryStart(at + 1);
+        std::string piece = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
+        if (next == std::string::npos) {
+            const std::size_t end = piece.rfind(rootEnd);
+            if (end != std::string::npos)
+                piece.erase(end);
+        }
+        tinyxml2::XMLDocument document;
+        if (document.Parse(piece.data(), piece.size()) == tinyxml2::XML_SUCCESS) {
+            const tinyxml2::XMLElement* entry = document.FirstChildElement(kEntryName);
+            if (entry && !entry->NextSiblingElement() && readEntry(entry, values))
+                ++count;
+        }
+        at = next;
+    }
+    return count;
+}
+
 } // namespace
 
-void UserDefault::readEntries(const std::string& text)
+bool UserDefault::readEntries(const std::string& text, const std::string& path)
 {
     tinyxml2::XMLDocument document;
+    const tinyxml2::XMLElement* root = nullptr;
+    std::string fault;
     if (document.Parse(text.data(), text.size()) != tinyxml2::XML_SUCCESS)
-        return;
-    const tinyxml2::XMLElement* root = document.FirstChildElement(kRootName);
-    if (!root)
-        return;
-    for (const tinyxml2::XMLElement* entry = root->FirstChildElement(kEntryName); entry;
-         entry = entry->NextSiblingElement(kEntryName))
-        readEntry(entry, _values);
+        fault = "it is damaged at line " + std::to_string(document.ErrorLineNum());
+    else if (!(root = document.FirstChildElement(kRootName)))
+        fault = "it holds no settings";
+    if (fault.empty()) {
+        for (const tinyxml2::XMLElement* entry = root->FirstChildElement(kEntryName); entry;
+             entry = entry->NextSiblingElement(kEntryName))
+            readEntry(entry, _values);
+        return false;
+    }
+    const std::size_t kept = salvageEntries(text, _values);
+    const std::string aside = setAside(path);
+    if (aside.empty()) {
+        _fileKept = true;
+        reportProblem("the settings file " + path + " cannot be used (" + fault + ") nor set aside (" +
+                      std::strerror(errno) + "); the program does not save its settings over it");
+        return false;
+    }
+    reportProblem("the settings file " + path + " cannot be used (" + fault + "); it was set aside as " + aside +
+                  (kept > 0 ? " and the " + std::to_string(kept) + " settings read from it are kept"
+                            : " and the program starts with the default settings"));
+    return true;
 }
 
 std::string UserDefault::serialize() const
@@ -341,6 +467,8 @@ bool UserDefault::writeChanges(bool durable)
 
 bool UserDefault::writeFile(const std::string& text, bool durable)
 {
+    if (_fileKept)
+        return false;
     // A fresh temporary renamed over the file: a reader (or a crash) sees
     // either the old file or the new one, never half of one.
     const std::string& path = getXMLFilePath();
@@ -350,19 +478,37 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
         FileUtils::getInstance()->createDirectory(FileUtils::getInstance()->getWritablePath());
         fd = createTemporary(path + kTemporaryInfix + "-", &temporary);
     }
-    if (fd < 0)
+    if (fd < 0) {
+        reportWriteFailure(std::strerror(errno));
         return false;
+    }
     bool ok = writeAll(fd, text);
     if (durable)
         ok = (::fsync(fd) == 0) && ok;
     ok = (::close(fd) == 0) && ok;
-    if (!ok || std::rename(temporary.c_str(), path.c_str()) != 0) {
+    int error = errno;
+    if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
+        error = errno;
+        ok = false;
+    }
+    if (!ok) {
         ::unlink(temporary.c_str());
+        reportWriteFailure(std::strerror(error));
         return false;
     }
     if (durable)
         syncFolder(folderOf(path));
+    _writeFailureReported = false;
     return true;
+}
+
+void UserDefault::reportWriteFailure(const std::string& reason)
+{
+    if (_writeFailureReported)
+        return;
+    _writeFailureReported = true;
+    reportProblem("cannot save the settings to " + getXMLFilePath() + " (" + reason +
+                  "); changes to the settings are lost when the program ends");
 }
 
 bool UserDefault::lookup(const char* key, std::string* value)

@@ -1,6 +1,6 @@
-// The real program and its settings file, as a user meets them: a FIFO or a
-// link under the store's temporary names neither holds up the start nor is
-// written through.
+// The real program and its settings file, as a user meets them: a damaged
+// or unreadable file is set aside, not lost; a FIFO or a link under the
+// store's temporary names neither holds up the start nor is written through.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -9,17 +9,20 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include <sys/stat.h>
 #include <tinyxml2.h>
 
+#include "AppState.h"
 #include "CoreTestSupport.h"
 #include "TestScratch.h"
 #include "cocos2d/UserDefault.h"
 
 // After the headers that Xlib's macros would break.
+#include "ProgramSettings.h"
 #include "ProgramWindow.h"
 
 namespace fs = std::filesystem;
@@ -86,10 +89,11 @@ protected:
 
     // Starts the program, its standard error into `errors`, and waits for
     // its window.
-    Window start()
+    Window start(bool asUser = false)
     {
         programtest::StartOptions options;
         options.errorsPath = errors;
+        options.asUser = asUser;
         child.pid = programtest::startProgram(TREVALO_BINARY, writable, options);
         return child.pid > 0 ? programtest::waitForWindow(x.display, child.pid, kBudget) : 0;
     }
@@ -99,6 +103,71 @@ protected:
     std::string writable;
     std::string errors;
 };
+
+// A settings file that is damaged, or that the user cannot read: the
+// program starts, sets the file aside under a name that says so (with the
+// local time) and says so on standard error; what could be read is kept,
+// the rest starts from the defaults.
+TEST_F(SettingsFile, ADamagedOrUnreadableFileIsSetAsideAndWhatCouldBeReadIsKept)
+{
+    const struct {
+        const char* name;
+        std::function<void(const std::string& path)> damage;
+        bool asUser;
+        const char* why;
+        bool keepsSlots;
+    } cases[] = {
+        {"cut short in slot 1",
+         [](const std::string& path) {
+             const std::string text = readFile(path);
+             fs::resize_file(path, text.find("config1.spectrum_settings"));
+         },
+         false, "damaged at line", true},
+        {"garbage", [](const std::string& path) { std::ofstream(path, std::ios::binary) << "\x89PNG\r\n\x1A\n"; },
+         false, "damaged at line", false},
+        {"mode 000", [](const std::string& path) { fs::permissions(path, fs::perms::none); }, true,
+         "cannot be read (Permission denied)", false},
+    };
+    const std::string path = cocos2d::UserDefault::getXMLFilePath();
+    const std::string uuid = "0123456789abcdef0123456789abcdef";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : besideTheSettingsFile())
+            fs::remove(fs::path(path).parent_path() / name);
+        // Slot 0 and slot 1 as a user left them, an identifier and a first
+        // start in 2024.
+        programtest::storeConfiguration([](AppState& app) { app.accountInfo.name = "Harbour survey"; });
+        {
+            cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
+            store->setStringForKey("config1.account_name", "Pier two");
+            store->setStringForKey("UUID", uuid);
+            store->setIntegerForKey("DemoFirstRunTimestamp", 1714557600);
+            cocos2d::UserDefault::destroyInstance();
+        }
+        c.damage(path);
+        const std::string damaged = readFile(path);
+
+        const Window window = start(c.asUser);
+        ASSERT_NE(window, 0u) << "the program's window did not appear";
+        const std::vector<std::string> beside = besideTheSettingsFile();
+        ASSERT_EQ(beside.size(), 1u);
+        EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.damaged-\d{8}-\d{6})"))) << beside[0];
+        const std::string aside = (fs::path(path).parent_path() / beside[0]).string();
+        EXPECT_EQ(readFile(aside), damaged);
+        const std::string said = readFile(errors);
+        EXPECT_NE(said.find("trevalo: the settings file " + path), std::string::npos) << said;
+        EXPECT_NE(said.find(c.why), std::string::npos) << said;
+        EXPECT_NE(said.find("set aside as " + aside), std::string::npos) << said;
+        EXPECT_EQ(programtest::exitAfterClose(x.display, window, child, kBudget), 0);
+
+        EXPECT_EQ(storedValue("config0.app_version"), "11");
+        EXPECT_EQ(storedValue("UUID") == uuid, c.keepsSlots);
+        EXPECT_EQ(storedValue("DemoFirstRunTimestamp") == "1714557600", c.keepsSlots);
+        EXPECT_EQ(storedValue("config0.account_name") == "Harbour survey", c.keepsSlots);
+        EXPECT_EQ(storedValue("config1.account_name") == "Pier two", c.keepsSlots);
+        EXPECT_EQ(storedValue("UUID").size(), 32u);
+    }
+}
 
 // What stands under the store's temporary names: a FIFO or a link under
 // the name an older program wrote through, a link under a name of the new

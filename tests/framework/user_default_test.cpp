@@ -31,10 +31,12 @@ protected:
         UserDefault::destroyInstance();
         std::error_code error;
         fs::remove_all(UserDefault::getXMLFilePath(), error);
+        UserDefault::setProblemReport([this](const std::string& sentence) { reports.push_back(sentence); });
     }
     void TearDown() override
     {
         UserDefault::destroyInstance();
+        UserDefault::setProblemReport(nullptr);
         std::error_code error;
         fs::remove_all(UserDefault::getXMLFilePath(), error);
     }
@@ -62,6 +64,8 @@ protected:
                 names.push_back(entry.path().filename().string());
         return names;
     }
+
+    std::vector<std::string> reports;
 };
 
 Data bytes(const std::string& text)
@@ -287,6 +291,107 @@ TEST_F(UserDefaultTest, FileLivesInTheWritablePath)
     EXPECT_EQ(UserDefault::getXMLFilePath(), FileUtils::getInstance()->getWritablePath() + "UserDefault.xml");
 }
 
+// A damaged file is never lost: it is renamed beside the store under a name
+// that says so, with the local time, before anything is written; the
+// entries that are whole in it are kept, and one sentence names both files
+// and the reason.
+TEST_F(UserDefaultTest, ADamagedFileIsSetAsideWithTheEntriesThatCouldBeRead)
+{
+    UserDefault* store = UserDefault::getInstance();
+    store->setStringForKey("UUID", "0123456789abcdef0123456789abcdef");
+    store->setIntegerForKey("config0.graticule", 17);
+    store->setDataForKey("config0.cursors", bytes(std::string(52, '\x05')));
+    store->setIntegerForKey("config1.graticule", 23);
+    store->setIntegerForKey("config1.version", 7);
+    store->flush();
+    UserDefault::destroyInstance();
+    const std::string whole = fileText();
+    const std::size_t cut = whole.find("config1.version");
+    ASSERT_NE(cut, std::string::npos);
+
+    const struct {
+        const char* name;
+        std::string contents;
+        std::vector<std::string> kept;
+        const char* reason;
+    } cases[] = {
+        {"cut short", whole.substr(0, cut + 5), {"UUID", "config0.graticule", "config0.cursors", "config1.graticule"},
+         "damaged at line"},
+        {"a byte flipped in an entry", std::string(whole).replace(whole.find("config0.graticule") - 2, 1, "\x01"),
+         {"UUID", "config0.cursors", "config1.graticule", "config1.version"}, "damaged at line"},
+        {"garbage", "\x89PNG\r\n\x1A\n garbage", {}, "damaged at line"},
+        {"another document", "<?xml version=\"1.0\"?><svg/>", {}, "holds no settings"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault::destroyInstance();
+        for (const std::string& name : besideTheFile())
+            fs::remove(fs::path(UserDefault::getXMLFilePath()).parent_path() / name);
+        writeFile(c.contents);
+        reports.clear();
+
+        store = UserDefault::getInstance();
+        const std::vector<std::string> beside = besideTheFile();
+        ASSERT_EQ(beside.size(), 1u);
+        EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.damaged-\d{8}-\d{6})"))) << beside[0];
+        const std::string aside = (fs::path(UserDefault::getXMLFilePath()).parent_path() / beside[0]).string();
+        EXPECT_EQ(fileText(aside), c.contents);
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(UserDefault::getXMLFilePath()), std::string::npos) << reports[0];
+        EXPECT_NE(reports[0].find(aside), std::string::npos) << reports[0];
+        EXPECT_NE(reports[0].find(c.reason), std::string::npos) << reports[0];
+
+        // What was kept is on disk already, in a file that parses.
+        EXPECT_EQ(xmlFault(fileText()), "");
+        store = reopen();
+        for (const char* key : {"UUID", "config0.graticule", "config0.cursors", "config1.graticule", "config1.version"}) {
+            const bool kept = std::find(c.kept.begin(), c.kept.end(), key) != c.kept.end();
+            EXPECT_EQ(store->getStringForKey(key, "absent") != "absent", kept) << key;
+        }
+        if (!c.kept.empty()) {
+            EXPECT_EQ(text(store->getDataForKey("config0.cursors")), std::string(52, '\x05'));
+        }
+    }
+}
+
+// An empty file holds nothing to keep, and a file that reads well is not
+// touched: neither is set aside, and nothing is said.
+TEST_F(UserDefaultTest, OnlyAFileThatHoldsSomethingUnreadableIsSetAside)
+{
+    writeFile("");
+    UserDefault::getInstance()->setIntegerForKey("a", 1);
+    UserDefault* store = reopen();
+    EXPECT_EQ(store->getIntegerForKey("a", -1), 1);
+    reopen();
+    EXPECT_TRUE(besideTheFile().empty());
+    EXPECT_TRUE(reports.empty());
+}
+
+// A folder where the file should be: every write fails, which is said
+// once, and again after a write has gone through.
+TEST_F(UserDefaultTest, AFolderInPlaceOfTheFileIsReportedOnce)
+{
+    ASSERT_TRUE(fs::create_directory(UserDefault::getXMLFilePath()));
+    UserDefault* store = UserDefault::getInstance();
+    for (int i = 0; i < 3; ++i) {
+        store->setIntegerForKey("tries", i);
+        store->flush();
+    }
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("cannot save the settings to " + UserDefault::getXMLFilePath()), std::string::npos)
+        << reports[0];
+    EXPECT_TRUE(besideTheFile().empty()) << "a temporary stayed behind";
+
+    fs::remove(UserDefault::getXMLFilePath());
+    store->flush();
+    EXPECT_NE(fileText().find("tries"), std::string::npos);
+    fs::remove(UserDefault::getXMLFilePath());
+    ASSERT_TRUE(fs::create_directory(UserDefault::getXMLFilePath()));
+    store->setIntegerForKey("tries", 3);
+    store->flush();
+    EXPECT_EQ(reports.size(), 2u);
+}
+
 // Writes go through a fresh temporary: a link under the old fixed name or
 // under a name of the new pattern is never written through, and a
 // temporary that a program ended midway left is removed when the store is
@@ -311,6 +416,7 @@ TEST_F(UserDefaultTest, WritesNeitherFollowALinkNorLeaveATemporary)
     EXPECT_EQ(fileText(target.string()), "the user's");
     EXPECT_TRUE(fs::is_symlink(folder / "UserDefault.xml.tmp"));
     EXPECT_EQ(reopen()->getIntegerForKey("write", -1), 19);
+    EXPECT_TRUE(reports.empty());
     EXPECT_TRUE(fs::is_symlink(folder / "UserDefault.xml.tmp-AbC123"));
     EXPECT_EQ(besideTheFile().size(), 3u) << "a temporary stayed behind";
     fs::remove(folder / "UserDefault.xml.tmp-Left0");

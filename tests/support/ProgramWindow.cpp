@@ -9,6 +9,8 @@
 #include <vector>
 
 #include <fcntl.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 
 #include <X11/Xatom.h>
 #include <X11/extensions/XTest.h>
@@ -73,6 +75,26 @@ int ignoreXErrors(Display*, XErrorEvent*)
     return 0;
 }
 
+// Drops the capabilities that let root read and write files whatever their
+// mode, from this process and from what a program it executes gets.
+bool dropFileOverride()
+{
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        if (prctl(PR_CAPBSET_DROP, capability, 0, 0, 0) != 0)
+            return false;
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (syscall(SYS_capget, &header, data) != 0)
+        return false;
+    for (int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH}) {
+        const uint32_t bit = 1u << (capability % 32);
+        data[capability / 32].effective &= ~bit;
+        data[capability / 32].permitted &= ~bit;
+        data[capability / 32].inheritable &= ~bit;
+    }
+    return syscall(SYS_capset, &header, data) == 0;
+}
+
 } // namespace
 
 XConnection::XConnection()
@@ -97,6 +119,8 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
             if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
                 _exit(127);
         }
+        if (options.asUser && !dropFileOverride())
+            _exit(127);
         // A test that stops early must not leave the program running (it
         // would also hold the test's output open).
         prctl(PR_SET_PDEATHSIG, SIGKILL);

@@ -38,6 +38,10 @@ struct XConnection {
 struct StartOptions {
     // Where its standard error goes; empty: where the test's goes.
     std::string errorsPath;
+    // Without root's power to read and write any file (the capabilities
+    // that override file modes are dropped), as a user runs it: a file of
+    // mode 000 cannot be read.
+    bool asUser = false;
 };
 
 // Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a

@@ -10,6 +10,9 @@
 // once, however large it is. One lock guards every access (several
 // threads use the store); the file is written outside it.
 //
+// A file that cannot be read or is damaged is never lost: it is renamed to
+// "UserDefault.xml.damaged-YYYYMMDD-HHMMSS" (local time) before a new one
+// is written, keeping whatever complete entries could be read from it.
 // Temporaries that an ended program left are removed when the store is
 // first opened.
 //
@@ -18,6 +21,7 @@
 // well-formed XML: a string that XML cannot carry as it is (invalid UTF-8,
 // control characters) is stored as base64 and reads back exactly, and a
 // key's characters that XML cannot carry are written as U+FFFD.
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -28,14 +32,20 @@ namespace cocos2d {
 
 class UserDefault {
 public:
-    // Opens the file, or creates it when missing; an empty or corrupt file,
-    // or anything but a regular file, reads as an empty store.
+    // Opens the file, or creates it when missing; an empty file, or
+    // anything but a regular file, reads as an empty store. A file that
+    // cannot be read or does not parse is set aside (see above) and a new
+    // one written with the entries that could be read.
     static UserDefault* getInstance();
     // Writes what is not yet written and drops the instance; the next
     // getInstance reads the file again.
     static void destroyInstance();
     static bool isXMLFileExist();
     static const std::string& getXMLFilePath();
+    // Receives a sentence for the user whenever the store sets a file
+    // aside, and the first time a write fails (again after a write has
+    // succeeded). Unset, nothing is said.
+    static void setProblemReport(std::function<void(const std::string&)> report);
     // Whether a file name of the writable path is a temporary of the
     // store's.
     static bool isTemporaryName(const std::string& name);
@@ -75,19 +85,25 @@ private:
 
     bool lookup(const char* key, std::string* value);
     void store(const char* key, const std::string& value);
-    // Reads the file; true when it must be written at once (it was
-    // missing).
+    // Reads the file; true when it must be written at once (it was missing
+    // or has been set aside).
     bool load();
-    void readEntries(const std::string& text);
+    // The entries of the file's text; a damaged file is set aside with
+    // what could be read of it kept: true then.
+    bool readEntries(const std::string& text, const std::string& path);
     // The store as the file's text. The caller holds the store's lock.
     std::string serialize() const;
     // Writes the values set since the last write, when there are any. The
     // caller holds the file lock and not the store's lock.
     bool writeChanges(bool durable);
     bool writeFile(const std::string& text, bool durable);
+    void reportWriteFailure(const std::string& reason);
 
     std::map<std::string, std::string> _values;
     bool _dirty = false;
+    // A damaged file could not be set aside: it is not written over.
+    bool _fileKept = false;
+    bool _writeFailureReported = false;
 };
 
 } // namespace cocos2d
