@@ -28,10 +28,14 @@ namespace {
 constexpr int32_t kScreenLogLevels = 31;
 constexpr float kScreenLogLifetime = 15.0f;
 constexpr float kAccessoryStartDelay = 1.0f;
+constexpr const char* kSettingsAutosaveKey = "settings autosave";
 
 } // namespace
 
-AppDelegate::AppDelegate() = default;
+AppDelegate::AppDelegate()
+    : _settingsAutosave(*AppState::getInstance())
+{
+}
 
 AppDelegate::~AppDelegate()
 {
@@ -117,6 +121,16 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     resetTimeline();
     _worker.start([this](WorkerThread& worker) { workerThreadMain(worker); });
+    // Slot 0 is saved a little after a setting changes, not only at exit.
+    _settingsAutosave.start();
+    if (scene)
+        scene->schedule(
+            [this](float) {
+                _settingsAutosave.check(std::chrono::duration_cast<std::chrono::milliseconds>(
+                                            std::chrono::steady_clock::now().time_since_epoch())
+                                            .count());
+            },
+            SettingsAutosave::kCheckIntervalMs / 1000.0f, kSettingsAutosaveKey);
     return true;
 }
 
@@ -182,6 +196,9 @@ void AppDelegate::stopWorkers()
         _delegate->stopWorker();
     if (_communication)
         _communication->stop();
+    if (_scene)
+        _scene->unschedule(kSettingsAutosaveKey);
+    _settingsAutosave.stop();
 }
 
 bool AppDelegate::createWindow()

@@ -4,6 +4,7 @@
 
 #include "cocos2d.h"
 
+#include "SettingsAutosave.h"
 #include "WorkerThread.h"
 
 class AccessoryCommunication;
@@ -40,10 +41,10 @@ public:
     static void workerPass();
     bool isWorkerRunning() const { return _worker.running(); }
 
-    // Stops and joins the application worker, the accessory worker and the
-    // accessory I/O thread, in that order. The main scene calls it on exit
-    // (it is handed it at launch), before the director lets the scene go;
-    // safe to call again.
+    // Stops and joins the application worker, the accessory worker, the
+    // accessory I/O thread and the settings' saving, in that order. The main
+    // scene calls it on exit (it is handed it at launch), after it has saved
+    // slot 0 and before the director lets the scene go; safe to call again.
     void stopWorkers();
 
 private:
@@ -62,4 +63,5 @@ private:
     MainScene* _scene = nullptr; // retained; handed the objects above
     ScreenLog* _screenLog = nullptr;
     WorkerThread _worker;
+    SettingsAutosave _settingsAutosave;
 };

@@ -293,33 +293,73 @@ bool AppState::saveConfiguration(int slot)
 {
     if (slot < 0 || slot >= kSlotCount)
         return false;
-    RetryLock lock(keyValueStoreMutex);
+    writeConfiguration(slot, configurationImage());
+    return true;
+}
+
+ConfigurationImage AppState::configurationImage()
+{
+    ConfigurationImage image;
+    image.graticule = graticule;
+    image.alerts = alerts;
+    image.cursors = SettingsCodec::encodeCursors(cursors);
+    image.common = SettingsCodec::encodeCommon(common_settings);
+    image.spectrum = SettingsCodec::encodeSpectrum(spectrum_settings);
+    image.power = SettingsCodec::encodePower(power_setting);
+    image.powerChannel = SettingsCodec::encodeChannel(power_channel);
+    image.referenceChannel = SettingsCodec::encodeChannel(reference_channel);
+    image.referenceHistory = SettingsCodec::encodeFloatLists(referenceHistory.history);
+    image.referenceProcessedHistory = SettingsCodec::encodeFloatLists(referenceHistory.processedHistory);
+    image.referenceAlpha = SettingsCodec::encodeFloats(referenceHistory.alpha);
+    image.referenceRollingHistory = SettingsCodec::encodeFloats(referenceHistory.rollingHistory.toVector());
+    image.referenceProcessedRollingHistory = SettingsCodec::encodeFloats(referenceHistory.processedRollingHistory);
+    image.referenceMaxRollPointsNeeded = referenceHistory.maxRollPointsNeeded;
+    image.referenceTimeScaleIndex = referenceHistory.timeScaleIndex;
+    image.referenceAmplitudeScaleIndex = referenceHistory.amplitudeScaleIndex;
+    image.referenceValid = referenceHistory.isValid;
+    image.demo = SettingsCodec::encodeDemo(demo);
+    image.accountName = accountInfo.name;
+    image.accountAddress = accountInfo.address;
+    image.taken = ++_configurationImagesTaken;
+    return image;
+}
+
+bool AppState::writeConfiguration(int slot, const ConfigurationImage& image)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
     cocos2d::UserDefault* ud = store();
-    auto key = [slot](const std::string& suffix) { return slotKey(slot, suffix); };
-    ud->setIntegerForKey(key("app_version").c_str(), kSettingsAppVersion);
-    ud->setIntegerForKey(key("version").c_str(), kSettingsLayoutVersion);
-    ud->setIntegerForKey(key("graticule").c_str(), graticule);
-    ud->setIntegerForKey(key("alerts").c_str(), alerts);
-    writeData(key("cursors"), SettingsCodec::encodeCursors(cursors));
-    writeData(key("common_settings"), SettingsCodec::encodeCommon(common_settings));
-    writeData(key("spectrum_settings"), SettingsCodec::encodeSpectrum(spectrum_settings));
-    writeData(key("power_setting"), SettingsCodec::encodePower(power_setting));
-    writeData(key("power_channel0"), SettingsCodec::encodeChannel(power_channel));
-    writeData(key("reference_channel0"), SettingsCodec::encodeChannel(reference_channel));
-    writeData(key("referenceHistory.history"), SettingsCodec::encodeFloatLists(referenceHistory.history));
-    writeData(key("referenceHistory.processedHistory"),
-              SettingsCodec::encodeFloatLists(referenceHistory.processedHistory));
-    writeData(key("referenceHistory.alpha"), SettingsCodec::encodeFloats(referenceHistory.alpha));
-    writeData(key("referenceHistory.rollingHistory"), SettingsCodec::encodeFloats(referenceHistory.rollingHistory.toVector()));
-    writeData(key("referenceHistory.processedRollingHistory"),
-              SettingsCodec::encodeFloats(referenceHistory.processedRollingHistory));
-    ud->setIntegerForKey(key("referenceHistory.maxRollPointsNeeded").c_str(), referenceHistory.maxRollPointsNeeded);
-    ud->setIntegerForKey(key("referenceHistory.timeScaleIndex").c_str(), referenceHistory.timeScaleIndex);
-    ud->setIntegerForKey(key("referenceHistory.amplitudeScaleIndex").c_str(), referenceHistory.amplitudeScaleIndex);
-    ud->setBoolForKey(key("referenceHistory.isValid").c_str(), referenceHistory.isValid);
-    writeData(key("demo"), SettingsCodec::encodeDemo(demo));
-    ud->setStringForKey(key("account_name").c_str(), accountInfo.name);
-    ud->setStringForKey(key("account_address").c_str(), accountInfo.address);
+    {
+        RetryLock lock(keyValueStoreMutex);
+        if (image.taken < _lastImageWritten[slot])
+            return false;
+        _lastImageWritten[slot] = image.taken;
+        auto key = [slot](const std::string& suffix) { return slotKey(slot, suffix); };
+        ud->setIntegerForKey(key("app_version").c_str(), kSettingsAppVersion);
+        ud->setIntegerForKey(key("version").c_str(), kSettingsLayoutVersion);
+        ud->setIntegerForKey(key("graticule").c_str(), image.graticule);
+        ud->setIntegerForKey(key("alerts").c_str(), image.alerts);
+        writeData(key("cursors"), image.cursors);
+        writeData(key("common_settings"), image.common);
+        writeData(key("spectrum_settings"), image.spectrum);
+        writeData(key("power_setting"), image.power);
+        writeData(key("power_channel0"), image.powerChannel);
+        writeData(key("reference_channel0"), image.referenceChannel);
+        writeData(key("referenceHistory.history"), image.referenceHistory);
+        writeData(key("referenceHistory.processedHistory"), image.referenceProcessedHistory);
+        writeData(key("referenceHistory.alpha"), image.referenceAlpha);
+        writeData(key("referenceHistory.rollingHistory"), image.referenceRollingHistory);
+        writeData(key("referenceHistory.processedRollingHistory"), image.referenceProcessedRollingHistory);
+        ud->setIntegerForKey(key("referenceHistory.maxRollPointsNeeded").c_str(), image.referenceMaxRollPointsNeeded);
+        ud->setIntegerForKey(key("referenceHistory.timeScaleIndex").c_str(), image.referenceTimeScaleIndex);
+        ud->setIntegerForKey(key("referenceHistory.amplitudeScaleIndex").c_str(), image.referenceAmplitudeScaleIndex);
+        ud->setBoolForKey(key("referenceHistory.isValid").c_str(), image.referenceValid);
+        writeData(key("demo"), image.demo);
+        ud->setStringForKey(key("account_name").c_str(), image.accountName);
+        ud->setStringForKey(key("account_address").c_str(), image.accountAddress);
+    }
+    // Outside the lock: the file is written while others may read the
+    // store, and whichever flush comes last writes the latest values.
     ud->flush();
     return true;
 }

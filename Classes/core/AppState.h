@@ -12,6 +12,7 @@
 #include "AccountInfo.h"
 #include "ChannelUtilization.h"
 #include "CommonSettings.h"
+#include "ConfigurationImage.h"
 #include "CursorSettings.h"
 #include "DemoSettings.h"
 #include "HardwareInfo.h"
@@ -225,7 +226,16 @@ public:
 
     // --- configuration slots and stored keys ---------------------------------
     // Writes every key of the slot, then flushes. False for a slot above 3.
+    // The caller holds the three mutexes above (or no other thread runs).
     bool saveConfiguration(int slot);
+    // The settings a slot stores, as they are now. The caller holds the
+    // three mutexes above (or no other thread runs).
+    ConfigurationImage configurationImage();
+    // Writes an image into a slot, then flushes; any thread, holding none
+    // of the three mutexes or holding all. An image taken before the one
+    // last written into the slot is dropped (false), so a late write never
+    // brings back older settings. False for a slot above 3.
+    bool writeConfiguration(int slot, const ConfigurationImage& image);
     // Reads the slot into the state (older layouts accepted, newer or
     // missing layouts reset and saved). False for a slot above 3.
     bool loadConfiguration(int slot);
@@ -266,4 +276,9 @@ private:
     // or more is stored; the stored value, -1 when absent.
     void recordTimestampOnce(const char* key);
     int storedTimestamp(const char* key);
+
+    std::atomic<uint64_t> _configurationImagesTaken{0};
+    // The `taken` of the image last written into each slot; under
+    // keyValueStoreMutex.
+    uint64_t _lastImageWritten[kSlotCount] = {};
 };

@@ -1,4 +1,5 @@
-// The real program and its settings file, as a user meets them: a damaged
+// The real program and its settings file, as a user meets them: a setting
+// changed through the menus survives a kill a few seconds later; a damaged
 // or unreadable file is set aside, not lost; a FIFO or a link under the
 // store's temporary names neither holds up the start nor is written through.
 #include <gtest/gtest.h>
@@ -11,13 +12,16 @@
 #include <iterator>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include <signal.h>
 #include <sys/stat.h>
 #include <tinyxml2.h>
 
 #include "AppState.h"
 #include "CoreTestSupport.h"
+#include "SettingsCodec.h"
 #include "TestScratch.h"
 #include "cocos2d/UserDefault.h"
 
@@ -32,6 +36,14 @@ namespace {
 using programtest::Clock;
 
 constexpr auto kBudget = std::chrono::seconds(30);
+
+// Where a user clicks, in window pixels (y down) of the 960 x 640 window:
+// the bar's Cursors button, the On button in the top row of the cursors
+// menu that opens above it, and a point of the backdrop away from every
+// menu, which closes the menu.
+constexpr int kCursorsButton[2] = {163, 600};
+constexpr int kCursorsOn[2] = {287, 417};
+constexpr int kBackdrop[2] = {700, 200};
 
 std::string readFile(const std::string& path)
 {
@@ -63,6 +75,18 @@ std::string storedValue(const std::string& key)
         return value;
     }
     return "";
+}
+
+// Whether slot 0 of the file on disk has the cursors on.
+bool storedCursorsOn()
+{
+    // A binary value is stored as its base64 text.
+    std::string value;
+    cocos2d::UserDefault::decodeBase64(storedValue("config0.cursors"), &value);
+    CursorSettings cursors;
+    return SettingsCodec::decodeCursors(SettingsCodec::Bytes(value.begin(), value.end()),
+                                        AppState::kSettingsLayoutVersion, cursors) &&
+           cursors.on != 0;
 }
 
 // The files beside the settings file whose names begin with its name.
@@ -103,6 +127,38 @@ protected:
     std::string writable;
     std::string errors;
 };
+
+// Cursors → On through the menus, as a user taps them; a few seconds later
+// the program is killed (a crash, a power cut). Started again, it shows the
+// cursors on.
+TEST_F(SettingsFile, AMenuChangeSurvivesAKillAFewSecondsLater)
+{
+    const Window window = start();
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    ASSERT_FALSE(storedCursorsOn());
+    programtest::click(x.display, window, kCursorsButton[0], kCursorsButton[1]);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    programtest::click(x.display, window, kCursorsOn[0], kCursorsOn[1]);
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    programtest::click(x.display, window, kBackdrop[0], kBackdrop[1]);
+
+    // Saved within a few seconds, with the program still running.
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (!storedCursorsOn() && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_TRUE(storedCursorsOn()) << "slot 0 was not saved within 10 s of the change";
+    ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
+    EXPECT_EQ(programtest::waitForExit(child.pid, kBudget), 128 + SIGKILL);
+    child.pid = -1;
+
+    // The next start loads slot 0 with the cursors on: closing it writes
+    // back what it holds.
+    const Window again = start();
+    ASSERT_NE(again, 0u) << "the program's window did not appear again";
+    EXPECT_EQ(programtest::exitAfterClose(x.display, again, child, kBudget), 0);
+    EXPECT_TRUE(storedCursorsOn());
+}
 
 // A settings file that is damaged, or that the user cannot read: the
 // program starts, sets the file aside under a name that says so (with the

@@ -1,0 +1,83 @@
+#include "SettingsAutosave.h"
+
+#include "AllStateLocks.h"
+#include "AppState.h"
+
+SettingsAutosave::SettingsAutosave(AppState& state)
+    : _state(state)
+{
+}
+
+SettingsAutosave::~SettingsAutosave()
+{
+    stop();
+}
+
+void SettingsAutosave::start()
+{
+    {
+        AllStateLocks locks(_state);
+        _saved = _state.configurationImage();
+    }
+    _changedSince = -1;
+    std::lock_guard<std::mutex> lock(_mutex);
+    _stopping = false;
+    if (!_writer.joinable())
+        _writer = std::thread([this] { writeLoop(); });
+}
+
+bool SettingsAutosave::check(int64_t nowMs)
+{
+    ConfigurationImage now;
+    {
+        AllStateLocks locks(_state);
+        now = _state.configurationImage();
+    }
+    if (now.sameSettings(_saved)) {
+        _changedSince = -1;
+        return false;
+    }
+    const bool settled = _changedSince >= 0 && now.sameSettings(_seen);
+    const bool waitedLongEnough = _changedSince >= 0 && nowMs - _changedSince >= kLongestWaitMs;
+    if (_changedSince < 0)
+        _changedSince = nowMs;
+    if (!settled && !waitedLongEnough) {
+        _seen = std::move(now);
+        return false;
+    }
+    _saved = now;
+    _changedSince = -1;
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _handed = std::make_unique<ConfigurationImage>(std::move(now));
+    }
+    _wake.notify_one();
+    return true;
+}
+
+void SettingsAutosave::stop()
+{
+    {
+        std::lock_guard<std::mutex> lock(_mutex);
+        _stopping = true;
+    }
+    _wake.notify_one();
+    if (_writer.joinable())
+        _writer.join();
+}
+
+void SettingsAutosave::writeLoop()
+{
+    std::unique_lock<std::mutex> lock(_mutex);
+    for (;;) {
+        _wake.wait(lock, [this] { return _handed || _stopping; });
+        if (_handed) {
+            const std::unique_ptr<ConfigurationImage> image = std::move(_handed);
+            lock.unlock();
+            _state.writeConfiguration(0, *image);
+            lock.lock();
+        } else {
+            return;
+        }
+    }
+}

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <thread>
+
+#include "ConfigurationImage.h"
+
+class AppState;
+
+// Saves configuration slot 0, the working settings, a little after they
+// change, so that a crash or a power cut loses no more than the last
+// seconds of what the user set. Nothing has to announce a change: check
+// compares the settings with those last saved. A change is written once it
+// has held for a check interval (or has kept changing for kLongestWaitMs),
+// so a burst of changes is one write, and writes come at most every two
+// intervals. The file is written on a thread of this object's: a write
+// that waits for the disk holds up no frame.
+class SettingsAutosave {
+public:
+    // How often the owner calls check.
+    static constexpr int64_t kCheckIntervalMs = 1000;
+    // The longest a change waits for the settings to hold still.
+    static constexpr int64_t kLongestWaitMs = 5000;
+
+    explicit SettingsAutosave(AppState& state);
+    ~SettingsAutosave();
+    SettingsAutosave(const SettingsAutosave&) = delete;
+    SettingsAutosave& operator=(const SettingsAutosave&) = delete;
+
+    // Takes the settings as they are as saved and starts the writing
+    // thread. The main thread, before anything changes the settings.
+    void start();
+    // On the main thread every kCheckIntervalMs, `nowMs` on a steady clock:
+    // takes the settings under the three mutexes of the state and hands
+    // them to the writing thread when a change has settled. True when it
+    // handed them.
+    bool check(int64_t nowMs);
+    // Writes what was handed and not yet written, then ends the thread.
+    // Safe to call twice.
+    void stop();
+
+private:
+    void writeLoop();
+
+    AppState& _state;
+    // Main thread only.
+    ConfigurationImage _saved;
+    ConfigurationImage _seen;
+    int64_t _changedSince = -1;
+
+    std::mutex _mutex;
+    std::condition_variable _wake;
+    std::unique_ptr<ConfigurationImage> _handed; // under _mutex
+    bool _stopping = false;                      // under _mutex
+    std::thread _writer;
+};

@@ -1,0 +1,92 @@
+// Slot 0 saved a little after the settings change: when a change counts as
+// settled, how often the file is written while changes go on, and that a
+// late write never brings older settings back.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "AppState.h"
+#include "SettingsAutosave.h"
+#include "cocos2d.h"
+#include "support/CoreTestSupport.h"
+
+namespace {
+
+class SettingsAutosaveTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        startFromEmptyStore();
+        state.saveConfiguration(0);
+    }
+    void TearDown() override { startFromEmptyStore(); }
+
+    static int storedGraticule()
+    {
+        return cocos2d::UserDefault::getInstance()->getIntegerForKey("config0.graticule", -1);
+    }
+
+    AppState& state = *AppState::getInstance();
+};
+
+// The checks (one a second) at which slot 0 is handed for writing, for a
+// few ways of changing the settings: `changes[i]` is the graticule set just
+// before check i (-1: nothing changed).
+TEST_F(SettingsAutosaveTest, AChangeIsSavedOnceItHoldsAndABurstIsOneWrite)
+{
+    const struct {
+        const char* name;
+        std::vector<int> changes;
+        std::vector<int> writes;
+    } cases[] = {
+        {"nothing changes", {-1, -1, -1, -1}, {}},
+        {"one change", {-1, 7, -1, -1, -1}, {2}},
+        {"set and set back before it held", {-1, 7, 31, -1, -1}, {}},
+        {"three changes in a row", {5, 6, 7, -1, -1}, {3}},
+        {"a change every second", {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, -1, -1}, {5, 11}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        state.graticule = 31;
+        SettingsAutosave autosave(state);
+        autosave.start();
+        std::vector<int> writes;
+        for (std::size_t i = 0; i < c.changes.size(); ++i) {
+            if (c.changes[i] >= 0)
+                state.graticule = c.changes[i];
+            if (autosave.check(static_cast<int64_t>(i) * SettingsAutosave::kCheckIntervalMs))
+                writes.push_back(static_cast<int>(i));
+        }
+        EXPECT_EQ(writes, c.writes);
+    }
+}
+
+// What was handed is in the file once the autosave stops (the exit path),
+// and a write of settings taken before others already written is dropped.
+TEST_F(SettingsAutosaveTest, WritesReachTheFileAndNeverGoBackInTime)
+{
+    {
+        SettingsAutosave autosave(state);
+        autosave.start();
+        state.graticule = 9;
+        EXPECT_FALSE(autosave.check(0));
+        EXPECT_TRUE(autosave.check(SettingsAutosave::kCheckIntervalMs));
+        autosave.stop();
+    }
+    EXPECT_EQ(storedGraticule(), 9);
+
+    state.graticule = 10;
+    const ConfigurationImage older = state.configurationImage();
+    state.graticule = 11;
+    EXPECT_TRUE(state.saveConfiguration(0));
+    EXPECT_FALSE(state.writeConfiguration(0, older));
+    EXPECT_EQ(storedGraticule(), 11);
+    // Other slots keep their own order.
+    EXPECT_TRUE(state.writeConfiguration(1, older));
+    cocos2d::UserDefault::destroyInstance();
+    EXPECT_EQ(storedGraticule(), 11);
+    EXPECT_EQ(cocos2d::UserDefault::getInstance()->getIntegerForKey("config1.graticule", -1), 10);
+}
+
+} // namespace
