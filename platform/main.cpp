@@ -8,5 +8,6 @@ int main(int, char**)
     // libraries' alike, inherits the blocked termination signals.
     TerminationSignals::install();
     AppDelegate app;
-    return cocos2d::Application::getInstance()->run();
+    const int status = cocos2d::Application::getInstance()->run();
+    return status != 0 ? status : app.exitStatus();
 }

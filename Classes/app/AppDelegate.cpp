@@ -8,17 +8,21 @@
 #include "AnalyticsClient.h"
 #include "AllStateLocks.h"
 #include "AppConstants.h"
+#include "AlertViewLayer.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "CaptureOpener.h"
+#include "DataFolderLock.h"
 #include "DataFolders.h"
 #include "HistoryStore.h"
+#include "Localization.h"
 #include "MainScene.h"
 #include "MenuController.h"
 #include "RowPickerMenu.h"
 #include "RetryLock.h"
 #include "ScreenLog.h"
 #include "StartUpSettings.h"
+#include "ValueFormat.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
@@ -75,6 +79,18 @@ void AppDelegate::initGLContextAttrs()
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
+    // First of all: nothing in the writable folder (the data folder, the
+    // settings file beside it) is read or written before the data folder is
+    // this program's alone.
+    const DataFolderLock::Result folder = DataFolderLock::take();
+    if (folder.outcome == DataFolderLock::Outcome::InUse)
+        return refuseStart(folder.folder);
+    if (folder.outcome == DataFolderLock::Outcome::Unavailable)
+        std::fprintf(stderr,
+                     "trevalo: cannot lock the data folder %s (%s); this program runs without the lock, so a second "
+                     "one on that folder is not stopped\n",
+                     folder.folder.c_str(), folder.reason.c_str());
+
     StartUpSettings::recoverEmptyStoreFile();
     // Before the slots are saved: they then write the file without it.
     AnalyticsClient::dropUndecodableStoredQueue();
@@ -85,13 +101,9 @@ bool AppDelegate::applicationDidFinishLaunching()
                      tempFolderPath().c_str());
     }
 
-    if (!createWindow())
+    if (!openWindow())
         return false;
     Director* director = Director::getInstance();
-    director->setAnimationInterval(1.0f / 60.0f);
-    director->setContentScaleFactor(1.0f);
-    AppState::getInstance()->sizeClass = 3;
-    setSearchPaths();
 
     MainScene* scene = MainScene::create();
     createScreenLog();
@@ -132,6 +144,38 @@ bool AppDelegate::applicationDidFinishLaunching()
             },
             SettingsAutosave::kCheckIntervalMs / 1000.0f, kSettingsAutosaveKey);
     return true;
+}
+
+bool AppDelegate::refuseStart(const std::string& folder)
+{
+    _folderInUse = true;
+    std::fprintf(stderr, "trevalo: a running program uses the data folder %s; this one ends without changing anything\n",
+                 folder.c_str());
+    if (!openWindow())
+        return false;
+    Director* director = Director::getInstance();
+    Scene* scene = Scene::create();
+    if (!scene)
+        return false;
+    director->runWithScene(scene);
+    // The alert is shown once the scene runs.
+    const std::string message = formatString(localizedString("DATA_FOLDER_IN_USE_ALERT_MSG").c_str(), folder.c_str());
+    scene->runAction(CallFunc::create([this, message] {
+        AlertViewLayer* alert = AlertViewLayer::create(localizedString("DATA_FOLDER_IN_USE_ALERT_TITLE"), message,
+                                                       "", {localizedString("ALERTVIEW_OK")});
+        if (!alert) {
+            requestClose();
+            return;
+        }
+        alert->setDelegate(this);
+        alert->show();
+    }));
+    return true;
+}
+
+void AppDelegate::alertViewClickedButton(AlertViewLayer*, int)
+{
+    requestClose();
 }
 
 void AppDelegate::createScreenLog()
@@ -201,6 +245,18 @@ void AppDelegate::stopWorkers()
     _settingsAutosave.stop();
 }
 
+bool AppDelegate::openWindow()
+{
+    if (!createWindow())
+        return false;
+    Director* director = Director::getInstance();
+    director->setAnimationInterval(1.0f / 60.0f);
+    director->setContentScaleFactor(1.0f);
+    AppState::getInstance()->sizeClass = 3;
+    setSearchPaths();
+    return true;
+}
+
 bool AppDelegate::createWindow()
 {
     Director* director = Director::getInstance();
@@ -237,6 +293,8 @@ void AppDelegate::resetTimeline()
 void AppDelegate::applicationDidEnterBackground()
 {
     Director::getInstance()->stopAnimation();
+    if (_folderInUse)
+        return;
     AppState* state = AppState::getInstance();
     {
         AllStateLocks locks(*state);
@@ -250,6 +308,8 @@ void AppDelegate::applicationDidEnterBackground()
 void AppDelegate::applicationWillEnterForeground()
 {
     Director::getInstance()->startAnimation();
+    if (_folderInUse)
+        return;
     if (_communication)
         _communication->setSuspended(false);
     AppState::getInstance()->inBackground = false;

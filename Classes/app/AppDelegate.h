@@ -4,6 +4,7 @@
 
 #include "cocos2d.h"
 
+#include "AlertViewDelegate.h"
 #include "SettingsAutosave.h"
 #include "WorkerThread.h"
 
@@ -17,7 +18,11 @@ class ScreenLog;
 // scene's 100 ms data step, pauses and resumes the system when the window is
 // minimised and restored, and takes it down in an order in which no thread
 // runs on freed objects.
-class AppDelegate : public cocos2d::Application {
+//
+// A start on a data folder that a running program uses brings nothing up:
+// it says so on standard error and, where there is a display, in a window
+// of its own, and ends with exitStatus() 1 once that window is closed.
+class AppDelegate : public cocos2d::Application, public AlertViewDelegate {
 public:
     // The application worker's period, measured from the end of a pass.
     static constexpr int kWorkerPeriodMs = 100;
@@ -47,10 +52,22 @@ public:
     // slot 0 and before the director lets the scene go; safe to call again.
     void stopWorkers();
 
+    // What the process returns when the loop has ended normally: 0, or 1
+    // after a start that found its data folder in use.
+    int exitStatus() const { return _folderInUse ? 1 : 0; }
+    // The answer to the folder-in-use alert: the program ends.
+    void alertViewClickedButton(AlertViewLayer* alert, int index) override;
+
 private:
+    // Tells that a running program uses `folder` and shows it in a window
+    // of its own where one can be opened; false when none could be.
+    bool refuseStart(const std::string& folder);
     // Creates the window unless the director has one; false when none could
     // be created.
     static bool createWindow();
+    // The window with the frame rate, scale and search paths of the
+    // program; false when no window could be created.
+    static bool openWindow();
     static void setSearchPaths();
     static void resetTimeline();
     void createScreenLog();
@@ -64,4 +81,5 @@ private:
     ScreenLog* _screenLog = nullptr;
     WorkerThread _worker;
     SettingsAutosave _settingsAutosave;
+    bool _folderInUse = false;
 };

@@ -5,8 +5,6 @@
 
 #include <cctype>
 #include <cstring>
-#include <mutex>
-#include <set>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -67,30 +65,6 @@ bool isScreenshotTemporary(const std::string& name)
            isNumber(stem.substr(processDot + 1, serialDot - processDot - 1)) && isNumber(stem.substr(serialDot + 1));
 }
 
-// Removes the data folder's leftover temporaries (regular files only) the
-// first time each folder is used in this process, before anything of this
-// process writes one there.
-void removeLeftoverTemporaries(const std::string& folder)
-{
-    static std::mutex mutex;
-    static std::set<std::string> done;
-    std::lock_guard<std::mutex> lock(mutex);
-    if (!done.insert(folder).second)
-        return;
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory)
-        return;
-    const int fd = ::dirfd(directory);
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        struct stat info {};
-        if (isDataFolderTemporary(name) && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
-            ::unlinkat(fd, name.c_str(), 0);
-    }
-    ::closedir(directory);
-}
-
 std::string ensureFolder(const std::string& path)
 {
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
@@ -111,14 +85,28 @@ std::string writablePath()
 
 std::string dataFolderPath()
 {
-    const std::string folder = ensureFolder(writablePath() + AppConstants::kProductShortName + "/");
-    removeLeftoverTemporaries(folder);
-    return folder;
+    return ensureFolder(writablePath() + AppConstants::kProductShortName + "/");
 }
 
 std::string tempFolderPath()
 {
     return ensureFolder(dataFolderPath() + "TEMP/");
+}
+
+void removeDataFolderLeftovers(const std::string& folder)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    const int fd = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        struct stat info {};
+        if (isDataFolderTemporary(name) && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(fd, name.c_str(), 0);
+    }
+    ::closedir(directory);
 }
 
 std::string screenshotTemporaryName(const std::string& name, unsigned serial)

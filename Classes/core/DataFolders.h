@@ -4,13 +4,17 @@
 
 // The folder that holds saved capture files, data logs, screenshots and
 // reports: the framework's writable path + "Trevalo/". Created when missing.
-// Its first use in a process removes the temporary files that a program
-// ended midway left there (isDataFolderTemporary).
 std::string dataFolderPath();
 
 // The data folder's "TEMP/" sub-folder (the live capture database).
 // Created when missing.
 std::string tempFolderPath();
+
+// Removes from `folder` the temporary files that a program ended midway
+// left there (isDataFolderTemporary; regular files only). Only the program
+// that holds the folder's lock (DataFolderLock) may: the files of a
+// running program look the same.
+void removeDataFolderLeftovers(const std::string& folder);
 
 // The temporary files the program writes into the data folder and renames
 // into place once complete: a capture save (the prefix and mkstemp's six

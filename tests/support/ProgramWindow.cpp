@@ -132,6 +132,10 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         setenv("TREVALO_WRITABLE_PATH", writablePath.c_str(), 1);
+        if (!options.withDisplay) {
+            unsetenv("DISPLAY");
+            unsetenv("WAYLAND_DISPLAY");
+        }
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

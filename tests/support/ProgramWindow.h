@@ -42,6 +42,8 @@ struct StartOptions {
     // that override file modes are dropped), as a user runs it: a file of
     // mode 000 cannot be read.
     bool asUser = false;
+    // False: no DISPLAY, as from a session without a desktop.
+    bool withDisplay = true;
 };
 
 // Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a

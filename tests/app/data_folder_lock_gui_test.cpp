@@ -1,0 +1,223 @@
+// One program per data folder: the real program runs and records, and
+// further starts on the same data folder, with and without a display, tell
+// the user that the folder is in use and end without changing anything in
+// it; the running program's recording goes on untouched. A program killed
+// outright leaves no lock behind.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+
+#include "AlertViewLayer.h"
+#include "AppDelegate.h"
+#include "CoreTestSupport.h"
+#include "Localization.h"
+#include "ValueFormat.h"
+#include "cocos2d.h"
+
+// After the headers that Xlib's macros would break.
+#include "ProgramDatabase.h"
+#include "ProgramWindow.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using programtest::Clock;
+
+constexpr auto kBudget = std::chrono::seconds(30);
+constexpr const char* kSpectrumEvents = "SELECT count(*) FROM EVENTS WHERE event_type = 2;";
+
+std::string readFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Every file under `root` but the live database and its companions, with
+// its size, modification time and contents.
+std::map<std::string, std::string> filesBesideTheLiveDatabase(const fs::path& root)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(root)) {
+        const std::string relative = fs::relative(entry.path(), root).string();
+        if (relative.rfind("Trevalo/TEMP/history.db", 0) == 0)
+            continue;
+        struct stat info {};
+        if (::lstat(entry.path().c_str(), &info) != 0)
+            continue;
+        std::string state = std::to_string(info.st_mode) + " " + std::to_string(info.st_size) + " " +
+                            std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec);
+        if (S_ISREG(info.st_mode))
+            state += " " + readFile(entry.path());
+        files[relative] = state;
+    }
+    return files;
+}
+
+// The names of the files that differ between two looks at the same folder.
+std::vector<std::string> changed(const std::map<std::string, std::string>& before,
+                                 const std::map<std::string, std::string>& after)
+{
+    std::vector<std::string> names;
+    for (const auto& [name, state] : before) {
+        const auto now = after.find(name);
+        if (now == after.end() || now->second != state)
+            names.push_back(name);
+    }
+    for (const auto& entry : after)
+        if (!before.count(entry.first))
+            names.push_back(entry.first);
+    return names;
+}
+
+class OneProgramPerDataFolder : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_NE(x.display, nullptr) << "no X display";
+        startFromEmptyStore();
+        writable = std::getenv("TREVALO_WRITABLE_PATH");
+        folder = writable + "/Trevalo/";
+        database = folder + "TEMP/history.db";
+    }
+
+    // Starts the first program and waits until it records.
+    void startFirst()
+    {
+        window = programtest::startWithWindow(x.display, TREVALO_BINARY, writable.c_str(), first, kBudget);
+        ASSERT_NE(window, 0u) << "the first program's window did not appear";
+        ASSERT_GT(programtest::waitForRows(database, kSpectrumEvents, kBudget), 0) << "the first program records nothing";
+    }
+
+    programtest::XConnection x;
+    std::string writable;
+    std::string folder;
+    std::string database;
+    programtest::ProgramProcess first;
+    Window window = 0;
+};
+
+TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing)
+{
+    startFirst();
+    // A save of the running program in progress: a later start must not
+    // take it for a leftover.
+    std::ofstream(folder + ".capture-save-AbC123") << "being written";
+    const auto filesBefore = filesBesideTheLiveDatabase(writable);
+    const int recorded = programtest::countRows(database, kSpectrumEvents);
+    const std::string expected = "trevalo: a running program uses the data folder " + folder;
+
+    // Without a display (a terminal without a desktop, a session's
+    // start-up script): standard error only.
+    const std::string headlessError = writable + "/../second-without-display.txt";
+    programtest::StartOptions headless;
+    headless.withDisplay = false;
+    headless.errorsPath = headlessError;
+    programtest::ProgramProcess second;
+    second.pid = programtest::startProgram(TREVALO_BINARY, writable, headless);
+    ASSERT_GT(second.pid, 0);
+    const int headlessStatus = programtest::waitForExit(second.pid, kBudget);
+    second.pid = -1;
+    EXPECT_NE(headlessStatus, -1) << "the second program did not end";
+    EXPECT_NE(headlessStatus, 0);
+    EXPECT_NE(readFile(headlessError).find(expected), std::string::npos) << readFile(headlessError);
+
+    // With a display: its own window says so too, and closing it ends the
+    // program with the same status.
+    const std::string windowError = writable + "/../third-with-window.txt";
+    programtest::StartOptions windowed;
+    windowed.errorsPath = windowError;
+    programtest::ProgramProcess third;
+    third.pid = programtest::startProgram(TREVALO_BINARY, writable, windowed);
+    const Window thirdWindow = programtest::waitForWindow(x.display, third.pid, kBudget);
+    ASSERT_NE(thirdWindow, 0u) << "the third program showed no window";
+    EXPECT_NE(readFile(windowError).find(expected), std::string::npos) << readFile(windowError);
+    EXPECT_EQ(programtest::exitAfterClose(x.display, thirdWindow, third, programtest::kCloseBudget), 1);
+
+    // Nothing of the folder or the settings beside it changed, and the
+    // first program's recording is the one at the live database's name,
+    // still growing.
+    EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
+    EXPECT_GE(programtest::countRows(database, kSpectrumEvents), recorded);
+    const auto deadline = Clock::now() + kBudget;
+    while (programtest::countRows(database, kSpectrumEvents) <= recorded && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(programtest::countRows(database, kSpectrumEvents), recorded) << "the first program no longer records";
+    EXPECT_EQ(programtest::waitForExit(first.pid, std::chrono::milliseconds(0)), -1) << "the first program ended";
+
+    // Killed outright, the first program leaves the folder free: the next
+    // start records into a database of its own.
+    kill(first.pid, SIGKILL);
+    ASSERT_EQ(programtest::waitForExit(first.pid, kBudget), 128 + SIGKILL);
+    first.pid = -1;
+    const int killedRecording = programtest::countRows(database, kSpectrumEvents);
+    programtest::ProgramProcess next;
+    const Window nextWindow = programtest::startWithWindow(x.display, TREVALO_BINARY, writable.c_str(), next, kBudget);
+    ASSERT_NE(nextWindow, 0u) << "no start after the kill";
+    const auto restarted = Clock::now() + kBudget;
+    int count = programtest::countRows(database, kSpectrumEvents);
+    while ((count <= 0 || count >= killedRecording) && Clock::now() < restarted) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        count = programtest::countRows(database, kSpectrumEvents);
+    }
+    EXPECT_GT(count, 0);
+    EXPECT_LT(count, killedRecording) << "the start after the kill did not record afresh";
+    EXPECT_EQ(programtest::exitAfterClose(x.display, nextWindow, next, programtest::kCloseBudget), 0);
+}
+
+// The window of a start that finds its folder in use: one alert naming the
+// folder; its OK ends the program, with status 1.
+TEST_F(OneProgramPerDataFolder, TheRefusedStartsWindowNamesTheFolder)
+{
+    startFirst();
+    const auto filesBefore = filesBesideTheLiveDatabase(writable);
+
+    cocos2d::Director* director = cocos2d::Director::getInstance();
+    {
+        AppDelegate app;
+        app.initGLContextAttrs();
+        testing::internal::CaptureStderr();
+        ASSERT_TRUE(app.applicationDidFinishLaunching());
+        const std::string error = testing::internal::GetCapturedStderr();
+        EXPECT_NE(error.find("uses the data folder " + folder), std::string::npos) << error;
+        EXPECT_EQ(app.exitStatus(), 1);
+        for (int frame = 0; frame < 3; ++frame)
+            director->mainLoop(1.0f / 60.0f);
+        cocos2d::Scene* scene = director->getRunningScene();
+        ASSERT_NE(scene, nullptr);
+        AlertViewLayer* alert = nullptr;
+        int alerts = 0;
+        for (cocos2d::Node* child : scene->getChildren())
+            if (auto* found = dynamic_cast<AlertViewLayer*>(child)) {
+                alert = found;
+                ++alerts;
+            }
+        ASSERT_EQ(alerts, 1);
+        EXPECT_EQ(alert->getTitle(), localizedString("DATA_FOLDER_IN_USE_ALERT_TITLE"));
+        EXPECT_EQ(alert->getMessage(),
+                  formatString(localizedString("DATA_FOLDER_IN_USE_ALERT_MSG").c_str(), folder.c_str()));
+        EXPECT_FALSE(app.isCloseRequested());
+        alert->dismissWithButton(0);
+        EXPECT_TRUE(app.isCloseRequested());
+        // Minimised and restored on the way: still nothing written.
+        app.applicationDidEnterBackground();
+        app.applicationWillEnterForeground();
+        director->end();
+    }
+    EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
+}
+
+} // namespace
