@@ -126,6 +126,9 @@ bool isDataFolderTemporary(const std::string& name)
     }
     if (startsWith(name, kReportTemporaryPrefix))
         return mkstempTail(name, std::strlen(kReportTemporaryPrefix), 6);
+    // The report preview's screenshot, which lives while the preview is open.
+    if (name == AppConstants::kTemporaryImageName)
+        return true;
     // The PNG writer writes a screenshot's temporary under a temporary of
     // its own: that name + ".part" + the process.
     const std::string part = kScreenshotTemporarySuffix;

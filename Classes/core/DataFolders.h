@@ -16,12 +16,13 @@ std::string tempFolderPath();
 // running program look the same.
 void removeDataFolderLeftovers(const std::string& folder);
 
-// The temporary files the program writes into the data folder and renames
-// into place once complete: a capture save (the prefix and mkstemp's six
-// characters, with SQLite's "-journal", "-wal" or "-shm" beside it), a
-// report (the prefix and six characters) and a screenshot
+// The temporary files the program writes into the data folder: those it
+// renames into place once complete, a capture save (the prefix and
+// mkstemp's six characters, with SQLite's "-journal", "-wal" or "-shm"
+// beside it), a report (the prefix and six characters) and a screenshot
 // (screenshotTemporaryName, and the PNG writer's own temporary of it: that
-// name + ".part" + its process).
+// name + ".part" + its process); and the report preview's screenshot
+// (AppConstants::kTemporaryImageName), removed when the preview closes.
 extern const char* const kCaptureSaveTemporaryPrefix;
 extern const char* const kReportTemporaryPrefix;
 // The hidden name a screenshot called `name` is written under by this

@@ -186,6 +186,9 @@ void MainScene::onExit()
     state->inBackground = true;
     for (int wait = 0; wait < kDisconnectWaits && state->accessoryConnected.load(); ++wait)
         std::this_thread::sleep_for(std::chrono::seconds(1));
+    // The report's screenshot lives only while its preview is open (or
+    // about to open): closing the program closes the preview too.
+    FileUtils::getInstance()->removeFile(reportScreenshotPath());
 
     Scene::onExit();
     MenuController::getInstance()->setScene(nullptr);

@@ -113,9 +113,10 @@ protected:
 TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing)
 {
     startFirst();
-    // A save of the running program in progress: a later start must not
-    // take it for a leftover.
+    // A save of the running program in progress and its open report
+    // preview's screenshot: a later start must not take them for leftovers.
     std::ofstream(folder + ".capture-save-AbC123") << "being written";
+    std::ofstream(folder + "__TMP.png") << "shown in the preview";
     const auto filesBefore = filesBesideTheLiveDatabase(writable);
     const int recorded = programtest::countRows(database, kSpectrumEvents);
     const std::string expected = "trevalo: a running program uses the data folder " + folder;

@@ -237,6 +237,31 @@ TEST_F(ReportSequenceTest, EmailWritesTheReportAndStaysOpenWithTheEmailAlert)
     EXPECT_EQ(shown[0]->getTitle(), localizedString("EMAIL_FAIL_ALERT_TITLE"));
 }
 
+// Closing the program (the window, or a termination signal, which takes the
+// same path: the loop ends and the director ends the scene) while the
+// preview is open, or while the sequence has the screenshot but has not yet
+// opened the preview, removes the screenshot with it.
+class ReportClosingTest : public ReportSequenceTest, public ::testing::WithParamInterface<float> {};
+
+TEST_P(ReportClosingTest, ClosingTheProgramTakesTheScreenshotAlong)
+{
+    const float closeAfter = GetParam();
+    start();
+    scene->startSiteEvaluationReport();
+    seconds(closeAfter);
+    ASSERT_TRUE(exists(screenshot));
+    ASSERT_EQ(scene->siteEvaluationPreview() != nullptr, closeAfter > 2.0f);
+    // Closing waits for a connected accessory to go.
+    state->accessoryConnected = false;
+    director->end();
+    EXPECT_FALSE(exists(screenshot));
+}
+
+INSTANTIATE_TEST_SUITE_P(PreviewOpenOrAboutToOpen, ReportClosingTest, ::testing::Values(2.2f, 1.5f),
+                         [](const ::testing::TestParamInfo<float>& info) {
+                             return info.param > 2.0f ? std::string("PreviewOpen") : std::string("PreviewAboutToOpen");
+                         });
+
 TEST_F(ReportSequenceTest, ASaveThatFailsKeepsThePreviewOpen)
 {
     start();
