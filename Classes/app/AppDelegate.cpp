@@ -95,11 +95,11 @@ bool AppDelegate::applicationDidFinishLaunching()
     // Before the slots are saved: they then write the file without it.
     AnalyticsClient::dropUndecodableStoredQueue();
     StartUpSettings::load();
-    if (!HistoryStore::createLiveDatabase()) {
-        // The program still shows what arrives, but nothing is recorded.
-        std::fprintf(stderr, "trevalo: cannot create the live capture database %shistory.db\n",
-                     tempFolderPath().c_str());
-    }
+    StoreFailure liveFailure;
+    const bool recording = HistoryStore::createLiveDatabase(&liveFailure);
+    if (!recording)
+        std::fprintf(stderr, "trevalo: cannot create the live capture database in %s: %s; nothing is recorded\n",
+                     tempFolderPath().c_str(), liveFailure.reason.c_str());
 
     if (!openWindow())
         return false;
@@ -124,6 +124,15 @@ bool AppDelegate::applicationDidFinishLaunching()
         scene->setAccessoryLink(_communication.get());
         scene->setStopWorkers([this] { stopWorkers(); });
         scene->setRowPicker(&RowPickerMenu::openCentredAt);
+    }
+    // Without a live database nothing is recorded, and the graphs, which
+    // draw what was recorded, stay empty: the window says why as soon as
+    // the scene runs.
+    if (scene && !recording) {
+        const std::string message = formatString(localizedString("LIVE_DATABASE_FAILED_ALERT_MSG").c_str(),
+                                                 tempFolderPath().c_str(), liveFailure.reason.c_str());
+        scene->runAction(CallFunc::create(
+            [scene, message] { scene->showRecordingAlert("LIVE_DATABASE_FAILED_ALERT_TITLE", message); }));
     }
     // Actions on a scene wait for it to enter, so the I/O thread never runs
     // before the scene does.

@@ -150,7 +150,7 @@ bool HistoryRecorder::isOpen() const
     return d_->connection != nullptr;
 }
 
-bool HistoryRecorder::createDatabase(const std::string& path)
+bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* failure)
 {
     if (d_->connection)
         return false;
@@ -158,6 +158,8 @@ bool HistoryRecorder::createDatabase(const std::string& path)
     sqlite3* connection = nullptr;
     if (sqlite3_open_v2(CaptureFile::uri(path, false).c_str(), &connection,
                         SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        if (failure)
+            *failure = StoreFailure::of(connection);
         sqlite3_close(connection);
         return false;
     }
@@ -166,7 +168,14 @@ bool HistoryRecorder::createDatabase(const std::string& path)
     // The live database is temporary and never handed on: trade durability
     // across a power cut for cheap commits of the steady stream of events.
     execute("PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;");
-    createTables(true);
+    // A file whose tables cannot be written (a full disk) would record
+    // nothing: it is no live database.
+    if (createTables(true) != SQLITE_OK) {
+        if (failure)
+            *failure = StoreFailure::of(connection);
+        close();
+        return false;
+    }
     execute(kLiveIndexSql);
     startNewHistory();
     return true;

@@ -2,6 +2,7 @@
 
 #include "EventRecord.h"
 #include "StoredAppState.h"
+#include "StoreFailure.h"
 #include "StoredHardwareInfo.h"
 
 #include <cstdint>
@@ -39,8 +40,10 @@ public:
     // Opens or creates the file and gives it a fresh history: the four
     // tables emptied, new INFO rows, the application state's hardware row,
     // a settings row and its type-0 event. False when the file cannot be
-    // opened (no connection is kept) or a connection is already open.
-    bool createDatabase(const std::string& path);
+    // opened or its tables cannot be written (no connection is kept; the
+    // reason goes into `failure` when given), or a connection is already
+    // open.
+    bool createDatabase(const std::string& path, StoreFailure* failure = nullptr);
     // Why open() refused a file.
     struct OpenRefusal {
         enum Kind {

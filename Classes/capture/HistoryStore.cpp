@@ -73,13 +73,19 @@ void HistoryStore::createAppStores()
     });
 }
 
-bool HistoryStore::createLiveDatabase()
+bool HistoryStore::createLiveDatabase(StoreFailure* failure)
 {
     createAppStores();
-    return AppState::getInstance()->liveHistory->create(tempFolderPath() + "history.db");
+    const std::string folder = tempFolderFailure();
+    if (!folder.empty()) {
+        if (failure)
+            failure->reason = folder;
+        return false;
+    }
+    return AppState::getInstance()->liveHistory->create(tempFolderPath() + "history.db", failure);
 }
 
-bool HistoryStore::create(const std::string& path)
+bool HistoryStore::create(const std::string& path, StoreFailure* failure)
 {
     if (d_->open)
         return false;
@@ -91,7 +97,7 @@ bool HistoryStore::create(const std::string& path)
     auto recorder = std::make_unique<HistoryRecorder>();
     if (d_->clock)
         recorder->setClock(d_->clock);
-    const bool ok = recorder->createDatabase(path);
+    const bool ok = recorder->createDatabase(path, failure);
     if (ok)
         install(std::move(recorder), path);
     d_->open = ok;

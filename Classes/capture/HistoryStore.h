@@ -31,12 +31,15 @@ public:
     // Gives AppState its two stores (live and replay), both closed, once.
     static void createAppStores();
     // Start-up: the live store recreated on "history.db" in the TEMP folder.
-    static bool createLiveDatabase();
+    // False when the TEMP folder or the database cannot be created, with
+    // the reason in `failure` (when given).
+    static bool createLiveDatabase(StoreFailure* failure = nullptr);
 
     // Deletes the file at `path` with its journal, WAL and shared-memory
     // files and creates a fresh capture database there. False, touching
-    // nothing, when the store is already open.
-    bool create(const std::string& path);
+    // nothing, when the store is already open; false, with the reason in
+    // `failure` (when given), when the database cannot be created.
+    bool create(const std::string& path, StoreFailure* failure = nullptr);
     // Opens a saved capture file read-only. False, leaving the store
     // closed, when the store is already open or the file cannot be opened
     // or is not a capture (HistoryRecorder::open).

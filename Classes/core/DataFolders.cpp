@@ -4,6 +4,7 @@
 #include "cocos2d.h"
 
 #include <cctype>
+#include <cerrno>
 #include <cstring>
 
 #include <dirent.h>
@@ -65,6 +66,21 @@ bool isScreenshotTemporary(const std::string& name)
            isNumber(stem.substr(processDot + 1, serialDot - processDot - 1)) && isNumber(stem.substr(serialDot + 1));
 }
 
+// Creates the folder at `path` (its parent is there) unless it is one
+// already: empty when it is a folder, else the system's words for what
+// stands in the way.
+std::string makeFolder(const std::string& path)
+{
+    if (::mkdir(path.c_str(), 0777) == 0)
+        return "";
+    const int error = errno;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode))
+        return "";
+    // Something that is no folder has the name.
+    return std::strerror(error == EEXIST ? ENOTDIR : error);
+}
+
 std::string ensureFolder(const std::string& path)
 {
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
@@ -91,6 +107,13 @@ std::string dataFolderPath()
 std::string tempFolderPath()
 {
     return ensureFolder(dataFolderPath() + "TEMP/");
+}
+
+std::string tempFolderFailure()
+{
+    const std::string data = writablePath() + AppConstants::kProductShortName + "/";
+    const std::string problem = makeFolder(data);
+    return problem.empty() ? makeFolder(data + "TEMP/") : problem;
 }
 
 void removeDataFolderLeftovers(const std::string& folder)

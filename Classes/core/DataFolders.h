@@ -9,6 +9,10 @@ std::string dataFolderPath();
 // The data folder's "TEMP/" sub-folder (the live capture database).
 // Created when missing.
 std::string tempFolderPath();
+// Creates the data folder and its TEMP folder where they are missing: empty
+// when both are folders, else the system's words for what stopped the
+// first that is not (a file in its place, no permission, a full disk).
+std::string tempFolderFailure();
 
 // Removes from `folder` the temporary files that a program ended midway
 // left there (isDataFolderTemporary; regular files only). Only the program

@@ -1118,6 +1118,12 @@ void MainScene::reportDeviceOpenFailure(const std::string& reason, bool accessDe
     });
 }
 
+void MainScene::showRecordingAlert(const std::string& titleKey, const std::string& message)
+{
+    withdrawAlert(RecordingAlert);
+    showAlertWithMessage(RecordingAlert, titleKey, message, "", {"ALERTVIEW_OK"});
+}
+
 void MainScene::withdrawAlert(SceneAlert which)
 {
     // The answer (index -1) clears the reference.

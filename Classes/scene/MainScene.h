@@ -58,6 +58,7 @@ public:
         BatteryDetectedAlert,
         BuyHardwareAlert,
         DeviceOpenAlert,
+        RecordingAlert,
         kSceneAlertCount
     };
 
@@ -108,6 +109,11 @@ public:
     // showDeviceOpenFailure on the running main scene, on the main thread
     // (any thread).
     static void reportDeviceOpenFailure(const std::string& reason, bool accessDenied);
+
+    // Tells the user about the live recording: that it cannot start, has
+    // stopped or goes on again. One such alert at a time: a newer one
+    // replaces it.
+    void showRecordingAlert(const std::string& titleKey, const std::string& message);
 
     // The access-point table and the channel-utilization table, over the
     // graph area at z-order 60. Opening either closes the other; closing the

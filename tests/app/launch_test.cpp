@@ -14,10 +14,20 @@
 #include "cocos2d/UserDefault.h"
 #include "AppDelegate.h"
 #include "AppState.h"
+#include "DataFolders.h"
+#include "FailingWrites.h"
 #include "HistoryStore.h"
+#include "Localization.h"
 #include "MainScene.h"
 #include "ScreenLog.h"
 #include "SceneFixture.h"
+#include "ValueFormat.h"
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <optional>
 
 using namespace cocos2d;
 
@@ -122,5 +132,52 @@ TEST_F(LaunchTest, AnAccessoryThatCannotBeOpenedIsShownInTheWindow)
     EXPECT_NE(alert->getMessage().find("LIBUSB_ERROR_ACCESS"), std::string::npos);
     director->end();
 }
+
+// Where the live capture database cannot be created (a plain file where
+// its folder should be, a full disk), nothing is recorded and the graphs
+// stay empty: the window says so in an alert naming the folder and the
+// system's reason, and so does standard error.
+class WithoutALiveDatabase : public LaunchTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(WithoutALiveDatabase, TheWindowSaysWhy)
+{
+    const int error = GetParam();
+    const std::string writable = FileUtils::getInstance()->getWritablePath();
+    const std::string temp = writable + "Trevalo/TEMP/";
+    std::filesystem::remove_all(writable + "Trevalo");
+    std::filesystem::create_directories(writable + "Trevalo");
+    std::optional<FailingWrites> fullDisk;
+    if (error == ENOTDIR)
+        std::ofstream(writable + "Trevalo/TEMP") << "a file where the folder should be";
+    else
+        fullDisk.emplace(error);
+
+    AppState* state = AppState::getInstance();
+    AppDelegate app;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    const std::string err = testing::internal::GetCapturedStderr();
+    fullDisk.reset();
+    EXPECT_FALSE(state->liveHistory->isOpen());
+    const std::string reason = std::strerror(error);
+    EXPECT_NE(err.find("trevalo: cannot create the live capture database in " + temp + ": " + reason), std::string::npos)
+        << err;
+
+    // The scene enters, then shows it.
+    step(0.0f, 2);
+    auto* scene = dynamic_cast<MainScene*>(director->getRunningScene());
+    ASSERT_NE(scene, nullptr);
+    AlertViewLayer* alert = scene->sceneAlert(MainScene::RecordingAlert);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getTitle(), localizedString("LIVE_DATABASE_FAILED_ALERT_TITLE"));
+    EXPECT_EQ(alert->getMessage(), formatString(localizedString("LIVE_DATABASE_FAILED_ALERT_MSG").c_str(), temp.c_str(),
+                                                reason.c_str()));
+    director->end();
+}
+
+INSTANTIATE_TEST_SUITE_P(FileInTheWayOrFullDisk, WithoutALiveDatabase, ::testing::Values(ENOTDIR, ENOSPC),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return std::string(info.param == ENOTDIR ? "FileInPlaceOfTheFolder" : "FullDisk");
+                         });
 
 } // namespace
