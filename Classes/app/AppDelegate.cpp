@@ -97,6 +97,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     StartUpSettings::load();
     StoreFailure liveFailure;
     const bool recording = HistoryStore::createLiveDatabase(&liveFailure);
+    // A write that fails (a full disk) stops the recording until writes
+    // work again: both are told.
+    AppState::getInstance()->liveHistory->setWriteReport(MainScene::reportRecording);
     if (!recording)
         std::fprintf(stderr, "trevalo: cannot create the live capture database in %s: %s; nothing is recorded\n",
                      tempFolderPath().c_str(), liveFailure.reason.c_str());

@@ -17,6 +17,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 
 namespace {
@@ -59,6 +60,9 @@ struct HistoryRecorder::Data {
     Clock clock = defaultClock;
     // EVENTS rows the event reads went through (eventRowsRead).
     uint64_t eventRowsRead = 0;
+    // Whether the last write of a row failed, and why (lastWriteFailure).
+    bool writeFailed = false;
+    StoreFailure writeFailure;
     // Statements of the steady stream (one insert per event, the data
     // step's read every 100 ms), prepared on first use and kept until the
     // connection closes.
@@ -170,9 +174,10 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     execute("PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;");
     // A file whose tables cannot be written (a full disk) would record
     // nothing: it is no live database.
+    errno = 0;
     if (createTables(true) != SQLITE_OK) {
         if (failure)
-            *failure = StoreFailure::of(connection);
+            *failure = StoreFailure::of(connection, errno);
         close();
         return false;
     }
@@ -257,16 +262,30 @@ void HistoryRecorder::clearAll()
     execute(kClearAllSql);
 }
 
+template <typename Insert>
+bool HistoryRecorder::noteWrite(Insert insert)
+{
+    // What the system said of a write that failed is errno when SQLite
+    // returns.
+    errno = 0;
+    const int result = insert();
+    const int error = errno;
+    d_->writeFailed = result != SQLITE_OK;
+    if (d_->writeFailed)
+        d_->writeFailure = StoreFailure::of(d_->connection, error);
+    return !d_->writeFailed;
+}
+
 void HistoryRecorder::writeFreshHistory()
 {
-    if (insertAppState() != SQLITE_OK)
+    if (!noteWrite([this] { return insertAppState(); }))
         return;
     const int64_t id = maxAppStateId();
     if (id < 0)
         return;
     d_->currentAppStateId = id;
     const std::vector<uint8_t> blob = EventEncoding::encodeAppStateId(id);
-    insertEvent(EventRecord::AppStateChange, blob.data(), static_cast<int>(blob.size()));
+    noteWrite([&] { return insertEvent(EventRecord::AppStateChange, blob.data(), static_cast<int>(blob.size())); });
 }
 
 void HistoryRecorder::startNewHistory()
@@ -275,8 +294,13 @@ void HistoryRecorder::startNewHistory()
         return;
     clearAll();
     execute(CaptureSchema::infoInsertSql());
-    insertHardwareInfo();
-    writeFreshHistory();
+    if (noteWrite([this] { return insertHardwareInfo(); }))
+        writeFreshHistory();
+}
+
+const StoreFailure* HistoryRecorder::lastWriteFailure() const
+{
+    return d_->writeFailed ? &d_->writeFailure : nullptr;
 }
 
 int HistoryRecorder::insertEvent(uint8_t eventType, const uint8_t* data, int length)
@@ -420,7 +444,7 @@ int HistoryRecorder::insertAppState()
 
 void HistoryRecorder::recordHardwareInfo()
 {
-    if (!d_->connection || insertHardwareInfo() != SQLITE_OK)
+    if (!d_->connection || !noteWrite([this] { return insertHardwareInfo(); }))
         return;
     const int64_t id = maxHardwareInfoId();
     if (id >= 0)
@@ -429,7 +453,7 @@ void HistoryRecorder::recordHardwareInfo()
 
 void HistoryRecorder::recordAppState(bool withEvent)
 {
-    if (!d_->connection || insertAppState() != SQLITE_OK)
+    if (!d_->connection || !noteWrite([this] { return insertAppState(); }))
         return;
     const int64_t id = maxAppStateId();
     if (id < 0)
@@ -437,14 +461,14 @@ void HistoryRecorder::recordAppState(bool withEvent)
     d_->currentAppStateId = id;
     if (withEvent) {
         const std::vector<uint8_t> blob = EventEncoding::encodeAppStateId(id);
-        insertEvent(EventRecord::AppStateChange, blob.data(), static_cast<int>(blob.size()));
+        noteWrite([&] { return insertEvent(EventRecord::AppStateChange, blob.data(), static_cast<int>(blob.size())); });
     }
 }
 
 void HistoryRecorder::recordEvent(uint8_t eventType, const std::vector<uint8_t>& blob)
 {
     if (d_->connection)
-        insertEvent(eventType, blob.data(), static_cast<int>(blob.size()));
+        noteWrite([&] { return insertEvent(eventType, blob.data(), static_cast<int>(blob.size())); });
 }
 
 void HistoryRecorder::recordClearEvent()

@@ -19,7 +19,8 @@ class SqlStatement;
 // The owner of one capture database's SQLite connection and of every SQL
 // text of the capture database. Not thread-safe: HistoryStore serialises
 // all calls. SQL failures are absorbed: writers report nothing (the inserts
-// return the SQLite code), readers return empty results.
+// return the SQLite code; the record operations keep the last outcome for
+// lastWriteFailure), readers return empty results.
 //
 // A database written here (createDatabase) is the live capture database:
 // it runs in WAL mode with an index on EVENTS(timestamp). A file opened with
@@ -95,6 +96,9 @@ public:
     void recordSpectrum(const float* levels, int count, uint8_t bandCode);
     void recordPowerSamples(const float* samples, int count, uint8_t leadByte);
     void recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records);
+    // Why the last row written by startNewHistory or a record operation
+    // could not be written (a full disk, a failing one); null when it was.
+    const StoreFailure* lastWriteFailure() const;
 
     // Events with from <= timestamp <= to, in insertion order. The data
     // bytes are copied only when withData is set.
@@ -147,6 +151,10 @@ private:
     // order given; empty when a lookup fails.
     std::vector<EventRecord> readEventsById(const std::vector<int64_t>& ids, bool withData);
     int insertHardwareRow(const HardwareInfo& info);
+    // Runs a row's insert (a callable returning its SQLite code) and keeps
+    // the outcome for lastWriteFailure; whether it succeeded.
+    template <typename Insert>
+    bool noteWrite(Insert insert);
     void writeFreshHistory();
     void recordEvent(uint8_t eventType, const std::vector<uint8_t>& blob);
     int64_t readSingleInt(const std::string& sql);

@@ -48,6 +48,9 @@ struct HistoryStore::Data {
     std::unique_ptr<HistoryRecorder> recorder;
     std::string path;
     HistoryRecorder::Clock clock;
+    WriteReport writeReport;
+    // The last write of the open database failed.
+    bool writeFailing = false;
     std::mutex mutex;
 };
 
@@ -136,6 +139,7 @@ void HistoryStore::install(std::unique_ptr<HistoryRecorder> recorder, const std:
 {
     d_->recorder = std::move(recorder);
     d_->path = path;
+    d_->writeFailing = false;
     registerOpenFile(this, path);
 }
 
@@ -156,51 +160,37 @@ bool HistoryStore::isOpen() const
 
 void HistoryStore::startNewHistory()
 {
-    RetryLock lock(d_->mutex);
-    if (d_->recorder)
-        d_->recorder->startNewHistory();
+    write([&](HistoryRecorder& recorder) { recorder.startNewHistory(); });
 }
 
 void HistoryStore::recordHardwareInfo()
 {
-    RetryLock lock(d_->mutex);
-    if (d_->recorder)
-        d_->recorder->recordHardwareInfo();
+    write([&](HistoryRecorder& recorder) { recorder.recordHardwareInfo(); });
 }
 
 void HistoryStore::recordAppState(bool withEvent)
 {
-    RetryLock lock(d_->mutex);
-    if (d_->recorder)
-        d_->recorder->recordAppState(withEvent);
+    write([&](HistoryRecorder& recorder) { recorder.recordAppState(withEvent); });
 }
 
 void HistoryStore::recordClearEvent()
 {
-    RetryLock lock(d_->mutex);
-    if (d_->recorder)
-        d_->recorder->recordClearEvent();
+    write([&](HistoryRecorder& recorder) { recorder.recordClearEvent(); });
 }
 
 void HistoryStore::recordSpectrum(const float* levels, int count, uint8_t bandCode)
 {
-    RetryLock lock(d_->mutex);
-    if (d_->recorder)
-        d_->recorder->recordSpectrum(levels, count, bandCode);
+    write([&](HistoryRecorder& recorder) { recorder.recordSpectrum(levels, count, bandCode); });
 }
 
 void HistoryStore::recordPowerSamples(const float* samples, int count, uint8_t leadByte)
 {
-    RetryLock lock(d_->mutex);
-    if (d_->recorder)
-        d_->recorder->recordPowerSamples(samples, count, leadByte);
+    write([&](HistoryRecorder& recorder) { recorder.recordPowerSamples(samples, count, leadByte); });
 }
 
 void HistoryStore::recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records)
 {
-    RetryLock lock(d_->mutex);
-    if (d_->recorder)
-        d_->recorder->recordSsidList(records);
+    write([&](HistoryRecorder& recorder) { recorder.recordSsidList(records); });
 }
 
 std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool withData)
@@ -286,6 +276,28 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
         return false;
     }
     return CaptureExport::exportRange(d_->path, destination, from, to, &why);
+}
+
+void HistoryStore::write(const std::function<void(HistoryRecorder&)>& step)
+{
+    RetryLock lock(d_->mutex);
+    if (!d_->recorder)
+        return;
+    step(*d_->recorder);
+    const StoreFailure* failure = d_->recorder->lastWriteFailure();
+    if ((failure != nullptr) == d_->writeFailing)
+        return;
+    d_->writeFailing = failure != nullptr;
+    // Under the lock, so that the reports of two writing threads come in
+    // the order of the writes.
+    if (d_->writeReport)
+        d_->writeReport(d_->path, failure);
+}
+
+void HistoryStore::setWriteReport(WriteReport report)
+{
+    RetryLock lock(d_->mutex);
+    d_->writeReport = std::move(report);
 }
 
 void HistoryStore::setClock(HistoryRecorder::Clock clock)

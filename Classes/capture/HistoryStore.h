@@ -7,6 +7,7 @@
 #include "StoredHardwareInfo.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -90,8 +91,21 @@ public:
     // Replaces the wall clock of event timestamps (tests drive time with it).
     void setClock(HistoryRecorder::Clock clock);
 
+    // Told when writing the database's rows stops working (`failure` says
+    // why: a full disk, or the system's or SQLite's reason) and when it
+    // works again (`failure` null): once at each change, on the thread
+    // that wrote, with the database's path. It runs under the store's lock,
+    // so it takes no lock but the ones nothing else is held under (standard
+    // error, posting to the main thread).
+    using WriteReport = std::function<void(const std::string& path, const StoreFailure* failure)>;
+    void setWriteReport(WriteReport report);
+
 private:
     struct Data;
+
+    // Runs a writing step of the recorder under the lock and tells the
+    // write report when its outcome differs from the last one's.
+    void write(const std::function<void(HistoryRecorder&)>& step);
 
     // Under the lock: keeps an open recorder as the store's.
     void install(std::unique_ptr<HistoryRecorder> recorder, const std::string& path);

@@ -5,20 +5,21 @@
 #include <cerrno>
 #include <cstring>
 
-StoreFailure StoreFailure::of(sqlite3* connection)
+StoreFailure StoreFailure::of(sqlite3* connection, int error)
 {
     if (!connection)
         return ofError(ENOMEM);
     const int code = sqlite3_errcode(connection) & 0xff;
-    // A write that found no space left is "full" to SQLite, which keeps
-    // no system error for it.
+    // A write that found no space left is "full" to SQLite.
     if (code == SQLITE_FULL)
         return ofError(ENOSPC);
-    // The system's error is kept for a file it could not open, read or
-    // write (over a quota, for one).
-    const int system = code == SQLITE_IOERR || code == SQLITE_CANTOPEN ? sqlite3_system_errno(connection) : 0;
-    if (system != 0)
-        return ofError(system);
+    // A file that could not be opened, read or written (over a quota, a
+    // failing disk): the system's words.
+    if (code == SQLITE_IOERR || code == SQLITE_CANTOPEN) {
+        const int system = sqlite3_system_errno(connection);
+        if (system != 0 || error != 0)
+            return ofError(system != 0 ? system : error);
+    }
     StoreFailure failure;
     failure.reason = sqlite3_errmsg(connection);
     return failure;

@@ -14,7 +14,10 @@ struct StoreFailure {
     std::string reason;
 
     // The failure of the last call on `connection` (none: out of memory).
-    static StoreFailure of(sqlite3* connection);
+    // `error` is errno as that call left it: SQLite keeps the system's
+    // error of a file it could not open, but not always of one it could not
+    // write.
+    static StoreFailure of(sqlite3* connection, int error = 0);
     // A system call's failure.
     static StoreFailure ofError(int error);
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <thread>
@@ -41,6 +42,8 @@
 #include "SiteEvaluationFill.h"
 #include "SiteEvaluationPaths.h"
 #include "SiteEvaluationPreview.h"
+#include "StoreFailure.h"
+#include "ValueFormat.h"
 #include "WallClock.h"
 #include "WaterfallTimeScale.h"
 #include "WaterfallLayer.h"
@@ -1122,6 +1125,35 @@ void MainScene::showRecordingAlert(const std::string& titleKey, const std::strin
 {
     withdrawAlert(RecordingAlert);
     showAlertWithMessage(RecordingAlert, titleKey, message, "", {"ALERTVIEW_OK"});
+}
+
+void MainScene::reportRecording(const std::string& path, const StoreFailure* failure)
+{
+    std::string title = "RECORDING_RESUMED_ALERT_TITLE";
+    std::string message;
+    if (!failure) {
+        std::fprintf(stderr, "trevalo: recording goes on into %s\n", path.c_str());
+        message = formatString(localizedString("RECORDING_RESUMED_ALERT_MSG").c_str(), path.c_str());
+    } else if (failure->diskFull) {
+        std::fprintf(stderr,
+                     "trevalo: recording stopped: the disk that holds %s is full; it goes on by itself when there is "
+                     "room again\n",
+                     path.c_str());
+        title = "RECORDING_STOPPED_ALERT_TITLE";
+        message = formatString(localizedString("RECORDING_DISK_FULL_ALERT_MSG").c_str(), path.c_str());
+    } else {
+        std::fprintf(stderr,
+                     "trevalo: recording stopped: %s cannot be written: %s; it goes on by itself when writing works "
+                     "again\n",
+                     path.c_str(), failure->reason.c_str());
+        title = "RECORDING_STOPPED_ALERT_TITLE";
+        message = formatString(localizedString("RECORDING_WRITE_FAILED_ALERT_MSG").c_str(), path.c_str(),
+                               failure->reason.c_str());
+    }
+    Director::getInstance()->getScheduler()->performFunctionInCocosThread([title, message] {
+        if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
+            scene->showRecordingAlert(title, message);
+    });
 }
 
 void MainScene::withdrawAlert(SceneAlert which)

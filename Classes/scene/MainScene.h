@@ -49,6 +49,8 @@ class ImageView;
 //
 // Main thread, except needsDataReload, setNeedsDataReload and processData,
 // which the application and accessory workers call.
+struct StoreFailure;
+
 class MainScene : public cocos2d::Scene, public AlertViewDelegate, public SceneServices, public SiteEvaluationHost {
 public:
     // The scene's alerts, in the order of its alert references.
@@ -114,6 +116,11 @@ public:
     // stopped or goes on again. One such alert at a time: a newer one
     // replaces it.
     void showRecordingAlert(const std::string& titleKey, const std::string& message);
+    // Tells that writing the live capture database at `path` stopped
+    // (`failure` says why) or, without a failure, that it goes on again: on
+    // standard error at once, and in the recording alert of the running
+    // main scene on the main thread (any thread).
+    static void reportRecording(const std::string& path, const StoreFailure* failure);
 
     // The access-point table and the channel-utilization table, over the
     // graph area at z-order 60. Opening either closes the other; closing the

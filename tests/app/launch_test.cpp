@@ -27,6 +27,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 #include <optional>
 
 using namespace cocos2d;
@@ -130,6 +131,72 @@ TEST_F(LaunchTest, AnAccessoryThatCannotBeOpenedIsShownInTheWindow)
     AlertViewLayer* alert = scene->sceneAlert(MainScene::DeviceOpenAlert);
     ASSERT_NE(alert, nullptr);
     EXPECT_NE(alert->getMessage().find("LIBUSB_ERROR_ACCESS"), std::string::npos);
+    director->end();
+}
+
+// The disk fills up while the program records: the sweeps that arrive are
+// not recorded, and the window and standard error say so once; when there
+// is room again, recording goes on and both say that once too.
+TEST_F(LaunchTest, AFullDiskStopsRecordingAndTheWindowSaysSoOnceAndAgainWhenItGoesOn)
+{
+    AppDelegate app;
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    step(0.0f);
+    auto* scene = dynamic_cast<MainScene*>(director->getRunningScene());
+    ASSERT_NE(scene, nullptr);
+    HistoryStore* live = AppState::getInstance()->liveHistory;
+    const std::string path = tempFolderPath() + "history.db";
+    const size_t before = live->readEvents(0, std::numeric_limits<int64_t>::max(), false).size();
+    // Sweeps as the accessory's worker records them.
+    auto sweeps = [live](int count) {
+        std::thread worker([live, count] {
+            const std::vector<float> levels(256, -70.0f);
+            for (int i = 0; i < count; ++i)
+                live->recordSpectrum(levels.data(), static_cast<int>(levels.size()), 0);
+        });
+        worker.join();
+    };
+    auto occurrences = [](const std::string& text, const std::string& part) {
+        int n = 0;
+        for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+            ++n;
+        return n;
+    };
+
+    std::optional<FailingWrites> fullDisk(ENOSPC);
+    testing::internal::CaptureStderr();
+    sweeps(3);
+    std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(err, "trevalo: recording stopped: the disk that holds " + path + " is full"), 1) << err;
+    step(0.0f);
+    AlertViewLayer* stopped = scene->sceneAlert(MainScene::RecordingAlert);
+    ASSERT_NE(stopped, nullptr);
+    EXPECT_EQ(stopped->getTitle(), localizedString("RECORDING_STOPPED_ALERT_TITLE"));
+    EXPECT_EQ(stopped->getMessage(),
+              formatString(localizedString("RECORDING_DISK_FULL_ALERT_MSG").c_str(), path.c_str()));
+    // Still full: nothing more is said.
+    testing::internal::CaptureStderr();
+    sweeps(3);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(err, "");
+    step(0.0f);
+    EXPECT_EQ(scene->sceneAlert(MainScene::RecordingAlert), stopped);
+
+    // Room again: the next sweep is recorded.
+    fullDisk.reset();
+    testing::internal::CaptureStderr();
+    sweeps(2);
+    err = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(occurrences(err, "trevalo: recording goes on into " + path), 1) << err;
+    EXPECT_EQ(occurrences(err, "trevalo: "), 1) << err;
+    step(0.0f);
+    AlertViewLayer* resumed = scene->sceneAlert(MainScene::RecordingAlert);
+    ASSERT_NE(resumed, nullptr);
+    EXPECT_NE(resumed, stopped) << "the newer alert replaces the older";
+    EXPECT_EQ(resumed->getTitle(), localizedString("RECORDING_RESUMED_ALERT_TITLE"));
+    EXPECT_EQ(resumed->getMessage(),
+              formatString(localizedString("RECORDING_RESUMED_ALERT_MSG").c_str(), path.c_str()));
+    EXPECT_EQ(live->readEvents(0, std::numeric_limits<int64_t>::max(), false).size(), before + 2);
     director->end();
 }
 

@@ -6,15 +6,19 @@
 #include "HistoryStore.h"
 
 #include "support/CaptureTestSupport.h"
+#include "support/FailingWrites.h"
 
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <limits>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -131,6 +135,51 @@ TEST_F(StoreTest, StartUpRecreatesTheLiveDatabaseInTheTempFolder)
 
 // Files handed to replay that are not captures, or are damaged, fail to
 // open and leave the store closed.
+// Writes that the file system refuses (a full disk, a quota, a failing
+// disk) are told once when they start failing, with why, and once when they
+// work again; what could not be written is not in the database.
+TEST_F(StoreTest, FailingWritesAreToldOnceAndSoIsTheirEnd)
+{
+    struct Case {
+        int error;
+        bool diskFull;
+    };
+    for (const Case& c : {Case{ENOSPC, true}, Case{EDQUOT, true}, Case{EIO, false}}) {
+        SCOPED_TRACE(std::strerror(c.error));
+        const std::string path = folder + "/history.db";
+        ASSERT_TRUE(store.create(path));
+        std::vector<std::pair<std::string, std::optional<StoreFailure>>> reports;
+        store.setWriteReport([&reports](const std::string& where, const StoreFailure* failure) {
+            reports.emplace_back(where, failure ? std::optional<StoreFailure>(*failure) : std::nullopt);
+        });
+        const float levels[] = {-50.0f, -60.0f};
+        store.recordSpectrum(levels, 2, 0);
+        EXPECT_TRUE(reports.empty());
+        {
+            FailingWrites refused(c.error);
+            store.recordSpectrum(levels, 2, 0);
+            store.recordClearEvent();
+            store.recordAppState(true);
+            store.recordSpectrum(levels, 2, 0);
+        }
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_EQ(reports[0].first, path);
+        ASSERT_TRUE(reports[0].second.has_value());
+        EXPECT_EQ(reports[0].second->diskFull, c.diskFull);
+        EXPECT_EQ(reports[0].second->reason, std::strerror(c.error));
+
+        store.recordSpectrum(levels, 2, 0);
+        store.recordSpectrum(levels, 2, 0);
+        ASSERT_EQ(reports.size(), 2u);
+        EXPECT_EQ(reports[1].first, path);
+        EXPECT_FALSE(reports[1].second.has_value());
+        // The fresh history's event, the first sweep and the two after.
+        EXPECT_EQ(store.readEvents(0, kAllTime, false).size(), 4u);
+        store.setWriteReport(nullptr);
+        store.close();
+    }
+}
+
 TEST_F(StoreTest, FilesThatAreNoCaptureDoNotOpen)
 {
     // A real capture to damage.
