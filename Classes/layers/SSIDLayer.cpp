@@ -284,7 +284,12 @@ void SSIDLayer::update(float dt)
             continue;
 
         animate(ap, _frameTime);
-        const float height = levelHeight(ap.levelShown, bottom, top, size.height);
+        // A level that glides moves its curve and name by a fraction of a
+        // pixel most frames, and a fall approaches its target for a long
+        // while: drawn on whole pixels, they ask for a frame only when they
+        // move on screen.
+        const float height =
+            utils::nearestPixel(this, Vec2(0.0f, levelHeight(ap.levelShown, bottom, top, size.height))).y;
         const int n = static_cast<int>(_curves.size());
 
         DrawNode* node;

@@ -1,6 +1,5 @@
 #include "PlayMenuBar.h"
 
-#include <cmath>
 #include <ctime>
 #include <limits>
 #include <new>
@@ -270,12 +269,7 @@ void PlayMenuBar::setMarkers(const ReplayTrack::Markers& markers)
 
 float PlayMenuBar::onPixel(float x) const
 {
-    float pixels = getNodeToWorldTransform().m[0];
-    if (GLView* view = Director::getInstance()->getOpenGLView())
-        pixels *= view->getScaleX() * view->getFramebufferScale() * view->getFrameZoomFactor();
-    if (!(pixels > 0.0f) || !std::isfinite(pixels))
-        return x;
-    return std::round(x * pixels) / pixels;
+    return utils::nearestPixel(this, Vec2(x, 0.0f)).x;
 }
 
 void PlayMenuBar::setMarkersVisible(bool visible, bool trimGuide)

@@ -7,12 +7,14 @@
 #include "cocos2d/FileUtils.h"
 #include "cocos2d/Image.h"
 #include "cocos2d/Macros.h"
+#include "cocos2d/Node.h"
 #include "cocos2d/backend/GLContext.h"
 
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 
+#include <cmath>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -47,6 +49,22 @@ bool readFramebuffer(Image& image)
 }
 
 } // namespace
+
+Vec2 nearestPixel(const Node* node, const Vec2& point)
+{
+    const GLView* view = Director::getInstance()->getOpenGLView();
+    if (!node || !view)
+        return point;
+    const Mat4 toWorld = node->getNodeToWorldTransform();
+    const float framebuffer = view->getFramebufferScale() * view->getFrameZoomFactor();
+    auto round = [](float value, float pixels) {
+        if (!(pixels > 0.0f) || !std::isfinite(pixels))
+            return value;
+        return std::round(value * pixels) / pixels;
+    };
+    return Vec2(round(point.x, toWorld.m[0] * view->getScaleX() * framebuffer),
+                round(point.y, toWorld.m[5] * view->getScaleY() * framebuffer));
+}
 
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& path)
 {

@@ -3,7 +3,12 @@
 #include <functional>
 #include <string>
 
+#include "cocos2d/Vec2.h"
+
 namespace cocos2d {
+
+class Node;
+
 namespace utils {
 
 // After the next frame is drawn (before it is shown), reads the framebuffer
@@ -12,6 +17,13 @@ namespace utils {
 // afterCaptured (may be empty) with success and the full path. Without a
 // window the callback reports failure at once.
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& path);
+
+// A point of `node`'s space moved to the nearest whole framebuffer pixel on
+// each axis (the node's origin taken to lie on one). A node placed every
+// frame from a value that moves smoothly so changes, and asks for a frame,
+// only when it moves on screen. Without a view, or with a degenerate
+// scale, the point as it is.
+Vec2 nearestPixel(const Node* node, const Vec2& point);
 
 } // namespace utils
 } // namespace cocos2d
