@@ -358,7 +358,12 @@ void WaterfallLayer::placePeakMarkers(const SweepStore& store)
         const CursorSettings::Pair& time = app.cursors.positions[CursorSettings::Time];
         const CursorSettings::Pair& vertical = app.cursors.positions[CursorSettings::Vertical];
         const std::size_t sweeps = store.recordCount();
-        const int64_t position = app.replayPosition.load();
+        // The rows move down a whole row at a time, when a new row begins;
+        // the pane's top edge stands for the start of the row that holds the
+        // position. A frequency cursor's marker keeps to its sweep's place
+        // in the rows: it moves with them and asks for no frames of its own.
+        const double top = static_cast<double>(_ring.anchor()) +
+                           static_cast<double>(_ring.newestRow() + 1) * static_cast<double>(_ring.layout().rowInterval);
         for (int g = 0; g < WaterfallPeaks::kGroups; ++g) {
             const int cursor = g / 2;
             const bool timeGroup = g % 2 == 0;
@@ -379,7 +384,7 @@ void WaterfallLayer::placePeakMarkers(const SweepStore& store)
                     const int64_t stamp = store.record(sweeps - 1 - static_cast<std::size_t>(peak.bin)).timestamp;
                     const double p = positionOf(cursor == 0 ? vertical.first : vertical.second);
                     at.set(static_cast<float>(W * p),
-                           static_cast<float>(H + static_cast<double>(stamp - position) * H / _timeSpan));
+                           static_cast<float>(H + (static_cast<double>(stamp) - top) * H / _timeSpan));
                 }
                 Sprite* marker = nullptr;
                 if (used < _peakMarkers.size()) {

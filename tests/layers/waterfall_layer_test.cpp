@@ -213,7 +213,10 @@ TEST_F(WaterfallLayerTest, PeakTableAndMarkers)
     EXPECT_NEAR(shown[0].x, 128.5f * 958 / 256, 1e-3);
     EXPECT_NEAR(shown[0].y, 300.0f, 1e-3);
     EXPECT_NEAR(shown[2].x, 479.0f, 1e-3);
-    EXPECT_NEAR(shown[2].y, 300.0f - 50.0f * 300 / 60000, 1e-3) << "50 ms below the top";
+    // The sweep lies 50 ms into the row that holds the position (rows of
+    // 400 ms from kStart: the one from kStart + 60000), whose start the top
+    // edge stands for: 0.25 points above it.
+    EXPECT_NEAR(shown[2].y, 300.0f + 50.0f * 300 / 60000, 1e-3);
 
     // Counts 0: no markers, the table still filled.
     app.spectrum_settings.waterfallPeakCounts[0] = 0;
@@ -229,6 +232,24 @@ TEST_F(WaterfallLayerTest, PeakTableAndMarkers)
     step();
     for (Sprite* marker : layer->peakMarkers())
         EXPECT_EQ(marker->getOpacity(), 0);
+
+    // As the clock runs, the frequency cursor's marker moves down with the
+    // rows, a whole row at a time, when a new row begins.
+    app.cursors.on = 1;
+    app.spectrum_settings.waterfallPeakCounts[0] = 0;
+    app.spectrum_settings.waterfallPeakCounts[1] = 1;
+    auto markerY = [&] {
+        step();
+        for (Sprite* marker : layer->peakMarkers())
+            if (marker->getOpacity() > 0)
+                return marker->getPositionY();
+        return -1.0f;
+    };
+    EXPECT_NEAR(markerY(), 300.25f, 1e-3);
+    app.replayPosition = kStart + 60390; // still in the same row
+    EXPECT_NEAR(markerY(), 300.25f, 1e-3);
+    app.replayPosition = kStart + 61130; // in the row from kStart + 60800
+    EXPECT_NEAR(markerY(), 300.0f - 750.0f * 300 / 60000, 1e-3);
 }
 
 } // namespace
