@@ -161,7 +161,7 @@ void SceneLabels::place(Index index, float x, float y, uint8_t alpha)
     if (Label* label = _labels[index]) {
         label->setAnchorPoint(Vec2(0.5f, 0.5f));
         label->setPosition(Vec2(x, y));
-        label->setOpacity(alpha);
+        _alphas[index] = alpha;
     }
 }
 
@@ -183,6 +183,20 @@ void SceneLabels::layout(float visibleFraction, const Geometry& geometry)
         return;
     if (!_widthsMeasured)
         measureWidths();
+    const uint8_t alpha = static_cast<uint8_t>(std::clamp(visibleFraction, 0.0f, 1.0f) * 255.0f);
+
+    // Everything starts hidden; each case shows what it places. The
+    // opacities are set once, at the end: a label set to 0 and back every
+    // frame would ask for a frame every frame.
+    std::fill(std::begin(_alphas), std::end(_alphas), uint8_t{0});
+    placeAll(alpha, geometry);
+    for (int i = 0; i < kCount; ++i)
+        if (_labels[i])
+            _labels[i]->setOpacity(_alphas[i]);
+}
+
+void SceneLabels::placeAll(uint8_t alpha, const Geometry& geometry)
+{
     const Widths& k = _widths;
     const AppState* state = AppState::getInstance();
     const float ox = geometry.origin.x;
@@ -193,12 +207,6 @@ void SceneLabels::layout(float visibleFraction, const Geometry& geometry)
     const float top = oy + b * 0.75f;
     const float middle = oy + b / 2;
     const float bottom = oy + b * 0.25f;
-    const uint8_t alpha = static_cast<uint8_t>(std::clamp(visibleFraction, 0.0f, 1.0f) * 255.0f);
-
-    // Everything starts hidden; each case shows what it places.
-    for (Label* label : _labels)
-        if (label)
-            label->setOpacity(0);
 
     const bool power = !state->isSpectrumMode();
     const CursorSettings& cursors = state->cursors;

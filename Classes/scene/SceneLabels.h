@@ -70,6 +70,8 @@ public:
 
 private:
     void measureWidths();
+    // Places the labels that show in this layout and notes their opacity.
+    void placeAll(uint8_t alpha, const Geometry& geometry);
     void place(Index index, float x, float y, uint8_t alpha);
     void setText(Index index, const std::string& text);
     void setColor(Index index, const cocos2d::Color3B& color);
@@ -82,6 +84,7 @@ private:
     void updateFrequencyReadouts(float gw);
 
     cocos2d::Label* _labels[kCount] = {};
+    uint8_t _alphas[kCount] = {}; // of the layout being placed
     static Widths _widths;
     static bool _widthsMeasured;
 };
