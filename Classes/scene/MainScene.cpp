@@ -613,12 +613,15 @@ void MainScene::refreshTables()
     if (_utilizationTable) {
         state->sortAccessPoints(atomicLoad(s.utilizationSortColumn), atomicLoad(s.utilizationSortDescending) != 0);
         _utilizationTable->reloadKeepingOffset();
-        lock.unlock();
-        // It reads the sweep count: outside the access-point mutex.
-        _utilizationTable->updateCollectingIndicator();
     }
+    // Lowered while the list is held: a change the data step merges once
+    // it is let go raises them again for the next frame.
     state->accessPointsChanged = false;
     state->utilizationChanged = false;
+    lock.unlock();
+    // It reads the sweep count: outside the access-point mutex.
+    if (_utilizationTable)
+        _utilizationTable->updateCollectingIndicator();
 }
 
 void MainScene::updateConnectionPopover()

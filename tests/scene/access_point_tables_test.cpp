@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <memory>
+#include <thread>
 
 #include "AlertViewLayer.h"
 #include "AppState.h"
@@ -363,6 +365,59 @@ TEST_F(AccessPointTablesTest, CollectingIndicatorUntilAHundredSweeps)
     }
     scene->openSSIDUtilizationTable();
     EXPECT_EQ(scene->utilizationTable()->gradingLabel()->getOpacity(), 0);
+}
+
+// The data step merges a network while the frame's refresh of the
+// utilization table has let the list go and reads the sweep count: the
+// change is shown in the next frame, not lost. The data step here waits
+// until the frame holds the list, takes the sweep mutex (so the frame
+// waits for it after the list), then the list.
+TEST_F(AccessPointTablesTest, ANetworkMergedDuringTheUtilizationRefreshIsShownNextFrame)
+{
+    // The waterfall view: in a frame only the tables' refresh takes the
+    // list; with scanning on the 2.4 GHz band the table reads the sweeps.
+    state->spectrum_settings.paneLayout = 1;
+    state->spectrum_settings.ssidScanOn = 1;
+    state->spectrum_settings.band = 0;
+    step(0.016f);
+    scene->openSSIDUtilizationTable();
+    SSIDUtilizationTableLayer* table = scene->utilizationTable();
+    ASSERT_NE(table, nullptr);
+    add(network("First", 0, 6, 1));
+    step(0.016f);
+
+    std::atomic<bool> spinning{false};
+    std::atomic<bool> landed{false};
+    std::atomic<bool> giveUp{false};
+    std::thread dataStep([&] {
+        spinning = true;
+        while (state->accessPointMutex.try_lock()) {
+            state->accessPointMutex.unlock();
+            if (giveUp)
+                return;
+            std::this_thread::yield();
+        }
+        RetryLock sweep(state->sweepMutex);
+        RetryLock accessPoints(state->accessPointMutex);
+        state->accessPoints.push_back(network("Second", 0, 11, 2));
+        state->accessPointsChanged = true;
+        state->utilizationChanged = true;
+        landed = true;
+    });
+    while (!spinning)
+        std::this_thread::yield();
+    // Each frame refreshes the table until the data step has caught one.
+    for (int frame = 0; frame < 1000 && !landed; ++frame) {
+        state->utilizationChanged = true;
+        step(0.016f);
+    }
+    giveUp = true;
+    dataStep.join();
+    ASSERT_TRUE(landed);
+    step(0.016f);
+    const std::vector<std::string> listed = texts(table);
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "First"), listed.end());
+    EXPECT_NE(std::find(listed.begin(), listed.end(), "Second"), listed.end());
 }
 
 TEST_F(AccessPointTablesTest, AResizeBuildsTheOpenTableAgainForTheNewWindow)
