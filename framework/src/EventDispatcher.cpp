@@ -318,7 +318,7 @@ void EventDispatcher::dispatchEvent(Event* event)
     }
     case Event::Type::CUSTOM: {
         auto* custom = static_cast<EventCustom*>(event);
-        for (EventListener* listener : listenersInOrder(custom->getEventName())) {
+        for (EventListener* listener : listenersInOrder(custom->getEventName(), custom->isUserInput())) {
             if (!isDeliverable(listener) || listener->getType() != EventListener::Type::CUSTOM)
                 continue;
             NodeHold hold(listener->getAssociatedNode());

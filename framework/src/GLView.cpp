@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "cocos2d/Director.h"
+#include "cocos2d/EventCustom.h"
 #include "cocos2d/EventDispatcher.h"
 #include "cocos2d/EventKeyboard.h"
 #include "cocos2d/EventTouch.h"
@@ -318,8 +319,10 @@ void GLView::handleCharInput(unsigned int codepoint)
     if (text.empty())
         return;
     Director::getInstance()->setNeedsRedraw();
-    Director::getInstance()->getEventDispatcher()->dispatchCustomEvent(EVENT_TEXT_INPUT,
-                                                                       const_cast<std::string*>(&text));
+    EventCustom event(EVENT_TEXT_INPUT);
+    event.setUserData(const_cast<std::string*>(&text));
+    event.setUserInput(true);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
 }
 
 } // namespace cocos2d

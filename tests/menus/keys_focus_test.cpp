@@ -12,6 +12,7 @@
 #include "BarFixture.h"
 #include "ConnectionPopoverLayer.h"
 #include "FileMenuSupport.h"
+#include "HistoryMenu.h"
 #include "LabelInputMenu.h"
 #include "MainScene.h"
 #include "MenuBar.h"
@@ -139,3 +140,88 @@ TEST_P(KeysFocusTest, UpAndDownStepTheWaterfallOnlyWithNothingOpen)
 
 INSTANTIATE_TEST_SUITE_P(Open, KeysFocusTest, ::testing::ValuesIn(kOpened),
                          [](const ::testing::TestParamInfo<Opened>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class TypedTextUnderACover;
+
+// What comes up by itself over a text entry while the user types: an
+// alert, or the dimmed layer of an accessory that connects.
+struct Cover {
+    const char* name;
+    std::function<void(TypedTextUnderACover&)> raise;
+    std::function<bool(TypedTextUnderACover&)> shown;
+};
+
+void PrintTo(const Cover& cover, std::ostream* out)
+{
+    *out << cover.name;
+}
+
+class TypedTextUnderACover : public menutest::BarFixture, public ::testing::WithParamInterface<Cover> {
+public:
+    void type(const std::string& text)
+    {
+        for (char c : text)
+            director->getOpenGLView()->handleCharInput(static_cast<unsigned>(c));
+    }
+    void backSpace()
+    {
+        director->getOpenGLView()->handleKeyEvent(EventKeyboard::KeyCode::KEY_BACKSPACE, true);
+        director->getOpenGLView()->handleKeyEvent(EventKeyboard::KeyCode::KEY_BACKSPACE, false);
+    }
+    // History's Save pressed the way a user does: the replay bar slid in,
+    // its capture button, then Save; the name entry on top.
+    LabelInputMenu* openSaveEntry()
+    {
+        bar()->showReplayBar(false);
+        step(1.0f / 60.0f);
+        menutest::tap(bar()->switchButton());
+        run(0.6f);
+        auto* history = dynamic_cast<HistoryMenu*>(controller->topMenu());
+        if (!history)
+            return nullptr;
+        menutest::tap(history->saveButton());
+        run(0.6f);
+        return dynamic_cast<LabelInputMenu*>(controller->topMenu());
+    }
+    using BarFixture::alerts;
+    using BarFixture::run;
+    using BarFixture::scene;
+};
+
+const Cover kCovers[] = {
+    {"Alert",
+     [](TypedTextUnderACover& t) {
+         t.scene->showDeviceOpenFailure("LIBUSB_ERROR_BUSY (Resource busy)", false);
+         t.run(0.6f);
+     },
+     [](TypedTextUnderACover& t) { return t.alerts().size() == 1; }},
+    {"ConnectionPopover",
+     [](TypedTextUnderACover& t) {
+         AppState::getInstance()->connecting = true;
+         t.run(0.6f);
+     },
+     [](TypedTextUnderACover& t) { return t.scene->connectionPopover()->isRunning(); }},
+};
+
+} // namespace
+
+TEST_P(TypedTextUnderACover, NeitherTextNorBackSpaceReachTheEntryBeneath)
+{
+    LabelInputMenu* entry = openSaveEntry();
+    ASSERT_NE(entry, nullptr);
+    menutest::tap(entry->editBox());
+    type("abc");
+    ASSERT_EQ(std::string(entry->editBox()->getText()), "abc") << "the entry hears the typing";
+
+    GetParam().raise(*this);
+    ASSERT_TRUE(GetParam().shown(*this));
+    type("XY");
+    backSpace();
+    run(0.1f);
+    EXPECT_EQ(std::string(entry->editBox()->getText()), "abc");
+}
+
+INSTANTIATE_TEST_SUITE_P(Covers, TypedTextUnderACover, ::testing::ValuesIn(kCovers),
+                         [](const ::testing::TestParamInfo<Cover>& info) { return std::string(info.param.name); });

@@ -1,5 +1,7 @@
 #pragma once
-// A named event with an optional pointer to data owned by the sender.
+// A named event with an optional pointer to data owned by the sender. One
+// that carries the user's input (typed text) follows the modal rule as keys
+// do (EventDispatcher).
 #include <string>
 
 #include "cocos2d/Event.h"
@@ -13,10 +15,13 @@ public:
     const std::string& getEventName() const { return _eventName; }
     void setUserData(void* data) { _userData = data; }
     void* getUserData() const { return _userData; }
+    void setUserInput(bool input) { _userInput = input; }
+    bool isUserInput() const { return _userInput; }
 
 private:
     std::string _eventName;
     void* _userData = nullptr;
+    bool _userInput = false;
 };
 
 } // namespace cocos2d

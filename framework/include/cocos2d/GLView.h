@@ -27,7 +27,8 @@ public:
     // frame, design size and viewport.
     static const char* EVENT_WINDOW_RESIZED;
     // Custom event for typed text; user data is a const std::string* holding
-    // one character in UTF-8.
+    // one character in UTF-8. It is user input: under a modal node only the
+    // listeners within it hear it, as with keys.
     static const char* EVENT_TEXT_INPUT;
 
     static void setGLContextAttrs(GLContextAttrs& attrs);
@@ -114,7 +115,8 @@ public:
     bool isTouchActive() const { return _activeTouch != nullptr; }
     // Dispatches a key press (also a repeat) or release.
     void handleKeyEvent(EventKeyboard::KeyCode keyCode, bool pressed);
-    // Dispatches one typed character (Unicode code point).
+    // Dispatches one typed character (Unicode code point) as
+    // EVENT_TEXT_INPUT.
     void handleCharInput(unsigned int codepoint);
 
     const std::string& getViewName() const { return _viewName; }

@@ -209,7 +209,9 @@ void EditBox::openKeyboard()
             insertText(*text);
     });
     _textListener->retain();
-    _eventDispatcher->addEventListenerWithFixedPriority(_textListener, 1);
+    // Bound to the box, so that typed text, like the keys, stops at a
+    // modal node (an alert) over it.
+    _eventDispatcher->addEventListenerWithSceneGraphPriority(_textListener, this);
 
     // Sees every touch first, claims none: a touch off the box ends editing.
     _outsideTouchListener = EventListenerTouchOneByOne::create();
