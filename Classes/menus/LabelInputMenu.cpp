@@ -117,6 +117,13 @@ std::string LabelInputMenu::text() const
     return _editBox ? std::string(_editBox->getText()) : std::string();
 }
 
+void LabelInputMenu::onEnter()
+{
+    MenuLayer::onEnter();
+    if (_editBox)
+        _editBox->openKeyboard();
+}
+
 void LabelInputMenu::onExit()
 {
     if (_delegate)

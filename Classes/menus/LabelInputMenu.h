@@ -11,7 +11,8 @@ class LabelInputMenuDelegate;
 // ask for a name (a capture file, a data-log file, an account's name and
 // address) and reads text() when LabelInputMenuDelegate::labelInputMenuDidClose
 // tells it the entry left the screen. Closing it in any way reports the
-// current text; there is no separate confirm or cancel.
+// current text; there is no separate confirm or cancel. The box has the
+// keyboard from the moment the entry opens.
 //
 // Main thread only.
 class LabelInputMenu : public MenuLayer, public cocos2d::ui::EditBoxDelegate {
@@ -29,6 +30,9 @@ public:
                                            float topInset = 0.0f);
 
     bool init() override;
+    // The edit box takes the keyboard: what is typed once the entry shows
+    // goes into it without a click.
+    void onEnter() override;
     // Tells the delegate, then leaves the scene.
     void onExit() override;
     // 576 points for layout class 3; 0.75 of the visible width for class 0,

@@ -1,23 +1,27 @@
 // Keys go where the focus is: the Up and Down keys step the waterfall's
 // duration only while nothing is open over the main scene: a menu, an
 // alert, a text entry, the connection's dimmed layer or the report's page
-// has the keys to itself.
+// has the keys to itself. A text entry has the keyboard as soon as it
+// opens, and what comes up over it keeps typed text from it.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 
+#include "AccountMenu.h"
 #include "AlertViewLayer.h"
 #include "AppState.h"
 #include "BarFixture.h"
 #include "ConnectionPopoverLayer.h"
 #include "FileMenuSupport.h"
+#include "DataLogPickerViewMenu.h"
 #include "HistoryMenu.h"
 #include "LabelInputMenu.h"
 #include "MainScene.h"
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
+#include "SettingsMenu.h"
 
 using namespace cocos2d;
 
@@ -143,6 +147,99 @@ INSTANTIATE_TEST_SUITE_P(Open, KeysFocusTest, ::testing::ValuesIn(kOpened),
 
 namespace {
 
+// The text entries a user opens, through the bar, the menus and the form
+// as a user does.
+class TextEntryTest : public menutest::BarFixture {
+public:
+    void type(const std::string& text)
+    {
+        for (char c : text)
+            director->getOpenGLView()->handleCharInput(static_cast<unsigned>(c));
+    }
+    void backSpace()
+    {
+        director->getOpenGLView()->handleKeyEvent(EventKeyboard::KeyCode::KEY_BACKSPACE, true);
+        director->getOpenGLView()->handleKeyEvent(EventKeyboard::KeyCode::KEY_BACKSPACE, false);
+    }
+    // The menu on top after a tap on `button` and the fade.
+    template <class Menu>
+    Menu* tapFor(Node* button)
+    {
+        if (!button)
+            return nullptr;
+        menutest::tap(button);
+        run(0.6f);
+        return dynamic_cast<Menu*>(controller->topMenu());
+    }
+    // History's Save: the replay bar slid in, its capture button, then Save.
+    LabelInputMenu* openSaveEntry()
+    {
+        bar()->showReplayBar(false);
+        step(1.0f / 60.0f);
+        auto* history = tapFor<HistoryMenu>(bar()->switchButton());
+        return history ? tapFor<LabelInputMenu>(history->saveButton()) : nullptr;
+    }
+    // The site-evaluation form's name.
+    LabelInputMenu* openAccountNameEntry()
+    {
+        scene->openSiteEvaluationForm();
+        run(0.6f);
+        auto* form = dynamic_cast<AccountMenu*>(controller->topMenu());
+        return form ? tapFor<LabelInputMenu>(form->nameButton()) : nullptr;
+    }
+    // Settings, Manage Files, a data log under the band, Rename.
+    LabelInputMenu* openRenameEntry()
+    {
+        menutest::writeFile(menutest::freshDataFolder() + "old.csv", "old");
+        auto* settings = tapFor<SettingsMenu>(bar()->settingsButton());
+        if (!settings)
+            return nullptr;
+        menutest::scrollIntoView(settings->widgets().manageFilesButton);
+        auto* manager = tapFor<DataLogPickerViewMenu>(settings->widgets().manageFilesButton);
+        return manager ? tapFor<LabelInputMenu>(manager->renameButton()) : nullptr;
+    }
+    using BarFixture::alerts;
+    using BarFixture::run;
+    using BarFixture::scene;
+};
+
+struct Entry {
+    const char* name;
+    LabelInputMenu* (TextEntryTest::*open)();
+    const char* shown; // the text the entry opens with
+};
+
+void PrintTo(const Entry& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
+
+class EntryOpening : public TextEntryTest, public ::testing::WithParamInterface<Entry> {};
+
+const Entry kEntries[] = {
+    {"HistorySave", &TextEntryTest::openSaveEntry, ""},
+    {"AccountName", &TextEntryTest::openAccountNameEntry, ""},
+    {"Rename", &TextEntryTest::openRenameEntry, "old.csv"},
+};
+
+} // namespace
+
+// Typing right after an entry opened, without a click into it, fills it.
+TEST_P(EntryOpening, TakesTheKeyboard)
+{
+    LabelInputMenu* entry = (this->*GetParam().open)();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_TRUE(entry->editBox()->isEditing());
+    type("xyz");
+    backSpace();
+    EXPECT_EQ(entry->text(), std::string(GetParam().shown) + "xy");
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, EntryOpening, ::testing::ValuesIn(kEntries),
+                         [](const ::testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
+
+namespace {
+
 class TypedTextUnderACover;
 
 // What comes up by itself over a text entry while the user types: an
@@ -158,37 +255,7 @@ void PrintTo(const Cover& cover, std::ostream* out)
     *out << cover.name;
 }
 
-class TypedTextUnderACover : public menutest::BarFixture, public ::testing::WithParamInterface<Cover> {
-public:
-    void type(const std::string& text)
-    {
-        for (char c : text)
-            director->getOpenGLView()->handleCharInput(static_cast<unsigned>(c));
-    }
-    void backSpace()
-    {
-        director->getOpenGLView()->handleKeyEvent(EventKeyboard::KeyCode::KEY_BACKSPACE, true);
-        director->getOpenGLView()->handleKeyEvent(EventKeyboard::KeyCode::KEY_BACKSPACE, false);
-    }
-    // History's Save pressed the way a user does: the replay bar slid in,
-    // its capture button, then Save; the name entry on top.
-    LabelInputMenu* openSaveEntry()
-    {
-        bar()->showReplayBar(false);
-        step(1.0f / 60.0f);
-        menutest::tap(bar()->switchButton());
-        run(0.6f);
-        auto* history = dynamic_cast<HistoryMenu*>(controller->topMenu());
-        if (!history)
-            return nullptr;
-        menutest::tap(history->saveButton());
-        run(0.6f);
-        return dynamic_cast<LabelInputMenu*>(controller->topMenu());
-    }
-    using BarFixture::alerts;
-    using BarFixture::run;
-    using BarFixture::scene;
-};
+class TypedTextUnderACover : public TextEntryTest, public ::testing::WithParamInterface<Cover> {};
 
 const Cover kCovers[] = {
     {"Alert",
