@@ -21,4 +21,8 @@ struct PeakTable {
 
     // -1 for the two bins, 0 for the readouts, (-1, NaN) for every peak.
     void reset();
+    // Nothing under the cursors (the traces were cleared): as reset, with
+    // every level and height not a number, so that no value and no tick
+    // is shown until a trace is drawn again.
+    void clearReadings();
 };

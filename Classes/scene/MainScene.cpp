@@ -624,6 +624,17 @@ void MainScene::refreshTables()
         _utilizationTable->updateCollectingIndicator();
 }
 
+void MainScene::clearReadoutsOfClearedTraces()
+{
+    AppState* state = AppState::getInstance();
+    if (!state->tracesCleared.exchange(false))
+        return;
+    // Live, the next sweeps bring readouts back; a paused replay brings
+    // none, and what was read from the old traces must not stay.
+    RetryLock lock(state->sweepMutex);
+    state->peakTable.clearReadings();
+}
+
 void MainScene::updateConnectionPopover()
 {
     if (!_connectionPopover)
@@ -720,6 +731,7 @@ void MainScene::update(float delta)
     correctUnsupportedBand();
     updateBuyHardwareAlert(now);
     rebuildOnSettingsChange();
+    clearReadoutsOfClearedTraces();
     updateGraphLayers();
     updateLabels();
     // The labels show as far as the bar is slid out of the way; without a

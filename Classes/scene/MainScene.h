@@ -224,6 +224,9 @@ private:
     void ageAccessPoints(float delta);
     void updateConnectionPopover();
     void refreshTables();
+    // After Clear Traces: the cursor readouts and waterfall peaks of the
+    // traces that went, and the flag lowered.
+    void clearReadoutsOfClearedTraces();
     void updateBatteryAlerts();
     void checkReportRequest();
     void handleResize(const cocos2d::Size& designSize);

@@ -14,6 +14,7 @@
 #include "AlertViewLayer.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "CursorsLayer.h"
 #include "EventRecord.h"
 #include "FileMenuSupport.h"
 #include "HistoryStore.h"
@@ -25,9 +26,11 @@
 #include "RetryLock.h"
 #include "SSIDUtilizationTableLayer.h"
 #include "SceneFixture.h"
+#include "SceneLabels.h"
 #include "SpectrumMenu.h"
 #include "SpectrumMenuFixture.h"
 #include "TestScratch.h"
+#include "ValueFormat.h"
 #include "WallClock.h"
 
 using namespace cocos2d;
@@ -190,7 +193,13 @@ TEST_F(SpectrumMenuTest, HandlersWriteTheStateAndAskTheAccessory)
          tapping([](const W& w) { return w.utilizationButton; }), Sent::Nothing, false, false, false, false,
          [this] { EXPECT_FALSE(scene->isSSIDUtilizationTableOpen()); }, 0},
         {"clear", nullptr, tapping([](const W& w) { return w.clearButton; }), Sent::Nothing, false, false, false, false,
-         [] { EXPECT_TRUE(app().tracesCleared.load()); }, 1},
+         [] {
+             // Raised by the button, taken by the next frame.
+             EXPECT_FALSE(app().tracesCleared.load());
+             RetryLock sweep(app().sweepMutex);
+             EXPECT_TRUE(std::isnan(app().peakTable.cursorLevels[0][0]));
+         },
+         1},
         {"zoom off",
          [] {
              app().spectrum_settings.autoScale = true;
@@ -538,6 +547,53 @@ TEST_F(SpectrumMenuTest, ClearEmptiesTheStoresAndRecordsTheClearInAnOpenLiveStor
         clears += event.event_type == 1 ? 1 : 0;
     EXPECT_EQ(clears, 1);
     live->close();
+}
+
+// A paused replay shows no new sweep after Clear: the cursors' level
+// readouts and their ticks on the traces go with the traces.
+TEST_F(SpectrumMenuTest, ClearInAPausedReplayTakesTheCursorReadoutsAway)
+{
+    app().replayMode = true;
+    app().replayPaused = 1;
+    app().spectrum_settings.paneLayout = 0;
+    app().spectrum_settings.band = 0;
+    app().spectrum_settings.traceKinds[0] = 1; // raw
+    app().cursors.on = 1;
+    app().cursors.verticalPair = 1;
+    {
+        RetryLock sweep(app().sweepMutex);
+        const std::vector<float> levels(256, -60.0f);
+        app().sweepStore(HardwareInfo::Band2_4GHz).append(levels.data(), 256, now);
+    }
+    // The labels show with the bar slid away.
+    controller->menuBar()->collapse(false);
+    run(0.2f);
+    const SceneLabels& labels = scene->labels();
+    ASSERT_TRUE(labels.isShown(SceneLabels::MarkerLevel0));
+    CursorsLayer* cursors = nullptr;
+    for (Node* child : scene->getChildren())
+        if (!cursors)
+            cursors = dynamic_cast<CursorsLayer*>(child);
+    ASSERT_NE(cursors, nullptr);
+    // A solid line, 40 dashes and a tick at each cursor.
+    const std::size_t withTicks = 1 + 40 + 2;
+    ASSERT_EQ(cursors->getDrawNode()->getSegments().size(), withTicks);
+    const std::string offset = "@dBm:" + formatFloat(-60.0f + app().amplitudeOffset(), 1) + "dBm";
+    ASSERT_EQ(labels.label(SceneLabels::MarkerLevel0)->getString(), offset);
+
+    SpectrumMenu* menu = openSpectrumMenu();
+    ASSERT_NE(menu, nullptr);
+    tap(menu->widgets().clearButton);
+    closeMenus();
+    controller->menuBar()->collapse(false);
+    run(0.2f);
+    EXPECT_FALSE(app().tracesCleared.load()) << "lowered by the frame";
+    ASSERT_TRUE(labels.isShown(SceneLabels::MarkerLevel0));
+    EXPECT_EQ(labels.label(SceneLabels::MarkerLevel0)->getString(), "@dBm:--dBm");
+    EXPECT_EQ(labels.label(SceneLabels::DeltaLevel0)->getString().find_first_of("0123456789"), std::string::npos)
+        << "no difference of levels";
+    EXPECT_EQ(cursors->getDrawNode()->getSegments().size(), withTicks - 2) << "no level ticks";
+    app().replayMode = false;
 }
 
 TEST_F(SpectrumMenuTest, APickerOpenWhenItsMenuClosesAppliesItsRows)
