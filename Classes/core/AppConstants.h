@@ -26,9 +26,6 @@ inline const std::string kRegularFontPath = "fonts/mplus-TESTFLIGHT-063/mplus-1c
 // Screenshot written into the data folder before the report preview opens.
 inline const std::string kTemporaryImageName = "__TMP.png";
 
-// The product page that the alerts' website buttons open.
-inline constexpr const char* kProductPageUrl = "https://www.trevalo.example/products";
-
 // Title of the application window.
 inline const std::string kWindowTitle = "Veltrana Lite";
 

@@ -6,11 +6,11 @@
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AllStateLocks.h"
-#include "AppConstants.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "HistoryStore.h"
 #include "Localization.h"
+#include "ProductPage.h"
 #include "RetryLock.h"
 #include "SceneServices.h"
 #include "SpectrumMeasureMenu.h"
@@ -743,16 +743,24 @@ void SpectrumMenu::onZoomOnButton()
 
 void SpectrumMenu::showSSIDUnavailableAlert()
 {
-    showAlert(localizedString("SPECTRUM_MENU_SSID_UNAVAILABLE_ALERT_TITLE"),
-              localizedString("SPECTRUM_MENU_SSID_UNAVAILABLE_ALERT_MSG"), "",
-              {localizedString("ALERTVIEW_OK"), localizedString("ALERTVIEW_WEBSITE")}, this);
+    showScanningAlert("SPECTRUM_MENU_SSID_UNAVAILABLE_ALERT_TITLE", "SPECTRUM_MENU_SSID_UNAVAILABLE_ALERT_MSG",
+                      "SPECTRUM_MENU_SSID_UNAVAILABLE_ALERT_MSG_NO_WEBSITE");
 }
 
 void SpectrumMenu::showSSIDUtilizationAlert()
 {
-    showAlert(localizedString("SPECTRUM_MENU_SSID_UTILIZATION_ALERT_TITLE"),
-              localizedString("SPECTRUM_MENU_SSID_UTILIZATION_ALERT_MSG"), "",
-              {localizedString("ALERTVIEW_OK"), localizedString("ALERTVIEW_WEBSITE")}, this);
+    showScanningAlert("SPECTRUM_MENU_SSID_UTILIZATION_ALERT_TITLE", "SPECTRUM_MENU_SSID_UTILIZATION_ALERT_MSG",
+                      "SPECTRUM_MENU_SSID_UTILIZATION_ALERT_MSG_NO_WEBSITE");
+}
+
+void SpectrumMenu::showScanningAlert(const char* titleKey, const char* messageKey, const char* noWebsiteKey)
+{
+    // The models that can scan are on the product page, when one is set.
+    const bool website = !ProductPage::address().empty();
+    std::vector<std::string> buttons = {localizedString("ALERTVIEW_OK")};
+    if (website)
+        buttons.push_back(localizedString("ALERTVIEW_WEBSITE"));
+    showAlert(localizedString(titleKey), localizedString(website ? messageKey : noWebsiteKey), "", buttons, this);
 }
 
 void SpectrumMenu::showSSIDWaterfallAlert()
@@ -767,6 +775,5 @@ void SpectrumMenu::alertViewClickedButton(AlertViewLayer* alert, int index)
     (void)alert;
     // Only the two scanning alerts have a second (website) button.
     if (index == 1)
-        if (Application* application = Application::getInstance())
-            application->openURL(AppConstants::kProductPageUrl);
+        ProductPage::open();
 }

@@ -135,6 +135,9 @@ public:
 
     void showSSIDUnavailableAlert();
     void showSSIDUtilizationAlert();
+    // One of those two, with the product page's Website button when one is
+    // set; without one, the message that sends the user nowhere.
+    void showScanningAlert(const char* titleKey, const char* messageKey, const char* noWebsiteKey);
     void showSSIDWaterfallAlert();
 
     // The band picker's rows for the accessory now (read under the sweep

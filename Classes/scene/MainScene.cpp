@@ -16,7 +16,6 @@
 #include "AlertViewLayer.h"
 #include "AllStateLocks.h"
 #include "AppState.h"
-#include "AppConstants.h"
 #include "FileStamp.h"
 #include "AtomicAccess.h"
 #include "CursorsLayer.h"
@@ -29,6 +28,7 @@
 #include "OverlayLayer.h"
 #include "PowerLayer.h"
 #include "PowerUIAndTouchLayer.h"
+#include "ProductPage.h"
 #include "RetryLock.h"
 #include "RssiLayer.h"
 #include "ScalingPopoverLayer.h"
@@ -892,7 +892,10 @@ void MainScene::updateBuyHardwareAlert(int64_t now)
     if (_sceneEnteredTime == 0)
         _sceneEnteredTime = now;
     if (!_buyAlertDone && !_sceneAlerts[BuyHardwareAlert] && now >= _sceneEnteredTime + kBuyAlertDelayMs) {
-        showAlert(BuyHardwareAlert, "", "MAIN_SCENE_BUY_HDWR_ALERT_MSG", "", {"ALERTVIEW_OK", "ALERTVIEW_WEBSITE"});
+        if (ProductPage::address().empty())
+            showAlert(BuyHardwareAlert, "", "MAIN_SCENE_BUY_HDWR_ALERT_MSG_NO_WEBSITE", "", {"ALERTVIEW_OK"});
+        else
+            showAlert(BuyHardwareAlert, "", "MAIN_SCENE_BUY_HDWR_ALERT_MSG", "", {"ALERTVIEW_OK", "ALERTVIEW_WEBSITE"});
         _buyAlertDone = true;
     }
 }
@@ -1194,8 +1197,7 @@ void MainScene::alertViewClickedButton(AlertViewLayer* alert, int index)
         break;
     case BuyHardwareAlert:
         if (index == 1)
-            if (Application* app = Application::getInstance())
-                app->openURL(AppConstants::kProductPageUrl);
+            ProductPage::open();
         break;
     case BatteryAlert:
         if (index == 0)

@@ -11,9 +11,11 @@
 #include <sys/stat.h>
 
 #include "HeadlessView.h"
+#include "PathOverride.h"
 #include "cocos2d.h"
 
 using namespace cocos2d;
+using testsupport::PathOverride;
 
 namespace {
 
@@ -22,19 +24,6 @@ public:
     bool applicationDidFinishLaunching() override { return false; }
     void applicationDidEnterBackground() override {}
     void applicationWillEnterForeground() override {}
-};
-
-// Replaces PATH for one test.
-class PathOverride {
-public:
-    explicit PathOverride(const std::string& path) : _saved(std::getenv("PATH") ? std::getenv("PATH") : "")
-    {
-        setenv("PATH", path.c_str(), 1);
-    }
-    ~PathOverride() { setenv("PATH", _saved.c_str(), 1); }
-
-private:
-    std::string _saved;
 };
 
 } // namespace

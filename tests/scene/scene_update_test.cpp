@@ -339,7 +339,7 @@ TEST_F(SceneAlertsTest, BuyHardwareAlertAfterFiveMinutesOnce)
     AlertViewLayer* alert = scene->sceneAlert(MainScene::BuyHardwareAlert);
     ASSERT_NE(alert, nullptr);
     EXPECT_EQ(alert->getParent(), scene);
-    EXPECT_EQ(alert->getMessage(), localizedString("MAIN_SCENE_BUY_HDWR_ALERT_MSG"));
+    EXPECT_EQ(alert->getMessage(), localizedString("MAIN_SCENE_BUY_HDWR_ALERT_MSG_NO_WEBSITE"));
 
     // A connecting accessory withdraws it; it never comes back in this run.
     state->accessoryConnected = true;
