@@ -104,11 +104,13 @@ void AccessoryCommunication::threadMain()
 bool AccessoryCommunication::runPass()
 {
     if (!_device) {
+        // A release asked for a device that has gone already.
+        _releaseRequested.store(false);
         if (!_suspended.load())
             searchForDevice();
         return _device != nullptr;
     }
-    if (_suspended.load()) {
+    if (_suspended.load() || _releaseRequested.exchange(false)) {
         closeDevice();
         return false;
     }

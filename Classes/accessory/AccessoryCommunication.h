@@ -55,6 +55,10 @@ public:
 
     void setSuspended(bool suspended) { _suspended.store(suspended); }
     bool isSuspended() const { return _suspended.load(); }
+    // Lets go of the open device at the I/O thread's next pass
+    // (didDisconnect), as an unplug would; the search goes on, and the
+    // client's shouldConnect decides whether it is opened again. Any thread.
+    void releaseDevice() { _releaseRequested.store(true); }
 
     // Queues a copy of the bytes; with ownsData the buffer (from malloc) is
     // the link's and freed here. False, queueing nothing and freeing
@@ -78,6 +82,7 @@ private:
     std::atomic<bool> _running { false };
     std::atomic<bool> _stop { false };
     std::atomic<bool> _suspended { false };
+    std::atomic<bool> _releaseRequested { false };
     std::mutex _wakeMutex;
     std::condition_variable _wake;
 

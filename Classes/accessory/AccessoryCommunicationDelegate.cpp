@@ -19,6 +19,7 @@
 #include "AtomicAccess.h"
 #include "DataFolders.h"
 #include "DataLogText.h"
+#include "DeviceAuthentication.h"
 #include "HistoryStore.h"
 #include "KestrovaAccessoryDevice.h"
 #include "LibusbDevice.h"
@@ -77,6 +78,12 @@ int decimationFactor(const HardwareInfo& info, int32_t timeScaleIndex, float tim
 AppState* app()
 {
     return AppState::getInstance();
+}
+
+// One device on the bus while it stays plugged in: its bus and address.
+int deviceKey(const UsbDeviceIdentity& identity)
+{
+    return (identity.busNumber & 0xFF) << 8 | (identity.address & 0xFF);
 }
 
 } // namespace
@@ -151,6 +158,8 @@ bool AccessoryCommunicationDelegate::shouldConnect(AccessoryCommunication*, Kest
 {
     if (!device || app()->inBackground.load())
         return false;
+    if (deviceKey(device->identity()) == _unprovableDevice.load())
+        return false;
     if (device->isProtocolDevice())
         return true;
     if (device->vendorId() != _vendorId)
@@ -219,6 +228,7 @@ void AccessoryCommunicationDelegate::didConnect(AccessoryCommunication* communic
                                                 KestrovaAccessoryDevice* device)
 {
     changeConnection(true, communication, device);
+    _connectedDevice = device ? deviceKey(device->identity()) : -1;
     _openFailureReported = false;
     _record->newConnection = true;
     app()->recordHardwareFirstConnect();
@@ -261,6 +271,26 @@ void AccessoryCommunicationDelegate::reportOpenFailure(KestrovaAccessoryDevice* 
     std::fflush(stderr);
     if (_openFailureReport)
         _openFailureReport(failure);
+}
+
+void AccessoryCommunicationDelegate::letGoOfUnprovableAccessory(uint8_t productId)
+{
+    app()->connecting = false;
+    const int device = _connectedDevice.load();
+    if (_unprovableDevice.exchange(device) == device)
+        return; // told already; the link is letting it go
+    std::fprintf(stderr,
+                 "trevalo: the accessory (product %d) on USB bus %d, address %d must prove that it is genuine "
+                 "with the maker's values, and they are not set: put them into the settings \"%s\" and \"%s\" "
+                 "(README.md, under \"What it needs\"), then plug the accessory in again; the demo plays "
+                 "meanwhile\n",
+                 productId, device >> 8 & 0xFF, device & 0xFF, DeviceAuthentication::keySetting(productId).c_str(),
+                 DeviceAuthentication::verdictSetting(productId).c_str());
+    std::fflush(stderr);
+    if (_makerValuesReport)
+        _makerValuesReport(productId);
+    if (AccessoryCommunication* link = _record->communication.load())
+        link->releaseDevice();
 }
 
 void AccessoryCommunicationDelegate::didDisconnect(AccessoryCommunication*, KestrovaAccessoryDevice*, int)

@@ -57,6 +57,10 @@ public:
     };
     // Shows an open failure to the user; called from the accessory I/O thread.
     using OpenFailureReport = std::function<void(const OpenFailure&)>;
+    // Tells the user that the accessory of a product (10 or 12) cannot prove
+    // it is genuine because the maker's values are not set; called from the
+    // accessory worker.
+    using MakerValuesReport = std::function<void(int productId)>;
 
     // The connection record; names follow the step machine's.
     struct Record {
@@ -113,8 +117,13 @@ public:
     // Where open failures go besides standard error; install it before the
     // link starts.
     void setOpenFailureReport(OpenFailureReport report) { _openFailureReport = std::move(report); }
+    // Where the missing maker's values are told besides standard error;
+    // install it before the worker runs the step machine.
+    void setMakerValuesReport(MakerValuesReport report) { _makerValuesReport = std::move(report); }
 
     // --- callbacks, run on the accessory I/O thread -------------------------
+    // Also false for the device let go for want of the maker's values
+    // (letGoOfUnprovableAccessory) until it is plugged in again.
     bool shouldConnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device);
     void didConnect(AccessoryCommunication* communication, KestrovaAccessoryDevice* device);
     // The link retries an accessory it cannot open on every pass. Nothing
@@ -162,6 +171,14 @@ public:
 
     // Sets the connection step; step 0 also starts discovery over.
     void setSessionStep(int step);
+    // The connected accessory of `productId` must prove it is genuine and
+    // its challenge cannot be built: the maker's values are not set. The
+    // window is not held for it: the connecting state ends, the user is
+    // told once (standard error and the report) which settings hold the
+    // values, and the link lets the device go, so the demo goes on. That
+    // device is not opened again until it is plugged in again (a new bus
+    // address). Worker thread.
+    void letGoOfUnprovableAccessory(uint8_t productId);
     // Empties the captured data (the access points stay with the record's
     // clearKeepsAccessPoints), puts the visible level range back (with room
     // above the networks kept on a Wi-Fi band), clears both clear flags and
@@ -238,6 +255,12 @@ private:
     Clock _clock;
     const ReloadRequest _reloadRequest;
     OpenFailureReport _openFailureReport;
+    MakerValuesReport _makerValuesReport;
+    // The bus and address (busNumber << 8 | address) of the open device,
+    // noted by didConnect; and of the device let go for want of the
+    // maker's values, -1 when none.
+    std::atomic<int> _connectedDevice { -1 };
+    std::atomic<int> _unprovableDevice { -1 };
     // Bus number and address of the device whose open failure was reported
     // last; cleared by a connection.
     bool _openFailureReported = false;

@@ -100,6 +100,10 @@ private:
     // machine waits at `waitStep` for the answer, sending it again when the
     // countdown runs out.
     void sendCommand(int length, const std::function<int(uint8_t*, uint32_t)>& build, int waitStep);
+    // The handshake's challenge, then the wait for the verdict (step 4);
+    // without the maker's values it cannot be built, and the accessory is
+    // let go.
+    void sendChallenge(AccessoryProtocol* m);
     void scheduleScans();
     void requestStatus();
     void act(int step);
@@ -137,6 +141,23 @@ void LivePass::sendCommand(int length, const std::function<int(uint8_t*, uint32_
         _r.countdown = kCommandCountdown;
         _r.step = waitStep;
     }
+}
+
+void LivePass::sendChallenge(AccessoryProtocol* m)
+{
+    const int length = m->handshakeChallengeLength();
+    std::vector<uint8_t> challenge(static_cast<size_t>(std::max(0, length)));
+    const int built = length > 0 ? m->buildHandshakeChallenge(challenge.data(), static_cast<uint32_t>(length)) : -1;
+    if (built <= 0 || built > length) {
+        _d.letGoOfUnprovableAccessory(_hw.product);
+        return;
+    }
+    sendCommand(built,
+                [&challenge, built](uint8_t* b, uint32_t) {
+                    std::memcpy(b, challenge.data(), static_cast<size_t>(built));
+                    return built;
+                },
+                4);
 }
 
 void LivePass::run(std::vector<uint8_t>& repeatScan)
@@ -278,12 +299,10 @@ void LivePass::act(int step)
         }
         break;
     case 3:
-        if (!m) {
+        if (!m)
             _r.step = 0;
-        } else {
-            sendCommand(m->handshakeChallengeLength(),
-                        [m](uint8_t* b, uint32_t n) { return m->buildHandshakeChallenge(b, n); }, 4);
-        }
+        else
+            sendChallenge(m);
         break;
     case 4:
         if (countDown(_r))

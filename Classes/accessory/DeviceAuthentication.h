@@ -16,7 +16,8 @@
 // eight 16-bit words. Each model's key and verdict code are settings (the
 // key-value store entries keySetting() and verdictSetting(): 32 hex digits
 // and 0..255); nothing of them is in the program, logged or shown. Without
-// both, no challenge is built, so such a device is never accepted.
+// both, no challenge is built, and the step machine lets such a device go
+// (AccessoryCommunicationDelegate::letGoOfUnprovableAccessory).
 class DeviceAuthentication {
 public:
     static constexpr uint32_t kChallengeLength = 20;

@@ -119,6 +119,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     _delegate->setOpenFailureReport([](const AccessoryCommunicationDelegate::OpenFailure& failure) {
         MainScene::reportDeviceOpenFailure(failure.reason, failure.accessDenied);
     });
+    _delegate->setMakerValuesReport(MainScene::reportMakerValuesMissing);
 
     if (scene) {
         _scene = scene;

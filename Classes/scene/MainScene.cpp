@@ -20,6 +20,7 @@
 #include "AtomicAccess.h"
 #include "CursorsLayer.h"
 #include "DataFolders.h"
+#include "DeviceAuthentication.h"
 #include "GridLayer.h"
 #include "HistoryStore.h"
 #include "Localization.h"
@@ -1171,6 +1172,26 @@ void MainScene::reportRecording(const std::string& path, const StoreFailure* fai
     Director::getInstance()->getScheduler()->performFunctionInCocosThread([title, message] {
         if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
             scene->showRecordingAlert(title, message);
+    });
+}
+
+void MainScene::showMakerValuesMissing(int productId)
+{
+    if (_sceneAlerts[MakerValuesAlert])
+        return;
+    const auto product = static_cast<uint8_t>(productId);
+    const std::string message =
+        formatString(localizedString("MAIN_SCENE_MAKER_VALUES_ALERT_MSG").c_str(), std::to_string(productId).c_str(),
+                     DeviceAuthentication::keySetting(product).c_str(),
+                     DeviceAuthentication::verdictSetting(product).c_str());
+    showAlertWithMessage(MakerValuesAlert, "MAIN_SCENE_MAKER_VALUES_ALERT_TITLE", message, "", {"ALERTVIEW_OK"});
+}
+
+void MainScene::reportMakerValuesMissing(int productId)
+{
+    Director::getInstance()->getScheduler()->performFunctionInCocosThread([productId] {
+        if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
+            scene->showMakerValuesMissing(productId);
     });
 }
 

@@ -61,6 +61,7 @@ public:
         BuyHardwareAlert,
         DeviceOpenAlert,
         RecordingAlert,
+        MakerValuesAlert,
         kSceneAlertCount
     };
 
@@ -111,6 +112,13 @@ public:
     // showDeviceOpenFailure on the running main scene, on the main thread
     // (any thread).
     static void reportDeviceOpenFailure(const std::string& reason, bool accessDenied);
+    // Tells the user that the accessory of `productId` was let go because
+    // the maker's values it proves itself with are not set, and which
+    // settings hold them. One such alert at a time.
+    void showMakerValuesMissing(int productId);
+    // showMakerValuesMissing on the running main scene, on the main thread
+    // (any thread).
+    static void reportMakerValuesMissing(int productId);
 
     // Tells the user about the live recording: that it cannot start, has
     // stopped or goes on again. One such alert at a time: a newer one

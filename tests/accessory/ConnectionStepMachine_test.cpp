@@ -28,6 +28,7 @@ namespace {
 using Bytes = std::vector<uint8_t>;
 
 const char* kKeyText = "0f1e2d3c4b5a69788796a5b4c3d2e1f0";
+constexpr int kNoDevice = -4; // LIBUSB_ERROR_NO_DEVICE
 constexpr uint8_t kVerdict = 0xC3;
 
 const Bytes kDiscovery = { 0xAA, 0x03, 0x03 };
@@ -181,15 +182,86 @@ TEST_F(StepMachine, AuthenticationRefusedStartsDiscoveryOverAndAcceptedConfigure
     EXPECT_EQ(settings[2], 0x02);
 }
 
-TEST_F(StepMachine, WithoutConfiguredValuesTheChallengeStepWaits)
+// An accessory that must prove it is genuine, while the maker's values are
+// not set: the window is not held. The connecting state ends, the user is
+// told once which settings hold the values, the link lets the device go
+// and the demo plays; plugged in again (with the values now), it is tried
+// again.
+class WithoutTheMakersValues : public StepMachine, public ::testing::WithParamInterface<int> {
+protected:
+    // Unplugs `plugged` (its next read finds it gone) and plugs in the
+    // product at a bus address; the link opens it.
+    std::shared_ptr<FakeDeviceScript> plugIn(FakeDeviceScript& plugged, int address)
+    {
+        {
+            std::lock_guard<std::mutex> lock(plugged.mutex);
+            plugged.reads.push_back({kNoDevice, {}, -1});
+        }
+        bus.removeAll();
+        link->runPass();
+        auto device = bus.addDevice(delegate.vendorId(), GetParam());
+        device->identity.busNumber = 3;
+        device->identity.address = address;
+        link->runPass();
+        return device;
+    }
+};
+
+TEST_P(WithoutTheMakersValues, TheAccessoryIsLetGoAndTheDemoPlays)
 {
-    discover(10);
-    pass();
-    EXPECT_EQ(step(), 3);
-    EXPECT_TRUE(passes(120).empty());
-    EXPECT_EQ(step(), 3);
-    EXPECT_FALSE(record().accepted.load());
+    const int product = GetParam();
+    std::vector<int> told;
+    delegate.setMakerValuesReport([&told](int productId) { told.push_back(productId); });
+    auto device = plugIn(*script, 7);
+    ASSERT_NE(record().device.load(), nullptr);
+    EXPECT_TRUE(state()->connecting.load());
+    discover(product);
+
+    testing::internal::CaptureStderr();
+    passes(3);
+    link->runPass();
+    for (int pass = 0; pass < 5; ++pass) {
+        link->runPass();
+        delegate.runWorkerPass();
+    }
+    const std::string err = testing::internal::GetCapturedStderr();
+
+    EXPECT_FALSE(state()->connecting.load());
+    EXPECT_FALSE(state()->accessoryConnected.load());
+    EXPECT_EQ(record().device.load(), nullptr) << "let go";
+    EXPECT_EQ(device->closeCalls, 1);
+    EXPECT_EQ(device->openCalls, 1) << "not opened again while it stays plugged in";
+    EXPECT_EQ(told, std::vector<int>{product});
+    const std::string settings = "\"DeviceKey." + std::to_string(product) + "\" and \"DeviceVerdict." +
+                                 std::to_string(product) + "\"";
+    EXPECT_EQ(err.find("trevalo: the accessory (product " + std::to_string(product) + ") on USB bus 3, address 7"), 0u)
+        << err;
+    EXPECT_NE(err.find(settings), std::string::npos) << err;
+    EXPECT_EQ(err.find("trevalo:", 1), std::string::npos) << "told once: " << err;
+    EXPECT_FALSE(delegate.runWorkerPass()) << "the demo's pass";
+    EXPECT_TRUE(record().accepted.load()) << "the demo plays its recording";
+    EXPECT_GE(step(), 13);
+
+    // Plugged in again, now with the values: the challenge goes out.
+    configureAuthentication(kKeyText, kVerdict);
+    auto again = plugIn(*device, 8);
+    ASSERT_NE(record().device.load(), nullptr);
+    EXPECT_EQ(again->openCalls, 1);
+    EXPECT_TRUE(state()->connecting.load());
+    discover(product);
+    passUntil(4, 5);
+    ASSERT_EQ(step(), 4);
+    std::lock_guard<std::mutex> lock(again->mutex);
+    ASSERT_FALSE(again->written.empty());
+    EXPECT_EQ(again->written.back().size(), DeviceAuthentication::kChallengeLength);
+    EXPECT_EQ(again->written.back()[1], 0x14);
+    EXPECT_EQ(told.size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Products, WithoutTheMakersValues, ::testing::Values(10, 12),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                             return "Product" + std::to_string(info.param);
+                         });
 
 TEST_F(StepMachine, SettingsChangesWaitForAcceptanceThenStopAndResend)
 {

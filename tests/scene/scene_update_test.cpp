@@ -19,6 +19,7 @@
 #include "HistoryStore.h"
 #include "Localization.h"
 #include "MainScene.h"
+#include "ValueFormat.h"
 #include "MenuController.h"
 #include "RetryLock.h"
 #include "DensitySprite.h"
@@ -386,6 +387,24 @@ TEST_F(SceneAlertsTest, AnAccessoryThatCannotBeOpenedIsToldInAnAlert)
     scene->showDeviceOpenFailure("LIBUSB_ERROR_BUSY (Resource busy)", false);
     ASSERT_NE(scene->sceneAlert(MainScene::DeviceOpenAlert), nullptr);
     EXPECT_EQ(scene->sceneAlert(MainScene::DeviceOpenAlert)->getMessage().find("README.md"), std::string::npos);
+}
+
+// The accessory worker lets go of an accessory that cannot prove itself
+// for want of the maker's values; the scene names the settings that hold
+// them, in the window's language, once while the alert is up.
+TEST_F(SceneAlertsTest, AnAccessoryWithoutTheMakersValuesIsToldInAnAlert)
+{
+    scene = startMainScene();
+    std::thread worker([] { MainScene::reportMakerValuesMissing(12); });
+    worker.join();
+    step(kFrame);
+    AlertViewLayer* alert = scene->sceneAlert(MainScene::MakerValuesAlert);
+    ASSERT_NE(alert, nullptr);
+    EXPECT_EQ(alert->getTitle(), localizedString("MAIN_SCENE_MAKER_VALUES_ALERT_TITLE"));
+    EXPECT_EQ(alert->getMessage(), formatString(localizedString("MAIN_SCENE_MAKER_VALUES_ALERT_MSG").c_str(), "12",
+                                                "DeviceKey.12", "DeviceVerdict.12"));
+    scene->showMakerValuesMissing(10);
+    EXPECT_EQ(scene->sceneAlert(MainScene::MakerValuesAlert), alert) << "one at a time";
 }
 
 TEST_F(SceneAlertsTest, BatteryAlertCycle)
