@@ -18,6 +18,7 @@ namespace cocos2d {
 
 const char* GLView::EVENT_WINDOW_RESIZED = "glview_window_resized";
 const char* GLView::EVENT_TEXT_INPUT = "glview_text_input";
+const char* GLView::EVENT_WHEEL_STEP = "glview_wheel_step";
 
 GLContextAttrs GLView::_glContextAttrs;
 
@@ -256,12 +257,28 @@ void GLView::handleMouseScroll(float windowX, float windowY, float steps)
     const Vec2 centre = convertWindowToDesign(windowX, windowY);
     while (_scrollRemainder >= 1.0f) {
         _scrollRemainder -= 1.0f;
-        dispatchPinch(centre, true);
+        if (!dispatchWheelStep(centre, 1))
+            dispatchPinch(centre, true);
     }
     while (_scrollRemainder <= -1.0f) {
         _scrollRemainder += 1.0f;
-        dispatchPinch(centre, false);
+        if (!dispatchWheelStep(centre, -1))
+            dispatchPinch(centre, false);
     }
+}
+
+bool GLView::dispatchWheelStep(const Vec2& location, int direction)
+{
+    // The fingers of an earlier pinch lift first.
+    endPinch(false);
+    WheelStep step;
+    step.location = location;
+    step.direction = direction;
+    EventCustom event(EVENT_WHEEL_STEP);
+    event.setUserData(&step);
+    event.setUserInput(true);
+    Director::getInstance()->getEventDispatcher()->dispatchEvent(&event);
+    return event.isStopped();
 }
 
 void GLView::dispatchPinch(const Vec2& centre, bool apart)

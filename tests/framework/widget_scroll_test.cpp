@@ -141,6 +141,32 @@ TEST_F(ScrollViewTest, BounceLetsTheContainerPastTheEndAtHalfSpeedAndSpringsBack
     EXPECT_FALSE(saw(ScrollView::EventType::BOUNCE_TOP));
 }
 
+// The desktop's wheel over the view: a step at a time, never past an end,
+// and only over the view, and only while it takes touches.
+TEST_F(ScrollViewTest, AWheelStepScrollsWithinTheEndsOnlyOverTheView)
+{
+    auto wheel = [this](const Vec2& at, float steps) {
+        view->handleMouseScroll(at.x, view->getFrameSize().height - at.y, steps);
+    };
+    const Vec2 middle(250, 200);
+    wheel(middle, 1.0f);
+    EXPECT_EQ(containerY(), -400) << "at the top already";
+    wheel(middle, -1.0f);
+    EXPECT_EQ(containerY(), -400 + GLView::kWheelScrollPoints);
+    wheel(middle, -20.0f);
+    EXPECT_EQ(containerY(), 0) << "the bottom end";
+    wheel(middle, 2.0f);
+    EXPECT_EQ(containerY(), -2 * GLView::kWheelScrollPoints);
+    EXPECT_FALSE(view->isPinchActive()) << "taken, not a pinch";
+
+    wheel(Vec2(50, 200), 1.0f);
+    EXPECT_EQ(containerY(), -2 * GLView::kWheelScrollPoints) << "beside the view";
+    EXPECT_TRUE(view->isPinchActive());
+    scroll->setTouchEnabled(false);
+    wheel(middle, 1.0f);
+    EXPECT_EQ(containerY(), -2 * GLView::kWheelScrollPoints) << "not taking touches";
+}
+
 TEST_F(ScrollViewTest, ScrollBarWidthPositionAndColour)
 {
     scroll->setScrollBarWidth(2);
@@ -259,6 +285,24 @@ TEST_F(ListViewTest, TheNearestRowSnapsToTheMiddleAfterADragOrAFlick)
     Widget* centre = list->getCenterItemInCurrentView();
     EXPECT_GT(list->getIndex(centre), 6);
     EXPECT_NEAR(offCentre(list->getIndex(centre)), 0, 1e-3);
+}
+
+// A list whose rows snap to the middle turns a row a step, to either end.
+TEST_F(ListViewTest, AWheelStepTurnsASnappingListByOneRow)
+{
+    build(4);
+    list->jumpToItem(1, Vec2(0.5f, 0.5f), Vec2(0.5f, 0.5f));
+    auto wheel = [this](float steps) { view->handleMouseScroll(450, view->getFrameSize().height - 275, steps); };
+    wheel(-1.0f);
+    EXPECT_EQ(list->getCenterItemInCurrentView(), list->getItem(2));
+    EXPECT_FLOAT_EQ(offCentre(2), 0);
+    wheel(-3.0f);
+    EXPECT_EQ(list->getCenterItemInCurrentView(), list->getItem(3)) << "the last row";
+    EXPECT_FLOAT_EQ(offCentre(3), 0);
+    wheel(5.0f);
+    EXPECT_EQ(list->getCenterItemInCurrentView(), list->getItem(0)) << "the first row";
+    EXPECT_FLOAT_EQ(offCentre(0), 0);
+    EXPECT_EQ(events.back(), ScrollView::EventType::AUTOSCROLL_ENDED);
 }
 
 TEST_F(ListViewTest, AShortListBouncesAtTheBottomAndRestsWithItsLastRowInTheMiddle)

@@ -1,4 +1,6 @@
-// A wheel step over the running main scene is the desktop's pinch and
+// A wheel step over the running main scene. Over a list that scrolls (a
+// menu, a picker, a table, the report's page) it scrolls the list, as a
+// drag would, by a step at a time. Elsewhere it is the desktop's pinch and
 // nothing else: over anything a single finger would drag, select or tap,
 // it leaves that thing as it was, both while its made-up fingers are down
 // and after they lift.
@@ -6,6 +8,7 @@
 
 #include <cstring>
 #include <functional>
+#include <limits>
 #include <memory>
 #include <mutex>
 #include <sstream>
@@ -20,10 +23,19 @@
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
+#include "FileMenuSupport.h"
+#include "MenuLayer.h"
 #include "PlayMenuBar.h"
+#include "PickerViewMenu.h"
 #include "PowerUIAndTouchLayer.h"
 #include "SSIDLayer.h"
 #include "SSIDTableLayer.h"
+#include "SSIDUtilizationTableLayer.h"
+#include "SettingsMenu.h"
+#include "SiteEvaluationPreview.h"
+#include "SpectrumMenu.h"
+#include "SpectrumMenuFixture.h"
+#include "RetryLock.h"
 #include "WaterfallThresholdAndTouchLayer.h"
 
 using namespace cocos2d;
@@ -46,7 +58,7 @@ void PrintTo(const Target& target, std::ostream* out)
     *out << target.name;
 }
 
-class WheelStepsTest : public menutest::BarFixture, public ::testing::WithParamInterface<Target> {
+class WheelFixture : public menutest::BarFixture {
 public:
     void TearDown() override
     {
@@ -123,10 +135,14 @@ public:
     }
     using BarFixture::bar;
     using BarFixture::centreOf;
+    using BarFixture::controller;
+    using BarFixture::run;
 
     AppState* state = AppState::getInstance();
     using BarFixture::scene;
 };
+
+class WheelStepsTest : public WheelFixture, public ::testing::WithParamInterface<Target> {};
 
 // A point of the full graph pane, in fractions of its size.
 Vec2 paneAt(float fx, float fy)
@@ -254,18 +270,6 @@ const Target kTargets[] = {
          return curves->convertToWorldSpace(Vec2(curve.x, curve.height / 4));
      },
      [](WheelStepsTest& t) { return join({static_cast<double>(t.state->reportAccessPoint.bssid[5])}); }},
-    {"AccessPointTable",
-     [](WheelStepsTest& t) {
-         t.state->spectrum_settings.paneLayout = 0;
-         t.addAccessPoints(40);
-         t.scene->openSSIDTable();
-         t.frames(0.2f);
-     },
-     [](WheelStepsTest& t) { return t.centreOf(t.scene->ssidTable()->tableView()); },
-     [](WheelStepsTest& t) {
-         const Vec2 offset = t.scene->ssidTable()->tableView()->getContentOffset();
-         return join({offset.x, offset.y});
-     }},
     {"OpenMenuOverTheWaterfall",
      [](WheelStepsTest& t) {
          splitView(t);
@@ -330,3 +334,166 @@ TEST_P(WheelStepsTest, LeaveWhatOneFingerWouldMoveSelectOrTapAlone)
 
 INSTANTIATE_TEST_SUITE_P(Targets, WheelStepsTest, ::testing::ValuesIn(kTargets),
                          [](const ::testing::TestParamInfo<Target>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class WheelScrollTest;
+
+// A list that scrolls at the smallest window: how a user opens it, a point
+// on it, how far it has scrolled, and how far one step down moves it.
+struct List {
+    const char* name;
+    std::function<void(WheelScrollTest&)> open;
+    std::function<Vec2(WheelScrollTest&)> at;
+    std::function<double(WheelScrollTest&)> position;
+    std::function<double(WheelScrollTest&)> step;
+};
+
+void PrintTo(const List& list, std::ostream* out)
+{
+    *out << list.name;
+}
+
+class WheelScrollTest : public WheelFixture, public ::testing::WithParamInterface<List> {
+public:
+    template <class Menu>
+    Menu* topMenu() const
+    {
+        return dynamic_cast<Menu*>(controller->topMenu());
+    }
+    void tapAndFade(Node* node)
+    {
+        menutest::tap(node);
+        run(0.6f);
+    }
+    void openSpectrumMenu() { tapAndFade(bar()->modeButton()); }
+    // The scroll view of the menu on top, that holds its rows.
+    ui::ScrollView* menuRows() const
+    {
+        if (!controller->topMenu())
+            return nullptr;
+        for (Node* child : controller->topMenu()->getChildren())
+            if (auto* view = dynamic_cast<ui::ScrollView*>(child))
+                return view;
+        return nullptr;
+    }
+    static double innerY(ui::ScrollView* view)
+    {
+        return view ? view->getInnerContainerPosition().y : std::numeric_limits<double>::quiet_NaN();
+    }
+    static double offsetY(extension::TableView* view) { return view->getContentOffset().y; }
+};
+
+double wheelPoints(WheelScrollTest&)
+{
+    return GLView::kWheelScrollPoints;
+}
+
+const List kLists[] = {
+    {"SpectrumMenu", [](WheelScrollTest& t) { t.openSpectrumMenu(); },
+     [](WheelScrollTest& t) { return t.centreOf(t.menuRows()); },
+     [](WheelScrollTest& t) { return t.innerY(t.menuRows()); }, wheelPoints},
+    // Below 816 points one button stands for Demo and Settings: held for a
+    // second it opens the settings.
+    {"SettingsMenu",
+     [](WheelScrollTest& t) {
+         const Vec2 button = t.centreOf(t.bar()->demoButton());
+         menutest::pressAt(button);
+         t.run(1.2f);
+         menutest::releaseAt(button);
+         t.run(0.6f);
+     },
+     [](WheelScrollTest& t) { return t.topMenu<SettingsMenu>() ? t.centreOf(t.menuRows()) : Vec2::ZERO; },
+     [](WheelScrollTest& t) { return t.innerY(t.menuRows()); }, wheelPoints},
+    // The third trace's picker, at "none", its first row: a step turns it
+    // by one row.
+    {"TracePicker",
+     [](WheelScrollTest& t) {
+         t.openSpectrumMenu();
+         auto* menu = t.topMenu<SpectrumMenu>();
+         menutest::scrollIntoView(menu->widgets().traceButtons[2]);
+         t.tapAndFade(menu->widgets().traceButtons[2]);
+     },
+     [](WheelScrollTest& t) { return t.centreOf(t.topMenu<PickerViewMenu>()->wheel(0)); },
+     [](WheelScrollTest& t) { return static_cast<double>(t.topMenu<PickerViewMenu>()->currentRows().at(0)); },
+     [](WheelScrollTest&) { return 1.0; }},
+    {"AccessPointTable",
+     [](WheelScrollTest& t) {
+         t.addAccessPoints(40);
+         t.scene->openSSIDTable();
+         t.frames(0.2f);
+     },
+     [](WheelScrollTest& t) { return t.centreOf(t.scene->ssidTable()->tableView()); },
+     [](WheelScrollTest& t) { return t.offsetY(t.scene->ssidTable()->tableView()); },
+     [](WheelScrollTest& t) { return static_cast<double>(t.scene->ssidTable()->rowHeight()); }},
+    {"UtilizationTable",
+     [](WheelScrollTest& t) {
+         t.addAccessPoints(40);
+         t.scene->openSSIDUtilizationTable();
+         t.frames(0.2f);
+     },
+     [](WheelScrollTest& t) { return t.centreOf(t.scene->utilizationTable()->tableView()); },
+     [](WheelScrollTest& t) { return t.offsetY(t.scene->utilizationTable()->tableView()); },
+     [](WheelScrollTest& t) { return static_cast<double>(t.scene->utilizationTable()->rowHeight()); }},
+    {"ReportPage",
+     [](WheelScrollTest& t) {
+         t.scene->openSiteEvaluationPreview();
+         t.frames(0.6f);
+     },
+     [](WheelScrollTest& t) { return t.centreOf(t.scene->siteEvaluationPreview()->scrollView()); },
+     [](WheelScrollTest& t) { return t.innerY(t.scene->siteEvaluationPreview()->scrollView()); }, wheelPoints},
+};
+
+} // namespace
+
+// Steps down, then as many up: the list moves by whole steps and back, and
+// nothing else happens (no menu closes, no alert, no pinch of the waterfall
+// behind).
+TEST_P(WheelScrollTest, AStepOverAListThatScrollsMovesItAStepAtATime)
+{
+    resizeTo(724, 483);
+    {
+        // An accessory with every band and scan: the menus' rows in full.
+        RetryLock lock(state->sweepMutex);
+        state->hardwareInfo = menutest::SpectrumMenuFixture::fullHardware();
+    }
+    state->spectrum_settings.paneLayout = 2;
+    frames(0.2f);
+    const List& list = GetParam();
+    list.open(*this);
+    const Vec2 at = list.at(*this);
+    const double start = list.position(*this);
+    const double step = list.step(*this);
+    ASSERT_GT(step, 0.0);
+    auto looks = [&] {
+        return "menus " + std::to_string(controller->menus().size()) + ", alerts " + std::to_string(alerts().size()) +
+               ", waterfall " + std::to_string(state->waterfallSpan.load());
+    };
+    const std::string before = looks();
+
+    wheel(at, -1.0f);
+    EXPECT_DOUBLE_EQ(list.position(*this) - start, step) << "one step down";
+    wheel(at, -1.0f);
+    frames(0.6f);
+    EXPECT_DOUBLE_EQ(list.position(*this) - start, 2 * step) << "two steps down";
+    wheel(at, 2.0f);
+    frames(0.6f);
+    EXPECT_DOUBLE_EQ(list.position(*this), start) << "back up";
+    EXPECT_EQ(looks(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lists, WheelScrollTest, ::testing::ValuesIn(kLists),
+                         [](const ::testing::TestParamInfo<List>& info) { return std::string(info.param.name); });
+
+// At the smallest window too, the wheel over the graphs stays the pinch:
+// the waterfall's duration steps, and no list moves.
+TEST_F(WheelFixture, OverTheGraphsAtTheSmallestWindowTheWheelStaysThePinch)
+{
+    resizeTo(724, 483);
+    state->spectrum_settings.paneLayout = 1;
+    frames(0.2f);
+    const int64_t span = state->waterfallSpan.load();
+    wheel(Vec2(362, 300), -1.0f);
+    frames(1.0f);
+    EXPECT_GT(state->waterfallSpan.load(), span) << "a pinch together: longer";
+}

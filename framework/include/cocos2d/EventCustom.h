@@ -1,7 +1,7 @@
 #pragma once
 // A named event with an optional pointer to data owned by the sender. One
-// that carries the user's input (typed text) follows the modal rule as keys
-// do (EventDispatcher).
+// that carries the user's input (typed text, a wheel step) follows the
+// modal rule as keys do (EventDispatcher).
 #include <string>
 
 #include "cocos2d/Event.h"

@@ -5,10 +5,10 @@
 // removed, and nodes removed or released, from inside a callback: removed
 // listeners get no further calls, added ones start with the next event.
 //
-// Keys, typed text (an EventCustom marked as user input) and the desktop's
-// pinch (an EventTouch marked as one) go only to the listeners of the
-// topmost running, visible modal node (Node::setModal) and of its
-// descendants while there is one. The pinch's two touches begin only
+// Keys, typed text and wheel steps (an EventCustom marked as user input)
+// and the desktop's pinch (an EventTouch marked as one) go only to the
+// listeners of the topmost running, visible modal node (Node::setModal) and
+// of its descendants while there is one. The pinch's two touches begin only
 // for listeners that follow several touches
 // (EventListenerTouchOneByOne::setMultiTouch) and, for a listener bound to a
 // node, only when both lie on that node; a listener that claims one of them

@@ -26,6 +26,18 @@ public:
     // Custom event dispatched after the resize handling has updated the
     // frame, design size and viewport.
     static const char* EVENT_WINDOW_RESIZED;
+    // Custom event of one wheel step (GLView::handleMouseScroll), offered to
+    // the lists that scroll before it becomes a pinch; user data is a const
+    // WheelStep*. A listener that takes the step (scrolls) stops the event.
+    // It is user input: under a modal node only the listeners within it
+    // hear it.
+    static const char* EVENT_WHEEL_STEP;
+    struct WheelStep {
+        Vec2 location;     // the pointer, design points
+        int direction = 0; // +1 away from the user (wheel up), -1 towards
+    };
+    // How far a wheel step moves a list that has no rows of its own.
+    static constexpr float kWheelScrollPoints = 40.0f;
     // Custom event for typed text; user data is a const std::string* holding
     // one character in UTF-8. It is user input: under a modal node only the
     // listeners within it hear it, as with keys.
@@ -101,9 +113,12 @@ public:
     // kPinchFarOffset - kPinchNearOffset points along x and along y per step
     // (110 points summed over both fingers on each axis). Ignored while the
     // mouse button holds a touch.
-    // A wheel step is a zoom and nothing else: the fingers begin only for
-    // listeners that follow several touches and hold both of them, never
-    // for a handler of one touch, and not under a modal node (the
+    // Each whole step is first offered as EVENT_WHEEL_STEP at the pointer:
+    // a list that scrolls there (a scroll view, list view or table) takes
+    // it and scrolls by one step, as a drag would, and no pinch follows.
+    // Otherwise the step is a zoom and nothing else: the fingers begin only
+    // for listeners that follow several touches and hold both of them,
+    // never for a handler of one touch, and not under a modal node (the
     // EventDispatcher's rules).
     void handleMouseScroll(float windowX, float windowY, float steps);
     // A wheel pinch's fingers are down.
@@ -127,6 +142,9 @@ protected:
     ~GLView() override;
 
     void updateDesignResolutionSize();
+    // One wheel step offered to the lists under the pointer; true when one
+    // took it.
+    bool dispatchWheelStep(const Vec2& location, int direction);
     // One synthetic pinch about a design point: apart or together; its
     // fingers stay down.
     void dispatchPinch(const Vec2& centre, bool apart);

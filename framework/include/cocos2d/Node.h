@@ -162,9 +162,10 @@ public:
     // --- input --------------------------------------------------------
     // A modal node (a dialog, the dimmed layer under open menus) owns the
     // input that is not a touch it takes itself: while it runs and is
-    // visible, keys, typed text and the desktop's pinch
-    // (GLView::handleMouseScroll) reach only the listeners of the topmost
-    // modal node and of its descendants (a text entry in a menu), or none.
+    // visible, keys, typed text and the desktop's wheel (its steps and its
+    // pinch, GLView::handleMouseScroll) reach only the listeners of the
+    // topmost modal node and of its descendants (a text entry or a list in
+    // a menu), or none.
     void setModal(bool modal) { _modal = modal; }
     bool isModal() const { return _modal; }
 

@@ -1,10 +1,12 @@
 #include "cocos2d/extension/ScrollView.h"
 
 #include "../ui/ScissorClip.h"
+#include "../ui/WheelStepListener.h"
 #include "cocos2d/AutoreleaseOnInit.h"
 #include "cocos2d/Device.h"
 #include "cocos2d/EventDispatcher.h"
 #include "cocos2d/EventListenerTouchOneByOne.h"
+#include "cocos2d/GLView.h"
 #include "cocos2d/Touch.h"
 
 #include <algorithm>
@@ -27,7 +29,12 @@ const float ANIMATION_DURATION = 0.15f;
 
 } // namespace
 
-ScrollView::ScrollView() : _clip(new ui::ScissorClip()) {}
+ScrollView::ScrollView()
+    : _clip(new ui::ScissorClip())
+    , _wheelListener(std::make_unique<ui::WheelStepListener>(
+          [this](const GLView::WheelStep& step) { return scrollByWheel(step.location, step.direction); }))
+{
+}
 
 ScrollView::~ScrollView()
 {
@@ -194,8 +201,37 @@ void ScrollView::onEnter()
     // Removal with cleanup drops the node's listeners.
     if (_touchEnabled && (!_touchListener || !_touchListener->isRegistered()))
         registerTouchListener();
+    _wheelListener->listenOn(this);
     Layer::onEnter();
     scheduleUpdate();
+}
+
+// --- wheel ---------------------------------------------------------------------------------
+
+bool ScrollView::scrollByWheel(const Vec2& worldPoint, int direction)
+{
+    if (!_touchListener || _direction == Direction::NONE)
+        return false;
+    for (const Node* node = this; node; node = node->getParent())
+        if (!node->isVisible())
+            return false;
+    if (!getViewRect().containsPoint(worldPoint))
+        return false;
+    if (_dragging)
+        return true;
+    const float length = wheelStepLength() * static_cast<float>(direction);
+    // Up brings the top (or left) into view: the container moves down (or
+    // right).
+    const Vec2 move = _direction == Direction::HORIZONTAL ? Vec2(length, 0.0f) : Vec2(0.0f, -length);
+    _decelerating = false;
+    _animating = false;
+    applyOffset(clampedOffset(getContentOffset() + move));
+    return true;
+}
+
+float ScrollView::wheelStepLength() const
+{
+    return GLView::kWheelScrollPoints;
 }
 
 bool ScrollView::onTouchBegan(Touch* touch, Event*)

@@ -230,5 +230,12 @@ void TableView::onTouchCancelled(Touch* touch, Event* event)
     ScrollView::onTouchCancelled(touch, event);
 }
 
+float TableView::wheelStepLength() const
+{
+    // A row at a time.
+    const float row = getDirection() == Direction::HORIZONTAL ? _cellSize.width : _cellSize.height;
+    return row > 0.0f ? row : ScrollView::wheelStepLength();
+}
+
 } // namespace extension
 } // namespace cocos2d

@@ -268,6 +268,18 @@ Vec2 ListView::inertiaDestination(const Vec2& destination) const
     return adjusted;
 }
 
+void ListView::scrollByWheelStep(int direction)
+{
+    if (_magneticType != MagneticType::CENTER || _items.empty()) {
+        ScrollView::scrollByWheelStep(direction);
+        return;
+    }
+    const ssize_t middle = getIndex(getCenterItemInCurrentView());
+    const ssize_t last = static_cast<ssize_t>(_items.size()) - 1;
+    // Up brings the item above into the middle.
+    scrollToItem(std::clamp<ssize_t>(middle - direction, 0, last), MIDDLE, MIDDLE, 0.0f);
+}
+
 void ListView::onReleasedAtRest()
 {
     if (_magneticType != MagneticType::CENTER || _items.empty())

@@ -1,7 +1,9 @@
 #include "cocos2d/ui/ScrollView.h"
 
+#include "WheelStepListener.h"
 #include "cocos2d/AutoreleaseOnInit.h"
 #include "cocos2d/Device.h"
+#include "cocos2d/GLView.h"
 #include "cocos2d/LayerColor.h"
 #include "cocos2d/Touch.h"
 
@@ -33,7 +35,11 @@ float easeOutQuint(float t)
 
 } // namespace
 
-ScrollView::ScrollView() = default;
+ScrollView::ScrollView()
+    : _wheelListener(std::make_unique<WheelStepListener>(
+          [this](const GLView::WheelStep& step) { return scrollByWheel(step.location, step.direction); }))
+{
+}
 
 ScrollView::~ScrollView()
 {
@@ -445,8 +451,31 @@ bool ScrollView::startBounceBackIfNeeded()
 
 void ScrollView::onEnter()
 {
+    _wheelListener->listenOn(this);
     Layout::onEnter();
     scheduleUpdate();
+}
+
+// --- wheel ------------------------------------------------------------------------------
+
+bool ScrollView::scrollByWheel(const Vec2& worldPoint, int direction)
+{
+    if (!_touchEnabled || _direction == Direction::NONE || !isHitAt(worldPoint))
+        return false;
+    if (!_scrolling)
+        scrollByWheelStep(direction);
+    return true;
+}
+
+void ScrollView::scrollByWheelStep(int direction)
+{
+    const float length = GLView::kWheelScrollPoints * static_cast<float>(direction);
+    // Up brings the start into view: the container moves down (or right).
+    Vec2 delta = _direction == Direction::HORIZONTAL ? Vec2(length, 0.0f) : Vec2(0.0f, -length);
+    delta += getHowMuchOutOfBoundary(delta);
+    stopAutoScroll();
+    if (!delta.isZero())
+        setInnerContainerPosition(getInnerContainerPosition() + delta);
 }
 
 void ScrollView::update(float dt)

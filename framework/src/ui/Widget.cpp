@@ -167,13 +167,15 @@ bool touchableWithAncestors(const Node* node)
 
 } // namespace
 
+bool Widget::isHitAt(const Vec2& worldPoint) const
+{
+    return touchableWithAncestors(this) && hitTest(worldPoint) && isClippingParentContainsPoint(worldPoint);
+}
+
 bool Widget::onTouchBegan(Touch* touch, Event*)
 {
-    _hitted = false;
     _touchBeganPosition = touch->getLocation();
-    if (touchableWithAncestors(this) && hitTest(_touchBeganPosition) &&
-        isClippingParentContainsPoint(_touchBeganPosition))
-        _hitted = true;
+    _hitted = isHitAt(_touchBeganPosition);
     if (!_hitted)
         return false;
     setHighlighted(true);

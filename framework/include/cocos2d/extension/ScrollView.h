@@ -10,6 +10,10 @@
 // dragged past its ends and springs back; with bounce off it stops there.
 // The children are drawn clipped to the view by scissor. Time comes from
 // the frames.
+//
+// The desktop's wheel (GLView::EVENT_WHEEL_STEP) over a view that takes
+// touches scrolls it, a step at a time, within its ends: up shows what lies
+// above (or left), down what lies below.
 #include <memory>
 
 #include "cocos2d/Layer.h"
@@ -21,7 +25,8 @@ class Event;
 
 namespace ui {
 class ScissorClip;
-}
+class WheelStepListener;
+} // namespace ui
 
 namespace extension {
 
@@ -55,6 +60,11 @@ public:
     bool isDragging() const { return _dragging; }
     bool isTouchMoved() const { return _touchMoved; }
 
+    // A wheel step (+1 up, -1 down) at a world point: when the point lies
+    // on the visible view, it scrolls wheelStepLength() and takes the step
+    // (true), whether or not it had room to move.
+    bool scrollByWheel(const Vec2& worldPoint, int direction);
+
     virtual bool onTouchBegan(Touch* touch, Event* event);
     virtual void onTouchMoved(Touch* touch, Event* event);
     virtual void onTouchEnded(Touch* touch, Event* event);
@@ -75,6 +85,8 @@ protected:
 
     // Called after every change of the content offset.
     virtual void onContentOffsetChanged() {}
+    // How far a wheel step moves the content (TableView: a row).
+    virtual float wheelStepLength() const;
     // Brings the offset back inside its range.
     void relocateContainer(bool animated);
     // The view's rectangle in world points.
@@ -103,6 +115,7 @@ private:
     Vec2 _animationTarget;
     float _animationElapsed = 0;
     std::unique_ptr<ui::ScissorClip> _clip;
+    std::unique_ptr<ui::WheelStepListener> _wheelListener;
 };
 
 } // namespace extension

@@ -56,6 +56,7 @@ protected:
     ~TableView() override = default;
 
     void onContentOffsetChanged() override;
+    float wheelStepLength() const override;
 
 private:
     Vec2 offsetFromIndex(ssize_t idx) const;

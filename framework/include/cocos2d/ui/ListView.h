@@ -6,6 +6,8 @@
 // there when a drag or a flick ends, and the ends of the list may be
 // scrolled until the first or last item sits in the middle (no further, so
 // a list shorter than the view springs back with its last item there).
+// A wheel step then turns it by one item: the one above (wheel up) or below
+// the middle one comes to the middle.
 #include <sys/types.h>
 
 #include "cocos2d/ui/ScrollView.h"
@@ -63,6 +65,7 @@ protected:
     Extension boundaryExtension() const override;
     Vec2 inertiaDestination(const Vec2& destination) const override;
     void onReleasedAtRest() override;
+    void scrollByWheelStep(int direction) override;
 
 private:
     // Places the items and sizes the inner container.

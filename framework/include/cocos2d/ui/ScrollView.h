@@ -14,8 +14,13 @@
 //
 // The scroll bar is a thin bar at the right edge (at the bottom for a
 // horizontal view), shown while the container is larger than the view.
+//
+// The desktop's wheel (GLView::EVENT_WHEEL_STEP) over a view that takes
+// touches scrolls it, a step at a time, within its ends: up shows what lies
+// above (or left), down what lies below.
 #include <deque>
 #include <functional>
+#include <memory>
 
 #include "cocos2d/Color3B.h"
 #include "cocos2d/ui/Layout.h"
@@ -25,6 +30,8 @@ namespace cocos2d {
 class LayerColor;
 
 namespace ui {
+
+class WheelStepListener;
 
 class ScrollView : public Layout {
 public:
@@ -73,6 +80,10 @@ public:
     bool isScrolling() const { return _scrolling; }
     bool isAutoScrolling() const { return _autoScrolling; }
     void stopAutoScroll();
+    // A wheel step (+1 up, -1 down) at a world point: when a touch there
+    // would begin on the view, the view scrolls one step and takes it
+    // (true), whether or not it had room to move.
+    bool scrollByWheel(const Vec2& worldPoint, int direction);
 
     // --- children live in the inner container ---------------------------
     using Layout::addChild;
@@ -124,6 +135,9 @@ protected:
     virtual Vec2 inertiaDestination(const Vec2& destination) const { return destination; }
     // A release that leaves no motion behind (ListView snaps here).
     virtual void onReleasedAtRest() {}
+    // One wheel step: GLView::kWheelScrollPoints along the direction,
+    // stopping at the ends (ListView steps an item).
+    virtual void scrollByWheelStep(int direction);
     bool startBounceBackIfNeeded();
     void updateInnerContainerSize();
     void updateScrollBar();
@@ -157,6 +171,7 @@ private:
     float _autoScrollDuration = 0;
     float _autoScrollElapsed = 0;
 
+    std::unique_ptr<WheelStepListener> _wheelListener;
     LayerColor* _scrollBar = nullptr;
     bool _scrollBarEnabled = true;
     float _scrollBarWidth = 4;

@@ -66,6 +66,10 @@ public:
     virtual bool hitTest(const Vec2& worldPoint) const;
     // False when a clipping layout above the widget hides the point.
     bool isClippingParentContainsPoint(const Vec2& worldPoint) const;
+    // A touch beginning at the world point would hit the widget: it and its
+    // ancestors are visible and enabled, the point is on it and no clipping
+    // layout above hides it.
+    bool isHitAt(const Vec2& worldPoint) const;
 
     const Vec2& getTouchBeganPosition() const { return _touchBeganPosition; }
     const Vec2& getTouchMovePosition() const { return _touchMovePosition; }
