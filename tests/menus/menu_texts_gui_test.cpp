@@ -9,20 +9,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
-#include <ostream>
 #include <set>
 #include <sstream>
 #include <string>
 
 #include "AccessoryCommunicationDelegate.h"
-#include "AppConstants.h"
 #include "AppState.h"
 #include "FileMenuSupport.h"
 #include "HistoryMenu.h"
-#include "IdleApplication.h"
-#include "Localization.h"
 #include "MainScene.h"
 #include "MenuBar.h"
 #include "MenuController.h"
@@ -30,13 +25,11 @@
 #include "MenuLayer.h"
 #include "MenuType.h"
 #include "RetryLock.h"
-#include "SceneFixture.h"
 #include "SettingsMenu.h"
 #include "SpectrumMeasureMenu.h"
 #include "SpectrumMenu.h"
 #include "SpectrumMenuFixture.h"
-#include "WallClock.h"
-#include "WindowFixture.h"
+#include "TextFitFixture.h"
 
 using namespace cocos2d;
 
@@ -47,40 +40,8 @@ AppState& app()
     return *AppState::getInstance();
 }
 
-struct Language {
-    const char* locale;
-    // A text of the table in that language, to tell the table loaded.
-    const char* realTimeButton;
-};
-
-struct Case {
-    Language language;
-    int width;
-    int height;
-};
-
-std::string caseName(const Case& c)
-{
-    return std::string(c.language.locale).substr(0, 2) + "_" + std::to_string(c.width) + "x" + std::to_string(c.height);
-}
-
-void PrintTo(const Case& c, std::ostream* out)
-{
-    *out << caseName(c);
-}
-
 // Drawn text may pass its box by rounding only.
 constexpr float kTolerance = 0.5f;
-
-// The width the text is drawn at: its widest line, after shrinking and
-// scaling.
-float drawnWidth(const Label* label)
-{
-    float widest = 0.0f;
-    for (float width : label->getTextLayout().getLineWidths())
-        widest = std::max(widest, width);
-    return widest * label->getTextLayout().getScale() * label->getScaleX();
-}
 
 bool shown(const Node* node)
 {
@@ -116,7 +77,7 @@ void collectMisfits(Node* node, const Rect& bounds, const std::string& where, st
         const int explicitLines = 1 + static_cast<int>(std::count(text.begin(), text.end(), '\n'));
         if (label->getStringNumLines() > explicitLines)
             report(text, "breaks over " + std::to_string(label->getStringNumLines()) + " lines");
-        const float width = drawnWidth(label);
+        const float width = fwtest::drawnWidth(label);
         if (width > boxWidth + kTolerance) {
             std::ostringstream what;
             what << "is " << width << " wide in a " << box << " of " << boxWidth;
@@ -146,30 +107,22 @@ void collectMisfits(Node* node, const Rect& bounds, const std::string& where, st
         collectMisfits(child, bounds, where, out);
 }
 
-class MenuTextsTest : public fwtest::WindowFixture, public ::testing::WithParamInterface<Case> {
+class MenuTextsTest : public scenetest::TextFitFixture {
 protected:
+    MenuTextsTest() : TextFitFixture("SPECTRUM_MENU_MODE_REAL_BUTTON") {}
+
     void SetUp() override
     {
-        // Before the text table is first asked for.
-        setenv("LC_ALL", GetParam().language.locale, 1);
-        application = std::make_unique<IdleApplication>();
-        WindowFixture::SetUp();
+        TextFitFixture::SetUp();
         if (IsSkipped() || HasFatalFailure())
             return;
-        ASSERT_EQ(localizedString("SPECTRUM_MENU_MODE_REAL_BUTTON"), GetParam().language.realTimeButton)
-            << "the text table was loaded in another language before this case chose its own";
         menutest::prepareDirectorForMenus();
-        scenetest::resetAppState(nowMilliseconds());
         {
             RetryLock lock(app().sweepMutex);
             app().hardwareInfo = menutest::SpectrumMenuFixture::fullHardware();
         }
         delegate = std::make_unique<AccessoryCommunicationDelegate>();
         delegate->stopWorker();
-        if (GetParam().width != 960 || GetParam().height != 640) {
-            view->setWindowSize(GetParam().width, GetParam().height);
-            ASSERT_TRUE(waitForFrameSize(GetParam().width, GetParam().height));
-        }
     }
 
     void TearDown() override
@@ -195,18 +148,16 @@ protected:
         app().accessoryConnected = connected;
         MenuController::getInstance()->setScene(scene);
         settle();
-        frame.saveIfRequested(name(what));
+        frame.saveIfRequested(frameName(what));
         collectMisfits(MenuController::getInstance()->menuBar(), Rect::ZERO, what, misfits);
     }
-
-    std::string name(const std::string& what) const { return caseName(GetParam()) + "_" + what; }
 
     // The texts of the menu on top that do not fit; saves the frame.
     void check(const std::string& what)
     {
         MenuLayer* menu = MenuController::getInstance()->topMenu();
         ASSERT_NE(menu, nullptr) << what;
-        frame.saveIfRequested(name(what));
+        frame.saveIfRequested(frameName(what));
         // Inside the menu, and the menu inside the window.
         const Rect window(Vec2::ZERO, director->getVisibleSize());
         Rect bounds = menu->getBoundingBox();
@@ -246,7 +197,6 @@ protected:
         renderFrame();
     }
 
-    std::unique_ptr<IdleApplication> application;
     std::unique_ptr<AccessoryCommunicationDelegate> delegate;
     // Each once, though a menu opened twice shows it again.
     std::set<std::string> misfits;
@@ -312,22 +262,14 @@ TEST_P(MenuTextsTest, EveryTextFitsOnOneLineInsideItsBox)
     open(MenuType::Demo, "demo");
     closeMenus();
 
-    std::string list;
-    for (const std::string& misfit : misfits)
-        list += "\n  " + misfit;
-    EXPECT_TRUE(misfits.empty()) << "texts that do not fit:" << list;
+    EXPECT_TRUE(scenetest::allFit(misfits));
 }
 
-// The smallest window the program lets the user make.
-constexpr int kSmallest[2] = {static_cast<int>(AppConstants::kMinimumWindowWidth),
-                              static_cast<int>(AppConstants::kMinimumWindowHeight)};
-const Language kEnglish{"en_US.UTF-8", "Real Time"};
-const Language kJapanese{"ja_JP.UTF-8", "\xe3\x83\xaa\xe3\x82\xa2\xe3\x83\xab\xe3\x82\xbf\xe3\x82\xa4\xe3\x83\xa0"};
+const fwtest::Language kEnglish{"en_US.UTF-8", "Real Time"};
+const fwtest::Language kJapanese{"ja_JP.UTF-8",
+                                 "\xe3\x83\xaa\xe3\x82\xa2\xe3\x83\xab\xe3\x82\xbf\xe3\x82\xa4\xe3\x83\xa0"};
 
 INSTANTIATE_TEST_SUITE_P(LanguagesAndWindows, MenuTextsTest,
-                         ::testing::Values(Case{kEnglish, 960, 640}, Case{kJapanese, 960, 640},
-                                           Case{kEnglish, kSmallest[0], kSmallest[1]},
-                                           Case{kJapanese, kSmallest[0], kSmallest[1]}),
-                         [](const ::testing::TestParamInfo<Case>& info) { return caseName(info.param); });
+                         ::testing::ValuesIn(scenetest::textCases(kEnglish, kJapanese)), scenetest::textCaseName);
 
 } // namespace
