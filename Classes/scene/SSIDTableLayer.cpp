@@ -1,6 +1,8 @@
 #include "SSIDTableLayer.h"
 
+#include <algorithm>
 #include <new>
+#include <vector>
 
 #include "AccessPoint.h"
 #include "AccessPointText.h"
@@ -70,16 +72,49 @@ bool SSIDTableLayer::init()
                    {"RSSI", SpectrumSettings::RSSI},
                    {"CH.", SpectrumSettings::CHANNEL}};
     } else {
-        const float security = 1.5f * measure("  SEC." + arrow + "  ", h);
-        const float mode = measure("  MODE." + arrow + "  ", h);
-        const float rssi = measure(sizeClass == 1 ? "  ZZZZZZZZZZZZ" : "  ZZZZZZZZZZZZZZZZZZZ ", h);
-        const float bssid = std::max(static_cast<float>(static_cast<int>(measure("[XX:XX:XX:XX:XX:XX]", _rowFontSize))),
-                                     static_cast<float>(static_cast<int>(measure("  BSSID" + arrow + "  ", h))));
-        const float channel = measure("  CH." + arrow + "  ", h);
-        const float frequency = measure("  FREQ." + arrow + "  ", h);
-        const float count = measure("  CNT." + arrow + "  ", h);
-        const float others = security + mode + rssi + bssid + channel + frequency + count;
-        _columnWidths = {security, mode, remainingWidth(others), rssi, bssid, channel, frequency, count};
+        // The columns beside the SSID, left to right (security, mode, then
+        // RSSI, BSSID, channel, frequency, count), at a scale of the fonts,
+        // with the signal bar wide or narrow.
+        const float headerSize = _headerFontSize;
+        const float rowSize = _rowFontSize;
+        auto othersAt = [&](float scale, bool narrowBar) {
+            const float hs = headerSize * scale;
+            const float bssid =
+                std::max(static_cast<float>(static_cast<int>(measure("[XX:XX:XX:XX:XX:XX]", rowSize * scale))),
+                         static_cast<float>(static_cast<int>(measure("  BSSID" + arrow + "  ", hs))));
+            return std::vector<float>{1.5f * measure("  SEC." + arrow + "  ", hs),
+                                      measure("  MODE." + arrow + "  ", hs),
+                                      measure(narrowBar ? "  ZZZZZZZZZZZZ" : "  ZZZZZZZZZZZZZZZZZZZ ", hs),
+                                      bssid,
+                                      measure("  CH." + arrow + "  ", hs),
+                                      measure("  FREQ." + arrow + "  ", hs),
+                                      measure("  CNT." + arrow + "  ", hs)};
+        };
+        auto sum = [](const std::vector<float>& widths) {
+            float total = 0;
+            for (float width : widths)
+                total += width;
+            return total;
+        };
+        // The SSID comes first: it keeps the room of sixteen capitals at
+        // least. In a narrow window the signal bar gives up room first;
+        // then every other column shrinks with its texts, the headers' and
+        // the rows' fonts alike.
+        const float room = remainingWidth(0);
+        const float least = measure(kSsidSample, rowSize);
+        bool narrowBar = sizeClass == 1;
+        std::vector<float> others = othersAt(1.0f, narrowBar);
+        if (room - sum(others) < least && !narrowBar) {
+            narrowBar = true;
+            others = othersAt(1.0f, narrowBar);
+        }
+        if (room - sum(others) < least && sum(others) > 0) {
+            const float scale = std::max(room - least, 0.0f) / sum(others);
+            _headerFontSize = headerSize * scale;
+            _rowFontSize = rowSize * scale;
+            others = othersAt(scale, narrowBar);
+        }
+        _columnWidths = {others[0], others[1], room - sum(others), others[2], others[3], others[4], others[5], others[6]};
         columns = {{"SEC.", SpectrumSettings::SECURITY}, {"MODE", SpectrumSettings::MODE},
                    {"SSID", SpectrumSettings::SSID},     {"RSSI", SpectrumSettings::RSSI},
                    {"BSSID", SpectrumSettings::BSSID},   {"CH.", SpectrumSettings::CHANNEL},

@@ -13,6 +13,10 @@ struct AccessPoint;
 // Main thread only.
 class SSIDTableLayer : public AccessPointTableLayer {
 public:
+    // Measured for the least room of the SSID column: sixteen capitals in
+    // the rows' font.
+    static constexpr const char* kSsidSample = "XXXXXXXXXXXXXXXX";
+
     static SSIDTableLayer* create();
 
     bool init() override;
