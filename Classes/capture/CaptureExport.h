@@ -1,19 +1,25 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 
+struct sqlite3;
+class ReadInterrupt;
+
 // Saving a time range of a capture database as a capture file of its own.
+//
+// The rows are read through the connection that holds the database being
+// shown, never from a file looked up by its name again (another file may
+// have taken that name since): the new file is attached to that connection
+// and filled there, a piece at a time. Each piece is short (about a
+// thousand events), so whoever guards the connection holds it only that
+// long, and the others that use it go on between pieces. The pieces run in
+// one transaction: on a database that keeps being written (the live one,
+// read through a connection of its own) they all see it as it was when the
+// copy began.
 class CaptureExport {
 public:
-    // Writes a new capture file at `destination` holding the events of
-    // [from, to] (all events when either bound is negative) of the capture
-    // database at `source`, with the settings and hardware rows they name,
-    // each table renumbered from 1. The file is built under a temporary
-    // name beside the destination and moved into place only when every step
-    // succeeded; an existing destination is never replaced. The source is
-    // attached read-only and must be a readable capture. On failure,
-    // `failure` (when given) says why.
     struct Failure {
         enum Kind {
             None,
@@ -21,10 +27,36 @@ public:
             NotWritable, // the folder cannot be written: read-only, or no permission
             DiskFull,    // no space left on the disk, or over a quota
             Other,       // the source could not be read, or any other error
+            Stopped,     // the copy was stopped (Control::interrupt)
         };
         Kind kind = None;
         std::string detail; // the system's or SQLite's own words, when there are any
     };
-    static bool exportRange(const std::string& source, const std::string& destination, int64_t from, int64_t to,
-                            Failure* failure = nullptr);
+
+    // One piece of the copy, run on the source connection (the database
+    // being saved is its "main"); false when it failed.
+    using Piece = std::function<bool(sqlite3* source)>;
+    // Runs a piece on the source connection, under whatever guards that
+    // connection; false, running nothing, when there is no connection.
+    using Source = std::function<bool(const Piece& piece)>;
+
+    // What the caller may do to a copy under way.
+    struct Control {
+        // Raised from any thread: the copy stops within milliseconds and
+        // leaves no file behind.
+        ReadInterrupt* interrupt = nullptr;
+        // Runs on the copying thread after each piece, with nothing held
+        // (tests slow or hold the copy with it).
+        std::function<void()> afterPiece;
+    };
+
+    // Writes a new capture file at `destination` holding the events of
+    // [from, to] (all events when either bound is negative) of the database
+    // that `source` reads, with the settings and hardware rows they name,
+    // each table renumbered from 1. The file is built under a temporary
+    // name beside the destination and moved into place only when every step
+    // succeeded; an existing destination is never replaced. On failure,
+    // `failure` (when given) says why, and no file is left.
+    static bool exportRange(const Source& source, const std::string& destination, int64_t from, int64_t to,
+                            const Control& control, Failure* failure = nullptr);
 };

@@ -57,6 +57,8 @@ struct HistoryRecorder::Data {
     int64_t currentHardwareInfoId = 0;
     int64_t currentAppStateId = 0;
     sqlite3* connection = nullptr;
+    // The live database's second connection, which only saves read.
+    sqlite3* copyReader = nullptr;
     Clock clock = defaultClock;
     // EVENTS rows the event reads went through (eventRowsRead).
     uint64_t eventRowsRead = 0;
@@ -154,6 +156,11 @@ bool HistoryRecorder::isOpen() const
     return d_->connection != nullptr;
 }
 
+sqlite3* HistoryRecorder::copySource() const
+{
+    return d_->copyReader ? d_->copyReader : d_->connection;
+}
+
 bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* failure)
 {
     if (d_->connection)
@@ -183,6 +190,17 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     }
     execute(kLiveIndexSql);
     startNewHistory();
+    // Opened now, right after the writer's, on the file just made; it never
+    // looks the name up again. Read-only for the database, writable for the
+    // new file a save attaches to it.
+    sqlite3* reader = nullptr;
+    if (sqlite3_open_v2(CaptureFile::uri(path, true).c_str(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
+                        nullptr) == SQLITE_OK) {
+        sqlite3_db_config(reader, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        d_->copyReader = reader;
+    } else {
+        sqlite3_close(reader);
+    }
     return true;
 }
 
@@ -200,7 +218,9 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
     // The file was listed a moment ago and may have been replaced since.
     CaptureFile::refuseFilesThatBlock();
     sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(CaptureFile::immutableUri(path).c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+    // Read-only for the file (the URI says so); writable for the new file
+    // a save attaches to this connection.
+    if (sqlite3_open_v2(CaptureFile::immutableUri(path).c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(connection);
         return false;
@@ -252,6 +272,11 @@ void HistoryRecorder::close()
 {
     d_->dropStatements();
     d_->timeIndex.reset();
+    // The writer closes last: the last connection of a database in WAL mode
+    // folds the log into it and removes it, which a read-only one cannot.
+    if (d_->copyReader)
+        sqlite3_close_v2(d_->copyReader);
+    d_->copyReader = nullptr;
     if (d_->connection)
         sqlite3_close_v2(d_->connection);
     d_->connection = nullptr;

@@ -13,6 +13,7 @@
 
 struct AccessPoint;
 struct HardwareInfo;
+struct sqlite3;
 class ReadInterrupt;
 class SqlStatement;
 
@@ -76,6 +77,14 @@ public:
     bool open(const std::string& path, ReadInterrupt* interrupt = nullptr, OpenRefusal* refusal = nullptr);
     void close();
     bool isOpen() const;
+
+    // The connection a save reads this database through
+    // (CaptureExport::Source): for a file opened for reading, its one
+    // connection; for the live database, a read-only connection opened on
+    // the file beside the writer's, on which a save reads the database as
+    // it was when the save began while recording goes on. Null when closed.
+    // Used by one caller at a time, serialised as every other call.
+    sqlite3* copySource() const;
 
     void clearAll();
     // Empties every table and writes a fresh history on the open connection.

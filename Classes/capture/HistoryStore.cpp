@@ -5,14 +5,37 @@
 #include "AppState.h"
 #include "CaptureFile.h"
 #include "DataFolders.h"
+#include "LockWithRetry.h"
 #include "RetryLock.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <memory>
 #include <mutex>
+#include <thread>
 #include <utility>
 
 namespace {
+
+// The store's lock as every call but a save's pieces takes it: counted
+// while it is awaited.
+class StoreLock {
+public:
+    StoreLock(std::mutex& mutex, std::atomic<int>& waiting)
+        : mutex_(mutex)
+    {
+        ++waiting;
+        lockWithRetry(mutex_);
+        --waiting;
+    }
+    ~StoreLock() { mutex_.unlock(); }
+    StoreLock(const StoreLock&) = delete;
+    StoreLock& operator=(const StoreLock&) = delete;
+
+private:
+    std::mutex& mutex_;
+};
 
 // Files of every open store, so that no save can land on a database that a
 // store is using. Taken after a store's own mutex, never before it.
@@ -45,13 +68,18 @@ bool isOpenFile(const std::string& path)
 struct HistoryStore::Data {
     // Raised while the store holds a recorder; read without the lock.
     std::atomic<bool> open{false};
-    std::unique_ptr<HistoryRecorder> recorder;
+    // Shared with a save under way only (exportRange).
+    std::shared_ptr<HistoryRecorder> recorder;
     std::string path;
     HistoryRecorder::Clock clock;
     WriteReport writeReport;
     // The last write of the open database failed.
     bool writeFailing = false;
     std::mutex mutex;
+    // Callers awaiting `mutex` (StoreLock), whom a save lets go first.
+    std::atomic<int> waiting{0};
+    // Held for a whole save, before `mutex`.
+    std::mutex saveMutex;
 };
 
 HistoryStore::HistoryStore()
@@ -92,7 +120,7 @@ bool HistoryStore::create(const std::string& path, StoreFailure* failure)
 {
     if (d_->open)
         return false;
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     if (d_->recorder)
         return false;
     d_->path.clear();
@@ -121,7 +149,7 @@ bool HistoryStore::open(const std::string& path)
 
 bool HistoryStore::adopt(std::unique_ptr<HistoryRecorder> recorder, const std::string& path)
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     if (d_->recorder)
         return false;
     d_->path.clear();
@@ -145,7 +173,7 @@ void HistoryStore::install(std::unique_ptr<HistoryRecorder> recorder, const std:
 
 void HistoryStore::close()
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     if (d_->recorder)
         unregisterOpenFile(this);
     d_->recorder.reset();
@@ -195,27 +223,27 @@ void HistoryStore::recordSsidList(const std::vector<std::unique_ptr<AccessPoint>
 
 std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool withData)
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     return d_->recorder ? d_->recorder->readEvents(from, to, withData) : std::vector<EventRecord>();
 }
 
 std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to,
                                                       bool withData)
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     return d_->recorder ? d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData)
                         : std::vector<EventRecord>();
 }
 
 uint64_t HistoryStore::eventRowsRead()
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     return d_->recorder ? d_->recorder->eventRowsRead() : 0;
 }
 
 StoredAppState HistoryStore::readAppState(int64_t id)
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     return d_->recorder ? d_->recorder->readAppState(id) : StoredAppState();
 }
 
@@ -223,7 +251,7 @@ StoredHardwareInfo HistoryStore::readHardwareInfo(int64_t id)
 {
     if (!d_->open)
         return StoredHardwareInfo();
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     return d_->recorder ? d_->recorder->readHardwareInfo(id) : StoredHardwareInfo();
 }
 
@@ -231,7 +259,7 @@ int64_t HistoryStore::latestEventTimestamp()
 {
     if (!d_->open)
         return -1;
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     return d_->recorder ? d_->recorder->latestEventTimestamp() : -1;
 }
 
@@ -239,26 +267,26 @@ int64_t HistoryStore::earliestEventTimestamp()
 {
     if (!d_->open)
         return -1;
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     return d_->recorder ? d_->recorder->earliestEventTimestamp() : -1;
 }
 
 void HistoryStore::decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event)
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     if (d_->recorder)
         HistoryRecorder::decodeSsidListEvent(list, event);
 }
 
 void HistoryStore::deleteEvents(int64_t from, int64_t to)
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     if (d_->recorder)
         d_->recorder->deleteEvents(from, to);
 }
 
 bool HistoryStore::exportRange(const std::string& destination, int64_t from, int64_t to,
-                               CaptureExport::Failure* failure)
+                               CaptureExport::Failure* failure, const CaptureExport::Control& control)
 {
     CaptureExport::Failure ignored;
     CaptureExport::Failure& why = failure ? *failure : ignored;
@@ -266,21 +294,36 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     why.kind = CaptureExport::Failure::Other;
     if (destination.empty() || !d_->open)
         return false;
-    // Holding the lock keeps every writer of this store waiting until the
-    // copy is complete.
-    RetryLock lock(d_->mutex);
-    if (!d_->recorder)
-        return false;
-    if (isOpenFile(destination)) {
-        why.kind = CaptureExport::Failure::Exists;
-        return false;
+    // The recorder's copy source takes one save at a time.
+    std::lock_guard<std::mutex> oneSave(d_->saveMutex);
+    std::shared_ptr<HistoryRecorder> recorder;
+    {
+        StoreLock lock(d_->mutex, d_->waiting);
+        recorder = d_->recorder;
+        if (!recorder)
+            return false;
+        if (isOpenFile(destination)) {
+            why.kind = CaptureExport::Failure::Exists;
+            return false;
+        }
     }
-    return CaptureExport::exportRange(d_->path, destination, from, to, &why);
+    // The lock serialises the pieces with every other use of the recorder,
+    // whether or not the store still holds it.
+    const CaptureExport::Source source = [this, &recorder](const CaptureExport::Piece& piece) {
+        // Whoever awaits the lock goes first: the recorder and the data
+        // step wait for one piece at most, however long the save.
+        while (d_->waiting.load() > 0)
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+        RetryLock lock(d_->mutex);
+        sqlite3* connection = recorder->copySource();
+        return connection && piece(connection);
+    };
+    return CaptureExport::exportRange(source, destination, from, to, control, &why);
 }
 
 void HistoryStore::write(const std::function<void(HistoryRecorder&)>& step)
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return;
     step(*d_->recorder);
@@ -296,13 +339,13 @@ void HistoryStore::write(const std::function<void(HistoryRecorder&)>& step)
 
 void HistoryStore::setWriteReport(WriteReport report)
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     d_->writeReport = std::move(report);
 }
 
 void HistoryStore::setClock(HistoryRecorder::Clock clock)
 {
-    RetryLock lock(d_->mutex);
+    StoreLock lock(d_->mutex, d_->waiting);
     d_->clock = clock;
     if (d_->recorder)
         d_->recorder->setClock(std::move(clock));

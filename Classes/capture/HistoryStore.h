@@ -17,8 +17,11 @@ struct AccessPoint;
 // The thread-safe handle of one capture database. Every operation takes the
 // store's own mutex (with lockWithRetry) and forwards to the HistoryRecorder
 // that the store owns while the database is open; without one it does
-// nothing or returns the empty result. The store's mutex is always the last
-// lock a thread takes: it never takes an application-state mutex itself.
+// nothing or returns the empty result. The store's mutex is the last lock
+// a thread takes (a save's interrupt, ReadInterrupt, is attached under it
+// and takes nothing further): it never takes an application-state mutex
+// itself. A save (exportRange) takes it for a piece of its copy at a time
+// and lets every other caller that awaits it go first.
 //
 // The application state holds two: the live capture database, recreated at
 // start-up, and a saved capture file opened for replay.
@@ -80,13 +83,19 @@ public:
     void decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event);
     void deleteEvents(int64_t from, int64_t to);
 
-    // Saves the events of [from, to] into a new capture file. False for an
-    // empty destination, a closed store, a destination that exists or names
-    // the file of an open store (the live database, the replayed file), and
-    // for any failure of the copy, which then leaves no file behind.
-    // `failure` (when given) says why it failed.
+    // Saves the events of [from, to] into a new capture file, on the
+    // calling thread: CaptureExport through the recorder's copySource(),
+    // each piece under the store's lock, so that the recorder and the
+    // readers wait for a piece at most, never for the whole copy. The copy
+    // holds the recorder it began with: a store closed meanwhile (or opened
+    // on another file) does not end it, and the file is let go when it is
+    // done. One save of a store at a time; a second waits for the first.
+    // False for an empty destination, a closed store, a destination that
+    // exists or names the file of an open store (the live database, the
+    // replayed file), and for any failure of the copy, which then leaves no
+    // file behind. `failure` (when given) says why it failed.
     bool exportRange(const std::string& destination, int64_t from, int64_t to,
-                     CaptureExport::Failure* failure = nullptr);
+                     CaptureExport::Failure* failure = nullptr, const CaptureExport::Control& control = {});
 
     // Replaces the wall clock of event timestamps (tests drive time with it).
     void setClock(HistoryRecorder::Clock clock);

@@ -1,6 +1,7 @@
 // Saving a time range of a capture into a new capture file.
 #include "AppState.h"
 #include "BandCode.h"
+#include "CaptureExport.h"
 #include "HistoryStore.h"
 
 #include "support/CaptureTestSupport.h"
@@ -100,6 +101,102 @@ TEST_F(ExportTest, RenumbersTheCopiedRowsFromOneWithInclusiveBounds)
     EXPECT_EQ(replay.readHardwareInfo(state.hardware_id).product, 7);
     EXPECT_EQ(replay.earliestEventTimestamp(), 2000);
     EXPECT_EQ(replay.latestEventTimestamp(), 3000);
+}
+
+// A range of thousands of events is copied a piece at a time; between the
+// pieces the store is used as usual. From the live database, the recorder
+// writes (within the range, too) and at last starts a new history; from a
+// replayed file, the data step reads. Either way the file holds the range
+// as it was when the save began: every event once, in order, renumbered
+// from 1, with the settings and hardware rows its events name.
+TEST_F(ExportTest, ALongRangeIsSavedAsItWasWhenTheSaveBeganWhileTheStoreIsUsed)
+{
+    const std::string history = folder + "/history.db";
+    clock.set(1000);
+    ASSERT_TRUE(live.create(history));
+    const float sweep[] = {-100.0f, -90.0f};
+    for (int i = 0; i < 5000; ++i) {
+        clock.set(1000 + i);
+        if (i % 700 == 0)
+            live.recordAppState(true);
+        live.recordSpectrum(sweep, 2, BandCode::k2_4GHz);
+    }
+    const std::string rows = "SELECT timestamp || ':' || event_type || ':' || hex(data) FROM EVENTS";
+    const std::string inRange = " WHERE timestamp BETWEEN 1500 AND 4500 ORDER BY id";
+    std::vector<std::string> expected;
+    int64_t settingsRows = 0;
+    {
+        Probe probe(history);
+        expected = probe.column(rows + inRange);
+        settingsRows = probe.integer("SELECT COUNT(DISTINCT appstate_index) FROM EVENTS" + inRange);
+    }
+    ASSERT_GT(expected.size(), 3000u);
+    const std::string whole = folder + "/whole.db";
+    ASSERT_TRUE(live.exportRange(whole, -1, -1));
+    HistoryStore replay;
+    ASSERT_TRUE(replay.open(whole));
+    const size_t replayed = replay.readEvents(0, 10000, false).size();
+    const size_t firstTen = replay.readEvents(1000, 1009, true).size();
+
+    struct Case {
+        const char* name;
+        HistoryStore& store;
+    };
+    for (const Case& c : {Case{"live", live}, Case{"replayed", replay}}) {
+        SCOPED_TRACE(c.name);
+        int pieces = 0;
+        CaptureExport::Control control;
+        control.afterPiece = [&] {
+            ++pieces;
+            if (&c.store == &live) {
+                clock.set(2000);
+                live.recordSpectrum(sweep, 2, BandCode::k2_4GHz);
+                if (pieces == 3)
+                    live.startNewHistory();
+            } else {
+                EXPECT_EQ(replay.readEvents(1000, 1009, true).size(), firstTen);
+            }
+        };
+        const std::string saved = folder + "/" + c.name + ".db";
+        ASSERT_TRUE(c.store.exportRange(saved, 1500, 4500, nullptr, control));
+        EXPECT_GT(pieces, 4);
+        Probe probe(saved);
+        EXPECT_EQ(probe.column(rows + " ORDER BY id"), expected);
+        EXPECT_EQ(probe.integer("SELECT MIN(id) FROM EVENTS"), 1);
+        EXPECT_EQ(probe.integer("SELECT MAX(id) FROM EVENTS"), static_cast<int64_t>(expected.size()));
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM APP_STATE"), settingsRows);
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS WHERE appstate_index NOT IN (SELECT id FROM APP_STATE)"),
+                  0);
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM HARDWARE_INFO"), 1);
+    }
+    // Nothing of a save stays on the connections it read through: they
+    // read, and save, as before.
+    EXPECT_EQ(replay.readEvents(0, 10000, false).size(), replayed);
+    EXPECT_TRUE(live.exportRange(folder + "/live again.db", -1, -1));
+    EXPECT_TRUE(replay.exportRange(folder + "/replayed again.db", -1, -1));
+}
+
+// A capture file whose events table has no rowids (crafted, or from
+// another writer) is saved too, in one piece.
+TEST_F(ExportTest, EventsWithoutRowidsAreSavedToo)
+{
+    recordExample(folder + "/history.db");
+    const std::string keyed = folder + "/keyed.db";
+    ASSERT_TRUE(live.exportRange(keyed, -1, -1));
+    Probe(keyed).exec("ALTER TABLE EVENTS RENAME TO OLD; CREATE TABLE EVENTS (id INTEGER PRIMARY KEY, timestamp "
+                      "INTEGER NOT NULL, event_type INTEGER, appstate_index INTEGER, data BLOB) WITHOUT ROWID;"
+                      "INSERT INTO EVENTS SELECT * FROM OLD; DROP TABLE OLD;");
+    HistoryStore replay;
+    ASSERT_TRUE(replay.open(keyed));
+    for (const auto& bounds : {std::make_pair<int64_t, int64_t>(2000, 3000), std::make_pair<int64_t, int64_t>(-1, -1)}) {
+        const std::string saved = folder + "/saved" + std::to_string(bounds.first) + ".db";
+        ASSERT_TRUE(replay.exportRange(saved, bounds.first, bounds.second));
+        Probe probe(saved);
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS"), bounds.first < 0 ? 9 : 4);
+        EXPECT_EQ(probe.integer("SELECT MIN(id) FROM EVENTS"), 1);
+        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS WHERE appstate_index NOT IN (SELECT id FROM APP_STATE)"),
+                  0);
+    }
 }
 
 TEST_F(ExportTest, EmptyAndUnboundedRanges)

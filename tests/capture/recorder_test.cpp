@@ -48,6 +48,16 @@ protected:
         return recorder.currentHardwareInfoId();
     }
 
+    // The recorder's database saved whole as a capture file at `copy`,
+    // read through the recorder's own connection.
+    bool saveWhole(const std::string& copy)
+    {
+        const CaptureExport::Source source = [this](const CaptureExport::Piece& piece) {
+            return piece(recorder.copySource());
+        };
+        return CaptureExport::exportRange(source, copy, -1, -1, {});
+    }
+
     std::vector<int64_t> ids(const std::vector<EventRecord>& events)
     {
         std::vector<int64_t> result;
@@ -431,7 +441,7 @@ TEST_F(RecorderTest, AnOpenedCaptureReadsAsTheDatabaseItWasSavedFrom)
     const std::string keyless = folder + "/keyless.db";
     const std::string damaged = folder + "/damaged.db";
     for (const std::string* copy : {&saved, &keyless, &damaged})
-        ASSERT_TRUE(CaptureExport::exportRange(path, *copy, -1, -1));
+        ASSERT_TRUE(saveWhole(*copy));
     Probe(keyless).exec("ALTER TABLE EVENTS RENAME TO OLD; CREATE TABLE EVENTS (id INTEGER, timestamp INTEGER, "
                         "event_type INTEGER, appstate_index INTEGER, data BLOB);"
                         "INSERT INTO EVENTS SELECT * FROM OLD; DROP TABLE OLD;");
@@ -479,7 +489,7 @@ TEST_F(RecorderTest, AnOpenIndexesManyEventsOutOfOrderOrStopsWhenInterrupted)
 {
     constexpr int64_t kEvents = 400'000;
     const std::string saved = capture_test::scratchFolder() + "/scrambled.db";
-    ASSERT_TRUE(CaptureExport::exportRange(path, saved, -1, -1));
+    ASSERT_TRUE(saveWhole(saved));
     // 7919 is prime to the number of events: times 1000 on, each once.
     const std::string events = std::to_string(kEvents);
     Probe(saved).exec("WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " + events +
@@ -539,7 +549,7 @@ TEST_F(RecorderTest, AFileWithMoreEventsThanTheIndexMayHoldIsRefusedWithTheirNum
     for (int i = 0; i < 5; ++i)
         recorder.recordSpectrum(levels, 1, BandCode::k2_4GHz);
     const std::string saved = capture_test::scratchFolder() + "/six.db";
-    ASSERT_TRUE(CaptureExport::exportRange(path, saved, -1, -1));
+    ASSERT_TRUE(saveWhole(saved));
     // A row no time range holds still counts.
     Probe(saved).exec("INSERT INTO EVENTS(timestamp, event_type, appstate_index) VALUES ('never', 1, 1);");
 

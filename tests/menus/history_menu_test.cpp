@@ -971,6 +971,42 @@ TEST_F(HistoryMenuTest, ATrimSaveWhileReplayingSavesTheRangeFixedAtThePressAndRe
     EXPECT_EQ(state->recordedStart.load(), from);
 }
 
+// Another capture moved onto the name of the file being shown while it is
+// shown: a save holds what is shown, read through the connection that
+// shows it, not the file that has the name now. The same for the replayed
+// file and for the live database.
+TEST_F(HistoryMenuTest, ASaveHoldsWhatIsShownWhenAnotherFileTakesItsName)
+{
+    // Another capture: the live events of the last four seconds only.
+    const std::string other = testsupport::testFolder("history") + "/other.db";
+    ASSERT_TRUE(state->liveHistory->exportRange(other, lastEvent - 3 * kSecond, lastEvent));
+    auto moveOtherOnto = [&](const std::string& path) {
+        const std::string moving = path + ".moving";
+        fs::copy_file(other, moving);
+        fs::rename(moving, path);
+    };
+    const size_t shownEvents = static_cast<size_t>(liveEventCount());
+    auto expectShownEvents = [&](const std::string& name) {
+        HistoryStore saved;
+        ASSERT_TRUE(saved.open(folder + name));
+        EXPECT_EQ(saved.readEvents(0, std::numeric_limits<int64_t>::max(), false).size(), shownEvents) << name;
+        EXPECT_EQ(saved.earliestEventTimestamp(), firstEvent) << name;
+        EXPECT_EQ(saved.latestEventTimestamp(), lastEvent) << name;
+    };
+
+    HistoryMenu* menu = replaySavedCapture("shown.db");
+    ASSERT_NE(menu, nullptr);
+    moveOtherOnto(folder + "shown.db");
+    EXPECT_EQ(saveAs(menu->saveButton(), U"from replay"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+    expectShownEvents("from replay.db");
+
+    press(menu->liveButton());
+    state->recordedStart = firstEvent;
+    moveOtherOnto(testsupport::testFolder("history") + "/live.db");
+    EXPECT_EQ(saveAs(menu->saveButton(), U"from live"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+    expectShownEvents("from live.db");
+}
+
 TEST_F(HistoryMenuTest, AFileThatDoesNotOpenLeavesLiveAsItWasAndEndsAReplay)
 {
     menutest::writeFile(folder + "broken.db", "not a capture");
