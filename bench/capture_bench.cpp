@@ -1,7 +1,8 @@
 // Live capture database: insert rate of 768-bin sweeps, latency of the data
 // step's read of the newest 100 ms, the time to save one hour out of a
-// 24-hour recording, and a follower's reads of a burst of events that share
-// one millisecond. Saved capture files: the cost of opening one for replay
+// 24-hour recording, a save of the whole day beside the recorder and the
+// data step's reads and how fast it stops, and a follower's reads of a
+// burst of events that share one millisecond. Saved capture files: the cost of opening one for replay
 // and the same newest-100-ms read of it, beside the live read.
 //
 // The recordings are made through the store itself with a simulated clock:
@@ -10,14 +11,17 @@
 #include "BandCode.h"
 #include "BenchReference.h"
 #include "BenchScratch.h"
+#include "CaptureExport.h"
 #include "EventCursor.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
+#include "ReadInterrupt.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <unistd.h>
@@ -183,6 +188,96 @@ void BM_SaveOneHourOf24(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SaveOneHourOf24)->Unit(benchmark::kMillisecond);
+
+// The whole of a day's recording (10^6 sweeps) saved on a thread of its
+// own, as the program saves (the recorded span, as the history menu asks), while the recorder goes on writing a sweep
+// every 86.4 ms and a reader reads the newest 100 ms every 100 ms, as the
+// accessory and the data step do. Reported: the save's time (`save_ms`),
+// and the longest a write and a read waited meanwhile (`write_wait_ms`,
+// `read_wait_ms`): the data step reads under the sweep lock, so a read's
+// wait is what the frames may wait through it. (Before saves ran beside
+// the frames, the whole save was the main thread's: every frame, input
+// and SIGTERM waited for it.)
+void BM_SaveDayBesideRecorderAndReader(benchmark::State& state)
+{
+    Recording& r = recording(1'000'000);
+    const std::vector<float> levels = sweepLevels();
+    int iteration = 0;
+    for (auto _ : state) {
+        const std::string saved = scratch() + "/day-" + std::to_string(iteration++) + ".db";
+        std::atomic<bool> saving{true};
+        std::atomic<int64_t> writeWaitNs{0};
+        std::atomic<int64_t> readWaitNs{0};
+        auto longest = [](std::atomic<int64_t>& slot, bench_reference::Clock::time_point start) {
+            const int64_t ns =
+                std::chrono::duration_cast<std::chrono::nanoseconds>(bench_reference::Clock::now() - start).count();
+            if (ns > slot.load())
+                slot = ns;
+        };
+        std::thread writer([&] {
+            while (saving.load()) {
+                const auto start = bench_reference::Clock::now();
+                r.store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
+                longest(writeWaitNs, start);
+                std::this_thread::sleep_for(std::chrono::microseconds(86'400));
+            }
+        });
+        std::thread reader([&] {
+            while (saving.load()) {
+                const auto start = bench_reference::Clock::now();
+                benchmark::DoNotOptimize(r.store.readEvents(r.end - 100, r.end, true).data());
+                longest(readWaitNs, start);
+                std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            }
+        });
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto start = bench_reference::Clock::now();
+        bool ok = false;
+        std::thread saver([&] { ok = r.store.exportRange(saved, kStart, r.end); });
+        saver.join();
+        const double saveMs = bench_reference::secondsSince(start) * 1e3;
+        saving = false;
+        writer.join();
+        reader.join();
+        if (!ok)
+            state.SkipWithError("save failed");
+        state.counters["save_ms"] = saveMs;
+        state.counters["write_wait_ms"] = static_cast<double>(writeWaitNs.load()) / 1e6;
+        state.counters["read_wait_ms"] = static_cast<double>(readWaitNs.load()) / 1e6;
+        state.PauseTiming();
+        fs::remove(saved);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_SaveDayBesideRecorderAndReader)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A save of the day stopped 300 ms after it began, as closing the program
+// stops it: `stop_ms` from the stop to the end of the save (the goal is
+// well under the half second closing may take), with neither the file nor
+// its temporary left.
+void BM_StopASaveOfADay(benchmark::State& state)
+{
+    Recording& r = recording(1'000'000);
+    for (auto _ : state) {
+        const std::string saved = scratch() + "/stopped.db";
+        ReadInterrupt interrupt;
+        CaptureExport::Control control;
+        control.interrupt = &interrupt;
+        bool ok = true;
+        std::thread saver([&] { ok = r.store.exportRange(saved, -1, -1, nullptr, control); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const auto stopping = bench_reference::Clock::now();
+        interrupt.raise();
+        saver.join();
+        state.counters["stop_ms"] = bench_reference::secondsSince(stopping) * 1e3;
+        size_t left = 0;
+        for (const auto& entry : fs::directory_iterator(scratch()))
+            left += entry.path().filename().string().rfind(".capture-save-", 0) == 0 || entry.path() == saved;
+        if (ok || left != 0)
+            state.SkipWithError("the stopped save left a file");
+    }
+}
+BENCHMARK(BM_StopASaveOfADay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // Mean microseconds of the data step's two reads of the newest 100 ms of
 // `store`: the range read, and the read on from a position (what a step

@@ -12,6 +12,7 @@
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "CaptureOpener.h"
+#include "CaptureSaver.h"
 #include "DataFolderLock.h"
 #include "DataFolders.h"
 #include "HistoryStore.h"
@@ -249,6 +250,9 @@ void AppDelegate::stopWorkers()
     // A capture file being opened stops reading within milliseconds (its
     // SQLite read is interrupted); its result is never handed over.
     CaptureOpener::getInstance()->stop();
+    // A save under way stops within milliseconds too (its SQLite work is
+    // interrupted) and leaves no file; its result is never handed over.
+    CaptureSaver::getInstance()->stop();
     if (_delegate)
         _delegate->stopWorker();
     if (_communication)

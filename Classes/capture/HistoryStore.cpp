@@ -68,6 +68,7 @@ bool isOpenFile(const std::string& path)
 struct HistoryStore::Data {
     // Raised while the store holds a recorder; read without the lock.
     std::atomic<bool> open{false};
+    std::atomic<uint64_t> openings{0};
     // Shared with a save under way only (exportRange).
     std::shared_ptr<HistoryRecorder> recorder;
     std::string path;
@@ -168,6 +169,7 @@ void HistoryStore::install(std::unique_ptr<HistoryRecorder> recorder, const std:
     d_->recorder = std::move(recorder);
     d_->path = path;
     d_->writeFailing = false;
+    ++d_->openings;
     registerOpenFile(this, path);
 }
 
@@ -184,6 +186,11 @@ void HistoryStore::close()
 bool HistoryStore::isOpen() const
 {
     return d_->open;
+}
+
+uint64_t HistoryStore::openings() const
+{
+    return d_->openings.load();
 }
 
 void HistoryStore::startNewHistory()

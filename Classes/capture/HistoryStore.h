@@ -56,6 +56,9 @@ public:
     void close();
     // A hint only (no lock): every other call checks again under the lock.
     bool isOpen() const;
+    // How many times the store has been created or opened on a file: two
+    // equal readings mean it still holds the same one. Any thread.
+    uint64_t openings() const;
 
     // These two (and create) write the application state's hardware
     // description, whose string is read under AppState::sweepMutex: callers

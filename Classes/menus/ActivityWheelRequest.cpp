@@ -13,7 +13,13 @@ void ActivityWheelRequest::request(bool shown)
 
 void ActivityWheelRequest::hold(bool shown)
 {
-    _held.store(shown);
+    if (shown) {
+        ++_holds;
+    } else {
+        int holds = _holds.load();
+        while (holds > 0 && !_holds.compare_exchange_weak(holds, holds - 1)) {
+        }
+    }
     post();
 }
 
@@ -34,7 +40,7 @@ void ActivityWheelRequest::apply()
     MenuBar* bar = MenuController::getInstance()->menuBar();
     if (!bar)
         return;
-    if (_wanted.load() || _held.load())
+    if (_wanted.load() || _holds.load() > 0)
         bar->showActivityWheels();
     else
         bar->hideActivityWheels();

@@ -4,10 +4,11 @@
 #include <cstdint>
 
 // Carries the application worker's wish to show or hide the menu bar's
-// activity wheels to the main thread, which alone may touch nodes. A
-// second, independent wish (hold) keeps them turning while the main thread
-// waits for work of its own on another thread; the wheels show while either
-// asks for them.
+// activity wheels to the main thread, which alone may touch nodes. Holds,
+// independent of that wish, keep them turning while the main thread waits
+// for work of its own on other threads (an open and a save may run at
+// once): each hold(true) is ended by one hold(false), and the wheels show
+// while the worker asks for them or any hold lasts.
 //
 // request() stores the wanted state and posts one function to the main
 // thread (Scheduler::performFunctionInCocosThread) only when none is
@@ -34,7 +35,7 @@ private:
     void post();
 
     std::atomic<bool> _wanted{false};
-    std::atomic<bool> _held{false};
+    std::atomic<int> _holds{0};
     std::atomic<bool> _pending{false};
     std::atomic<uint64_t> _posted{0};
     std::atomic<uint64_t> _applied{0};

@@ -4,6 +4,7 @@
 #include "AlertViewLayer.h"
 #include "AppState.h"
 #include "CaptureOpener.h"
+#include "CaptureSaver.h"
 #include "DataFileNames.h"
 #include "DataFolders.h"
 #include "DirectoryListing.h"
@@ -120,6 +121,11 @@ void HistoryMenu::refresh()
         disableButton(_trimSaveButton);
     }
     setButtonSelected(_saveButton, false);
+    // One save at a time: both save buttons rest while one runs.
+    if (CaptureSaver::getInstance()->busy()) {
+        disableButton(_trimSaveButton);
+        disableButton(_saveButton);
+    }
 }
 
 void HistoryMenu::countAction()
@@ -169,20 +175,31 @@ void HistoryMenu::showLive()
     state->replayPaused = 0;
     pointSceneAtHistory(false);
     // The replay has ended: its file is let go, with the memory of its
-    // index. (A save is fixed and carried out while its name entry covers
-    // the menu, so none is left to read it.)
+    // index, once a save that still reads it is done.
     if (state->replayHistory)
         state->replayHistory->close();
 }
 
 void HistoryMenu::openCapture(const std::string& path)
 {
+    startOpen(path);
+    setNeedsRefresh();
+}
+
+void HistoryMenu::startOpen(const std::string& path)
+{
     // Opening reads the whole file (to index its event times): that runs
     // beside the frames, and the view stays as it is until it is done.
     CaptureOpener::getInstance()->open(path, [path](CaptureOpener::Result result) {
         replayOpened(path, std::move(result));
     });
-    setNeedsRefresh();
+}
+
+void HistoryMenu::refreshHistoryMenus()
+{
+    for (MenuLayer* menu : MenuController::getInstance()->menus())
+        if (auto* history = dynamic_cast<HistoryMenu*>(menu))
+            history->setNeedsRefresh();
 }
 
 void HistoryMenu::replayOpened(const std::string& path, CaptureOpener::Result result)
@@ -197,11 +214,6 @@ void HistoryMenu::replayOpened(const std::string& path, CaptureOpener::Result re
 
     // The menu that asked may have closed meanwhile; one that is open shows
     // the outcome.
-    auto refreshMenus = [] {
-        for (MenuLayer* menu : MenuController::getInstance()->menus())
-            if (auto* history = dynamic_cast<HistoryMenu*>(menu))
-                history->setNeedsRefresh();
-    };
     HistoryStore* store = state->replayHistory;
     if (!store || !store->adopt(std::move(result.recorder), path)) {
         openFailed(result.refusal);
@@ -213,7 +225,7 @@ void HistoryMenu::replayOpened(const std::string& path, CaptureOpener::Result re
             showLive();
         else
             pointSceneAtHistory(false);
-        refreshMenus();
+        refreshHistoryMenus();
         return;
     }
     int64_t first = store->earliestEventTimestamp();
@@ -235,7 +247,7 @@ void HistoryMenu::replayOpened(const std::string& path, CaptureOpener::Result re
     state->waterfallSpan = AppState::kDefaultWaterfallSpanMs;
     state->atAtEnd = false;
     pointSceneAtHistory(true);
-    refreshMenus();
+    refreshHistoryMenus();
 }
 
 void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
@@ -303,18 +315,42 @@ void HistoryMenu::saveCapture(const std::string& typed)
     }
     AppState* state = app();
     HistoryStore* store = _exportFromReplay ? state->replayHistory : state->liveHistory;
-    // The export itself refuses an existing destination: a file that
-    // appeared since the check above fails the save rather than being
-    // replaced.
-    CaptureExport::Failure failure;
-    if (!store || !store->isOpen() || !store->exportRange(path, _exportFrom, _exportTo, &failure)) {
+    const bool reopen = _reopenAfterSave;
+    _reopenAfterSave = false;
+    if (!store || !store->isOpen()) {
+        saveFailed(CaptureExport::Failure(), name);
+        return;
+    }
+    // The copy runs beside the frames, from what is shown now, whatever the
+    // view shows by the time it ends. The export itself refuses an
+    // existing destination: a file that appeared since the check above
+    // fails the save rather than being replaced.
+    const View view{state->replayMode.load(), store->openings()};
+    const bool started = CaptureSaver::getInstance()->save(
+        store, path, _exportFrom, _exportTo, [path, name, reopen, store, view](const CaptureExport::Failure& failure) {
+            saveEnded(failure, path, name, reopen ? store : nullptr, view);
+        });
+    if (!started)
+        saveFailed(CaptureExport::Failure(), name);
+}
+
+void HistoryMenu::saveEnded(const CaptureExport::Failure& failure, const std::string& path, const std::string& name,
+                            HistoryStore* reopenFrom, View view)
+{
+    refreshHistoryMenus();
+    if (failure.kind != CaptureExport::Failure::None) {
         saveFailed(failure, name);
         return;
     }
     alert("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_SUCCESS_ALERT_MSG"));
-    if (_reopenAfterSave)
-        openCapture(path);
-    _reopenAfterSave = false;
+    // A trim save replays the new file, unless the view has left the
+    // replay it was saved from, or another file is opened or opening, since
+    // the save began (live, another file, a switch of view or of
+    // configuration): the latest action wins.
+    AppState* state = app();
+    if (reopenFrom && state->replayMode.load() == view.replay && reopenFrom->openings() == view.openings &&
+        !CaptureOpener::getInstance()->busy())
+        startOpen(path);
 }
 
 void HistoryMenu::saveFailed(const CaptureExport::Failure& failure, const std::string& name)

@@ -26,9 +26,12 @@ class HistoryStore;
 // first; the view stays as it is until then, the wheels turning.
 //
 // A save is fixed when its button is pressed (the range, the store it
-// reads and whether the new file is opened afterwards) and carried out
-// when the name entry closes, even if the replay bar moved meanwhile. A
-// name is checked first (DataFileNames); nothing is ever replaced.
+// reads and whether the new file is opened afterwards) and started when the
+// name entry closes, even if the replay bar moved meanwhile. A name is
+// checked first (DataFileNames); nothing is ever replaced. The copy runs on
+// the capture saver's thread (CaptureSaver), the wheels turning, and reads
+// what was shown when it started even if the view changes meanwhile (live,
+// another file); the save buttons rest until it is done.
 //
 // Main thread only.
 class HistoryMenu : public MenuLayer, public LabelInputMenuDelegate, public PickerViewDelegate {
@@ -54,7 +57,8 @@ public:
     // capture, damaged) gives the open-failed alert and the live view:
     // afresh when a file was replayed, as it was when the view was live.
     void openCapture(const std::string& path);
-    // Saves under the name typed in the entry (text as typed).
+    // Starts the save under the name typed in the entry (text as typed);
+    // its alert comes when the copy is done.
     void saveCapture(const std::string& typed);
     // Pushes the capture-file picker, centred on the screen.
     void showCaptureFilePicker();
@@ -79,8 +83,25 @@ public:
     cocos2d::ui::Button* saveButton() const { return _saveButton; }
 
 private:
+    // What the view showed when a save began: replay or live, and the
+    // store's file.
+    struct View {
+        bool replay;
+        uint64_t openings;
+    };
+
     // Asks for the capture name; the range and store are fixed now.
     void beginSave(int64_t from, int64_t to, bool reopen);
+    // openCapture without a menu: the capture opener reads the file.
+    static void startOpen(const std::string& path);
+    // A save's result, on the main thread (the menu may be gone): the
+    // saved or save-failed alert; a trim save's file replayed
+    // (`reopenFrom`: the store it was saved from) while the view is still
+    // as it was when the save began.
+    static void saveEnded(const CaptureExport::Failure& failure, const std::string& path, const std::string& name,
+                          HistoryStore* reopenFrom, View view);
+    // Every history menu open shows what changed.
+    static void refreshHistoryMenus();
     // The capture opener's result for `path`: the replay starts, or the
     // open-failed alert. The menu may be gone by then.
     static void replayOpened(const std::string& path, CaptureOpener::Result result);

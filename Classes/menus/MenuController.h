@@ -110,8 +110,9 @@ public:
     // wheels (any thread; applied on the main thread, see
     // ActivityWheelRequest).
     void requestActivityWheels(bool shown) { _wheelRequest.request(shown); }
-    // The main thread's own wish, independent of the worker's: the wheels
-    // turn while it waits for work on another thread (CaptureOpener).
+    // The main thread's own wishes, independent of the worker's: the
+    // wheels turn while it waits for work on other threads (CaptureOpener,
+    // CaptureSaver). Each hold(true) is ended by one hold(false).
     void holdActivityWheels(bool shown) { _wheelRequest.hold(shown); }
     const ActivityWheelRequest& activityWheelRequest() const { return _wheelRequest; }
 

@@ -114,6 +114,16 @@ TEST_F(ActivityWheelTest, RequestsWaitOneAtATimeAndTheLastOneWins)
     controller->holdActivityWheels(false);
     step(1.0f / 60.0f);
     EXPECT_TRUE(wheelsHidden());
+    // Two holds at once (a file opening while another is saved): the end of
+    // one leaves the wheels to the other.
+    controller->holdActivityWheels(true);
+    controller->holdActivityWheels(true);
+    controller->holdActivityWheels(false);
+    step(1.0f / 60.0f);
+    EXPECT_TRUE(wheelsShown());
+    controller->holdActivityWheels(false);
+    step(1.0f / 60.0f);
+    EXPECT_TRUE(wheelsHidden());
     controller->setScene(nullptr);
     controller->requestActivityWheels(true);
     step(1.0f / 60.0f);

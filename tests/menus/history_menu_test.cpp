@@ -37,6 +37,7 @@
 #include "BandCode.h"
 #include "BarFixture.h"
 #include "CaptureOpener.h"
+#include "CaptureSaver.h"
 #include "CaptureTestSupport.h"
 #include "CaptureValidation.h"
 #include "DemoMenu.h"
@@ -76,6 +77,73 @@ public:
     int listDevices(std::vector<std::unique_ptr<UsbDevice>>&) override { return 0; }
 };
 
+// Holds a save on its own thread after its first `pieces` pieces of copy
+// until released, or until the save is stopped (as when the program
+// closes); the test waits until the save is held. Given up after 10 s,
+// which the test then reports.
+class HeldSave {
+public:
+    explicit HeldSave(int pieces)
+        : at_(pieces)
+    {
+        CaptureSaver::getInstance()->setAfterPiece([this](const ReadInterrupt& interrupt) { afterPiece(interrupt); });
+    }
+    ~HeldSave()
+    {
+        release();
+        CaptureSaver::getInstance()->wait();
+        CaptureSaver::getInstance()->setAfterPiece(nullptr);
+    }
+    HeldSave(const HeldSave&) = delete;
+    HeldSave& operator=(const HeldSave&) = delete;
+
+    // The save has got to the hold (within 10 s).
+    bool reached()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, std::chrono::seconds(10), [this] { return pieces_ >= at_; });
+    }
+    void release()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        released_ = true;
+        changed_.notify_all();
+    }
+    // The hold ran out without a release or a stop: nothing went on
+    // beside the copy.
+    bool gaveUp()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return gaveUp_;
+    }
+
+private:
+    void afterPiece(const ReadInterrupt& interrupt)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        ++pieces_;
+        changed_.notify_all();
+        if (pieces_ != at_)
+            return;
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!released_ && !interrupt.raised())
+            if (changed_.wait_until(lock, std::min(until, std::chrono::steady_clock::now() +
+                                                              std::chrono::milliseconds(1))) ==
+                    std::cv_status::timeout &&
+                std::chrono::steady_clock::now() >= until) {
+                gaveUp_ = true;
+                return;
+            }
+    }
+
+    const int at_;
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    int pieces_ = 0;
+    bool released_ = false;
+    bool gaveUp_ = false;
+};
+
 class HistoryMenuTest : public menutest::BarFixture {
 protected:
     void SetUp() override
@@ -109,6 +177,9 @@ protected:
         opener->cancel();
         opener->wait();
         opener->setPass(nullptr);
+        CaptureSaver* saver = CaptureSaver::getInstance();
+        saver->stop();
+        saver->setAfterPiece(nullptr);
         scene->setAccessoryLink(nullptr);
         BarFixture::TearDown();
         state->liveHistory->close();
@@ -130,12 +201,19 @@ protected:
             state->liveHistory->readEvents(0, std::numeric_limits<int64_t>::max(), false).size());
     }
 
-    // Frames for `seconds`; when a file's open began (a picker closing
-    // starts it), the file is read through, and two more frames start its
-    // replay (or show the alert) and stop the wheels.
+    // Frames for `seconds`; when a save began (a name entry closing starts
+    // it), the file is written, and two more frames show its alert; when a
+    // file's open began (a picker closing, or a trim save, starts it), the
+    // file is read through, and two more frames start its replay (or show
+    // the alert). Both stop the wheels.
     void run(float seconds)
     {
         BarFixture::run(seconds);
+        CaptureSaver* saver = CaptureSaver::getInstance();
+        if (saver->busy()) {
+            saver->wait();
+            BarFixture::run(2.0f / 60.0f);
+        }
         CaptureOpener* opener = CaptureOpener::getInstance();
         if (opener->busy()) {
             opener->wait();
@@ -189,7 +267,7 @@ protected:
         const auto it = std::find(files.begin(), files.end(), name);
         ASSERT_NE(it, files.end()) << name << " is not listed";
         picker->selectRows({static_cast<unsigned>(it - files.begin())});
-        run(0.6f);
+        BarFixture::run(0.6f);
         if (waitForTheFile) {
             press(picker->selectButton());
         } else {
@@ -198,8 +276,9 @@ protected:
         }
     }
     // Types `text` into the name entry on top and closes it with a touch
-    // on the backdrop.
-    void typeName(const std::u32string& text)
+    // on the backdrop; the frames that follow wait for the file to be
+    // written unless told not to.
+    void typeName(const std::u32string& text, bool waitForTheFile = true)
     {
         auto* entry = dynamic_cast<LabelInputMenu*>(controller->topMenu());
         ASSERT_NE(entry, nullptr) << "no name entry on top";
@@ -208,7 +287,10 @@ protected:
         for (char32_t c : text)
             director->getOpenGLView()->handleCharInput(static_cast<unsigned>(c));
         menutest::clickAt(Vec2(480, 200));
-        run(0.6f);
+        if (waitForTheFile)
+            run(0.6f);
+        else
+            BarFixture::run(0.6f);
     }
     // The title of the newest alert, answered with OK; "" when none is up.
     std::string answerAlert()
@@ -1005,6 +1087,152 @@ TEST_F(HistoryMenuTest, ASaveHoldsWhatIsShownWhenAnotherFileTakesItsName)
     moveOtherOnto(testsupport::testFolder("history") + "/live.db");
     EXPECT_EQ(saveAs(menu->saveButton(), U"from live"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
     expectShownEvents("from live.db");
+}
+
+// A save copies beside the frames: while it runs, the frames go on with
+// the wheels turning, the data step reads and the recorder records (none of
+// them waits for the copy), and the save buttons rest. The file holds the
+// range as it was recorded when the save began, although sweeps within it
+// arrive and the recording starts afresh meanwhile.
+TEST_F(HistoryMenuTest, ASaveCopiesBesideTheFramesWhatWasRecordedWhenItBegan)
+{
+    const int64_t recorded = liveEventCount();
+    controller->requestActivityWheels(false); // no data step asks for them
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    {
+        HeldSave held(1); // the copy has begun
+        press(menu->saveButton());
+        typeName(U"kept", false);
+        ASSERT_TRUE(held.reached());
+        const int64_t before = now;
+        for (int frame = 0; frame < 30; ++frame) {
+            BarFixture::run(1.0f / 60.0f);
+            ASSERT_TRUE(wheelsTurning()) << "frame " << frame;
+        }
+        EXPECT_GT(now, before);
+        EXPECT_FALSE(menu->saveButton()->isEnabled());
+        EXPECT_TRUE(alerts().empty());
+        recordTime = firstEvent + kSecond / 2;
+        recordSweep(*state->liveHistory, -50.0f);
+        scene->processData();
+        EXPECT_EQ(liveEventCount(), recorded + 1);
+        {
+            RetryLock lock(state->sweepMutex);
+            state->liveHistory->startNewHistory();
+        }
+        EXPECT_LT(liveEventCount(), recorded);
+        held.release();
+        run(0.6f);
+        EXPECT_FALSE(held.gaveUp()) << "nothing went on beside the copy";
+    }
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+    EXPECT_FALSE(wheelsTurning());
+    EXPECT_TRUE(unselected(menu->saveButton()));
+    HistoryStore saved;
+    ASSERT_TRUE(saved.open(folder + "kept.db"));
+    EXPECT_EQ(static_cast<int64_t>(saved.readEvents(0, std::numeric_limits<int64_t>::max(), false).size()), recorded);
+    EXPECT_EQ(saved.earliestEventTimestamp(), firstEvent);
+    EXPECT_EQ(saved.latestEventTimestamp(), lastEvent);
+}
+
+// While a trim save of the replayed file runs, the user goes live, or
+// opens another file: that happens at once, and stays so; the save goes on
+// from the file it began with, and its file is not replayed.
+TEST_F(HistoryMenuTest, LiveOrAnotherFileDuringATrimSaveWinsAndTheSaveHoldsTheRange)
+{
+    saveLiveCapture("second.db");
+    const int64_t from = firstEvent + 3 * kSecond;
+    const int64_t to = firstEvent + 6 * kSecond;
+    struct Case {
+        const char* name;
+        bool live;
+    };
+    for (const Case& c : {Case{"live", true}, Case{"another file", false}}) {
+        SCOPED_TRACE(c.name);
+        HistoryMenu* menu = replaySavedCapture(std::string("whole ") + c.name + ".db");
+        ASSERT_NE(menu, nullptr);
+        if (!state->replayTrimGuide.load())
+            press(menu->trimGuideButton());
+        state->replayFrom = from;
+        state->replayTo = to;
+        const std::string trimmed = std::string("trimmed ") + c.name;
+        {
+            HeldSave held(1);
+            press(menu->trimSaveButton());
+            typeName(std::u32string(trimmed.begin(), trimmed.end()), false);
+            ASSERT_TRUE(held.reached());
+            now += 30 * kSecond;
+            pressedAt = now;
+            if (c.live) {
+                tap(menu->liveButton());
+                BarFixture::run(0.6f);
+                expectLive();
+            } else {
+                tap(menu->openButton());
+                BarFixture::run(0.6f);
+                choose("second.db", false);
+                CaptureOpener::getInstance()->wait();
+                BarFixture::run(2.0f / 60.0f);
+                EXPECT_TRUE(state->replayMode.load());
+                EXPECT_EQ(state->recordedStart.load(), firstEvent);
+            }
+            held.release();
+            run(0.6f);
+        }
+        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+        expectCapture(trimmed + ".db", from, to);
+        EXPECT_FALSE(CaptureOpener::getInstance()->busy());
+        if (c.live) {
+            expectLive();
+        } else {
+            EXPECT_TRUE(state->replayMode.load());
+            EXPECT_EQ(state->recordedStart.load(), firstEvent) << "second.db is replayed still";
+            EXPECT_EQ(state->recordedEnd.load(), lastEvent);
+        }
+        press(menu->liveButton());
+        controller->closeAllMenus();
+    }
+}
+
+// The program closing while a save copies (its exit stops the saver): the
+// copy ends at once, and neither the file nor its temporary is left. What
+// it read goes on as before, and saves again. From the live database and
+// from a replayed file.
+TEST_F(HistoryMenuTest, ClosingDuringASaveLeavesNoFile)
+{
+    for (const bool replay : {false, true}) {
+        SCOPED_TRACE(replay ? "replay" : "live");
+        HistoryMenu* menu = replay ? replaySavedCapture("shown.db") : openMenu();
+        ASSERT_NE(menu, nullptr);
+        const std::vector<std::string> before = menutest::folderNames(folder);
+        {
+            HeldSave held(3); // begun, surveyed, and the first events copied
+            press(menu->saveButton());
+            typeName(U"kept", false);
+            ASSERT_TRUE(held.reached());
+            EXPECT_GT(menutest::folderNames(folder).size(), before.size()) << "no temporary file";
+            const auto closing = std::chrono::steady_clock::now();
+            CaptureSaver::getInstance()->stop();
+            EXPECT_LT(std::chrono::steady_clock::now() - closing, std::chrono::seconds(5));
+        }
+        BarFixture::run(0.6f);
+        EXPECT_TRUE(alerts().empty());
+        EXPECT_FALSE(wheelsTurning());
+        EXPECT_EQ(menutest::folderNames(folder), before);
+
+        state->replayPosition = state->recordedEnd.load();
+        scene->setNeedsDataReload();
+        scene->processData();
+        EXPECT_EQ(storedSweeps(), kLiveSweeps);
+        controller->closeAllMenus();
+        menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        EXPECT_EQ(saveAs(menu->saveButton(), replay ? U"again from replay" : U"again from live"),
+                  title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+        expectCapture(replay ? "again from replay.db" : "again from live.db", firstEvent, lastEvent);
+        controller->closeAllMenus();
+    }
 }
 
 TEST_F(HistoryMenuTest, AFileThatDoesNotOpenLeavesLiveAsItWasAndEndsAReplay)

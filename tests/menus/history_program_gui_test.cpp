@@ -1,8 +1,10 @@
 // End to end: the real program in demo mode, driven by a mouse and a
 // keyboard through the X test extension, saves its recorded history from
 // the history menu, and the saved file is a capture holding the demo's
-// events as the live database recorded them; and a SIGTERM while a large
-// capture is being opened ends it without waiting for the file's read.
+// events as the live database recorded them; a SIGTERM while a large
+// capture is being opened ends it without waiting for the file's read; and
+// one while a large capture is being saved ends it at once, leaving no
+// file.
 //
 // Where to click is measured first on the same main scene laid out in this
 // process on a headless 960 x 640 view: the program's window is 960 x 640
@@ -17,12 +19,14 @@
 #include <limits>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <signal.h>
 #include <sqlite3.h>
 
 #include "BarFixture.h"
 #include "EventRecord.h"
+#include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
 #include "HistoryMenu.h"
 #include "HistoryRecorder.h"
@@ -97,15 +101,29 @@ protected:
     }
 
     // Starts the program on the data folder under `writable` and waits for
-    // its window: 0 when none appeared.
-    Window startOn(Display* display, const std::string& writable)
+    // its window: 0 when none appeared, or there is no display.
+    Window startOn(const std::string& writable)
     {
+        if (!display)
+            return 0;
         child = programtest::startProgram(TREVALO_BINARY, writable);
         return child > 0 ? programtest::waitForWindow(display, child, kStartBudget) : 0;
     }
+    // SIGTERM to the program and the wait for its end, which must be a
+    // clean one: the seconds it took.
+    double closeBySigterm()
+    {
+        const auto signalled = programtest::Clock::now();
+        EXPECT_EQ(kill(child, SIGTERM), 0);
+        const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
+        if (exitCode != -1)
+            child = -1;
+        EXPECT_EQ(exitCode, 0);
+        return std::chrono::duration<double>(programtest::Clock::now() - signalled).count();
+    }
     // A slow drag of the handle to the left brings the replay bar out; its
     // capture button opens the history menu.
-    void openHistoryMenu(Display* display, Window window) const
+    void openHistoryMenu(Window window) const
     {
         programtest::drag(display, window, handle.x, handle.y, handle.x - 500, handle.y, 8,
                           std::chrono::milliseconds(500));
@@ -113,7 +131,33 @@ protected:
         programtest::click(display, window, capture.x, capture.y);
         std::this_thread::sleep_for(kSettle);
     }
+    // The history menu, Open, and Select on the only capture of the data
+    // folder: its read begins.
+    void openTheOnlyCapture(Window window) const
+    {
+        openHistoryMenu(window);
+        programtest::click(display, window, open.x, open.y);
+        std::this_thread::sleep_for(kSettle);
+        programtest::click(display, window, select.x, select.y);
+    }
+    // Waits up to `budget` until the program has a thread named `name`, or
+    // with `present` false, until it has none: whether it came to that.
+    bool waitForThread(const std::string& name, bool present, programtest::Clock::duration budget) const;
+    // With the history menu open: Save asks for the name, which is typed
+    // into the box; a touch beside the entry closes it and starts the save.
+    void saveAs(Window window, const std::string& name) const
+    {
+        programtest::click(display, window, save.x, save.y);
+        std::this_thread::sleep_for(kSettle);
+        programtest::click(display, window, nameBox.x, nameBox.y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(programtest::typeText(display, window, name));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        programtest::click(display, window, outside.x, outside.y);
+    }
 
+    programtest::XConnection x;
+    Display* display = x.display;
     pid_t child = -1;
     Point handle{};
     Point capture{};
@@ -158,6 +202,15 @@ bool hasThreadNamed(pid_t pid, const std::string& name)
     return false;
 }
 
+bool HistoryProgramTest::waitForThread(const std::string& name, bool present,
+                                       programtest::Clock::duration budget) const
+{
+    const auto until = programtest::Clock::now() + budget;
+    while (hasThreadNamed(child, name) != present && programtest::Clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return hasThreadNamed(child, name) == present;
+}
+
 int64_t eventCount(HistoryStore& store, int64_t from, int64_t to)
 {
     return static_cast<int64_t>(store.readEvents(from, to, false).size());
@@ -169,30 +222,19 @@ TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
     if (HasFatalFailure())
         return;
 
-    programtest::XConnection x;
-    Display* display = x.display;
-    ASSERT_NE(display, nullptr) << "no X display";
     const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program/";
     std::filesystem::create_directories(writable);
     const std::string live = writable + "Trevalo/TEMP/history.db";
     const std::string saved = writable + "Trevalo/demo run.db";
 
-    const Window window = startOn(display, writable);
-    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    const Window window = startOn(writable);
+    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
     ASSERT_GT(programtest::waitForRows(live, "SELECT count(*) FROM EVENTS WHERE event_type = 2;", kDataBudget), 0)
         << "the demo recorded no sweeps";
     std::this_thread::sleep_for(kSettle);
 
-    // The history menu; Save asks for the name, which is typed into the
-    // box; a touch beside the entry closes it and saves.
-    openHistoryMenu(display, window);
-    programtest::click(display, window, save.x, save.y);
-    std::this_thread::sleep_for(kSettle);
-    programtest::click(display, window, nameBox.x, nameBox.y);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ASSERT_TRUE(programtest::typeText(display, window, "demo run"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    programtest::click(display, window, outside.x, outside.y);
+    openHistoryMenu(window);
+    saveAs(window, "demo run");
     for (auto until = programtest::Clock::now() + std::chrono::seconds(10);
          !std::filesystem::exists(saved) && programtest::Clock::now() < until;)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -239,33 +281,52 @@ TEST_F(HistoryProgramTest, ASigtermWhileACaptureOpensEndsTheProgramWithoutReadin
     ASSERT_TRUE(HistoryRecorder().open(big));
     const double readSeconds = std::chrono::duration<double>(programtest::Clock::now() - reading).count();
 
-    programtest::XConnection x;
-    Display* display = x.display;
-    ASSERT_NE(display, nullptr) << "no X display";
-    const Window window = startOn(display, writable);
-    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    const Window window = startOn(writable);
+    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
     std::this_thread::sleep_for(kSettle);
 
-    // The history menu, Open, and Select on the only capture of the data
-    // folder.
-    openHistoryMenu(display, window);
-    programtest::click(display, window, open.x, open.y);
-    std::this_thread::sleep_for(kSettle);
-    programtest::click(display, window, select.x, select.y);
-    const auto until = programtest::Clock::now() + std::chrono::seconds(10);
-    while (!hasThreadNamed(child, "capture-open") && programtest::Clock::now() < until)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    ASSERT_TRUE(hasThreadNamed(child, "capture-open")) << "the capture's read did not begin";
+    openTheOnlyCapture(window);
+    ASSERT_TRUE(waitForThread("capture-open", true, std::chrono::seconds(10))) << "the capture's read did not begin";
 
-    const auto signalled = programtest::Clock::now();
-    ASSERT_EQ(kill(child, SIGTERM), 0);
-    const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
-    const double closeSeconds = std::chrono::duration<double>(programtest::Clock::now() - signalled).count();
-    if (exitCode != -1)
-        child = -1;
-    EXPECT_EQ(exitCode, 0);
+    const double closeSeconds = closeBySigterm();
     std::cout << "the whole read: " << readSeconds << " s; SIGTERM to exit: " << closeSeconds << " s\n";
     EXPECT_LT(closeSeconds, readSeconds / 2) << "closing waited for the capture's read";
+}
+
+// A large capture replayed and saved from the history menu, and SIGTERM as
+// soon as the save has begun: the program ends cleanly at once, as it does
+// when idle (the half second closing may take is the benchmark's), and
+// leaves no file under the name typed, nor the copy's temporary.
+TEST_F(HistoryProgramTest, ASigtermWhileACaptureIsSavedEndsTheProgramAtOnceLeavingNoFile)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-save/";
+    const std::string folder = writable + "Trevalo/";
+    std::filesystem::create_directories(folder);
+    writeTinyEventCapture(folder + "big.db", 3'000'000);
+    if (HasFatalFailure())
+        return;
+
+    const Window window = startOn(writable);
+    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
+    std::this_thread::sleep_for(kSettle);
+
+    // The capture replays once read through.
+    openTheOnlyCapture(window);
+    ASSERT_TRUE(waitForThread("capture-open", true, std::chrono::seconds(10))) << "the capture's read did not begin";
+    ASSERT_TRUE(waitForThread("capture-open", false, std::chrono::seconds(20))) << "the capture was not read through";
+    std::this_thread::sleep_for(kSettle);
+    const std::vector<std::string> before = menutest::folderNames(folder);
+
+    saveAs(window, "big copy");
+    ASSERT_TRUE(waitForThread("capture-save", true, std::chrono::seconds(10))) << "the save did not begin";
+
+    const double closeSeconds = closeBySigterm();
+    std::cout << "SIGTERM during the save to exit: " << closeSeconds << " s\n";
+    EXPECT_LT(closeSeconds, 5.0) << "closing waited for the save";
+    EXPECT_EQ(menutest::folderNames(folder), before) << "the save left a file";
 }
 
 } // namespace
