@@ -2,6 +2,7 @@
 
 #include "AllStateLocks.h"
 #include "AppState.h"
+#include "RetryLock.h"
 
 SettingsAutosave::SettingsAutosave(AppState& state)
     : _state(state)
@@ -30,7 +31,14 @@ bool SettingsAutosave::check(int64_t nowMs)
 {
     ConfigurationImage now;
     {
-        AllStateLocks locks(_state);
+        // The three mutexes in their order, but the access-point list only
+        // when it is free: the data step holds it while it merges a scan,
+        // and a frame never waits for that. The next check looks again.
+        RetryLock sweep(_state.sweepMutex);
+        std::unique_lock<std::mutex> accessPoints(_state.accessPointMutex, std::try_to_lock);
+        if (!accessPoints.owns_lock())
+            return false;
+        RetryLock power(_state.powerMutex);
         now = _state.configurationImage();
     }
     if (now.sameSettings(_saved)) {

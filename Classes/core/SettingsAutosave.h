@@ -37,7 +37,8 @@ public:
     // On the main thread every kCheckIntervalMs, `nowMs` on a steady clock:
     // takes the settings under the three mutexes of the state and hands
     // them to the writing thread when a change has settled. True when it
-    // handed them.
+    // handed them. While another thread holds the access-point list it
+    // looks at nothing and returns false at once.
     bool check(int64_t nowMs);
     // Writes what was handed and not yet written, then ends the thread.
     // Safe to call twice.

@@ -3,7 +3,10 @@
 // late write never brings older settings back.
 #include <gtest/gtest.h>
 
+#include <future>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "AppState.h"
@@ -87,6 +90,35 @@ TEST_F(SettingsAutosaveTest, WritesReachTheFileAndNeverGoBackInTime)
     cocos2d::UserDefault::destroyInstance();
     EXPECT_EQ(storedGraticule(), 11);
     EXPECT_EQ(cocos2d::UserDefault::getInstance()->getIntegerForKey("config1.graticule", -1), 10);
+}
+
+// While the data step holds the access-point list (merging a large scan) a
+// check neither waits for it nor loses the change: the next free check
+// counts it as before.
+TEST_F(SettingsAutosaveTest, ACheckWhileTheListIsHeldLooksAgainLater)
+{
+    state.graticule = 31;
+    SettingsAutosave autosave(state);
+    autosave.start();
+    state.graticule = 7;
+    {
+        std::promise<void> held;
+        std::promise<void> release;
+        std::thread dataStep([&] {
+            std::lock_guard<std::mutex> lock(state.accessPointMutex);
+            held.set_value();
+            release.get_future().wait();
+        });
+        held.get_future().wait();
+        EXPECT_FALSE(autosave.check(0));
+        EXPECT_FALSE(autosave.check(SettingsAutosave::kCheckIntervalMs));
+        release.set_value();
+        dataStep.join();
+    }
+    EXPECT_FALSE(autosave.check(2 * SettingsAutosave::kCheckIntervalMs));
+    EXPECT_TRUE(autosave.check(3 * SettingsAutosave::kCheckIntervalMs));
+    autosave.stop();
+    EXPECT_EQ(storedGraticule(), 7);
 }
 
 } // namespace
