@@ -36,6 +36,8 @@ namespace fs = std::filesystem;
 using programtest::Clock;
 
 constexpr auto kBudget = std::chrono::seconds(30);
+// Longer than a settings change waits before it is saved.
+constexpr auto kSettingsRest = std::chrono::seconds(4);
 constexpr const char* kSpectrumEvents = "SELECT count(*) FROM EVENTS WHERE event_type = 2;";
 
 std::string readFile(const std::string& path)
@@ -100,6 +102,34 @@ protected:
         window = programtest::startWithWindow(x.display, TREVALO_BINARY, writable.c_str(), first, kBudget);
         ASSERT_NE(window, 0u) << "the first program's window did not appear";
         ASSERT_GT(programtest::waitForRows(database, kSpectrumEvents, kBudget), 0) << "the first program records nothing";
+        waitForSettingsAtRest();
+    }
+
+    // The first program saves its settings a few seconds after they change,
+    // and the demo changes them as it connects: what a later start finds
+    // changed must not be the first program's own save.
+    void waitForSettingsAtRest()
+    {
+        const std::string settings = writable + "/UserDefault.xml";
+        auto state = [&settings] {
+            struct stat info {};
+            if (stat(settings.c_str(), &info) != 0)
+                return std::string();
+            return std::to_string(info.st_mtim.tv_sec) + "." + std::to_string(info.st_mtim.tv_nsec) + " " +
+                   readFile(settings);
+        };
+        const auto deadline = Clock::now() + kBudget;
+        std::string last = state();
+        auto lastChange = Clock::now();
+        while (Clock::now() - lastChange < kSettingsRest) {
+            ASSERT_LT(Clock::now(), deadline) << "the first program's settings never rest";
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            const std::string now = state();
+            if (now != last) {
+                last = now;
+                lastChange = Clock::now();
+            }
+        }
     }
 
     programtest::XConnection x;
@@ -112,7 +142,7 @@ protected:
 
 TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing)
 {
-    startFirst();
+    ASSERT_NO_FATAL_FAILURE(startFirst());
     // A save of the running program in progress and its open report
     // preview's screenshot: a later start must not take them for leftovers.
     std::ofstream(folder + ".capture-save-AbC123") << "being written";
@@ -183,7 +213,7 @@ TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing
 // folder; its OK ends the program, with status 1.
 TEST_F(OneProgramPerDataFolder, TheRefusedStartsWindowNamesTheFolder)
 {
-    startFirst();
+    ASSERT_NO_FATAL_FAILURE(startFirst());
     const auto filesBefore = filesBesideTheLiveDatabase(writable);
 
     cocos2d::Director* director = cocos2d::Director::getInstance();

@@ -15,6 +15,7 @@
 #include "AppDelegate.h"
 #include "AppState.h"
 #include "DataFolders.h"
+#include "EventRecord.h"
 #include "FailingWrites.h"
 #include "HistoryStore.h"
 #include "Localization.h"
@@ -23,10 +24,12 @@
 #include "SceneFixture.h"
 #include "ValueFormat.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -146,11 +149,12 @@ TEST_F(LaunchTest, AFullDiskStopsRecordingAndTheWindowSaysSoOnceAndAgainWhenItGo
     ASSERT_NE(scene, nullptr);
     HistoryStore* live = AppState::getInstance()->liveHistory;
     const std::string path = tempFolderPath() + "history.db";
-    const size_t before = live->readEvents(0, std::numeric_limits<int64_t>::max(), false).size();
-    // Sweeps as the accessory's worker records them.
+    // Sweeps as the accessory's worker records them, each level the same,
+    // which tells them from the demo's own sweeps recorded meanwhile.
+    constexpr int kBins = 256;
     auto sweeps = [live](int count) {
         std::thread worker([live, count] {
-            const std::vector<float> levels(256, -70.0f);
+            const std::vector<float> levels(kBins, -70.0f);
             for (int i = 0; i < count; ++i)
                 live->recordSpectrum(levels.data(), static_cast<int>(levels.size()), 0);
         });
@@ -163,8 +167,10 @@ TEST_F(LaunchTest, AFullDiskStopsRecordingAndTheWindowSaysSoOnceAndAgainWhenItGo
         return n;
     };
 
-    std::optional<FailingWrites> fullDisk(ENOSPC);
+    // Standard error is caught before each change of the disk: a demo sweep
+    // may be the first to meet it.
     testing::internal::CaptureStderr();
+    std::optional<FailingWrites> fullDisk(ENOSPC);
     sweeps(3);
     std::string err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(occurrences(err, "trevalo: recording stopped: the disk that holds " + path + " is full"), 1) << err;
@@ -183,8 +189,8 @@ TEST_F(LaunchTest, AFullDiskStopsRecordingAndTheWindowSaysSoOnceAndAgainWhenItGo
     EXPECT_EQ(scene->sceneAlert(MainScene::RecordingAlert), stopped);
 
     // Room again: the next sweep is recorded.
-    fullDisk.reset();
     testing::internal::CaptureStderr();
+    fullDisk.reset();
     sweeps(2);
     err = testing::internal::GetCapturedStderr();
     EXPECT_EQ(occurrences(err, "trevalo: recording goes on into " + path), 1) << err;
@@ -196,7 +202,12 @@ TEST_F(LaunchTest, AFullDiskStopsRecordingAndTheWindowSaysSoOnceAndAgainWhenItGo
     EXPECT_EQ(resumed->getTitle(), localizedString("RECORDING_RESUMED_ALERT_TITLE"));
     EXPECT_EQ(resumed->getMessage(),
               formatString(localizedString("RECORDING_RESUMED_ALERT_MSG").c_str(), path.c_str()));
-    EXPECT_EQ(live->readEvents(0, std::numeric_limits<int64_t>::max(), false).size(), before + 2);
+    int recorded = 0;
+    for (const EventRecord& event : live->readEvents(0, std::numeric_limits<int64_t>::max(), true))
+        if (event.event_type == EventRecord::Spectrum && event.data.size() == kBins &&
+            std::adjacent_find(event.data.begin(), event.data.end(), std::not_equal_to<>()) == event.data.end())
+            ++recorded;
+    EXPECT_EQ(recorded, 2) << "only the sweeps after the disk has room again are recorded";
     director->end();
 }
 
