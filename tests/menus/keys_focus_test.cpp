@@ -71,12 +71,15 @@ std::string nothing(KeysFocusTest&)
     return "";
 }
 
-// Something the scene opens over the graphs, and whether it is there.
-Opened overTheGraphs(const char* name, void (MainScene::*open)(), std::function<bool(MainScene*)> isShown)
+// Something the scene opens over the graphs, and whether it is there. It
+// is opened through a function, not a pointer to a member: GCC 12 with
+// UndefinedBehaviorSanitizer checks the wrong register for the object of a
+// call through a pointer to a non-virtual member and reports a bad type.
+Opened overTheGraphs(const char* name, std::function<void(MainScene*)> open, std::function<bool(MainScene*)> isShown)
 {
     return {name,
             [open](KeysFocusTest& t) {
-                (t.scene->*open)();
+                open(t.scene);
                 t.run(0.6f);
             },
             5 * 60 * 1000, [isShown](KeysFocusTest& t) { return std::string(isShown(t.scene) ? "shown" : "gone"); }};
@@ -116,12 +119,15 @@ const Opened kOpened[] = {
      5 * 60 * 1000,
      [](KeysFocusTest& t) { return std::string(t.scene->connectionPopover()->isRunning() ? "shown" : "gone"); }},
     // Either table, or the report's page, over the graphs.
-    overTheGraphs("AccessPointTable", &MainScene::openSSIDTable,
-                  [](MainScene* s) { return s->ssidTable() != nullptr; }),
-    overTheGraphs("UtilizationTable", &MainScene::openSSIDUtilizationTable,
-                  [](MainScene* s) { return s->utilizationTable() != nullptr; }),
-    overTheGraphs("ReportPreview", &MainScene::openSiteEvaluationPreview,
-                  [](MainScene* s) { return s->siteEvaluationPreview() != nullptr; }),
+    overTheGraphs(
+        "AccessPointTable", [](MainScene* s) { s->openSSIDTable(); },
+        [](MainScene* s) { return s->ssidTable() != nullptr; }),
+    overTheGraphs(
+        "UtilizationTable", [](MainScene* s) { s->openSSIDUtilizationTable(); },
+        [](MainScene* s) { return s->utilizationTable() != nullptr; }),
+    overTheGraphs(
+        "ReportPreview", [](MainScene* s) { s->openSiteEvaluationPreview(); },
+        [](MainScene* s) { return s->siteEvaluationPreview() != nullptr; }),
 };
 
 } // namespace
