@@ -3,8 +3,6 @@
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <chrono>
-#include <cstdio>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -517,8 +515,11 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
     sqlite3* connection = nullptr;
     bool ok = sqlite3_open_v2(CaptureFile::uri(temporary, false).c_str(), &connection,
                               SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+    // This connection to the new file keeps no journal and waits for no
+    // disk either, as the copy's does: the file is synced once, whole.
     ok = ok && CaptureValidation::configureUntrusted(connection) &&
-         execute(connection, CaptureSchema::createTablesSql() + CaptureSchema::infoInsertSql());
+         execute(connection, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;" + CaptureSchema::createTablesSql() +
+                                 CaptureSchema::infoInsertSql());
     if (!ok)
         why = failureOf(connection);
     ok = ok && SourceCopy(source, control, from, to, why).run(temporary, [&writeBack] { writeBack.start(); });

@@ -7,8 +7,6 @@
 #include <cerrno>
 #include <cstring>
 
-#include <dirent.h>
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -118,18 +116,7 @@ std::string tempFolderFailure()
 
 void removeDataFolderLeftovers(const std::string& folder)
 {
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory)
-        return;
-    const int fd = ::dirfd(directory);
-    while (const dirent* entry = ::readdir(directory)) {
-        const std::string name = entry->d_name;
-        struct stat info {};
-        if (isDataFolderTemporary(name) && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-            S_ISREG(info.st_mode))
-            ::unlinkat(fd, name.c_str(), 0);
-    }
-    ::closedir(directory);
+    cocos2d::FileUtils::removeRegularFilesIf(folder, isDataFolderTemporary);
 }
 
 std::string screenshotTemporaryName(const std::string& name, unsigned serial)

@@ -1132,12 +1132,17 @@ void MainScene::showDeviceOpenFailure(const std::string& reason, bool accessDeni
     showAlertWithMessage(DeviceOpenAlert, "MAIN_SCENE_DEVICE_OPEN_ALERT_TITLE", message, "", {"ALERTVIEW_OK"});
 }
 
+void MainScene::onRunningScene(std::function<void(MainScene&)> show)
+{
+    Director::getInstance()->getScheduler()->performFunctionInCocosThread([show = std::move(show)] {
+        if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
+            show(*scene);
+    });
+}
+
 void MainScene::reportDeviceOpenFailure(const std::string& reason, bool accessDenied)
 {
-    Director::getInstance()->getScheduler()->performFunctionInCocosThread([reason, accessDenied] {
-        if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
-            scene->showDeviceOpenFailure(reason, accessDenied);
-    });
+    onRunningScene([reason, accessDenied](MainScene& scene) { scene.showDeviceOpenFailure(reason, accessDenied); });
 }
 
 void MainScene::showRecordingAlert(const std::string& titleKey, const std::string& message)
@@ -1169,10 +1174,7 @@ void MainScene::reportRecording(const std::string& path, const StoreFailure* fai
         message = formatString(localizedString("RECORDING_WRITE_FAILED_ALERT_MSG").c_str(), path.c_str(),
                                failure->reason.c_str());
     }
-    Director::getInstance()->getScheduler()->performFunctionInCocosThread([title, message] {
-        if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
-            scene->showRecordingAlert(title, message);
-    });
+    onRunningScene([title, message](MainScene& scene) { scene.showRecordingAlert(title, message); });
 }
 
 void MainScene::showMakerValuesMissing(int productId)
@@ -1189,10 +1191,7 @@ void MainScene::showMakerValuesMissing(int productId)
 
 void MainScene::reportMakerValuesMissing(int productId)
 {
-    Director::getInstance()->getScheduler()->performFunctionInCocosThread([productId] {
-        if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
-            scene->showMakerValuesMissing(productId);
-    });
+    onRunningScene([productId](MainScene& scene) { scene.showMakerValuesMissing(productId); });
 }
 
 void MainScene::withdrawAlert(SceneAlert which)

@@ -223,6 +223,8 @@ public:
     PowerUIAndTouchLayer* powerUILayer() const { return _powerUILayer; }
 
 private:
+    // `show` on the running main scene, on the main thread (any thread).
+    static void onRunningScene(std::function<void(MainScene&)> show);
     void advanceTimeline(int64_t now, float delta);
     void trimLiveHistory(int64_t now);
     void updateBadges();

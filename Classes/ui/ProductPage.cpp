@@ -4,6 +4,7 @@
 #include "AppState.h"
 #include "Localization.h"
 #include "RetryLock.h"
+#include "ValueFormat.h"
 #include "cocos2d.h"
 
 std::string ProductPage::address()
@@ -26,12 +27,8 @@ bool ProductPage::open()
     cocos2d::Application* application = cocos2d::Application::getInstance();
     if (!page.empty() && application && application->openURL(page))
         return true;
-    // The text is ours; the address goes in where it says %s, never
-    // through a printf format.
-    std::string message = localizedString("PRODUCT_PAGE_OPEN_FAILED_ALERT_MSG");
-    const std::size_t at = message.find("%s");
-    if (at != std::string::npos)
-        message.replace(at, 2, page);
+    const std::string message =
+        formatString(localizedString("PRODUCT_PAGE_OPEN_FAILED_ALERT_MSG").c_str(), page.c_str());
     if (AlertViewLayer* alert = AlertViewLayer::create(localizedString("PRODUCT_PAGE_OPEN_FAILED_ALERT_TITLE"),
                                                        message, "", {localizedString("ALERTVIEW_OK")}))
         alert->show();

@@ -1,6 +1,7 @@
 #include "cocos2d/FileUtils.h"
 
 #include <sys/stat.h>
+#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -195,6 +196,22 @@ bool FileUtils::removeDirectory(const std::string& dirPath) const
 bool FileUtils::removeFile(const std::string& filePath) const
 {
     return !filePath.empty() && ::unlink(filePath.c_str()) == 0;
+}
+
+void FileUtils::removeRegularFilesIf(const std::string& folder,
+                                     const std::function<bool(const std::string&)>& matches)
+{
+    DIR* directory = ::opendir(folder.c_str());
+    if (!directory)
+        return;
+    const int fd = ::dirfd(directory);
+    while (const dirent* entry = ::readdir(directory)) {
+        const std::string name = entry->d_name;
+        struct stat info {};
+        if (matches(name) && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
+            ::unlinkat(fd, name.c_str(), 0);
+    }
+    ::closedir(directory);
 }
 
 bool FileUtils::renameFile(const std::string& path, const std::string& oldName, const std::string& name) const

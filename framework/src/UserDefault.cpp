@@ -1,7 +1,6 @@
 #include "cocos2d/UserDefault.h"
 
 #include <sys/stat.h>
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -12,7 +11,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <random>
 
 #include <tinyxml2.h>
 
@@ -77,23 +75,13 @@ std::string folderOf(const std::string& path)
     return slash == std::string::npos ? std::string(".") : path.substr(0, slash + 1);
 }
 
-// Creates a new file of a random name from `prefix` that no link is
-// followed for and that cannot be an existing FIFO or device: its
-// descriptor, -1 with errno set when none could be made.
+// Creates a new file named `prefix` + six random letters or digits; the
+// exclusive creation follows no link and opens no existing FIFO or device.
+// Its descriptor, -1 with errno set when none could be made.
 int createTemporary(const std::string& prefix, std::string* name)
 {
-    static const char kCharacters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    std::random_device device;
-    std::uniform_int_distribution<int> pick(0, static_cast<int>(sizeof(kCharacters)) - 2);
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        *name = prefix;
-        for (std::size_t i = 0; i < kTemporaryRandomLength; ++i)
-            *name += kCharacters[pick(device)];
-        const int fd = ::open(name->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    *name = prefix + "XXXXXX";
+    return ::mkostemp(name->data(), O_CLOEXEC);
 }
 
 // Forces a rename in `folder` to the disk.
@@ -107,22 +95,19 @@ bool syncFolder(const std::string& folder)
     return ok;
 }
 
-// Removes the regular files under the store's temporary names that a
-// program ended midway left beside the file. Links, FIFOs and folders are
-// left alone: the store never makes them.
-void removeStaleTemporaries(const std::string& folder)
+// Whether a file name of the writable path is a temporary of the store's.
+bool isTemporaryName(const std::string& name)
 {
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory)
-        return;
-    const int fd = ::dirfd(directory);
-    while (const dirent* entry = ::readdir(directory)) {
-        struct stat info {};
-        if (UserDefault::isTemporaryName(entry->d_name) &&
-            ::fstatat(fd, entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ::unlinkat(fd, entry->d_name, 0);
-    }
-    ::closedir(directory);
+    const std::string temporary = fileName() + kTemporaryInfix;
+    if (name == temporary)
+        return true;
+    if (name.compare(0, temporary.size() + 1, temporary + "-") != 0 ||
+        name.size() != temporary.size() + 1 + kTemporaryRandomLength)
+        return false;
+    for (std::size_t i = temporary.size() + 1; i < name.size(); ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i])))
+            return false;
+    return true;
 }
 
 // Renames a damaged file to its name + ".damaged-" + the local time
@@ -138,22 +123,16 @@ std::string setAside(const std::string& path)
     const std::string base = path + kDamagedInfix + stamp;
     for (int n = 1; n < 100; ++n) {
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
-        // A hard link fails rather than replace a file; where the file
-        // system has none, a rename to a name seen free.
-        if (::link(path.c_str(), name.c_str()) == 0) {
-            if (::unlink(path.c_str()) == 0)
-                return name;
-            const int error = errno;
-            ::unlink(name.c_str());
+        // Never over another file: a name that is taken makes way for the
+        // next number.
+        if (FileUtils::getInstance()->renameFile(path, name))
+            return name;
+        const int error = errno;
+        struct stat info {};
+        if (::lstat(name.c_str(), &info) != 0) {
             errno = error;
             return "";
         }
-        if (errno == EEXIST)
-            continue;
-        struct stat info {};
-        if (::lstat(name.c_str(), &info) == 0)
-            continue;
-        return std::rename(path.c_str(), name.c_str()) == 0 ? name : "";
     }
     errno = EEXIST;
     return "";
@@ -250,16 +229,23 @@ UserDefault::UserDefault() = default;
 
 UserDefault* UserDefault::getInstance()
 {
+    {
+        // Once the store is there, a caller never waits for a write.
+        std::lock_guard<std::mutex> lock(storeMutex());
+        if (UserDefault* instance = instanceSlot())
+            return instance;
+    }
     std::lock_guard<std::mutex> fileLock(fileMutex());
     std::lock_guard<std::mutex> lock(storeMutex());
     UserDefault*& instance = instanceSlot();
     if (!instance) {
         instance = new UserDefault();
-        removeStaleTemporaries(folderOf(getXMLFilePath()));
+        // Regular files only: the store never makes links, FIFOs or folders.
+        FileUtils::removeRegularFilesIf(folderOf(getXMLFilePath()), isTemporaryName);
         // A missing store is created at once, and so is the one that
         // replaces a file set aside.
-        if (instance->load() && instance->writeFile(instance->serialize(), true))
-            instance->_dirty = false;
+        if (instance->load())
+            instance->writeFile(instance->serialize(), true);
     }
     return instance;
 }
@@ -291,20 +277,6 @@ void UserDefault::setProblemReport(std::function<void(const std::string&)> repor
 {
     std::lock_guard<std::mutex> fileLock(fileMutex());
     problemReport() = std::move(report);
-}
-
-bool UserDefault::isTemporaryName(const std::string& name)
-{
-    const std::string temporary = fileName() + kTemporaryInfix;
-    if (name == temporary)
-        return true;
-    if (name.compare(0, temporary.size() + 1, temporary + "-") != 0 ||
-        name.size() != temporary.size() + 1 + kTemporaryRandomLength)
-        return false;
-    for (std::size_t i = temporary.size() + 1; i < name.size(); ++i)
-        if (!std::isalnum(static_cast<unsigned char>(name[i])))
-            return false;
-    return true;
 }
 
 bool UserDefault::load()

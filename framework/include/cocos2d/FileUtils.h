@@ -7,6 +7,7 @@
 // Resources. Writable path: $TREVALO_WRITABLE_PATH when set, else
 // $XDG_DATA_HOME (or ~/.local/share) + "/trevalo/"; always ends with '/',
 // created on first request.
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -52,6 +53,10 @@ public:
     bool createDirectory(const std::string& dirPath) const;
     bool removeDirectory(const std::string& dirPath) const;
     bool removeFile(const std::string& filePath) const;
+    // Removes the regular files of `folder` whose names `matches` accepts;
+    // links, FIFOs and folders are left alone whatever their names.
+    static void removeRegularFilesIf(const std::string& folder,
+                                     const std::function<bool(const std::string&)>& matches);
     // Renames folder + oldName to folder + newName; fails (false) when the
     // new name already exists, which is never replaced.
     bool renameFile(const std::string& path, const std::string& oldName, const std::string& name) const;

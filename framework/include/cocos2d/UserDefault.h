@@ -46,9 +46,6 @@ public:
     // aside, and the first time a write fails (again after a write has
     // succeeded). Unset, nothing is said.
     static void setProblemReport(std::function<void(const std::string&)> report);
-    // Whether a file name of the writable path is a temporary of the
-    // store's.
-    static bool isTemporaryName(const std::string& name);
 
     bool getBoolForKey(const char* key);
     bool getBoolForKey(const char* key, bool defaultValue);
