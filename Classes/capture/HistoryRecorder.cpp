@@ -59,6 +59,8 @@ struct HistoryRecorder::Data {
     sqlite3* connection = nullptr;
     // The live database's second connection, which only saves read.
     sqlite3* copyReader = nullptr;
+    // Whether the connection is the live database's writer.
+    bool live = false;
     Clock clock = defaultClock;
     // EVENTS rows the event reads went through (eventRowsRead).
     uint64_t eventRowsRead = 0;
@@ -158,7 +160,9 @@ bool HistoryRecorder::isOpen() const
 
 sqlite3* HistoryRecorder::copySource() const
 {
-    return d_->copyReader ? d_->copyReader : d_->connection;
+    // Never the writer: a save's transaction there would take in, and on a
+    // stop roll back, what is recorded meanwhile.
+    return d_->live ? d_->copyReader : d_->connection;
 }
 
 bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* failure)
@@ -175,6 +179,7 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
         return false;
     }
     d_->connection = connection;
+    d_->live = true;
     sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
     // The live database is temporary and never handed on: trade durability
     // across a power cut for cheap commits of the steady stream of events.
@@ -280,6 +285,7 @@ void HistoryRecorder::close()
     if (d_->connection)
         sqlite3_close_v2(d_->connection);
     d_->connection = nullptr;
+    d_->live = false;
 }
 
 void HistoryRecorder::clearAll()

@@ -82,7 +82,9 @@ public:
     // (CaptureExport::Source): for a file opened for reading, its one
     // connection; for the live database, a read-only connection opened on
     // the file beside the writer's, on which a save reads the database as
-    // it was when the save began while recording goes on. Null when closed.
+    // it was when the save began while recording goes on. Null when closed,
+    // and for a live database whose read-only connection could not be
+    // opened (its saves fail).
     // Used by one caller at a time, serialised as every other call.
     sqlite3* copySource() const;
 

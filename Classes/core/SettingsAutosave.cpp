@@ -4,6 +4,8 @@
 #include "AppState.h"
 #include "RetryLock.h"
 
+#include <system_error>
+
 SettingsAutosave::SettingsAutosave(AppState& state)
     : _state(state)
 {
@@ -23,8 +25,13 @@ void SettingsAutosave::start()
     _changedSince = -1;
     std::lock_guard<std::mutex> lock(_mutex);
     _stopping = false;
-    if (!_writer.joinable())
-        _writer = std::thread([this] { writeLoop(); });
+    if (!_writer.joinable()) {
+        try {
+            _writer = std::thread([this] { writeLoop(); });
+        } catch (const std::system_error&) {
+            // No thread to be had: check writes on the main thread.
+        }
+    }
 }
 
 bool SettingsAutosave::check(int64_t nowMs)
@@ -55,6 +62,10 @@ bool SettingsAutosave::check(int64_t nowMs)
     }
     _saved = now;
     _changedSince = -1;
+    if (!_writer.joinable()) {
+        _state.writeConfiguration(0, now);
+        return true;
+    }
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _handed = std::make_unique<ConfigurationImage>(std::move(now));

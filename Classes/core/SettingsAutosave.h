@@ -18,7 +18,8 @@ class AppState;
 // has held for a check interval (or has kept changing for kLongestWaitMs),
 // so a burst of changes is one write, and writes come at most every two
 // intervals. The file is written on a thread of this object's: a write
-// that waits for the disk holds up no frame.
+// that waits for the disk holds up no frame (where the system gives no
+// thread, check writes it itself).
 class SettingsAutosave {
 public:
     // How often the owner calls check.

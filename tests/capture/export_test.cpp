@@ -2,16 +2,23 @@
 #include "AppState.h"
 #include "BandCode.h"
 #include "CaptureExport.h"
+#include "CaptureFile.h"
 #include "HistoryStore.h"
 
 #include "support/CaptureTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <sqlite3.h>
+
+#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <limits>
 #include <set>
+#include <string>
+
+#include <fcntl.h>
 
 using capture_test::Probe;
 namespace fs = std::filesystem;
@@ -25,6 +32,50 @@ std::set<std::string> folderEntries(const std::string& folder)
         names.insert(entry.path().filename().string());
     return names;
 }
+
+// While it lives, SQLite cannot open a file named `name` for reading only
+// (as when the process has no descriptor left: EMFILE); every other open
+// works. Through SQLite's own table of system calls, after the program's
+// open check is in it.
+class NoReadOnlyOpens {
+public:
+    explicit NoReadOnlyOpens(const std::string& name)
+    {
+        CaptureFile::refuseFilesThatBlock();
+        refused() = name;
+        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+        saved() = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&failingOpen));
+    }
+    ~NoReadOnlyOpens()
+    {
+        sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
+        vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(saved()));
+    }
+    NoReadOnlyOpens(const NoReadOnlyOpens&) = delete;
+    NoReadOnlyOpens& operator=(const NoReadOnlyOpens&) = delete;
+
+private:
+    using OpenCall = int (*)(const char*, int, int);
+    static std::string& refused()
+    {
+        static std::string name;
+        return name;
+    }
+    static OpenCall& saved()
+    {
+        static OpenCall call = nullptr;
+        return call;
+    }
+    static int failingOpen(const char* path, int flags, int mode)
+    {
+        if ((flags & O_ACCMODE) == O_RDONLY && fs::path(path).filename() == refused()) {
+            errno = EMFILE;
+            return -1;
+        }
+        return saved()(path, flags, mode);
+    }
+};
 
 class ExportTest : public ::testing::Test {
 protected:
@@ -263,6 +314,27 @@ TEST_F(ExportTest, RefusesOpenDatabasesAndExistingFilesTouchingNothing)
     HistoryStore closed;
     EXPECT_FALSE(closed.exportRange(folder + "/from-closed.db", 0, 5000));
     EXPECT_FALSE(fs::exists(folder + "/from-closed.db"));
+}
+
+// The live database is saved through a read-only connection beside the
+// writer. Where that one could not be opened, a save fails rather than run
+// on the writer, where its transaction would take in what is recorded
+// meanwhile (and a stopped save would roll it back).
+TEST_F(ExportTest, ALiveDatabaseWithoutItsReaderIsNotSavedThroughTheWriter)
+{
+    const std::string path = folder + "/history.db";
+    {
+        NoReadOnlyOpens noReader("history.db");
+        recordExample(path);
+    }
+    const std::set<std::string> before = folderEntries(folder);
+    EXPECT_FALSE(live.exportRange(folder + "/saved.db", -1, -1));
+    EXPECT_EQ(folderEntries(folder), before);
+    const float sweep[] = {-100.0f, -90.0f, -80.0f};
+    clock.set(5000);
+    live.recordSpectrum(sweep, 3, BandCode::k2_4GHz);
+    Probe outside(path);
+    EXPECT_EQ(outside.integer("SELECT count(*) FROM EVENTS;"), 10);
 }
 
 TEST_F(ExportTest, AFailingCopyLeavesNoFile)
