@@ -63,18 +63,16 @@ CaptureExport::Failure failureOf(int error)
     return failure;
 }
 
-// The failure of the last call on `connection`: SQLite's "full" and
-// "read-only" results; for a file it could not open, write or read, what
-// the system said; else SQLite's own message.
-CaptureExport::Failure failureOf(sqlite3* connection)
+// The failure SQLite told: its "full" and "read-only" results; for a file
+// it could not open, write or read, what the system said; else SQLite's
+// own message.
+CaptureExport::Failure failureOf(const SqlStatement::Error& error)
 {
     using Failure = CaptureExport::Failure;
-    if (!connection)
-        return failureOf(ENOMEM);
     Failure failure;
     failure.kind = Failure::Other;
-    failure.detail = sqlite3_errmsg(connection);
-    switch (sqlite3_errcode(connection)) {
+    failure.detail = error.message;
+    switch (error.code & 0xff) {
     case SQLITE_FULL:
         failure.kind = Failure::DiskFull;
         break;
@@ -83,7 +81,7 @@ CaptureExport::Failure failureOf(sqlite3* connection)
         break;
     case SQLITE_CANTOPEN:
     case SQLITE_IOERR: {
-        const Failure system = failureOf(sqlite3_system_errno(connection));
+        const Failure system = failureOf(error.systemErrno);
         if (system.kind == Failure::NotWritable || system.kind == Failure::DiskFull)
             failure = system;
         break;
@@ -92,6 +90,18 @@ CaptureExport::Failure failureOf(sqlite3* connection)
         break;
     }
     return failure;
+}
+
+// The failure of the last call on `connection`.
+CaptureExport::Failure failureOf(sqlite3* connection)
+{
+    if (!connection)
+        return failureOf(ENOMEM);
+    SqlStatement::Error error;
+    error.code = sqlite3_errcode(connection);
+    error.systemErrno = sqlite3_system_errno(connection);
+    error.message = sqlite3_errmsg(connection);
+    return failureOf(error);
 }
 
 bool execute(sqlite3* connection, const std::string& sql)
@@ -163,7 +173,8 @@ private:
     bool stopped() const { return control_.interrupt && control_.interrupt->raised(); }
 
     // Runs `work` on the source with the interrupt reaching it; a failure
-    // says why before anything else runs on the connection.
+    // says why before anything else runs on the connection, unless the
+    // work has said it already (runToEnd()).
     bool piece(const CaptureExport::Piece& work)
     {
         bool ran = false;
@@ -171,8 +182,9 @@ private:
             ran = true;
             if (control_.interrupt)
                 control_.interrupt->attach(connection);
+            why_ = CaptureExport::Failure();
             const bool done = work(connection);
-            if (!done)
+            if (!done && why_.kind == CaptureExport::Failure::None)
                 why_ = failureOf(connection);
             if (control_.interrupt)
                 control_.interrupt->detach();
@@ -388,7 +400,18 @@ private:
         bindCondition(events, span);
         bindShift(events, 7, smallestEvent_);
         bindShift(events, 8, smallestSettings_);
-        return settings.run() == SQLITE_DONE && events.run() == SQLITE_DONE;
+        return runToEnd(settings) && runToEnd(events);
+    }
+
+    // Runs `statement` to its end; a failure says why from the statement
+    // itself: the other statements of the piece, finalized after it, clear
+    // the connection's error.
+    bool runToEnd(SqlStatement& statement)
+    {
+        if (statement.run() == SQLITE_DONE)
+            return true;
+        why_ = failureOf(statement.error());
+        return false;
     }
 
     // None: no such id, and the shifted id is none as well.

@@ -9,6 +9,8 @@ SqlStatement::SqlStatement(sqlite3* connection, const std::string& sql)
                          : SQLITE_MISUSE;
     if (status_ == SQLITE_OK && !statement_)
         status_ = SQLITE_MISUSE; // empty text: nothing to run
+    else if (status_ != SQLITE_OK && connection)
+        noteError(connection, status_);
     prepareStatus_ = status_;
 }
 
@@ -29,8 +31,17 @@ int SqlStatement::takeFullScanSteps()
 
 void SqlStatement::noteBind(int result)
 {
-    if (status_ == SQLITE_OK && result != SQLITE_OK)
+    if (status_ == SQLITE_OK && result != SQLITE_OK) {
         status_ = result;
+        noteError(sqlite3_db_handle(statement_), result);
+    }
+}
+
+void SqlStatement::noteError(sqlite3* connection, int result)
+{
+    error_.code = result;
+    error_.systemErrno = sqlite3_system_errno(connection);
+    error_.message = sqlite3_errmsg(connection);
 }
 
 void SqlStatement::bindInt64(int index, int64_t value)
@@ -69,7 +80,12 @@ void SqlStatement::bindBlob(int index, const uint8_t* data, size_t length)
 
 int SqlStatement::step()
 {
-    return statement_ ? sqlite3_step(statement_) : SQLITE_MISUSE;
+    if (!statement_)
+        return SQLITE_MISUSE;
+    const int result = sqlite3_step(statement_);
+    if (result != SQLITE_ROW && result != SQLITE_DONE)
+        noteError(sqlite3_db_handle(statement_), result);
+    return result;
 }
 
 int SqlStatement::finalize()
@@ -112,6 +128,7 @@ void SqlStatement::reset()
     sqlite3_reset(statement_);
     sqlite3_clear_bindings(statement_);
     status_ = prepareStatus_;
+    error_ = Error();
 }
 
 static_assert(SQLITE_ROW == 100 && SQLITE_DONE == 101, "result codes");

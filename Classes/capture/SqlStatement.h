@@ -13,6 +13,14 @@ struct sqlite3_stmt;
 // no read transaction and no bound values between uses.
 class SqlStatement {
 public:
+    // A failure of the statement as SQLite told it when it happened:
+    // its result code, its words, and the system's errno behind them.
+    struct Error {
+        int code = 0; // SQLITE_OK: nothing failed
+        int systemErrno = 0;
+        std::string message;
+    };
+
     SqlStatement(sqlite3* connection, const std::string& sql);
     ~SqlStatement();
     SqlStatement(const SqlStatement&) = delete;
@@ -22,6 +30,11 @@ public:
     // otherwise the first failing code.
     int status() const { return status_; }
     bool ok() const;
+    // The failure of the preparation, of a bind or of the last step, kept
+    // from the moment it happened: the connection's own error is replaced
+    // by whatever runs on it next (another statement finalized clears it).
+    // Cleared by reset().
+    const Error& error() const { return error_; }
 
     // Parameters are numbered from 1.
     void bindInt64(int index, int64_t value);
@@ -76,8 +89,11 @@ private:
     static constexpr int SQLITE_DONE_CODE = 101;
 
     void noteBind(int result);
+    // Keeps the connection's account of the failure `result` that just happened.
+    void noteError(sqlite3* connection, int result);
 
     sqlite3_stmt* statement_ = nullptr;
     int status_;
     int prepareStatus_;
+    Error error_;
 };

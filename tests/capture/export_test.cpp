@@ -337,38 +337,58 @@ TEST_F(ExportTest, ALiveDatabaseWithoutItsReaderIsNotSavedThroughTheWriter)
     EXPECT_EQ(outside.integer("SELECT count(*) FROM EVENTS;"), 10);
 }
 
-TEST_F(ExportTest, AFailingCopyLeavesNoFile)
+// A capture whose rows break a NOT NULL column of the schema: readable, but
+// the copy of its rows fails, with SQLite's own words for the reason,
+// whether the settings row or (after the settings were copied) the event
+// breaks it.
+TEST_F(ExportTest, AFailingCopyLeavesNoFileAndSaysWhy)
 {
-    // A capture whose settings row breaks a NOT NULL column of the schema:
-    // readable, but the copy of its rows fails.
-    const std::string forged = folder + "/forged.db";
-    {
-        Probe probe(forged);
-        probe.exec("CREATE TABLE INFO (type TEXT, value TEXT);"
-                   "CREATE TABLE HARDWARE_INFO (id, product, version, candidate, fpga_protocol, fpga_version, "
-                   "silicon_id, calib_attenuation, calib_2p4GHz_multiplier, calib_2p4GHz_offset, "
-                   "calib_2p4GHz_noise_floor, calib_5GHz_multiplier, calib_5GHz_offset, calib_5GHz_noise_floor, "
-                   "calib_900MHz_multiplier, calib_900MHz_offset, calib_900MHz_noise_floor, calib_315MHz_multiplier, "
-                   "calib_315MHz_offset, calib_315MHz_noise_floor, calib_433MHz_multiplier, calib_433MHz_offset, "
-                   "calib_433MHz_noise_floor, calib_power_multiplier, calib_power_offset, support_2p4GHz, "
-                   "support_5GHz, support_900MHz, support_315MHz, support_433MHz, support_ssid, support_power, "
-                   "support_rssi_zoom, support_6E);"
-                   "CREATE TABLE APP_STATE (id, hardware_id, internal_atten_index, external_atten, display_mode, "
-                   "spectrum_band, power_time_index, power_amplitude_index, power_trigger_position, "
-                   "power_trigger_mode, power_trigger_type, power_analog_level, power_analog_slope, "
-                   "power_digital_type, power_digital_source1, power_digital_slope1, power_digital_source2, "
-                   "power_digital_slope2);"
-                   "CREATE TABLE EVENTS (id, timestamp, event_type, appstate_index, data);"
-                   "INSERT INTO APP_STATE (id, hardware_id, internal_atten_index, external_atten, display_mode) "
-                   "VALUES (1, 1, 0, NULL, 1);"
-                   "INSERT INTO EVENTS VALUES (1, 100, 1, 1, NULL);");
+    struct Case {
+        const char* name;
+        const char* rows;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"settings", "(1, 1, 0, NULL, 1); INSERT INTO EVENTS VALUES (1, 100, 1, 1, NULL);",
+         "NOT NULL constraint failed: APP_STATE.external_atten"},
+        {"event", "(1, 1, 0, 0.0, 1); INSERT INTO EVENTS VALUES (1, 100, NULL, 1, NULL);",
+         "NOT NULL constraint failed: EVENTS.event_type"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string forged = folder + "/forged " + c.name + ".db";
+        {
+            Probe probe(forged);
+            probe.exec(
+                "CREATE TABLE INFO (type TEXT, value TEXT);"
+                "CREATE TABLE HARDWARE_INFO (id, product, version, candidate, fpga_protocol, fpga_version, "
+                "silicon_id, calib_attenuation, calib_2p4GHz_multiplier, calib_2p4GHz_offset, "
+                "calib_2p4GHz_noise_floor, calib_5GHz_multiplier, calib_5GHz_offset, calib_5GHz_noise_floor, "
+                "calib_900MHz_multiplier, calib_900MHz_offset, calib_900MHz_noise_floor, calib_315MHz_multiplier, "
+                "calib_315MHz_offset, calib_315MHz_noise_floor, calib_433MHz_multiplier, calib_433MHz_offset, "
+                "calib_433MHz_noise_floor, calib_power_multiplier, calib_power_offset, support_2p4GHz, "
+                "support_5GHz, support_900MHz, support_315MHz, support_433MHz, support_ssid, support_power, "
+                "support_rssi_zoom, support_6E);"
+                "CREATE TABLE APP_STATE (id, hardware_id, internal_atten_index, external_atten, display_mode, "
+                "spectrum_band, power_time_index, power_amplitude_index, power_trigger_position, "
+                "power_trigger_mode, power_trigger_type, power_analog_level, power_analog_slope, "
+                "power_digital_type, power_digital_source1, power_digital_slope1, power_digital_source2, "
+                "power_digital_slope2);"
+                "CREATE TABLE EVENTS (id, timestamp, event_type, appstate_index, data);"
+                "INSERT INTO APP_STATE (id, hardware_id, internal_atten_index, external_atten, display_mode) "
+                "VALUES " +
+                std::string(c.rows));
+        }
+        HistoryStore replay;
+        ASSERT_TRUE(replay.open(forged));
+        ASSERT_EQ(replay.readEvents(0, 1000, false).size(), 1u); // readable as a capture
+        const std::set<std::string> before = folderEntries(folder);
+        CaptureExport::Failure why;
+        EXPECT_FALSE(replay.exportRange(folder + "/saved.db", 0, 1000, &why));
+        EXPECT_EQ(folderEntries(folder), before); // neither the file nor its temporary
+        EXPECT_EQ(why.kind, CaptureExport::Failure::Other);
+        EXPECT_EQ(why.detail, c.reason);
     }
-    HistoryStore replay;
-    ASSERT_TRUE(replay.open(forged));
-    ASSERT_EQ(replay.readEvents(0, 1000, false).size(), 1u); // readable as a capture
-    const std::set<std::string> before = folderEntries(folder);
-    EXPECT_FALSE(replay.exportRange(folder + "/saved.db", 0, 1000));
-    EXPECT_EQ(folderEntries(folder), before); // neither the file nor its temporary
 }
 
 TEST_F(ExportTest, ASourceThatIsNoCaptureFailsCleanly)

@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +43,7 @@
 #include "CaptureValidation.h"
 #include "DemoMenu.h"
 #include "EventTimeIndex.h"
+#include "FailingWrites.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
 #include "HistoryMenu.h"
@@ -951,6 +953,50 @@ TEST_F(HistoryMenuTest, ASaveIntoAReadOnlyFolderSaysTheFolderCannotBeWritten)
     EXPECT_EQ(menutest::folderNames(folder), before);
     // Writable again, the same name saves.
     EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+}
+
+// The disk found full by a save, before it begins or half-way through its
+// copy (the writes fail from then on, at the store's seam, as they do on a
+// full disk; the recording is long enough that the copy writes its file out
+// as it goes): the alert says the disk is full, and no file is left. With
+// room again, the same name saves.
+TEST_F(HistoryMenuTest, ASaveThatFindsTheDiskFullSaysSo)
+{
+    recordTime = firstEvent + kSecond / 2;
+    for (int i = 0; i < 20000; ++i)
+        recordSweep(*state->liveHistory, -70.0f);
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const std::vector<std::string> before = menutest::folderNames(folder);
+    struct Case {
+        const char* name;
+        int fullAfter; // pieces of the copy; 0: before the save
+    };
+    // Half-way: past the survey's twenty pieces, a few pieces copied. The
+    // save is held meanwhile, so that its thread is in no write.
+    for (const Case& c : {Case{"before", 0}, Case{"half-way", 25}}) {
+        SCOPED_TRACE(c.name);
+        std::optional<FailingWrites> full;
+        if (c.fullAfter == 0) {
+            full.emplace(ENOSPC);
+            press(menu->saveButton());
+            typeName(U"kept");
+        } else {
+            HeldSave held(c.fullAfter);
+            press(menu->saveButton());
+            typeName(U"kept", false);
+            ASSERT_TRUE(held.reached());
+            full.emplace(ENOSPC);
+            held.release();
+            run(0.6f);
+        }
+        full.reset();
+        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+        EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_SAVE_DISK_FULL_ALERT_MSG"));
+        EXPECT_EQ(menutest::folderNames(folder), before);
+    }
+    EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+    expectCapture("kept.db", firstEvent, lastEvent);
 }
 
 TEST_F(HistoryMenuTest, SavesCheckTheNameAndNeverReplaceAnything)
