@@ -114,10 +114,15 @@ size_t SsidListEncoding::decode(const uint8_t* blob, size_t length, std::vector<
     const size_t count = BigEndian::get16(blob + 2);
     if (count == 0 || length < kHeaderSize + kEntrySize * count)
         return 0;
+    size_t appended = 0;
     for (size_t k = 0; k < count; ++k) {
+        const uint8_t* entry = blob + kHeaderSize + kEntrySize * k;
+        if (entry[kBand] > kLastBand)
+            continue;
         auto record = std::make_unique<AccessPoint>();
-        decodeEntry(blob + kHeaderSize + kEntrySize * k, *record);
+        decodeEntry(entry, *record);
         out.push_back(std::move(record));
+        ++appended;
     }
-    return count;
+    return appended;
 }

@@ -18,12 +18,18 @@ public:
     static constexpr uint16_t kFormat = 1;
     // The count is 16 bits wide: longer lists keep their first 65,535 records.
     static constexpr size_t kMaxEntries = 65535;
+    // The bands an entry may name, as AccessPoint::band: 0 2.4 GHz, 1 5 GHz,
+    // 2 6 GHz.
+    static constexpr uint8_t kLastBand = 2;
 
     static std::vector<uint8_t> encode(const std::vector<std::unique_ptr<AccessPoint>>& records);
 
-    // Appends one new record per entry to `out`. A blob shorter than its
-    // header, of another format, announcing no entry, or shorter than its
-    // announced entries yields nothing. Returns the number appended.
+    // Appends one new record per entry to `out`. An entry of a band the
+    // format does not define is dropped: the list's cap of networks per
+    // band would not hold with a band for every value of the byte. A blob
+    // shorter than its header, of another format, announcing no entry, or
+    // shorter than its announced entries yields nothing. Returns the
+    // number appended.
     static size_t decode(const uint8_t* blob, size_t length, std::vector<std::unique_ptr<AccessPoint>>& out);
 
     static void encodeEntry(const AccessPoint& record, uint8_t* entry);

@@ -15,6 +15,7 @@
 #include <functional>
 #include <future>
 #include <limits>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -31,6 +32,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include "AccessPoint.h"
 #include "AccessoryCommunication.h"
 #include "AlertViewLayer.h"
 #include "AppState.h"
@@ -59,6 +61,7 @@
 #include "PlayMenuBar.h"
 #include "ReadInterrupt.h"
 #include "RetryLock.h"
+#include "SSIDTableLayer.h"
 #include "SettingsMenu.h"
 #include "TestScratch.h"
 #include "UsbBus.h"
@@ -1353,6 +1356,53 @@ TEST_F(HistoryMenuTest, AFifoPutInPlaceOfAListedCaptureIsRefusedWithoutWaiting)
     EXPECT_FALSE(state->replayMode.load());
     EXPECT_FALSE(state->replayHistory->isOpen());
     EXPECT_FALSE(link->isSuspended());
+}
+
+// A capture whose access-point list names every band code a byte can hold,
+// more than a band's thousand networks on some, replayed through the menu:
+// the networks of the three bands the format defines are shown, at most a
+// thousand each, the others left out. The table counts them.
+TEST_F(HistoryMenuTest, AReplayedListKeepsTheCapOfNetworksPerBandWhateverItsBandCodes)
+{
+    std::vector<std::unique_ptr<AccessPoint>> list;
+    auto add = [&list](int band, size_t count) {
+        for (size_t i = 0; i < count; ++i) {
+            auto network = std::make_unique<AccessPoint>();
+            const uint32_t n = static_cast<uint32_t>(list.size());
+            network->bssid[3] = static_cast<uint8_t>(n >> 16);
+            network->bssid[4] = static_cast<uint8_t>(n >> 8);
+            network->bssid[5] = static_cast<uint8_t>(n);
+            network->band = band;
+            network->primaryChannel = 1;
+            network->rssi = -60.0f;
+            list.push_back(std::move(network));
+        }
+    };
+    const size_t most = AppState::kMaxNetworksPerBand;
+    for (int band = 0; band <= 255; ++band)
+        add(band, band <= 3 || band == 255 ? most + 1 : 1);
+    recordTime = lastEvent;
+    state->liveHistory->recordSsidList(list);
+    HistoryMenu* menu = replaySavedCapture("bands.db");
+    ASSERT_NE(menu, nullptr);
+    state->replayPosition = state->recordedEnd.load();
+    scene->setNeedsDataReload();
+    scene->processData();
+    {
+        RetryLock lock(state->accessPointMutex);
+        std::map<int32_t, size_t> perBand;
+        for (const auto& network : state->accessPoints)
+            ++perBand[network->band];
+        EXPECT_EQ(perBand, (std::map<int32_t, size_t>{{0, most}, {1, most}, {2, most}}));
+    }
+    closeMenusAndReplayBar();
+    scene->openSSIDTable();
+    ASSERT_NE(scene->ssidTable(), nullptr);
+    step(1.0f / 60.0f);
+    EXPECT_EQ(scene->ssidTable()->infoLabel()->getString(),
+              formatString(title("SSID_TABLE_INFO_LABEL").c_str(), static_cast<int>(3 * most),
+                           static_cast<int>(state->ssidScanCount.load())));
+    scene->closeSSIDTable();
 }
 
 // Files that are no capture, or hostile ones, opened through the menu and
