@@ -3,7 +3,9 @@
 // 24-hour recording, a save of the whole day beside the recorder and the
 // data step's reads and how fast it stops, and a follower's reads of a
 // burst of events that share one millisecond. Saved capture files: the cost of opening one for replay
-// and the same newest-100-ms read of it, beside the live read.
+// and the same newest-100-ms read of it, beside the live read, and a save
+// of a replayed file of five million events, with rowids or without them,
+// beside a reader.
 //
 // The recordings are made through the store itself with a simulated clock:
 // one sweep every 86.4 ms, so that 10^6 sweeps span exactly 24 hours.
@@ -62,6 +64,16 @@ std::vector<float> sweepLevels()
     for (int i = 0; i < kBins; ++i)
         levels[i] = -110.0f + static_cast<float>(i % 160) * 0.5f;
     return levels;
+}
+
+// Runs `sql` on the database at `path` through a connection of its own.
+bool execute(const std::string& path, const std::string& sql)
+{
+    sqlite3* db = nullptr;
+    const bool ok = sqlite3_open(path.c_str(), &db) == SQLITE_OK &&
+                    sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) == SQLITE_OK;
+    sqlite3_close(db);
+    return ok;
 }
 
 // A live database holding `count` sweeps.
@@ -279,6 +291,95 @@ void BM_StopASaveOfADay(benchmark::State& state)
 }
 BENCHMARK(BM_StopASaveOfADay)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// A capture file of 5,000,000 small events (64-byte blobs, a millisecond
+// apart), made with SQL from a recorded skeleton, its events table with
+// rowids or without them (its primary key the id).
+std::string smallEventsFile(bool withoutRowids)
+{
+    const std::string path = scratch() + (withoutRowids ? "/keyed-5M.db" : "/rowids-5M.db");
+    if (fs::exists(path))
+        return path;
+    prepareHardware();
+    HistoryStore skeleton;
+    const std::string live = scratch() + "/skeleton.db";
+    skeleton.setClock([] { return kStart; });
+    if (!skeleton.create(live))
+        std::abort();
+    skeleton.recordAppState(true);
+    if (!skeleton.exportRange(path, -1, -1))
+        std::abort();
+    skeleton.close();
+    const std::string table =
+        withoutRowids ? "CREATE TABLE EVENTS (id INTEGER PRIMARY KEY, timestamp INTEGER NOT NULL, event_type TINYINT(4) "
+                        "NOT NULL, appstate_index INTEGER NOT NULL, data BLOB) WITHOUT ROWID;"
+                      : "CREATE TABLE EVENTS (id INTEGER PRIMARY KEY AUTOINCREMENT, timestamp INTEGER NOT NULL, "
+                        "event_type TINYINT(4) NOT NULL, appstate_index INTEGER NOT NULL, data BLOB);";
+    const std::string sql = "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF; DROP TABLE EVENTS; " + table +
+                            "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 5000000) "
+                            "INSERT INTO EVENTS SELECT i, " +
+                            std::to_string(kStart) + " + i, 2, (SELECT MIN(id) FROM APP_STATE), randomblob(64) FROM n;";
+    if (!execute(path, sql))
+        std::abort();
+    return path;
+}
+
+// The 5,000,000-event file (argument: 0 with rowids, 1 without) replayed
+// and saved whole on a thread of its own while a reader takes the store
+// every millisecond for a settings row, as the data step and Live do.
+// Reported: the save's time (`save_ms`), the median and the longest piece
+// of the copy, each of which holds the store's lock throughout
+// (`median_piece_ms`, `longest_piece_ms`: from one piece's end to the
+// next's), and the longest the reader waited (`read_wait_ms`).
+void BM_SaveReplayedFileBesideReader(benchmark::State& state)
+{
+    const std::string path = smallEventsFile(state.range(0) != 0);
+    HistoryStore replay;
+    if (!replay.open(path))
+        std::abort();
+    for (auto _ : state) {
+        const std::string saved = scratch() + "/saved-5M.db";
+        std::atomic<bool> saving{true};
+        std::atomic<int64_t> readWaitNs{0};
+        std::thread reader([&] {
+            while (saving.load()) {
+                const auto start = bench_reference::Clock::now();
+                benchmark::DoNotOptimize(replay.readAppState(1));
+                const int64_t ns = std::chrono::duration_cast<std::chrono::nanoseconds>(
+                                       bench_reference::Clock::now() - start)
+                                       .count();
+                if (ns > readWaitNs.load())
+                    readWaitNs = ns;
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+        std::vector<double> pieces;
+        bench_reference::Clock::time_point pieceEnd{};
+        CaptureExport::Control control;
+        control.afterPiece = [&] {
+            const auto now = bench_reference::Clock::now();
+            if (pieceEnd != bench_reference::Clock::time_point{})
+                pieces.push_back(std::chrono::duration<double>(now - pieceEnd).count());
+            pieceEnd = now;
+        };
+        const auto start = bench_reference::Clock::now();
+        const bool ok = replay.exportRange(saved, -1, -1, nullptr, control);
+        const double saveMs = bench_reference::secondsSince(start) * 1e3;
+        saving = false;
+        reader.join();
+        if (!ok)
+            state.SkipWithError("save failed");
+        state.counters["save_ms"] = saveMs;
+        state.counters["median_piece_ms"] = bench_reference::percentile(pieces, 0.5) * 1e3;
+        state.counters["longest_piece_ms"] = bench_reference::percentile(pieces, 1.0) * 1e3;
+        state.counters["read_wait_ms"] = static_cast<double>(readWaitNs.load()) / 1e6;
+        state.PauseTiming();
+        fs::remove(saved);
+        state.ResumeTiming();
+    }
+    replay.close();
+}
+BENCHMARK(BM_SaveReplayedFileBesideReader)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // Mean microseconds of the data step's two reads of the newest 100 ms of
 // `store`: the range read, and the read on from a position (what a step
 // that follows the store does).
@@ -351,10 +452,7 @@ BENCHMARK(BM_ReadNewest100msReplayed)->Arg(100'000)->Arg(1'000'000)->Iterations(
 void BM_ReadNewest100msWithoutIndex(benchmark::State& state)
 {
     Recording& r = recording(state.range(0));
-    sqlite3* db = nullptr;
-    sqlite3_open(r.path.c_str(), &db);
-    sqlite3_exec(db, "DROP INDEX IF EXISTS EVENTS_timestamp;", nullptr, nullptr, nullptr);
-    sqlite3_close(db);
+    execute(r.path, "DROP INDEX IF EXISTS EVENTS_timestamp;");
     readNewest(state);
 }
 BENCHMARK(BM_ReadNewest100msWithoutIndex)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);

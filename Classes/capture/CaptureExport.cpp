@@ -13,6 +13,7 @@
 #include "CaptureFile.h"
 #include "CaptureSchema.h"
 #include "CaptureValidation.h"
+#include "KeyOrder.h"
 #include "ReadInterrupt.h"
 #include "SqlStatement.h"
 
@@ -120,7 +121,12 @@ bool execute(sqlite3* connection, const std::string& sql)
 // Pieces follow the rowids, or, where the event times are indexed (the
 // live database) and a range is asked for, the index: (time, rowid) keys
 // within the range, so that a short range of a long recording costs what
-// its own events cost.
+// its own events cost. A table without rowids (a crafted file, or one of
+// another writer) is walked by its primary key, whatever its columns. Only
+// a table whose pieces cannot be found by a search (its rowid has no name
+// left that is not a column's, its key has a collation this program does
+// not have, or holds values that a search does not find as they are) is
+// copied in one piece.
 class SourceCopy {
 public:
     SourceCopy(const CaptureExport::Source& source, const CaptureExport::Control& control, int64_t from, int64_t to,
@@ -154,21 +160,36 @@ public:
     }
 
 private:
-    enum class Order { ByRowid, ByTime, Whole };
+    enum class Order { ByRowid, ByTime, ByKey, Whole };
     // A place in the order: the rowid, and the time where the pieces go by
-    // time.
+    // time; the key's values where they go by key.
     struct Key {
         int64_t rowid;
         int64_t time;
+        KeyOrder::Place place;
     };
+    // By key, the rows of a piece come from one or more arms of the rows
+    // after its place (KeyOrder::arm), the first `rows` of each; from the
+    // start of the order, kFromStart.
+    struct Part {
+        std::size_t arm;
+        int64_t rows;
+    };
+    static constexpr std::size_t kFromStart = static_cast<std::size_t>(-1);
     // The events of a piece: after `from` (from the start of the order for
-    // the first piece) up to `to`, both in the order's keys.
+    // the first piece) up to `to`, both in the order's keys; by key, its
+    // parts instead of `to`.
     struct Span {
         bool first;
         Key from;
         Key to;
         bool last;
+        std::vector<Part> parts;
     };
+
+    // The first parameter of a place of the key, after those of the other
+    // statements (eventCondition's, the shifts', the piece's length).
+    static constexpr int kPlaceParameter = 10;
 
     bool stopped() const { return control_.interrupt && control_.interrupt->raised(); }
 
@@ -217,14 +238,22 @@ private:
         if (!execute(c, std::string("PRAGMA ") + kDestination + ".journal_mode=MEMORY; PRAGMA " + kDestination +
                             ".synchronous=OFF; BEGIN;"))
             return false;
-        // The newest rowid now: by rowid, the pieces go up to it (rows
-        // added meanwhile came after the save began).
-        SqlStatement newest(c, "SELECT MAX(rowid) FROM main.EVENTS;");
-        if (newest.status() != SQLITE_OK) {
-            // A table without rowids (a crafted file): one piece.
+        SqlStatement table(c, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = 'EVENTS' COLLATE "
+                              "NOCASE;");
+        if (table.step() != SQLITE_ROW)
+            return false;
+        if (table.int64(0) != 0) {
+            order_ = keyWalks(c) ? Order::ByKey : Order::Whole;
+            return true;
+        }
+        rowid_ = rowidName(c);
+        if (rowid_.empty()) {
             order_ = Order::Whole;
             return true;
         }
+        // The newest rowid now: by rowid, the pieces go up to it (rows
+        // added meanwhile came after the save began).
+        SqlStatement newest(c, "SELECT MAX(" + rowid_ + ") FROM main.EVENTS;");
         if (newest.step() != SQLITE_ROW)
             return false;
         order_ = ranged_ && timesIndexed(c) ? Order::ByTime : Order::ByRowid;
@@ -233,11 +262,39 @@ private:
         return true;
     }
 
-    // The time range's rows are found through an index.
-    static bool timesIndexed(sqlite3* c)
+    // The name of the rowid of the events table: the first of its names
+    // that no column of the table has taken; none when all are taken.
+    static std::string rowidName(sqlite3* c)
     {
-        SqlStatement plan(c, "EXPLAIN QUERY PLAN SELECT rowid FROM main.EVENTS WHERE timestamp between 0 and 1 ORDER "
-                             "BY timestamp, rowid;");
+        for (const char* name : {"rowid", "_rowid_", "oid"}) {
+            SqlStatement column(c, "SELECT 1 FROM pragma_table_xinfo('EVENTS', 'main') WHERE name = ? COLLATE NOCASE;");
+            column.bindText(1, name);
+            const int result = column.step();
+            if (result == SQLITE_DONE)
+                return name;
+            if (result != SQLITE_ROW)
+                break;
+        }
+        return std::string();
+    }
+
+    // The primary key of the events table, read, and the statements of the
+    // walk by it prepared: its collations are this program's.
+    bool keyWalks(sqlite3* c)
+    {
+        if (!key_.read(c, "main", "EVENTS"))
+            return false;
+        SqlStatement probe(c, "SELECT " + key_.columnList() + " FROM main.EVENTS WHERE " +
+                                  key_.arm(0, kPlaceParameter) + " ORDER BY " + key_.orderBy() + " LIMIT 0;");
+        return probe.ok();
+    }
+
+    // The time range's rows are found through an index.
+    bool timesIndexed(sqlite3* c) const
+    {
+        SqlStatement plan(c, "EXPLAIN QUERY PLAN SELECT " + rowid_ +
+                                 " FROM main.EVENTS WHERE timestamp between 0 and 1 ORDER BY timestamp, " + rowid_ +
+                                 ";");
         bool indexed = false;
         const bool complete = plan.forEachRow([&] {
             const std::string detail = plan.text(3);
@@ -249,22 +306,27 @@ private:
     // " WHERE ..." of the events of a span in the range: ?1 and ?5 the key
     // the span follows (rowid, time), ?2 and ?6 its last key, ?3 and ?4
     // the range. By time, the span's keys lie within the range and bound
-    // the index's search on their own.
+    // the index's search on their own. By key, only the range: the part
+    // bounds the rows.
     std::string eventCondition(const Span& span) const
     {
+        const std::string& rowid = rowid_;
         std::vector<std::string> parts;
         switch (order_) {
         case Order::ByRowid:
             if (!span.first)
-                parts.push_back("rowid > ?1");
-            parts.push_back("rowid <= ?2");
+                parts.push_back(rowid + " > ?1");
+            parts.push_back(rowid + " <= ?2");
             if (ranged_)
                 parts.push_back("timestamp between ?3 and ?4");
             break;
         case Order::ByTime:
-            parts.push_back(span.first ? "timestamp >= ?3" : "timestamp >= ?5 AND (timestamp > ?5 OR rowid > ?1)");
-            parts.push_back(span.last ? "timestamp <= ?4" : "timestamp <= ?6 AND (timestamp < ?6 OR rowid <= ?2)");
+            parts.push_back(span.first ? "timestamp >= ?3"
+                                       : "timestamp >= ?5 AND (timestamp > ?5 OR " + rowid + " > ?1)");
+            parts.push_back(span.last ? "timestamp <= ?4"
+                                      : "timestamp <= ?6 AND (timestamp < ?6 OR " + rowid + " <= ?2)");
             break;
+        case Order::ByKey:
         case Order::Whole:
             if (ranged_)
                 parts.push_back("timestamp between ?3 and ?4");
@@ -305,6 +367,41 @@ private:
         }
     }
 
+    // The parts of `span` whose events are read one statement each: by
+    // key its arms, else the whole span at once.
+    std::vector<Part> partsOf(const Span& span) const
+    {
+        return order_ == Order::ByKey ? span.parts : std::vector<Part>{Part{0, 0}};
+    }
+
+    // " WHERE ..." of the rows of `part` after the place bound from
+    // kPlaceParameter on; none from the start of the order.
+    std::string armCondition(const Part& part) const
+    {
+        return part.arm == kFromStart ? std::string() : " WHERE " + key_.arm(part.arm, kPlaceParameter);
+    }
+
+    // What follows FROM for the events of `part` of `span` in the range:
+    // by key, the first ?9 rows of its arm in the key's order.
+    std::string eventRows(const Span& span, const Part& part) const
+    {
+        if (order_ != Order::ByKey)
+            return "main.EVENTS" + eventCondition(span);
+        return "(SELECT id, timestamp, event_type, appstate_index, data FROM main.EVENTS" + armCondition(part) +
+               " ORDER BY " + key_.orderBy() + " LIMIT ?9)" + eventCondition(span);
+    }
+
+    // Binds what eventRows(span, part) names.
+    void bindRows(SqlStatement& statement, const Span& span, const Part& part) const
+    {
+        bindCondition(statement, span);
+        if (order_ != Order::ByKey)
+            return;
+        if (part.arm != kFromStart)
+            key_.bind(statement, span.from.place, part.arm, kPlaceParameter);
+        statement.bindInt64(9, part.rows);
+    }
+
     // Where `span` ends: the key of the piece's last event, or, taking the
     // rest, none. The survey is done with the piece that ends the order.
     bool pieceEnd(sqlite3* c, Span& span)
@@ -314,13 +411,16 @@ private:
             surveyed_ = true;
             return true;
         }
+        if (order_ == Order::ByKey)
+            return keyPieceEnd(c, span);
         Span rest = span;
         rest.last = true;
         SqlStatement end(c, order_ == Order::ByTime
-                                ? "SELECT rowid, timestamp FROM main.EVENTS" + eventCondition(rest) +
-                                      " ORDER BY timestamp, rowid LIMIT 1 OFFSET ?9;"
-                                : std::string("SELECT rowid, 0 FROM main.EVENTS") + (span.first ? "" : " WHERE rowid > ?1") +
-                                      " ORDER BY rowid LIMIT 1 OFFSET ?9;");
+                                ? "SELECT " + rowid_ + ", timestamp FROM main.EVENTS" + eventCondition(rest) +
+                                      " ORDER BY timestamp, " + rowid_ + " LIMIT 1 OFFSET ?9;"
+                                : "SELECT " + rowid_ + ", 0 FROM main.EVENTS" +
+                                      (span.first ? "" : " WHERE " + rowid_ + " > ?1") + " ORDER BY " + rowid_ +
+                                      " LIMIT 1 OFFSET ?9;");
         if (order_ == Order::ByTime)
             bindCondition(end, rest);
         else if (!span.first)
@@ -336,10 +436,88 @@ private:
         } else {
             span.last = result != SQLITE_ROW;
             if (!span.last)
-                span.to = {end.int64(0), end.int64(1)};
+                span.to = {end.int64(0), end.int64(1), {}};
             surveyed_ = span.last;
         }
         return true;
+    }
+
+    // By key: the rows after the span's place, arm after arm, until the
+    // piece is full or the order ends. The piece ends at its last row,
+    // which must lie after the place, where a search finds it; where it
+    // does not, the table is copied in one piece instead.
+    bool keyPieceEnd(sqlite3* c, Span& span)
+    {
+        int64_t room = kEventsPerPiece;
+        bool after = true;
+        const std::size_t arms = span.first ? 1 : key_.size();
+        for (std::size_t i = 0; i < arms && room > 0; ++i) {
+            const Part part{span.first ? kFromStart : i, room};
+            int64_t count = 0;
+            if (!walk(c, span, part, false, &count, &after))
+                return false;
+            // The arm ended before the piece was full: its last row again.
+            if (count > 0 && count < room && !walk(c, span, Part{part.arm, count}, true, &count, &after))
+                return false;
+            if (count > 0)
+                span.parts.push_back(Part{part.arm, count});
+            room -= count;
+        }
+        span.last = room > 0;
+        surveyed_ = span.last;
+        if (span.last)
+            return true;
+        SqlStatement found(c, "SELECT COUNT(*) FROM main.EVENTS WHERE " + key_.found(kPlaceParameter) + ";");
+        key_.bind(found, span.to.place, 0, kPlaceParameter);
+        if (found.step() != SQLITE_ROW)
+            return false;
+        if (!after || found.int64(0) != 1)
+            copyWhole();
+        return true;
+    }
+
+    // Walks the first part.rows rows of the arm of `part` after the span's
+    // place (from the start, or only the last of them with `lastOnly`),
+    // counting them; the last row's key becomes where the span ends, with
+    // whether it lies after the place.
+    bool walk(sqlite3* c, Span& span, const Part& part, bool lastOnly, int64_t* count, bool* after)
+    {
+        SqlStatement rows(c, "SELECT " + key_.columnList() + ", " +
+                                 (part.arm == kFromStart ? "1" : key_.arm(part.arm, kPlaceParameter)) +
+                                 " FROM main.EVENTS" + armCondition(part) + " ORDER BY " + key_.orderBy() +
+                                 (lastOnly ? " LIMIT 1 OFFSET ?9 - 1;" : " LIMIT ?9;"));
+        if (part.arm != kFromStart)
+            key_.bind(rows, span.from.place, part.arm, kPlaceParameter);
+        rows.bindInt64(9, part.rows);
+        int64_t walked = 0;
+        int result;
+        while ((result = rows.step()) == SQLITE_ROW) {
+            ++walked;
+            if (!lastOnly && walked < part.rows)
+                continue;
+            span.to.place = key_.placeOf(rows, 0);
+            if (span.to.place.size() != key_.size()) {
+                why_ = failureOf(ENOMEM);
+                return false;
+            }
+            *after = rows.int64(static_cast<int>(key_.size())) == 1;
+        }
+        if (!lastOnly)
+            *count = walked;
+        return result == SQLITE_DONE;
+    }
+
+    // The order cannot be cut into pieces: the survey starts again, the
+    // table as one piece.
+    void copyWhole()
+    {
+        order_ = Order::Whole;
+        spans_.clear();
+        smallestEvent_.clear();
+        smallestSettings_.clear();
+        next_ = Key{0, 0, {}};
+        started_ = false;
+        surveyed_ = false;
     }
 
     // The next piece: where it ends, whether it holds events of the range
@@ -347,20 +525,27 @@ private:
     // ids in it.
     bool survey(sqlite3* c)
     {
-        Span span{!started_, next_, next_, false};
+        Span span{!started_, next_, next_, false, {}};
         started_ = true;
+        const Order order = order_;
         if (!pieceEnd(c, span))
             return false;
-        SqlStatement smallest(c, "SELECT COUNT(*), MIN(id), MIN(CASE WHEN appstate_index IN (SELECT id FROM "
-                                 "main.APP_STATE) THEN appstate_index END) FROM main.EVENTS" +
-                                     eventCondition(span) + ";");
-        bindCondition(smallest, span);
-        if (smallest.step() != SQLITE_ROW)
-            return false;
-        if (smallest.int64(0) > 0)
+        if (order_ != order)
+            return true; // copied whole instead: surveyed again
+        int64_t events = 0;
+        for (const Part& part : partsOf(span)) {
+            SqlStatement smallest(c, "SELECT COUNT(*), MIN(id), MIN(CASE WHEN appstate_index IN (SELECT id FROM "
+                                     "main.APP_STATE) THEN appstate_index END) FROM " +
+                                         eventRows(span, part) + ";");
+            bindRows(smallest, span, part);
+            if (smallest.step() != SQLITE_ROW)
+                return false;
+            events += smallest.int64(0);
+            keepSmaller(smallestEvent_, smallest, 1);
+            keepSmaller(smallestSettings_, smallest, 2);
+        }
+        if (events > 0)
             spans_.push_back(span);
-        keepSmaller(smallestEvent_, smallest, 1);
-        keepSmaller(smallestSettings_, smallest, 2);
         next_ = span.to;
         return true;
     }
@@ -387,20 +572,25 @@ private:
         // Columns are named: the source is outside input and may order or
         // extend its columns differently.
         const std::string destination = kDestination;
-        const std::string condition = eventCondition(span);
         const std::string appColumns = CaptureSchema::columnList(CaptureSchema::Table::AppState);
-        SqlStatement settings(c, "INSERT INTO " + destination + ".APP_STATE(" + appColumns + ") SELECT " + appColumns +
-                                     " FROM main.APP_STATE WHERE id IN (SELECT appstate_index FROM main.EVENTS" +
-                                     condition + ") AND id NOT IN (SELECT id FROM " + destination + ".APP_STATE);");
-        bindCondition(settings, span);
-        SqlStatement events(c, "INSERT INTO " + destination +
-                                   ".EVENTS(id, timestamp, event_type, appstate_index, data) SELECT id - ?7 + 1, "
-                                   "timestamp, event_type, appstate_index - ?8 + 1, data FROM main.EVENTS" +
-                                   condition + ";");
-        bindCondition(events, span);
-        bindShift(events, 7, smallestEvent_);
-        bindShift(events, 8, smallestSettings_);
-        return runToEnd(settings) && runToEnd(events);
+        for (const Part& part : partsOf(span)) {
+            const std::string rows = eventRows(span, part);
+            SqlStatement settings(c, "INSERT INTO " + destination + ".APP_STATE(" + appColumns + ") SELECT " +
+                                         appColumns +
+                                         " FROM main.APP_STATE WHERE id IN (SELECT appstate_index FROM " + rows +
+                                         ") AND id NOT IN (SELECT id FROM " + destination + ".APP_STATE);");
+            bindRows(settings, span, part);
+            SqlStatement events(c, "INSERT INTO " + destination +
+                                       ".EVENTS(id, timestamp, event_type, appstate_index, data) SELECT id - ?7 + 1, "
+                                       "timestamp, event_type, appstate_index - ?8 + 1, data FROM " +
+                                       rows + ";");
+            bindRows(events, span, part);
+            bindShift(events, 7, smallestEvent_);
+            bindShift(events, 8, smallestSettings_);
+            if (!runToEnd(settings) || !runToEnd(events))
+                return false;
+        }
+        return true;
     }
 
     // Runs `statement` to its end; a failure says why from the statement
@@ -462,10 +652,13 @@ private:
     CaptureExport::Failure& why_;
     bool attached_ = false;
     Order order_ = Order::ByRowid;
+    // The rowid's name by rowid or by time; the key's order by key.
+    std::string rowid_ = "rowid";
+    KeyOrder key_;
     // The survey: the newest rowid when the copy began, where the next
     // piece starts, and the pieces to copy.
     int64_t last_ = 0;
-    Key next_{0, 0};
+    Key next_{0, 0, {}};
     bool started_ = false;
     bool surveyed_ = false;
     std::vector<Span> spans_;

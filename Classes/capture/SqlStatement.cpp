@@ -78,6 +78,12 @@ void SqlStatement::bindBlob(int index, const uint8_t* data, size_t length)
         noteBind(sqlite3_bind_blob64(statement_, index, data, length, SQLITE_TRANSIENT));
 }
 
+void SqlStatement::bindValue(int index, const sqlite3_value* value)
+{
+    if (statement_)
+        noteBind(sqlite3_bind_value(statement_, index, value));
+}
+
 int SqlStatement::step()
 {
     if (!statement_)
@@ -164,4 +170,9 @@ std::vector<uint8_t> SqlStatement::blob(int column) const
     if (!bytes || length <= 0)
         return {};
     return std::vector<uint8_t>(bytes, bytes + length);
+}
+
+sqlite3_value* SqlStatement::value(int column) const
+{
+    return sqlite3_column_value(statement_, column);
 }

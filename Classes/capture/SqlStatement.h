@@ -6,6 +6,7 @@
 
 struct sqlite3;
 struct sqlite3_stmt;
+struct sqlite3_value;
 
 // One prepared SQLite statement, finalized when the object goes. Binding
 // failures are remembered so that a caller can check once before stepping.
@@ -43,6 +44,9 @@ public:
     void bindText(int index, const std::string& text);
     // The bytes are copied by SQLite; an empty range binds NULL.
     void bindBlob(int index, const uint8_t* data, size_t length);
+    // A value as SQLite holds it, of whatever type (one read from a row,
+    // bound again as it was stored).
+    void bindValue(int index, const sqlite3_value* value);
 
     // sqlite3_step's result; SQLITE_MISUSE when the statement failed to prepare.
     int step();
@@ -82,6 +86,9 @@ public:
     double real(int column) const;
     std::string text(int column) const;
     std::vector<uint8_t> blob(int column) const;
+    // The column's value as SQLite holds it, valid until the next step
+    // (sqlite3_value_dup keeps it longer).
+    sqlite3_value* value(int column) const;
 
 private:
     // sqlite3.h's SQLITE_ROW and SQLITE_DONE, kept out of this header.

@@ -114,6 +114,21 @@ protected:
         live.recordSpectrum(sweep, 3, BandCode::k2_4GHz);
     }
 
+    // A live database of 5,000 sweeps from 1000 ms on, `perMillisecond`
+    // a millisecond, a settings row before every 700th.
+    void recordSweeps(const std::string& path, int perMillisecond)
+    {
+        clock.set(1000);
+        ASSERT_TRUE(live.create(path));
+        const float sweep[] = {-100.0f, -90.0f};
+        for (int i = 0; i < 5000; ++i) {
+            clock.set(1000 + i / perMillisecond);
+            if (i % 700 == 0)
+                live.recordAppState(true);
+            live.recordSpectrum(sweep, 2, BandCode::k2_4GHz);
+        }
+    }
+
     std::string folder;
     capture_test::TestClock clock;
     HistoryStore live;
@@ -163,15 +178,8 @@ TEST_F(ExportTest, RenumbersTheCopiedRowsFromOneWithInclusiveBounds)
 TEST_F(ExportTest, ALongRangeIsSavedAsItWasWhenTheSaveBeganWhileTheStoreIsUsed)
 {
     const std::string history = folder + "/history.db";
-    clock.set(1000);
-    ASSERT_TRUE(live.create(history));
+    recordSweeps(history, 1);
     const float sweep[] = {-100.0f, -90.0f};
-    for (int i = 0; i < 5000; ++i) {
-        clock.set(1000 + i);
-        if (i % 700 == 0)
-            live.recordAppState(true);
-        live.recordSpectrum(sweep, 2, BandCode::k2_4GHz);
-    }
     const std::string rows = "SELECT timestamp || ':' || event_type || ':' || hex(data) FROM EVENTS";
     const std::string inRange = " WHERE timestamp BETWEEN 1500 AND 4500 ORDER BY id";
     std::vector<std::string> expected;
@@ -228,25 +236,105 @@ TEST_F(ExportTest, ALongRangeIsSavedAsItWasWhenTheSaveBeganWhileTheStoreIsUsed)
 }
 
 // A capture file whose events table has no rowids (crafted, or from
-// another writer) is saved too, in one piece.
-TEST_F(ExportTest, EventsWithoutRowidsAreSavedToo)
+// another writer) is saved a piece at a time too, walked by its primary key
+// whatever its columns, types, collations and directions; between the
+// pieces the data step reads the replayed file. So is one whose rowid has
+// lost a name to a column. Where the pieces cannot be found by a search (a
+// crafted key whose values a search does not find as they are stored, a
+// rowid with every name taken), the table is copied in one piece, whole.
+// Every file saves the same events, whole or a range, as the one with
+// rowids it was made from.
+TEST_F(ExportTest, EventsOfAnyKeyAreSavedAPieceAtATime)
 {
-    recordExample(folder + "/history.db");
-    const std::string keyed = folder + "/keyed.db";
-    ASSERT_TRUE(live.exportRange(keyed, -1, -1));
-    Probe(keyed).exec("ALTER TABLE EVENTS RENAME TO OLD; CREATE TABLE EVENTS (id INTEGER PRIMARY KEY, timestamp "
-                      "INTEGER NOT NULL, event_type INTEGER, appstate_index INTEGER, data BLOB) WITHOUT ROWID;"
-                      "INSERT INTO EVENTS SELECT * FROM OLD; DROP TABLE OLD;");
-    HistoryStore replay;
-    ASSERT_TRUE(replay.open(keyed));
-    for (const auto& bounds : {std::make_pair<int64_t, int64_t>(2000, 3000), std::make_pair<int64_t, int64_t>(-1, -1)}) {
-        const std::string saved = folder + "/saved" + std::to_string(bounds.first) + ".db";
-        ASSERT_TRUE(replay.exportRange(saved, bounds.first, bounds.second));
-        Probe probe(saved);
-        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS"), bounds.first < 0 ? 9 : 4);
-        EXPECT_EQ(probe.integer("SELECT MIN(id) FROM EVENTS"), 1);
-        EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS WHERE appstate_index NOT IN (SELECT id FROM APP_STATE)"),
-                  0);
+    // Two events a millisecond: keys that begin with the time share it.
+    recordSweeps(folder + "/history.db", 2);
+    const std::string source = folder + "/rowids.db";
+    ASSERT_TRUE(live.exportRange(source, -1, -1));
+    const std::string rows = "SELECT timestamp || ':' || event_type || ':' || hex(data) FROM EVENTS";
+    auto expected = [&](const std::string& range) { return Probe(source).column(rows + range + " ORDER BY id"); };
+    const std::string inRange = " WHERE timestamp BETWEEN 1500 AND 2500";
+    const std::vector<std::string> all = expected("");
+    const std::vector<std::string> ranged = expected(inRange);
+    ASSERT_GT(ranged.size(), 1500u);
+
+    const std::string columns = "id, timestamp, event_type, appstate_index, data";
+    // The events table made again as `table`, with the column k (when it
+    // has one) holding `k` of each event.
+    auto rebuilt = [&](const std::string& table, const std::string& k) {
+        return "ALTER TABLE EVENTS RENAME TO OLD; " + table + "; INSERT INTO EVENTS (" + columns +
+               (k.empty() ? "" : ", k") + ") SELECT " + columns + (k.empty() ? "" : ", " + k) +
+               " FROM OLD; DROP TABLE OLD;";
+    };
+    const std::string plain =
+        "id INTEGER NOT NULL, timestamp INTEGER NOT NULL, event_type INTEGER NOT NULL, appstate_index INTEGER NOT "
+        "NULL, data BLOB";
+    // A column's declared type changed after its values were stored.
+    auto retyped = [](const std::string& from, const std::string& to) {
+        return "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '" + from + "', '" + to +
+               "') WHERE name = 'EVENTS'; PRAGMA writable_schema = OFF;";
+    };
+    struct Case {
+        const char* name;
+        std::string make;
+        bool inPieces;
+    };
+    const Case cases[] = {
+        {"integer key", rebuilt("CREATE TABLE EVENTS (" + plain + ", PRIMARY KEY (id)) WITHOUT ROWID", ""), true},
+        {"time and id", rebuilt("CREATE TABLE EVENTS (" + plain + ", PRIMARY KEY (timestamp, id)) WITHOUT ROWID", ""),
+         true},
+        {"type downwards, id upwards",
+         rebuilt("CREATE TABLE EVENTS (" + plain + ", PRIMARY KEY (event_type DESC, id)) WITHOUT ROWID", ""), true},
+        {"text of either case, downwards",
+         rebuilt("CREATE TABLE EVENTS (" + plain + ", k TEXT, PRIMARY KEY (k COLLATE NOCASE DESC)) WITHOUT ROWID",
+                 "CASE WHEN id % 2 THEN 'Event ' ELSE 'EVENT ' END || printf('%05d', id)"),
+         true},
+        {"numbers, texts and blobs",
+         rebuilt("CREATE TABLE EVENTS (" + plain + ", k, PRIMARY KEY (k)) WITHOUT ROWID",
+                 "CASE id % 4 WHEN 0 THEN id WHEN 1 THEN id + 0.5 WHEN 2 THEN 'e' || id ELSE CAST('b' || id AS "
+                 "BLOB) END"),
+         true},
+        {"a column named rowid",
+         rebuilt("CREATE TABLE EVENTS (rowid INTEGER, " + plain + ", PRIMARY KEY (id)) WITHOUT ROWID", ""), true},
+        {"rowid taken by a column", rebuilt("CREATE TABLE EVENTS (rowid, " + plain + ")", ""), true},
+        {"every rowid name taken", rebuilt("CREATE TABLE EVENTS (rowid, _rowid_, oid, " + plain + ")", ""), false},
+        {"texts in an integer column",
+         rebuilt("CREATE TABLE EVENTS (" + plain + ", k TEXT PRIMARY KEY) WITHOUT ROWID", "printf('%07d', id)") +
+             retyped("k TEXT", "k INTEGER"),
+         false},
+        {"integers in a text column",
+         rebuilt("CREATE TABLE EVENTS (" + plain + ", k INTEGER PRIMARY KEY) WITHOUT ROWID", "id") +
+             retyped("k INTEGER", "k TEXT"),
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "/" + c.name + ".db";
+        fs::copy_file(source, path);
+        Probe(path).exec(c.make);
+        HistoryStore replay;
+        ASSERT_TRUE(replay.open(path));
+        const size_t firstTen = replay.readEvents(1000, 1004, true).size();
+        ASSERT_GT(firstTen, 0u);
+        for (const bool whole : {true, false}) {
+            SCOPED_TRACE(whole ? "whole" : "range");
+            int pieces = 0;
+            CaptureExport::Control control;
+            control.afterPiece = [&] {
+                ++pieces;
+                EXPECT_EQ(replay.readEvents(1000, 1004, true).size(), firstTen);
+            };
+            const std::string saved = folder + "/" + c.name + (whole ? " whole.db" : " range.db");
+            CaptureExport::Failure why;
+            ASSERT_TRUE(replay.exportRange(saved, whole ? -1 : 1500, whole ? -1 : 2500, &why, control)) << why.detail;
+            // Five pieces of events, each surveyed and copied.
+            EXPECT_EQ(pieces >= 10, c.inPieces) << pieces << " pieces";
+            Probe probe(saved);
+            EXPECT_EQ(probe.column(rows + " ORDER BY id"), whole ? all : ranged);
+            EXPECT_EQ(probe.integer("SELECT MIN(id) FROM EVENTS"), 1);
+            EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS WHERE appstate_index NOT IN (SELECT id FROM "
+                                    "APP_STATE)"),
+                      0);
+        }
     }
 }
 
