@@ -59,6 +59,43 @@ bool isDeliverable(const EventListener* listener)
     return listener->isRegistered() && listener->isEnabled() && !listener->isPaused();
 }
 
+// The running scene's nodes numbered in draw order.
+std::unordered_map<const Node*, int> drawOrder()
+{
+    std::unordered_map<const Node*, int> order;
+    int next = 0;
+    if (Scene* scene = Director::getInstance()->getRunningScene())
+        numberInDrawOrder(scene, order, next);
+    return order;
+}
+
+// `a` is drawn above `b`: by global z-order, then by draw order.
+bool drawnAbove(const std::unordered_map<const Node*, int>& order, const Node* a, const Node* b)
+{
+    if (a->getGlobalZOrder() != b->getGlobalZOrder())
+        return a->getGlobalZOrder() > b->getGlobalZOrder();
+    return order.at(a) > order.at(b);
+}
+
+// The topmost running, visible modal node of the numbered ones, or null.
+const Node* topmostModal(const std::unordered_map<const Node*, int>& order)
+{
+    const Node* modal = nullptr;
+    for (const auto& entry : order)
+        if (entry.first->isModal() && entry.first->isVisible() && entry.first->isRunning() &&
+            (!modal || drawnAbove(order, entry.first, modal)))
+            modal = entry.first;
+    return modal;
+}
+
+// `node` is `ancestor` or lies within it.
+bool isWithin(const Node* node, const Node* ancestor)
+{
+    while (node && node != ancestor)
+        node = node->getParent();
+    return node != nullptr;
+}
+
 } // namespace
 
 EventDispatcher::~EventDispatcher()
@@ -232,36 +269,20 @@ std::vector<EventListener*> EventDispatcher::listenersInOrder(const std::string&
 
     if (!graph.empty() || modalOnly) {
         // Topmost first: the reverse of draw order, within global z-order.
-        std::unordered_map<const Node*, int> order;
-        int next = 0;
-        if (Scene* scene = Director::getInstance()->getRunningScene())
-            numberInDrawOrder(scene, order, next);
-        auto above = [&order](const Node* a, const Node* b) {
-            if (a->getGlobalZOrder() != b->getGlobalZOrder())
-                return a->getGlobalZOrder() > b->getGlobalZOrder();
-            return order.at(a) > order.at(b);
-        };
+        const std::unordered_map<const Node*, int> order = drawOrder();
         graph.erase(std::remove_if(graph.begin(), graph.end(),
                                    [&](const EventListener* l) { return !order.count(l->getAssociatedNode()); }),
                     graph.end());
         std::stable_sort(graph.begin(), graph.end(), [&](const EventListener* a, const EventListener* b) {
-            return above(a->getAssociatedNode(), b->getAssociatedNode());
+            return drawnAbove(order, a->getAssociatedNode(), b->getAssociatedNode());
         });
-        const Node* modal = nullptr;
-        if (modalOnly)
-            for (const auto& entry : order)
-                if (entry.first->isModal() && entry.first->isVisible() && entry.first->isRunning() &&
-                    (!modal || above(entry.first, modal)))
-                    modal = entry.first;
+        const Node* modal = modalOnly ? topmostModal(order) : nullptr;
         if (modal) {
             before.clear();
             after.clear();
             graph.erase(std::remove_if(graph.begin(), graph.end(),
                                        [modal](const EventListener* l) {
-                                           const Node* node = l->getAssociatedNode();
-                                           while (node && node != modal)
-                                               node = node->getParent();
-                                           return node == nullptr;
+                                           return !isWithin(l->getAssociatedNode(), modal);
                                        }),
                         graph.end());
         }
@@ -273,6 +294,13 @@ std::vector<EventListener*> EventDispatcher::listenersInOrder(const std::string&
     result.insert(result.end(), graph.begin(), graph.end());
     result.insert(result.end(), after.begin(), after.end());
     return result;
+}
+
+bool EventDispatcher::isCoveredByModal(const Node* node) const
+{
+    const std::unordered_map<const Node*, int> order = drawOrder();
+    const Node* modal = topmostModal(order);
+    return modal && !isWithin(node, modal);
 }
 
 void EventDispatcher::flushPending()

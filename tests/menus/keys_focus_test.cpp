@@ -2,11 +2,14 @@
 // duration only while nothing is open over the main scene: a menu, an
 // alert, a text entry, the connection's dimmed layer or the report's page
 // has the keys to itself. A text entry has the keyboard as soon as it
-// opens, and what comes up over it keeps typed text from it.
+// opens, what comes up over it keeps typed text from it, and an alert over
+// it answered leaves it the keyboard.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "AccountMenu.h"
 #include "AlertViewLayer.h"
@@ -15,13 +18,16 @@
 #include "ConnectionPopoverLayer.h"
 #include "FileMenuSupport.h"
 #include "DataLogPickerViewMenu.h"
+#include "FailingWrites.h"
 #include "HistoryMenu.h"
+#include "HistoryStore.h"
 #include "LabelInputMenu.h"
 #include "MainScene.h"
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
 #include "SettingsMenu.h"
+#include "TestScratch.h"
 
 using namespace cocos2d;
 
@@ -298,3 +304,90 @@ TEST_P(TypedTextUnderACover, NeitherTextNorBackSpaceReachTheEntryBeneath)
 
 INSTANTIATE_TEST_SUITE_P(Covers, TypedTextUnderACover, ::testing::ValuesIn(kCovers),
                          [](const ::testing::TestParamInfo<Cover>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class AnsweredOverAnEntry;
+
+// An alert that comes up by itself over a text entry: the accessory
+// suggestion five minutes after the start, or "Recording stopped" when a
+// write of the live capture database fails.
+struct Arrival {
+    const char* name;
+    std::function<void(AnsweredOverAnEntry&)> raise;
+};
+
+void PrintTo(const Arrival& arrival, std::ostream* out)
+{
+    *out << arrival.name;
+}
+
+class AnsweredOverAnEntry : public TextEntryTest, public ::testing::WithParamInterface<Arrival> {
+protected:
+    void TearDown() override
+    {
+        if (HistoryStore* live = AppState::getInstance()->liveHistory) {
+            live->setWriteReport(nullptr);
+            live->close();
+        }
+        TextEntryTest::TearDown();
+    }
+
+public:
+    using BarFixture::now;
+    using BarFixture::step;
+};
+
+const Arrival kArrivals[] = {
+    {"AccessorySuggestion",
+     [](AnsweredOverAnEntry& t) {
+         t.now += MainScene::kBuyAlertDelayMs;
+         t.run(0.6f);
+     }},
+    {"RecordingStopped",
+     [](AnsweredOverAnEntry& t) {
+         HistoryStore::createAppStores();
+         HistoryStore* live = AppState::getInstance()->liveHistory;
+         ASSERT_TRUE(live->create(testsupport::testFolder("history") + "/live.db"));
+         live->setWriteReport(MainScene::reportRecording);
+         {
+             FailingWrites fullDisk(ENOSPC);
+             const std::vector<float> sweep(256, -60.0f);
+             testing::internal::CaptureStderr();
+             live->recordSpectrum(sweep.data(), 256, 0);
+             testing::internal::GetCapturedStderr();
+         }
+         t.run(0.6f);
+     }},
+};
+
+} // namespace
+
+// The alert's own OK is no click outside the entry: once it is answered,
+// typing goes on into the entry, the caret showing. A click beside the box
+// still ends the typing.
+TEST_P(AnsweredOverAnEntry, TheEntryTypesOnAndAClickBesideItStillEndsTyping)
+{
+    LabelInputMenu* entry = openSaveEntry();
+    ASSERT_NE(entry, nullptr);
+    type("ab");
+    GetParam().raise(*this);
+    ASSERT_EQ(alerts().size(), 1u) << "no alert came up";
+    menutest::tap(menutest::alertButton(alerts()[0], 0));
+    run(0.6f);
+    ASSERT_TRUE(alerts().empty());
+    EXPECT_TRUE(entry->editBox()->isEditing()) << "the entry lost the keyboard, and the caret with it";
+    type("cd");
+    backSpace();
+    EXPECT_EQ(entry->text(), "abc");
+
+    menutest::tap(entry->titleLabel());
+    run(0.1f);
+    EXPECT_EQ(controller->topMenu(), entry);
+    EXPECT_FALSE(entry->editBox()->isEditing());
+    type("x");
+    EXPECT_EQ(entry->text(), "abc");
+}
+
+INSTANTIATE_TEST_SUITE_P(Alerts, AnsweredOverAnEntry, ::testing::ValuesIn(kArrivals),
+                         [](const ::testing::TestParamInfo<Arrival>& info) { return std::string(info.param.name); });

@@ -56,6 +56,11 @@ public:
     void dispatchEvent(Event* event);
     void dispatchCustomEvent(const std::string& eventName, void* optionalUserData = nullptr);
 
+    // A running, visible modal node is topmost and `node` is not within it
+    // (an alert over a text entry): the keys, typed text and touches are
+    // that node's, not `node`'s.
+    bool isCoveredByModal(const Node* node) const;
+
     // Listeners currently registered (for tests and diagnostics).
     std::size_t getListenerCount() const;
     bool hasEventListener(const std::string& listenerID) const;

@@ -214,10 +214,13 @@ void EditBox::openKeyboard()
     _eventDispatcher->addEventListenerWithSceneGraphPriority(_textListener, this);
 
     // Sees every touch first, claims none: a touch off the box ends editing.
+    // One on what covers the box (an alert that came up over it, answered
+    // with its own button) is not off the box: the box keeps the keyboard
+    // for when the cover goes.
     _outsideTouchListener = EventListenerTouchOneByOne::create();
     _outsideTouchListener->retain();
     _outsideTouchListener->onTouchBegan = [this](Touch* touch, Event*) {
-        if (!hitTest(touch->getLocation()))
+        if (!hitTest(touch->getLocation()) && !_eventDispatcher->isCoveredByModal(this))
             closeKeyboard();
         return false;
     };

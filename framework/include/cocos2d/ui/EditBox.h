@@ -3,7 +3,9 @@
 //
 // Desktop behaviour: releasing a touch on the box gives it the keyboard
 // focus (one box at a time); a touch anywhere else, Return, Escape or the
-// box leaving the scene ends the editing. While focused, typed characters
+// box leaving the scene ends the editing. A touch on a modal node that
+// covers the box (an alert over it, EventDispatcher::isCoveredByModal) is
+// that node's: the box keeps the focus for when it goes. While focused, typed characters
 // (UTF-8, from the window's character input) are appended, Backspace
 // removes the last character, and a caret marks the end of the text. The
 // maximum length counts characters, not bytes. getText() is the current
