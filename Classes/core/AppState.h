@@ -153,6 +153,11 @@ public:
     std::atomic<int64_t> replayTo{0};
     std::atomic<int64_t> waterfallSpan{60000}; // ms, 60,000..10,800,000
     std::atomic<int32_t> replayPaused{0};      // 0 playing, 1 paused
+    // What the user changed while the replayed file was being opened
+    // (SettingsAtOpen bits): the replay keeps those settings as the user
+    // set them and restores only the others from the file. Set when a
+    // replay starts.
+    std::atomic<uint8_t> replayKeeps{0};
     std::atomic<float> batteryVoltage{std::numeric_limits<float>::quiet_NaN()}; // NaN = no reading
     std::atomic<bool> batteryLowAlerted{false};
     std::atomic<bool> batteryScanOffer{false};

@@ -16,6 +16,7 @@
 #include "Localization.h"
 #include "MenuController.h"
 #include "SceneServices.h"
+#include "SettingsAtOpen.h"
 #include "ValueFormat.h"
 
 using namespace cocos2d;
@@ -190,8 +191,10 @@ void HistoryMenu::startOpen(const std::string& path)
 {
     // Opening reads the whole file (to index its event times): that runs
     // beside the frames, and the view stays as it is until it is done.
-    CaptureOpener::getInstance()->open(path, [path](CaptureOpener::Result result) {
-        replayOpened(path, std::move(result));
+    // What the user changes meanwhile is told from the settings now.
+    const SettingsAtOpen before(*app());
+    CaptureOpener::getInstance()->open(path, [path, before](CaptureOpener::Result result) {
+        replayOpened(path, before, std::move(result));
     });
 }
 
@@ -202,7 +205,7 @@ void HistoryMenu::refreshHistoryMenus()
             history->setNeedsRefresh();
 }
 
-void HistoryMenu::replayOpened(const std::string& path, CaptureOpener::Result result)
+void HistoryMenu::replayOpened(const std::string& path, const SettingsAtOpen& before, CaptureOpener::Result result)
 {
     AppState* state = app();
     const bool wasReplaying = state->replayMode.load();
@@ -241,6 +244,9 @@ void HistoryMenu::replayOpened(const std::string& path, CaptureOpener::Result re
     state->replayPosition = first;
     state->replayFrom = first;
     state->replayTo = last;
+    // A band or an attenuation the user set while the file was read stays
+    // as set: the replay restores only the other settings from the file.
+    state->replayKeeps = before.changedIn(*state);
     state->replayMode = true;
     state->fromAtStart = true;
     state->toAtEnd = true;

@@ -12,6 +12,7 @@
 #include "PickerViewDelegate.h"
 
 class HistoryStore;
+class SettingsAtOpen;
 
 // The history menu (menu type 10): leaves the live view to replay a saved
 // capture file, goes back to live, opens another file, shows the replay
@@ -23,7 +24,9 @@ class HistoryStore;
 // file in the application state's replay store, asks the scene for a data
 // reload, and suspends the accessory link while a file is replayed. A file
 // is checked and indexed on the capture opener's thread (CaptureOpener)
-// first; the view stays as it is until then, the wheels turning.
+// first; the view stays as it is until then, the wheels turning, and the
+// replay keeps a band or an attenuation the user sets meanwhile
+// (SettingsAtOpen).
 //
 // A save is fixed when its button is pressed (the range, the store it
 // reads and whether the new file is opened afterwards) and started when the
@@ -102,9 +105,10 @@ private:
                           HistoryStore* reopenFrom, View view);
     // Every history menu open shows what changed.
     static void refreshHistoryMenus();
-    // The capture opener's result for `path`: the replay starts, or the
-    // open-failed alert. The menu may be gone by then.
-    static void replayOpened(const std::string& path, CaptureOpener::Result result);
+    // The capture opener's result for `path`: the replay starts, keeping
+    // the settings the user changed since `before` (when the open began),
+    // or the open-failed alert. The menu may be gone by then.
+    static void replayOpened(const std::string& path, const SettingsAtOpen& before, CaptureOpener::Result result);
     // The open-failed alert, saying why when the file holds more events
     // than a replay can index.
     static void openFailed(const HistoryRecorder::OpenRefusal& refusal);

@@ -2,6 +2,8 @@
 
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "MainScene.h"
+#include "SettingsAtOpen.h"
 #include "StoredAppState.h"
 #include "StoredHardwareInfo.h"
 
@@ -218,9 +220,12 @@ HardwareInfo ReplayRestoration::hardwareInfoFrom(const StoredHardwareInfo& row)
 
 void ReplayRestoration::applySettings(const StoredAppState& row, AppState& state)
 {
+    const uint8_t keeps = state.replayKeeps.load();
     CommonSettings& common = state.common_settings;
-    atomicStore(common.internal_atten_index, row.internal_atten_index);
-    atomicStore(common.external_atten, row.external_atten);
+    if (!(keeps & SettingsAtOpen::InternalAttenuation))
+        atomicStore(common.internal_atten_index, row.internal_atten_index);
+    if (!(keeps & SettingsAtOpen::ExternalAttenuation))
+        atomicStore(common.external_atten, row.external_atten);
     const uint8_t mode = row.display_mode ? 1 : 0;
     if (atomicLoad(common.display_mode) != mode) {
         atomicStore(common.display_mode, mode);
@@ -229,6 +234,12 @@ void ReplayRestoration::applySettings(const StoredAppState& row, AppState& state
 
     if (mode == 1) {
         SpectrumSettings& spectrum = state.spectrum_settings;
+        // The user's band stands where the recorded accessory swept it;
+        // where it did not, the file has nothing to show there, and the
+        // recorded band is shown.
+        if ((keeps & SettingsAtOpen::Band) &&
+            MainScene::bandSupported(state.hardwareInfo, atomicLoad(spectrum.band), atomicLoad(spectrum.subBand)))
+            return;
         const uint8_t code = row.spectrum_band;
         int32_t band = 0;
         if (code == 1)

@@ -27,7 +27,10 @@ public:
     static HardwareInfo hardwareInfoFrom(const StoredHardwareInfo& row);
 
     // Attenuation, display mode, and the band (spectrum mode) or the scales
-    // and trigger (power mode) from `row`. Raises displayModeChanged when
-    // the display mode changes. The caller holds AppState::sweepMutex.
+    // and trigger (power mode) from `row`, but for the settings in
+    // AppState::replayKeeps, which stay as the user set them (the band only
+    // where the recorded accessory, state.hardwareInfo, sweeps it). Raises
+    // displayModeChanged when the display mode changes. The caller holds
+    // AppState::sweepMutex.
     static void applySettings(const StoredAppState& row, AppState& state);
 };

@@ -60,9 +60,12 @@
 #include "PickerViewMenu.h"
 #include "PlayMenuBar.h"
 #include "ReadInterrupt.h"
+#include "ReplayRestoration.h"
 #include "RetryLock.h"
 #include "SSIDTableLayer.h"
 #include "SettingsMenu.h"
+#include "SpectrumMenu.h"
+#include "SpectrumMenuFixture.h"
 #include "TestScratch.h"
 #include "UsbBus.h"
 #include "ValueFormat.h"
@@ -740,6 +743,138 @@ TEST_F(HistoryMenuTest, SwitchALoadedConfigurationOrADemoModelStopsAnOpen)
         c.check();
         controller->closeAllMenus();
         run(0.6f);
+    }
+}
+
+// A band or an attenuation the user sets while a file is read is the
+// user's latest action too, but no reason to give up the replay: the file
+// replays, and what the user changed stays as set while it plays, the
+// band where the file's accessory swept it; the other settings come from
+// the file, as they do in a replay started with nothing changed.
+TEST_F(HistoryMenuTest, ABandOrAnAttenuationSetWhileAFileIsReadStandsInItsReplay)
+{
+    // The accessory in use: every band, eight attenuation steps.
+    HardwareInfo accessory = menutest::SpectrumMenuFixture::fullHardware();
+    accessory.product = ReplayRestoration::Zentrix;
+    accessory.attenuationStepCount = 8;
+    HardwareInfo without6GHz = accessory;
+    without6GHz.support_6E = false;
+    auto setHardware = [this](const HardwareInfo& hardware) {
+        RetryLock lock(state->sweepMutex);
+        state->hardwareInfo = hardware;
+    };
+    // Captures recorded on 5 GHz through two attenuation steps and 3.5 dB
+    // outside, by the accessory and by one without 6 GHz.
+    const auto recordCapture = [&](const std::string& name, const HardwareInfo& hardware) {
+        setHardware(hardware);
+        atomicStore(state->spectrum_settings.band, int32_t(1));
+        atomicStore(state->common_settings.internal_atten_index, uint8_t(2));
+        atomicStore(state->common_settings.external_atten, 3.5f);
+        int64_t recorded = firstEvent;
+        HistoryStore recorder;
+        recorder.setClock([&recorded] { return recorded; });
+        ASSERT_TRUE(recorder.create(testsupport::testFolder("history") + "/" + name));
+        recorder.startNewHistory();
+        const std::vector<float> sweep(512, -60.0f);
+        for (int i = 0; i < kLiveSweeps; ++i) {
+            recorded += kSecond;
+            recorder.recordSpectrum(sweep.data(), 512, BandCode::k5GHz);
+        }
+        ASSERT_TRUE(recorder.exportRange(folder + name, -1, -1));
+    };
+    recordCapture("site.db", accessory);
+    recordCapture("no6.db", without6GHz);
+
+    // Opens are held until released (10 s at most).
+    std::atomic<bool> released{false};
+    CaptureOpener::getInstance()->setPass([&released](const std::string& path, ReadInterrupt& interrupt,
+                                                      HistoryRecorder::OpenRefusal& refusal) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!released.load() && !interrupt.raised() && std::chrono::steady_clock::now() < until)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        auto recorder = std::make_unique<HistoryRecorder>();
+        return recorder->open(path, &interrupt, &refusal) ? std::move(recorder) : nullptr;
+    });
+    // A pick in the spectrum menu, opened from the bar: the button of a
+    // row, then the wheels turned to `rows`.
+    using Row = std::function<ui::Button*(const SpectrumMenu::Widgets&)>;
+    auto pick = [this](Row row, std::vector<unsigned> rows) {
+        tap(bar()->modeButton());
+        BarFixture::run(0.6f);
+        auto* menu = dynamic_cast<SpectrumMenu*>(controller->topMenu());
+        ASSERT_NE(menu, nullptr);
+        ui::Button* button = row(menu->widgets());
+        ASSERT_NE(button, nullptr);
+        menutest::scrollIntoView(button);
+        tap(button);
+        BarFixture::run(0.6f);
+        auto* picker = dynamic_cast<PickerViewMenu*>(controller->topMenu());
+        ASSERT_NE(picker, nullptr);
+        picker->selectRows(rows);
+        BarFixture::run(0.6f);
+        controller->closeAllMenus();
+        BarFixture::run(0.6f);
+    };
+    const unsigned sixGHz = SpectrumMenu::bandRow(SpectrumMenu::offeredBands(accessory), 3, 0);
+    struct Case {
+        const char* name;
+        const char* file;
+        std::function<void()> act;
+        int32_t band;
+        uint8_t internal;
+        float external;
+    };
+    const Case cases[] = {
+        {"the band", "site.db", [&] { pick([](const SpectrumMenu::Widgets& w) { return w.bandButton; }, {sixGHz}); },
+         3, 2, 3.5f},
+        {"the internal attenuation", "site.db",
+         [&] { pick([](const SpectrumMenu::Widgets& w) { return w.internalAttenuationButton; }, {5}); }, 1, 5, 3.5f},
+        {"the external attenuation", "site.db",
+         [&] { pick([](const SpectrumMenu::Widgets& w) { return w.externalAttenuationButton; }, {0, 12, 34, 0}); },
+         1, 2, -12.34f},
+        {"nothing, after a replay that kept the user's settings", "site.db", [] {}, 1, 2, 3.5f},
+        {"a band the file's accessory did not sweep", "no6.db",
+         [&] { pick([](const SpectrumMenu::Widgets& w) { return w.bandButton; }, {sixGHz}); }, 1, 2, 3.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // Live on 2.4 GHz with no attenuation, the accessory attached.
+        setHardware(accessory);
+        atomicStore(state->spectrum_settings.band, int32_t(0));
+        atomicStore(state->common_settings.internal_atten_index, uint8_t(0));
+        atomicStore(state->common_settings.external_atten, 0.0f);
+        state->accessoryConnected = true;
+        released = false;
+        HistoryMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        tap(menu->openButton());
+        BarFixture::run(0.6f);
+        pickWithoutWaiting(c.file);
+        closeMenusAndReplayBar();
+        ASSERT_TRUE(CaptureOpener::getInstance()->busy());
+
+        c.act();
+        ASSERT_TRUE(CaptureOpener::getInstance()->busy());
+        released = true;
+        run(0.6f);
+        ASSERT_TRUE(state->replayMode.load());
+        EXPECT_TRUE(link->isSuspended());
+        // The replay plays on: every step restores the file's settings.
+        for (int second = 0; second <= 3; ++second) {
+            state->replayPosition = firstEvent + second * kSecond;
+            scene->processData();
+            run(0.1f);
+        }
+        EXPECT_EQ(atomicLoad(state->spectrum_settings.band), c.band);
+        EXPECT_EQ(atomicLoad(state->common_settings.internal_atten_index), c.internal);
+        EXPECT_FLOAT_EQ(atomicLoad(state->common_settings.external_atten), c.external);
+        EXPECT_GT(storedSweeps(HardwareInfo::Band5GHz), 0) << "the file's sweeps are replayed";
+
+        menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        press(menu->liveButton());
+        closeMenusAndReplayBar();
+        ASSERT_FALSE(state->replayMode.load());
     }
 }
 

@@ -35,6 +35,7 @@ void resetAppState(int64_t now)
     state->replayMode = false;
     state->replayTrimGuide = false;
     state->replayPaused = 0;
+    state->replayKeeps = 0;
     state->fromAtStart = true;
     state->toAtEnd = true;
     state->atAtEnd = true;
