@@ -201,14 +201,11 @@ private:
         bool ran = false;
         const bool ok = !stopped() && source_([&](sqlite3* connection) {
             ran = true;
-            if (control_.interrupt)
-                control_.interrupt->attach(connection);
+            const ReadInterrupt::Attachment attached(control_.interrupt, connection);
             why_ = CaptureExport::Failure();
             const bool done = work(connection);
             if (!done && why_.kind == CaptureExport::Failure::None)
                 why_ = failureOf(connection);
-            if (control_.interrupt)
-                control_.interrupt->detach();
             return done;
         });
         if (stopped()) {
@@ -669,14 +666,13 @@ private:
 };
 
 // The rest of the renumbering, on the filled file's own connection, the
-// interrupt reaching it.
-bool renumber(sqlite3* connection, ReadInterrupt* interrupt)
+// interrupt reaching it; a failure says why in `why`.
+bool renumber(sqlite3* connection, ReadInterrupt* interrupt, CaptureExport::Failure& why)
 {
-    if (interrupt)
-        interrupt->attach(connection);
+    const ReadInterrupt::Attachment attached(interrupt, connection);
     const bool ok = execute(connection, kRenumberSql) && execute(connection, "REINDEX;");
-    if (interrupt)
-        interrupt->detach();
+    if (!ok)
+        why = failureOf(connection);
     return ok;
 }
 
@@ -739,10 +735,8 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
     if (!ok)
         why = failureOf(connection);
     ok = ok && SourceCopy(source, control, from, to, why).run(temporary, [&writeBack] { writeBack.start(); });
-    if (ok && !renumber(connection, control.interrupt)) {
-        why = failureOf(connection);
+    if (ok && !renumber(connection, control.interrupt, why))
         ok = false;
-    }
     if (control.interrupt && control.interrupt->raised()) {
         why = Failure();
         why.kind = Failure::Stopped;

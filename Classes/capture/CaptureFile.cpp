@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <filesystem>
 #include <mutex>
@@ -124,10 +125,13 @@ bool CaptureFile::moveIntoPlace(const std::string& from, const std::string& to)
     return !exists(to) && rename(from.c_str(), to.c_str()) == 0;
 }
 
-void CaptureFile::removeWithJournals(const std::string& path)
+void CaptureFile::removeWithJournals(const std::string& path) noexcept
 {
+    // Without allocating: it cleans up after a failure, out of memory too.
+    char name[PATH_MAX + 16];
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        unlink((path + suffix).c_str());
+        if (std::snprintf(name, sizeof name, "%s%s", path.c_str(), suffix) < static_cast<int>(sizeof name))
+            unlink(name);
 }
 
 void CaptureFile::refuseFilesThatBlock()

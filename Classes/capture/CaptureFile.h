@@ -29,7 +29,7 @@ public:
     static bool moveIntoPlace(const std::string& from, const std::string& to);
     // Deletes a database file with its "-journal", "-wal" and "-shm"
     // companions; missing files are no error.
-    static void removeWithJournals(const std::string& path);
+    static void removeWithJournals(const std::string& path) noexcept;
 
     // Makes every file SQLite opens in this process go through one check of
     // the opened descriptor: the file is opened without waiting, and one

@@ -101,7 +101,7 @@ EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInter
     try {
         entries.reserve(static_cast<size_t>(rowCount_));
     } catch (const std::bad_alloc&) {
-        return Build::TooManyEvents;
+        return Build::OutOfMemory;
     }
 
     // Times stored as anything but a number (crafted files) match no time

@@ -35,6 +35,8 @@ public:
         Failed,
         // More events than the index may hold (rowCount() says how many).
         TooManyEvents,
+        // No memory for the index of rowCount() events.
+        OutOfMemory,
         // The interrupt was raised.
         Stopped,
     };

@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <new>
 
 namespace {
 
@@ -220,6 +221,19 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
         why.kind = OpenRefusal::Stopped;
         return false;
     }
+    try {
+        return openFile(path, interrupt, why);
+    } catch (const std::bad_alloc&) {
+        // The interrupt has let go of the connection on the way out.
+        close();
+        why = OpenRefusal();
+        why.kind = interrupt && interrupt->raised() ? OpenRefusal::Stopped : OpenRefusal::OutOfMemory;
+        return false;
+    }
+}
+
+bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt, OpenRefusal& why)
+{
     // The file was listed a moment ago and may have been replaced since.
     CaptureFile::refuseFilesThatBlock();
     sqlite3* connection = nullptr;
@@ -231,12 +245,10 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
         return false;
     }
     d_->connection = connection;
-    if (interrupt)
-        interrupt->attach(connection);
+    ReadInterrupt::Attachment attached(interrupt, connection);
     auto refuse = [&](OpenRefusal::Kind kind) {
         why.kind = interrupt && interrupt->raised() ? OpenRefusal::Stopped : kind;
-        if (interrupt)
-            interrupt->detach();
+        attached.end();
         close();
         return false;
     };
@@ -257,6 +269,9 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
         case EventTimeIndex::Build::TooManyEvents:
             why.events = index->rowCount();
             return refuse(OpenRefusal::TooManyEvents);
+        case EventTimeIndex::Build::OutOfMemory:
+            why.events = index->rowCount();
+            return refuse(OpenRefusal::OutOfMemory);
         case EventTimeIndex::Build::Failed:
         case EventTimeIndex::Build::Stopped:
             return refuse(OpenRefusal::NotCapture);
@@ -268,8 +283,6 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
     if (latestEventTimestamp() > CaptureValidation::kLatestEventTime)
         return refuse(OpenRefusal::NotCapture);
     // Every later read runs to its end.
-    if (interrupt)
-        interrupt->detach();
     return true;
 }
 

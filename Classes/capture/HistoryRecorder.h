@@ -56,6 +56,8 @@ public:
             TooManyEvents,
             // The interrupt was raised.
             Stopped,
+            // The memory ran out.
+            OutOfMemory,
         };
         Kind kind = NotCapture;
         uint64_t events = 0;
@@ -70,8 +72,9 @@ public:
     // are not plain tables with every column the readers use, the pass
     // over its events fails, or an event is stamped later than
     // CaptureValidation::kLatestEventTime; also when it holds more events
-    // than the index may hold, and when `interrupt` (any thread may raise
-    // it) stops the open, which it does within a few milliseconds.
+    // than the index may hold, when the memory runs out, and when
+    // `interrupt` (any thread may raise it) stops the open, which it does
+    // within a few milliseconds.
     // `refusal` (when given) says why. A file that passes is still read
     // with checks: damage further in gives empty or partial reads.
     bool open(const std::string& path, ReadInterrupt* interrupt = nullptr, OpenRefusal* refusal = nullptr);
@@ -153,6 +156,8 @@ public:
 private:
     struct Data;
 
+    // open() once the interrupt has been asked: a bad_alloc may leave it.
+    bool openFile(const std::string& path, ReadInterrupt* interrupt, OpenRefusal& why);
     int execute(const std::string& sql);
     static std::string eventColumns(bool withData);
     // Steps a bound event query to its end, appending its rows; false when

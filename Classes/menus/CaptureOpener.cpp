@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -46,10 +47,14 @@ CaptureOpener::Result CaptureOpener::openFile(const Pass& pass, const std::strin
             if (recorder->open(path, &interrupt, &result.refusal))
                 result.recorder = std::move(recorder);
         }
-    } catch (const std::exception&) {
-        // No memory for what the file needs: refused like any file that
-        // does not open.
+    } catch (const std::bad_alloc&) {
         result.recorder.reset();
+        result.refusal = HistoryRecorder::OpenRefusal();
+        result.refusal.kind = HistoryRecorder::OpenRefusal::OutOfMemory;
+    } catch (const std::exception&) {
+        // Refused like any file that does not open.
+        result.recorder.reset();
+        result.refusal = HistoryRecorder::OpenRefusal();
     }
     // An open stopped meanwhile closes its file here, not on the main
     // thread.

@@ -258,14 +258,22 @@ void HistoryMenu::replayOpened(const std::string& path, const SettingsAtOpen& be
 
 void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
 {
-    if (refusal.kind == HistoryRecorder::OpenRefusal::TooManyEvents) {
-        alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE",
-              formatString(localizedString("CAPTURE_MENU_OPEN_TOO_LARGE_ALERT_MSG").c_str(),
-                           groupedDigits(refusal.events).c_str(),
-                           groupedDigits(EventTimeIndex::maximumEvents()).c_str()));
-        return;
+    using Refusal = HistoryRecorder::OpenRefusal;
+    std::string message;
+    switch (refusal.kind) {
+    case Refusal::TooManyEvents:
+        message = formatString(localizedString("CAPTURE_MENU_OPEN_TOO_LARGE_ALERT_MSG").c_str(),
+                               groupedDigits(refusal.events).c_str(),
+                               groupedDigits(EventTimeIndex::maximumEvents()).c_str());
+        break;
+    case Refusal::OutOfMemory:
+        message = localizedString("CAPTURE_MENU_OPEN_NO_MEMORY_ALERT_MSG");
+        break;
+    default:
+        message = localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG");
+        break;
     }
-    alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG"));
+    alert("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE", message);
 }
 
 // --- saving -----------------------------------------------------------------------------

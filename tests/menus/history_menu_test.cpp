@@ -45,6 +45,7 @@
 #include "CaptureValidation.h"
 #include "DemoMenu.h"
 #include "EventTimeIndex.h"
+#include "FailingAllocation.h"
 #include "FailingWrites.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
@@ -922,6 +923,39 @@ TEST_F(HistoryMenuTest, AReplayedCaptureInWalModeGetsNoFilesBesideItAndIgnoresAF
     EXPECT_EQ(storedSweeps(), kLiveSweeps) << "the replay read the file renamed over it";
     press(menu->liveButton());
     EXPECT_EQ(menutest::folderNames(folder), (std::vector<std::string>{"site.db"}));
+}
+
+// A file whose index finds no memory: the open-failed alert says that the
+// memory ran out (not that the file holds too many events), live goes on,
+// and the file replays once there is memory.
+TEST_F(HistoryMenuTest, AnOpenThatRunsOutOfMemorySaysSo)
+{
+    saveLiveCapture("site.db");
+    const size_t index = (kLiveSweeps + 1) * sizeof(EventTimeIndex::Entry);
+    std::atomic<bool> failed{false};
+    CaptureOpener::getInstance()->setPass([&](const std::string& path, ReadInterrupt& interrupt,
+                                              HistoryRecorder::OpenRefusal& refusal) {
+        auto recorder = std::make_unique<HistoryRecorder>();
+        const FailingAllocation noMemory = FailingAllocation::ofAtLeast(index);
+        const bool opened = recorder->open(path, &interrupt, &refusal);
+        failed = noMemory.failed();
+        return opened ? std::move(recorder) : nullptr;
+    });
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->openButton());
+    choose("site.db");
+    EXPECT_TRUE(failed.load());
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+    EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_OPEN_NO_MEMORY_ALERT_MSG"));
+    EXPECT_FALSE(state->replayMode.load());
+    EXPECT_FALSE(state->replayHistory->isOpen());
+
+    CaptureOpener::getInstance()->setPass(nullptr);
+    press(menu->openButton());
+    choose("site.db");
+    EXPECT_TRUE(alerts().empty());
+    EXPECT_TRUE(state->replayMode.load());
 }
 
 // A file with more events than a replay can index is refused before its
