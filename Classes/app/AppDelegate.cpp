@@ -101,6 +101,9 @@ bool AppDelegate::applicationDidFinishLaunching()
     // A write that fails (a full disk) stops the recording until writes
     // work again: both are told.
     AppState::getInstance()->liveHistory->setWriteReport(MainScene::reportRecording);
+    // A replayed file that another program writes meanwhile is no longer
+    // what was opened: the user is told.
+    AppState::getInstance()->replayHistory->setChangeReport(MainScene::reportReplayChanged);
     if (!recording)
         std::fprintf(stderr, "trevalo: cannot create the live capture database in %s: %s; nothing is recorded\n",
                      tempFolderPath().c_str(), liveFailure.reason.c_str());

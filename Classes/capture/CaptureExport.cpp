@@ -735,6 +735,11 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
     if (!ok)
         why = failureOf(connection);
     ok = ok && SourceCopy(source, control, from, to, why).run(temporary, [&writeBack] { writeBack.start(); });
+    if (ok && control.sourceChanged && control.sourceChanged()) {
+        why = Failure();
+        why.kind = Failure::Changed;
+        ok = false;
+    }
     if (ok && !renumber(connection, control.interrupt, why))
         ok = false;
     if (control.interrupt && control.interrupt->raised()) {

@@ -28,6 +28,7 @@ public:
             DiskFull,    // no space left on the disk, or over a quota
             Other,       // the source could not be read, or any other error
             Stopped,     // the copy was stopped (Control::interrupt)
+            Changed,     // the source was written by another program while it was shown (Control::sourceChanged)
         };
         Kind kind = None;
         std::string detail; // the system's or SQLite's own words, when there are any
@@ -48,6 +49,11 @@ public:
         // Runs on the copying thread after each piece, with nothing held
         // (tests slow or hold the copy with it).
         std::function<void()> afterPiece;
+        // Asked once every piece is copied: true when the source's file has
+        // been written by another program since it was opened, in which
+        // case what was copied may mix its old rows and its new ones, and
+        // no file is left.
+        std::function<bool()> sourceChanged;
     };
 
     // Writes a new capture file at `destination` holding the events of

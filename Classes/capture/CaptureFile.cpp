@@ -4,9 +4,11 @@
 
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <system_error>
@@ -24,11 +26,18 @@ namespace {
 using OpenCall = int (*)(const char*, int, int);
 OpenCall sqliteOpen = nullptr;
 
+// CreateNothing objects alive on this thread.
+thread_local int createNothing = 0;
+// The FirstOpened alive on this thread, where it keeps its descriptor.
+thread_local int* firstOpened = nullptr;
+
 // SQLite opens its databases and journals (regular files), folders to
 // flush them, and /dev/urandom or /dev/null (character devices). Opening
 // never waits; the flags SQLite asked for are restored on what is kept.
 int openChecked(const char* path, int flags, int mode)
 {
+    if (createNothing > 0)
+        flags &= ~(O_CREAT | O_EXCL);
     const int fd = sqliteOpen(path, flags | O_NONBLOCK, mode);
     if (fd < 0)
         return fd;
@@ -40,7 +49,63 @@ int openChecked(const char* path, int flags, int mode)
     }
     if (!(flags & O_NONBLOCK))
         fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (firstOpened && *firstOpened < 0 && S_ISREG(info.st_mode))
+        *firstOpened = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     return fd;
+}
+
+CaptureFile::Written writtenOf(const struct stat& info)
+{
+    CaptureFile::Written written;
+    written.present = true;
+    written.device = info.st_dev;
+    written.inode = info.st_ino;
+    written.size = info.st_size;
+    written.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    return written;
+}
+
+// A file beside `path` that holds more than its header's worth: SQLite
+// counts an empty "-wal" or "-journal" as none.
+bool holdsData(const std::string& path, off_t header)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > header;
+}
+
+// The first eight bytes of a rollback journal that still has work to undo
+// (a journal that ended has them cleared, or is empty or gone).
+bool startsUnfinishedJournal(const std::string& path)
+{
+    static const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    unsigned char start[sizeof magic] = {};
+    struct stat info {};
+    const bool unfinished = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
+                            ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+                            std::memcmp(start, magic, sizeof magic) == 0;
+    ::close(fd);
+    return unfinished;
+}
+
+// Copies what is left of `in` into `out` through the buffer, as far as
+// `limit` bytes: the bytes copied, 0 at the end, -1 on failure.
+ssize_t copyThroughBuffer(int in, int out, size_t limit)
+{
+    std::vector<char> buffer(std::min<size_t>(limit, 1 << 20));
+    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    if (got <= 0)
+        return got;
+    for (ssize_t put = 0; put < got;) {
+        const ssize_t n = ::write(out, buffer.data() + put, static_cast<size_t>(got - put));
+        if (n < 0 && errno != EINTR)
+            return -1;
+        if (n > 0)
+            put += n;
+    }
+    return got;
 }
 
 } // namespace
@@ -69,6 +134,104 @@ std::string CaptureFile::uri(const std::string& path, bool readOnly)
 std::string CaptureFile::immutableUri(const std::string& path)
 {
     return uri(path, true) + "&immutable=1";
+}
+
+CaptureFile::Companion CaptureFile::companionOf(const std::string& path)
+{
+    // A log starts with a 32-byte header, a journal with a 28-byte one.
+    if (holdsData(path + "-wal", 32))
+        return exists(path + "-shm") ? Companion::Log : Companion::LogWithoutIndex;
+    const std::string journal = path + "-journal";
+    if (holdsData(journal, 28) && startsUnfinishedJournal(journal))
+        return Companion::UnfinishedJournal;
+    return Companion::None;
+}
+
+std::string CaptureFile::companionPath(const std::string& path, Companion companion)
+{
+    switch (companion) {
+    case Companion::Log:
+    case Companion::LogWithoutIndex:
+        return path + "-wal";
+    case Companion::UnfinishedJournal:
+        return path + "-journal";
+    case Companion::None:
+        break;
+    }
+    return "";
+}
+
+bool CaptureFile::Written::operator==(const Written& other) const
+{
+    return present == other.present && device == other.device && inode == other.inode && size == other.size &&
+           modifiedNs == other.modifiedNs;
+}
+
+CaptureFile::Written CaptureFile::writtenAt(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? writtenOf(info) : Written();
+}
+
+CaptureFile::Written CaptureFile::writtenAt(int fd)
+{
+    struct stat info {};
+    return fd >= 0 && ::fstat(fd, &info) == 0 ? writtenOf(info) : Written();
+}
+
+bool CaptureFile::copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped)
+{
+    // Whatever was put at `from` meanwhile is opened without waiting, and
+    // only a regular file is read.
+    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (in < 0)
+        return false;
+    struct stat info {};
+    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(in);
+        errno = ENXIO;
+        return false;
+    }
+    const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (out < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
+        return false;
+    }
+    // A piece takes a few milliseconds, after which a stop is seen.
+    constexpr size_t kPiece = 8 << 20;
+    bool ok = true;
+    int error = 0;
+    for (;;) {
+        if (stopped && stopped()) {
+            ok = false;
+            error = EINTR;
+            break;
+        }
+        ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
+        if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+            copied = copyThroughBuffer(in, out, kPiece);
+        if (copied < 0 && errno == EINTR)
+            continue;
+        if (copied < 0) {
+            ok = false;
+            error = errno;
+            break;
+        }
+        if (copied == 0)
+            break;
+    }
+    ::close(in);
+    if (::close(out) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    if (!ok) {
+        ::unlink(to.c_str());
+        errno = error;
+    }
+    return ok;
 }
 
 bool CaptureFile::exists(const std::string& path)
@@ -145,4 +308,38 @@ void CaptureFile::refuseFilesThatBlock()
         if (sqliteOpen)
             vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openChecked));
     });
+}
+
+CaptureFile::CreateNothing::CreateNothing()
+{
+    refuseFilesThatBlock();
+    ++createNothing;
+}
+
+CaptureFile::CreateNothing::~CreateNothing()
+{
+    --createNothing;
+}
+
+CaptureFile::FirstOpened::FirstOpened()
+{
+    refuseFilesThatBlock();
+    firstOpened = &fd_;
+}
+
+CaptureFile::FirstOpened::~FirstOpened()
+{
+    if (firstOpened == &fd_)
+        firstOpened = nullptr;
+    if (fd_ >= 0)
+        ::close(fd_);
+}
+
+int CaptureFile::FirstOpened::take()
+{
+    if (firstOpened == &fd_)
+        firstOpened = nullptr;
+    const int fd = fd_;
+    fd_ = -1;
+    return fd;
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <functional>
 #include <string>
 
 // File-system side of capture databases: SQLite URIs for paths, and the
@@ -16,6 +18,48 @@ public:
     // beside it. Renaming another file to its name changes nothing read:
     // the file that was opened stays open.
     static std::string immutableUri(const std::string& path);
+
+    // What a capture file's committed rows need beside the file itself,
+    // which a reader of the file alone (immutableUri) would miss.
+    enum class Companion {
+        // Nothing: the file holds them all.
+        None,
+        // A "-wal" holding rows, and its "-shm" index: a program may still
+        // be writing the file.
+        Log,
+        // A "-wal" holding rows without its index: a writer that ended
+        // without folding the log into the file, and no writer now (a
+        // writer keeps an index).
+        LogWithoutIndex,
+        // A "-journal" of a change that did not end: the file may hold
+        // half of it until the journal rolls it back.
+        UnfinishedJournal,
+    };
+    static Companion companionOf(const std::string& path);
+    // The file beside `path` that `companion` names ("" for None).
+    static std::string companionPath(const std::string& path, Companion companion);
+
+    // The size and last change of the file at a path (followed), to tell
+    // whether it has been written meanwhile; `present` is false when
+    // nothing is there.
+    struct Written {
+        bool present = false;
+        uint64_t device = 0;
+        uint64_t inode = 0;
+        int64_t size = 0;
+        int64_t modifiedNs = 0;
+        bool operator==(const Written& other) const;
+        bool operator!=(const Written& other) const { return !(*this == other); }
+    };
+    static Written writtenAt(const std::string& path);
+    // The same of an open file.
+    static Written writtenAt(int fd);
+
+    // Copies the regular file at `from` into a new file at `to` (readable
+    // by its owner only), a piece at a time, asking `stopped` between
+    // pieces. False when it failed (errno says why) or was stopped; the
+    // copy is then removed.
+    static bool copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped);
 
     // Anything is at the path (a dangling link counts).
     static bool exists(const std::string& path);
@@ -41,4 +85,33 @@ public:
     // can be swapped in between. Idempotent; called before a connection
     // opens.
     static void refuseFilesThatBlock();
+
+    // While one lives, SQLite creates no file on this thread: a reader of
+    // a capture that another program writes uses that program's "-wal"
+    // and "-shm", and fails rather than leave new ones beside the capture
+    // when they are gone.
+    class CreateNothing {
+    public:
+        CreateNothing();
+        ~CreateNothing();
+        CreateNothing(const CreateNothing&) = delete;
+        CreateNothing& operator=(const CreateNothing&) = delete;
+    };
+
+    // While one lives, keeps a descriptor of the first regular file that
+    // SQLite opens on this thread: the database of a connection being
+    // opened, through which the file can be watched for changes whatever
+    // its name becomes.
+    class FirstOpened {
+    public:
+        FirstOpened();
+        ~FirstOpened();
+        FirstOpened(const FirstOpened&) = delete;
+        FirstOpened& operator=(const FirstOpened&) = delete;
+        // The descriptor (the caller closes it), -1 when none was opened.
+        int take();
+
+    private:
+        int fd_ = -1;
+    };
 };

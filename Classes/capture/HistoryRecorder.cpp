@@ -6,6 +6,7 @@
 #include "BigEndian.h"
 #include "CaptureFile.h"
 #include "CaptureSchema.h"
+#include "CaptureSnapshot.h"
 #include "CaptureValidation.h"
 #include "EventEncoding.h"
 #include "EventTimeIndex.h"
@@ -20,6 +21,8 @@
 #include <cerrno>
 #include <cmath>
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -83,6 +86,12 @@ struct HistoryRecorder::Data {
     // The step reads the settings and hardware rows its events name.
     std::unique_ptr<SqlStatement> readAppState;
     std::unique_ptr<SqlStatement> readHardwareInfo;
+    // A file opened for reading as it is: a descriptor of it, what it was
+    // when it was opened, and whether it has been written since
+    // (changedOnDisk).
+    int watch = -1;
+    CaptureFile::Written watchedAt;
+    bool changed = false;
 
     // The kept statement of `slot`, prepared now when it is not yet; null
     // when it cannot be prepared (it is tried again next time), with the
@@ -236,7 +245,39 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
 {
     // The file was listed a moment ago and may have been replaced since.
     CaptureFile::refuseFilesThatBlock();
+    // A writer at work may change what lies beside the file while it is
+    // looked at: it is looked at once more then.
+    for (int attempt = 0;; ++attempt) {
+        const CaptureFile::Companion companion = CaptureFile::companionOf(path);
+        if (companion == CaptureFile::Companion::None)
+            return openReadable(path, true, interrupt, why);
+        // Removed when this returns: the connection keeps the copy open.
+        CaptureSnapshot snapshot;
+        switch (snapshot.take(path, companion, interrupt, &why.failure)) {
+        case CaptureSnapshot::Outcome::Taken:
+            return openReadable(snapshot.path(), false, interrupt, why);
+        case CaptureSnapshot::Outcome::Stopped:
+            why.kind = OpenRefusal::Stopped;
+            return false;
+        case CaptureSnapshot::Outcome::Failed:
+            why.kind = OpenRefusal::NoCopy;
+            return false;
+        case CaptureSnapshot::Outcome::Changed:
+            if (attempt > 0) {
+                why.kind = OpenRefusal::Changed;
+                return false;
+            }
+            break;
+        }
+    }
+}
+
+bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadInterrupt* interrupt, OpenRefusal& why)
+{
     sqlite3* connection = nullptr;
+    // The descriptor SQLite reads the file through: followed for changes
+    // whatever name the file has by then.
+    CaptureFile::FirstOpened opened;
     // Read-only for the file (the URI says so); writable for the new file
     // a save attaches to this connection.
     if (sqlite3_open_v2(CaptureFile::immutableUri(path).c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
@@ -245,6 +286,10 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
         return false;
     }
     d_->connection = connection;
+    if (watched) {
+        d_->watch = opened.take();
+        d_->watchedAt = CaptureFile::writtenAt(d_->watch);
+    }
     ReadInterrupt::Attachment attached(interrupt, connection);
     auto refuse = [&](OpenRefusal::Kind kind) {
         why.kind = interrupt && interrupt->raised() ? OpenRefusal::Stopped : kind;
@@ -282,14 +327,29 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
     // file is refused rather than replayed with overflowing arithmetic.
     if (latestEventTimestamp() > CaptureValidation::kLatestEventTime)
         return refuse(OpenRefusal::NotCapture);
+    // Written while it was read: what was read is neither the old file nor
+    // the new one.
+    if (changedOnDisk())
+        return refuse(OpenRefusal::Changed);
     // Every later read runs to its end.
     return true;
+}
+
+bool HistoryRecorder::changedOnDisk()
+{
+    if (!d_->changed && d_->watch >= 0)
+        d_->changed = CaptureFile::writtenAt(d_->watch) != d_->watchedAt;
+    return d_->changed;
 }
 
 void HistoryRecorder::close()
 {
     d_->dropStatements();
     d_->timeIndex.reset();
+    if (d_->watch >= 0)
+        ::close(d_->watch);
+    d_->watch = -1;
+    d_->changed = false;
     // The writer closes last: the last connection of a database in WAL mode
     // folds the log into it and removes it, which a read-only one cannot.
     if (d_->copyReader)
@@ -579,7 +639,7 @@ bool HistoryRecorder::appendEvents(SqlStatement& query, bool withData, std::vect
 std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, bool withData)
 {
     std::vector<EventRecord> events;
-    if (!d_->connection)
+    if (!d_->connection || changedOnDisk())
         return events;
     if (d_->timeIndex) {
         std::vector<int64_t> ids = idsOf(d_->timeIndex->between(from, to));
@@ -600,7 +660,7 @@ std::vector<EventRecord> HistoryRecorder::readEventsAfter(int64_t afterTimestamp
                                                           bool withData)
 {
     std::vector<EventRecord> events;
-    if (!d_->connection)
+    if (!d_->connection || changedOnDisk())
         return events;
     if (d_->timeIndex)
         return readEventsById(idsOf(d_->timeIndex->after(afterTimestamp, afterId, to)), withData);
@@ -652,7 +712,7 @@ uint64_t HistoryRecorder::eventRowsRead() const
 StoredAppState HistoryRecorder::readAppState(int64_t id)
 {
     StoredAppState state;
-    if (!d_->connection)
+    if (!d_->connection || changedOnDisk())
         return state;
     SqlStatement* kept =
         d_->kept(d_->readAppState, "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
@@ -691,7 +751,7 @@ StoredAppState HistoryRecorder::readAppState(int64_t id)
 StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
 {
     StoredHardwareInfo info;
-    if (!d_->connection)
+    if (!d_->connection || changedOnDisk())
         return info;
     SqlStatement* kept = d_->kept(d_->readHardwareInfo, "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) +
                                                             " FROM HARDWARE_INFO WHERE id = ?;");

@@ -58,26 +58,44 @@ public:
             Stopped,
             // The memory ran out.
             OutOfMemory,
+            // The file, or what lies beside it, changed while it was read.
+            Changed,
+            // Rows that lie beside the file (CaptureFile::companionOf) could
+            // not be copied into the TEMP folder: `failure` says why.
+            NoCopy,
         };
         Kind kind = NotCapture;
         uint64_t events = 0;
+        StoreFailure failure;
     };
 
     // Opens an existing capture file read-only and indexes its event times
-    // (the rows counted, then one pass over EVENTS). The file is read as
+    // (the rows counted, then one pass over EVENTS). Every committed row is
+    // read: a file whose rows lie partly beside it (a "-wal" that its
+    // writer did not fold in, an unfinished "-journal") is read from a
+    // private copy (CaptureSnapshot), any other as it is. Either is read as
     // one that does not change while it is open (CaptureFile::immutableUri):
-    // it is never locked, and nothing is created beside it. False when a
+    // it is never locked, and nothing is created or changed beside it; a
+    // program writing it meanwhile is not held up, and what it writes into
+    // the file itself from then on is noticed (changedOnDisk). False when a
     // connection is already open (that one stays), the file cannot be
     // opened, or it is not a capture: SQLite refuses it, its four tables
     // are not plain tables with every column the readers use, the pass
     // over its events fails, or an event is stamped later than
     // CaptureValidation::kLatestEventTime; also when it holds more events
-    // than the index may hold, when the memory runs out, and when
+    // than the index may hold, when the memory runs out, when the copy
+    // cannot be made or the file changes while it is copied, and when
     // `interrupt` (any thread may raise it) stops the open, which it does
-    // within a few milliseconds.
-    // `refusal` (when given) says why. A file that passes is still read
-    // with checks: damage further in gives empty or partial reads.
+    // within a few milliseconds. `refusal` (when given) says why. A file
+    // that passes is still read with checks: damage further in gives empty
+    // or partial reads.
     bool open(const std::string& path, ReadInterrupt* interrupt = nullptr, OpenRefusal* refusal = nullptr);
+    // The file opened for reading has been written since it was opened:
+    // what it holds is no longer what was indexed, so every read of it
+    // gives nothing from then on. False for a database created here, for a
+    // private copy, and for a file whose name now names another (the one
+    // opened is read on).
+    bool changedOnDisk();
     void close();
     bool isOpen() const;
 
@@ -158,6 +176,10 @@ private:
 
     // open() once the interrupt has been asked: a bad_alloc may leave it.
     bool openFile(const std::string& path, ReadInterrupt* interrupt, OpenRefusal& why);
+    // open() of a connection on `path` as it stands: the file itself,
+    // `watched` for changes (changedOnDisk), or the private copy of it,
+    // which nothing else changes.
+    bool openReadable(const std::string& path, bool watched, ReadInterrupt* interrupt, OpenRefusal& why);
     int execute(const std::string& sql);
     static std::string eventColumns(bool withData);
     // Steps a bound event query to its end, appending its rows; false when

@@ -76,6 +76,9 @@ struct HistoryStore::Data {
     WriteReport writeReport;
     // The last write of the open database failed.
     bool writeFailing = false;
+    ChangeReport changeReport;
+    // The open file has been found changed and the report told.
+    bool changeReported = false;
     std::mutex mutex;
     // Callers awaiting `mutex` (StoreLock), whom a save lets go first.
     std::atomic<int> waiting{0};
@@ -169,6 +172,7 @@ void HistoryStore::install(std::unique_ptr<HistoryRecorder> recorder, const std:
     d_->recorder = std::move(recorder);
     d_->path = path;
     d_->writeFailing = false;
+    d_->changeReported = false;
     ++d_->openings;
     registerOpenFile(this, path);
 }
@@ -231,15 +235,22 @@ void HistoryStore::recordSsidList(const std::vector<std::unique_ptr<AccessPoint>
 std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool withData)
 {
     StoreLock lock(d_->mutex, d_->waiting);
-    return d_->recorder ? d_->recorder->readEvents(from, to, withData) : std::vector<EventRecord>();
+    if (!d_->recorder)
+        return {};
+    std::vector<EventRecord> events = d_->recorder->readEvents(from, to, withData);
+    noticeChange();
+    return events;
 }
 
 std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to,
                                                       bool withData)
 {
     StoreLock lock(d_->mutex, d_->waiting);
-    return d_->recorder ? d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData)
-                        : std::vector<EventRecord>();
+    if (!d_->recorder)
+        return {};
+    std::vector<EventRecord> events = d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData);
+    noticeChange();
+    return events;
 }
 
 uint64_t HistoryStore::eventRowsRead()
@@ -251,7 +262,11 @@ uint64_t HistoryStore::eventRowsRead()
 StoredAppState HistoryStore::readAppState(int64_t id)
 {
     StoreLock lock(d_->mutex, d_->waiting);
-    return d_->recorder ? d_->recorder->readAppState(id) : StoredAppState();
+    if (!d_->recorder)
+        return StoredAppState();
+    StoredAppState state = d_->recorder->readAppState(id);
+    noticeChange();
+    return state;
 }
 
 StoredHardwareInfo HistoryStore::readHardwareInfo(int64_t id)
@@ -259,7 +274,11 @@ StoredHardwareInfo HistoryStore::readHardwareInfo(int64_t id)
     if (!d_->open)
         return StoredHardwareInfo();
     StoreLock lock(d_->mutex, d_->waiting);
-    return d_->recorder ? d_->recorder->readHardwareInfo(id) : StoredHardwareInfo();
+    if (!d_->recorder)
+        return StoredHardwareInfo();
+    StoredHardwareInfo info = d_->recorder->readHardwareInfo(id);
+    noticeChange();
+    return info;
 }
 
 int64_t HistoryStore::latestEventTimestamp()
@@ -325,7 +344,12 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
         sqlite3* connection = recorder->copySource();
         return connection && piece(connection);
     };
-    return CaptureExport::exportRange(source, destination, from, to, control, &why);
+    CaptureExport::Control checked = control;
+    checked.sourceChanged = [this, &recorder] {
+        RetryLock lock(d_->mutex);
+        return recorder->changedOnDisk();
+    };
+    return CaptureExport::exportRange(source, destination, from, to, checked, &why);
 }
 
 void HistoryStore::write(const std::function<void(HistoryRecorder&)>& step)
@@ -342,6 +366,21 @@ void HistoryStore::write(const std::function<void(HistoryRecorder&)>& step)
     // the order of the writes.
     if (d_->writeReport)
         d_->writeReport(d_->path, failure);
+}
+
+void HistoryStore::noticeChange()
+{
+    if (!d_->recorder || d_->changeReported || !d_->recorder->changedOnDisk())
+        return;
+    d_->changeReported = true;
+    if (d_->changeReport)
+        d_->changeReport(d_->path);
+}
+
+void HistoryStore::setChangeReport(ChangeReport report)
+{
+    StoreLock lock(d_->mutex, d_->waiting);
+    d_->changeReport = std::move(report);
 }
 
 void HistoryStore::setWriteReport(WriteReport report)

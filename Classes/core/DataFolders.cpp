@@ -12,6 +12,7 @@
 
 const char* const kCaptureSaveTemporaryPrefix = ".capture-save-";
 const char* const kReportTemporaryPrefix = ".report-";
+const char* const kReplaySnapshotPrefix = ".replay-";
 
 namespace {
 
@@ -117,6 +118,7 @@ std::string tempFolderFailure()
 void removeDataFolderLeftovers(const std::string& folder)
 {
     cocos2d::FileUtils::removeRegularFilesIf(folder, isDataFolderTemporary);
+    cocos2d::FileUtils::removeRegularFilesIf(folder + "TEMP/", isDataFolderTemporary);
 }
 
 std::string screenshotTemporaryName(const std::string& name, unsigned serial)
@@ -126,11 +128,12 @@ std::string screenshotTemporaryName(const std::string& name, unsigned serial)
 
 bool isDataFolderTemporary(const std::string& name)
 {
-    const std::string save = kCaptureSaveTemporaryPrefix;
-    if (startsWith(name, save)) {
+    for (const std::string prefix : {kCaptureSaveTemporaryPrefix, kReplaySnapshotPrefix}) {
+        if (!startsWith(name, prefix))
+            continue;
         for (const char* companion : {"", "-journal", "-wal", "-shm"})
             if (endsWith(name, companion) && mkstempTail(name.substr(0, name.size() - std::strlen(companion)),
-                                                         save.size(), 6))
+                                                         prefix.size(), 6))
                 return true;
         return false;
     }

@@ -14,10 +14,10 @@ std::string tempFolderPath();
 // first that is not (a file in its place, no permission, a full disk).
 std::string tempFolderFailure();
 
-// Removes from `folder` the temporary files that a program ended midway
-// left there (isDataFolderTemporary; regular files only). Only the program
-// that holds the folder's lock (DataFolderLock) may: the files of a
-// running program look the same.
+// Removes from `folder` and its TEMP folder the temporary files that a
+// program ended midway left there (isDataFolderTemporary; regular files
+// only). Only the program that holds the folder's lock (DataFolderLock)
+// may: the files of a running program look the same.
 void removeDataFolderLeftovers(const std::string& folder);
 
 // The temporary files the program writes into the data folder: those it
@@ -28,6 +28,11 @@ void removeDataFolderLeftovers(const std::string& folder);
 // name + ".part" + its process); and the report preview's screenshot
 // (AppConstants::kTemporaryImageName), removed when the preview closes.
 extern const char* const kCaptureSaveTemporaryPrefix;
+// In the TEMP folder: the private copy of a capture being opened for
+// replay (the prefix and mkstemp's six characters, with SQLite's
+// "-journal", "-wal" or "-shm" beside it), removed once the replay has it
+// open.
+extern const char* const kReplaySnapshotPrefix;
 extern const char* const kReportTemporaryPrefix;
 // The hidden name a screenshot called `name` is written under by this
 // process: "." + name + "." + process + "." + `serial` + ".part".

@@ -269,6 +269,15 @@ void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
     case Refusal::OutOfMemory:
         message = localizedString("CAPTURE_MENU_OPEN_NO_MEMORY_ALERT_MSG");
         break;
+    case Refusal::Changed:
+        message = localizedString("CAPTURE_MENU_OPEN_CHANGED_ALERT_MSG");
+        break;
+    case Refusal::NoCopy:
+        message = refusal.failure.diskFull
+                      ? localizedString("CAPTURE_MENU_OPEN_NO_ROOM_ALERT_MSG")
+                      : formatString(localizedString("CAPTURE_MENU_OPEN_NO_COPY_ALERT_MSG").c_str(),
+                                     refusal.failure.reason.c_str());
+        break;
     default:
         message = localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG");
         break;
@@ -382,6 +391,9 @@ void HistoryMenu::saveFailed(const CaptureExport::Failure& failure, const std::s
         return;
     case Failure::DiskFull:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_DISK_FULL_ALERT_MSG"));
+        return;
+    case Failure::Changed:
+        alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_CHANGED_ALERT_MSG"));
         return;
     default:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",

@@ -1177,6 +1177,20 @@ void MainScene::reportRecording(const std::string& path, const StoreFailure* fai
     onRunningScene([title, message](MainScene& scene) { scene.showRecordingAlert(title, message); });
 }
 
+void MainScene::reportReplayChanged(const std::string& path)
+{
+    std::fprintf(stderr, "trevalo: %s was written by another program while it was replayed; the replay shows no more "
+                         "of it\n",
+                 path.c_str());
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    onRunningScene([name](MainScene& scene) {
+        scene.withdrawAlert(ReplayChangedAlert);
+        scene.showAlertWithMessage(ReplayChangedAlert, "REPLAY_CHANGED_ALERT_TITLE",
+                                   formatString(localizedString("REPLAY_CHANGED_ALERT_MSG").c_str(), name.c_str()), "",
+                                   {"ALERTVIEW_OK"});
+    });
+}
+
 void MainScene::showMakerValuesMissing(int productId)
 {
     if (_sceneAlerts[MakerValuesAlert])

@@ -62,6 +62,7 @@ public:
         DeviceOpenAlert,
         RecordingAlert,
         MakerValuesAlert,
+        ReplayChangedAlert,
         kSceneAlertCount
     };
 
@@ -129,6 +130,11 @@ public:
     // standard error at once, and in the recording alert of the running
     // main scene on the main thread (any thread).
     static void reportRecording(const std::string& path, const StoreFailure* failure);
+    // Tells that the capture file replayed from `path` has been written by
+    // another program since it was opened, so that the replay shows no
+    // more of it: on standard error at once, and in an alert of the
+    // running main scene on the main thread (any thread).
+    static void reportReplayChanged(const std::string& path);
 
     // The access-point table and the channel-utilization table, over the
     // graph area at z-order 60. Opening either closes the other; closing the

@@ -64,7 +64,9 @@ TEST(ApplicationWindow, OpensAt960By640StoresSlotZeroAndClosesCleanly)
 
 // Temporary files that a program ended midway left in the data folder (a
 // capture save with its journal, a report, a screenshot, the report
-// preview's screenshot) are gone once the program has started; files of the user's that merely look alike stay.
+// preview's screenshot) and in its TEMP folder (the copy of a capture being
+// opened, with its log and index) are gone once the program has started;
+// files of the user's that merely look alike stay.
 TEST(ApplicationWindow, LeftoverTemporariesLeaveTheDataFolderAtStart)
 {
     programtest::XConnection x;
@@ -73,12 +75,13 @@ TEST(ApplicationWindow, LeftoverTemporariesLeaveTheDataFolderAtStart)
     startFromEmptyStore();
     const std::string writable = std::getenv("TREVALO_WRITABLE_PATH");
     const std::filesystem::path folder = std::filesystem::path(writable) / "Trevalo";
-    std::filesystem::create_directories(folder);
+    std::filesystem::create_directories(folder / "TEMP");
     const char* const leftovers[] = {".capture-save-AbC123", ".capture-save-AbC123-journal", ".capture-save-Zz9yY8-wal",
                                      ".report-x1Y2z3", ".Screenshot 2024-05-01 10.00.00.png.4242.7.part",
-                                     ".Screenshot 2024-05-01 10.00.01.png.4242.8.part.part4242", "__TMP.png"};
+                                     ".Screenshot 2024-05-01 10.00.01.png.4242.8.part.part4242", "__TMP.png",
+                                     "TEMP/.replay-Qw3Er5", "TEMP/.replay-Qw3Er5-wal", "TEMP/.replay-Qw3Er5-shm"};
     const char* const kept[] = {"site.db", ".capture-save-notes", ".capture-save-AbC123.bak", ".report-x1Y2z3.pdf",
-                                "notes.part", ".draft.part", "notes.part4242", "__TMP.png.bak"};
+                                "notes.part", ".draft.part", "notes.part4242", "__TMP.png.bak", "TEMP/.replay-notes"};
     for (const char* name : leftovers)
         std::ofstream(folder / name) << "left over";
     for (const char* name : kept)

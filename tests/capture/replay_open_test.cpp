@@ -1,12 +1,17 @@
-// Opening a capture file for replay, on real SQLite files: an open stops
-// when asked, even between two of its statements; and an open that runs
-// out of memory says so and leaves nothing pointing at its closed
-// connection.
+// Opening a capture file for replay, on real SQLite files: every committed
+// row is read wherever it lies (the file, its log, a journal left by a
+// writer that was killed), nothing is created or changed beside it, a writer
+// still at work goes on undisturbed; a file written while it is open is
+// noticed and neither read nor saved; an open stops when asked, even
+// between two of its statements; and an open that runs out of memory says
+// so and leaves nothing pointing at its closed connection.
 #include "AppState.h"
 #include "BandCode.h"
 #include "CaptureExport.h"
+#include "DataFolders.h"
 #include "EventTimeIndex.h"
 #include "HistoryRecorder.h"
+#include "HistoryStore.h"
 #include "ReadInterrupt.h"
 
 #include "support/CaptureTestSupport.h"
@@ -15,7 +20,12 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <limits>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,7 +35,32 @@ namespace fs = std::filesystem;
 
 namespace {
 
+const int64_t kAllTime = std::numeric_limits<int64_t>::max();
 constexpr int kSweeps = 40;
+
+std::string bytesOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Every file of a folder with its bytes.
+std::map<std::string, std::string> filesIn(const std::string& folder)
+{
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::directory_iterator(folder))
+        files[entry.path().filename().string()] = bytesOf(entry.path().string());
+    return files;
+}
+
+std::vector<std::string> namesIn(const std::string& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 class ReplayOpenTest : public ::testing::Test {
 protected:
@@ -33,12 +68,15 @@ protected:
     {
         capture_test::resetAppState();
         folder = capture_test::scratchFolder() + "/captures/";
+        saves = capture_test::scratchFolder() + "/saves/";
         fs::create_directories(folder);
-        // The live database.
+        fs::create_directories(saves);
+        // A writer at work: the live database, its rows in its log.
         writer.setClock(clock.clock());
         ASSERT_TRUE(writer.createDatabase(folder + "live.db"));
         for (int i = 0; i < kSweeps; ++i)
             recordSweep();
+        ASSERT_GT(fs::file_size(folder + "live.db-wal"), 0u);
     }
 
     void recordSweep()
@@ -46,6 +84,14 @@ protected:
         clock.advance(1000);
         const std::vector<float> levels(256, -70.0f);
         writer.recordSpectrum(levels.data(), 256, BandCode::k2_4GHz);
+    }
+    // The writer's files copied as they are under another name: what a
+    // writer killed now leaves on the disk.
+    void copyWriterFiles(const std::string& name, const std::vector<std::string>& companions)
+    {
+        fs::copy_file(folder + "live.db", folder + name);
+        for (const std::string& companion : companions)
+            fs::copy_file(folder + "live.db" + companion, folder + name + companion);
     }
     // The writer's rows saved as a capture file, read through its own
     // connection for saves.
@@ -56,10 +102,117 @@ protected:
         };
         return CaptureExport::exportRange(source, path, from, to, {});
     }
+    static std::vector<std::string> snapshotsLeft()
+    {
+        std::vector<std::string> left;
+        for (const std::string& name : namesIn(tempFolderPath()))
+            if (name.rfind(kReplaySnapshotPrefix, 0) == 0)
+                left.push_back(name);
+        return left;
+    }
+
     std::string folder;
+    std::string saves;
     capture_test::TestClock clock;
     HistoryRecorder writer;
 };
+
+// A capture whose rows lie partly or wholly beside it replays every
+// committed row, and a save of it holds them all. The capture's files are
+// as they were, byte for byte, with nothing new beside them and no copy
+// left in the TEMP folder.
+TEST_F(ReplayOpenTest, EveryCommittedRowIsReadWhereverItLiesAndNothingBesideItChanges)
+{
+    // The fresh history's settings event and the sweeps.
+    const size_t committed = kSweeps + 1;
+    copyWriterFiles("killed.db", {"-wal", "-shm"});
+    copyWriterFiles("no index.db", {"-wal"});
+    // A saved capture in the middle of a change that deletes every event,
+    // its pages spilled into the file before the change ended: the file
+    // and its journal as a kill then leaves them.
+    ASSERT_TRUE(saveWriter(saves + "whole.db"));
+    {
+        Probe changing(saves + "whole.db");
+        changing.exec("PRAGMA cache_size=1; BEGIN; DELETE FROM EVENTS; DELETE FROM APP_STATE; DELETE FROM "
+                      "HARDWARE_INFO; CREATE TABLE spill(x); INSERT INTO spill VALUES (randomblob(400000));");
+        fs::copy_file(saves + "whole.db", folder + "torn.db");
+        fs::copy_file(saves + "whole.db-journal", folder + "torn.db-journal");
+        changing.exec("ROLLBACK;");
+    }
+    ASSERT_NE(bytesOf(folder + "torn.db"), bytesOf(saves + "whole.db")) << "no page of the change reached the file";
+
+    for (const char* name : {"live.db", "killed.db", "no index.db", "torn.db"}) {
+        SCOPED_TRACE(name);
+        const std::map<std::string, std::string> before = filesIn(folder);
+        HistoryStore replay;
+        if (!replay.open(folder + name)) {
+            ADD_FAILURE() << "it does not open";
+            continue;
+        }
+        EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), committed);
+        EXPECT_EQ(replay.earliestEventTimestamp(), clock.now() - kSweeps * 1000);
+        EXPECT_EQ(replay.latestEventTimestamp(), clock.now());
+        EXPECT_TRUE(snapshotsLeft().empty());
+        const std::string saved = saves + "saved " + name;
+        ASSERT_TRUE(replay.exportRange(saved, -1, -1));
+        replay.close();
+        EXPECT_EQ(Probe(saved).integer("SELECT count(*) FROM EVENTS"), static_cast<int64_t>(committed));
+        // The index beside a log may have been rebuilt by the reader; the
+        // capture itself and its log or journal are untouched.
+        std::map<std::string, std::string> after = filesIn(folder);
+        ASSERT_EQ(namesIn(folder).size(), before.size());
+        for (auto& [file, bytes] : after) {
+            const bool index = file.size() > 4 && file.compare(file.size() - 4, 4, "-shm") == 0;
+            if (!index) {
+                EXPECT_EQ(bytes, before.at(file)) << file << " changed";
+            }
+        }
+    }
+
+    // The writer was not held up: it records on, and its log can be folded
+    // in and emptied, which no reader left in it allows.
+    recordSweep();
+    EXPECT_EQ(Probe(folder + "live.db").integer("PRAGMA wal_checkpoint(TRUNCATE);"), 0) << "a reader holds the log";
+    EXPECT_EQ(fs::file_size(folder + "live.db-wal"), 0u);
+}
+
+// A capture written in place while it is open (rows deleted and the file
+// vacuumed) is noticed: its reads give nothing rather than a mix of its
+// old and new pages, the store tells it once, and a save of it fails with
+// that reason, leaving no file. A file renamed over its name changes
+// nothing: the one opened is read on.
+TEST_F(ReplayOpenTest, AFileWrittenWhileItIsOpenIsNeitherReadNorSaved)
+{
+    ASSERT_TRUE(saveWriter(folder + "site.db"));
+    ASSERT_TRUE(saveWriter(folder + "other.db", clock.now() - 5000, clock.now()));
+
+    HistoryStore replay;
+    std::vector<std::string> told;
+    replay.setChangeReport([&told](const std::string& path) { told.push_back(path); });
+    ASSERT_TRUE(replay.open(folder + "site.db"));
+    const size_t all = replay.readEvents(0, kAllTime, false).size();
+    fs::rename(folder + "other.db", folder + "site.db");
+    EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), all);
+    ASSERT_TRUE(replay.exportRange(folder + "copy.db", -1, -1));
+    EXPECT_TRUE(told.empty());
+    replay.close();
+
+    ASSERT_TRUE(replay.open(folder + "copy.db"));
+    Probe(folder + "copy.db").exec("DELETE FROM EVENTS WHERE id % 2 = 0; VACUUM;");
+    EXPECT_TRUE(replay.readEvents(0, kAllTime, true).empty());
+    EXPECT_TRUE(replay.readEventsAfter(-1, -1, kAllTime, true).empty());
+    EXPECT_EQ(told, (std::vector<std::string>{folder + "copy.db"}));
+    CaptureExport::Failure failure;
+    EXPECT_FALSE(replay.exportRange(folder + "mixed.db", -1, -1, &failure));
+    EXPECT_EQ(failure.kind, CaptureExport::Failure::Changed);
+    EXPECT_FALSE(fs::exists(folder + "mixed.db"));
+    EXPECT_EQ(told.size(), 1u);
+
+    // Opened again, it is read as it is now.
+    replay.close();
+    ASSERT_TRUE(replay.open(folder + "copy.db"));
+    EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), (all + 1) / 2);
+}
 
 // A raise that comes before the reads are attached, or between two of
 // their statements, stops the next one, a count too (which runs as one
@@ -99,29 +252,36 @@ TEST_F(ReplayOpenTest, ARaiseBeforeTheAttachmentOrBetweenStatementsStopsACount)
 // so too, with the events it would have held.
 TEST_F(ReplayOpenTest, AnOpenThatRunsOutOfMemorySaysSoAndHoldsNothing)
 {
+    ASSERT_TRUE(saveWriter(folder + "site.db"));
     const std::string path = folder + "site.db";
-    ASSERT_TRUE(saveWriter(path));
-    bool opened = false;
-    uint64_t failures = 0;
-    for (uint64_t nth = 1; !opened && nth < 100'000; ++nth) {
-        auto interrupt = std::make_unique<ReadInterrupt>();
-        HistoryRecorder recorder;
-        HistoryRecorder::OpenRefusal refusal;
-        {
-            const FailingAllocation noMemory = FailingAllocation::nth(nth);
-            opened = recorder.open(path, interrupt.get(), &refusal);
-            ASSERT_EQ(opened, !noMemory.failed()) << "allocation " << nth;
+    copyWriterFiles("killed.db", {"-wal", "-shm"});
+
+    for (const std::string name : {"site.db", "killed.db"}) {
+        SCOPED_TRACE(name);
+        const std::string file = folder + name;
+        bool opened = false;
+        uint64_t failures = 0;
+        for (uint64_t nth = 1; !opened && nth < 100'000; ++nth) {
+            auto interrupt = std::make_unique<ReadInterrupt>();
+            HistoryRecorder recorder;
+            HistoryRecorder::OpenRefusal refusal;
+            {
+                const FailingAllocation noMemory = FailingAllocation::nth(nth);
+                opened = recorder.open(file, interrupt.get(), &refusal);
+                ASSERT_EQ(opened, !noMemory.failed()) << "allocation " << nth;
+            }
+            if (!opened) {
+                ++failures;
+                EXPECT_EQ(refusal.kind, HistoryRecorder::OpenRefusal::OutOfMemory) << "allocation " << nth;
+                EXPECT_FALSE(recorder.isOpen());
+                interrupt->raise();
+                interrupt.reset();
+            }
         }
-        if (!opened) {
-            ++failures;
-            EXPECT_EQ(refusal.kind, HistoryRecorder::OpenRefusal::OutOfMemory) << "allocation " << nth;
-            EXPECT_FALSE(recorder.isOpen());
-            interrupt->raise();
-            interrupt.reset();
-        }
+        EXPECT_TRUE(opened);
+        EXPECT_GT(failures, 10u);
+        EXPECT_TRUE(snapshotsLeft().empty());
     }
-    EXPECT_TRUE(opened);
-    EXPECT_GT(failures, 10u);
 
     // An index of a hundred thousand more events is the open's one large
     // allocation.

@@ -925,6 +925,87 @@ TEST_F(HistoryMenuTest, AReplayedCaptureInWalModeGetsNoFilesBesideItAndIgnoresAF
     EXPECT_EQ(menutest::folderNames(folder), (std::vector<std::string>{"site.db"}));
 }
 
+// A recording whose writer was killed: the live database's file with its
+// log and the log's index beside it, its rows in the log, copied into the
+// data folder as they are. Opened from the menu it replays every sweep, and
+// a save of it holds every event; nothing appears beside it, and the
+// capture and its log are as they were.
+TEST_F(HistoryMenuTest, ACaptureWhoseRowsLieInItsLogReplaysAndSavesWhole)
+{
+    const std::string live = testsupport::testFolder("history") + "/live.db";
+    ASSERT_GT(fs::file_size(live + "-wal"), 0u);
+    for (const char* companion : {"", "-wal", "-shm"})
+        fs::copy_file(live + companion, folder + "killed.db" + companion);
+    // The program's own folder, there at every start.
+    fs::create_directory(folder + "TEMP");
+    const std::vector<std::string> before = menutest::folderNames(folder);
+    const std::string file = menutest::readFile(folder + "killed.db");
+    const std::string log = menutest::readFile(folder + "killed.db-wal");
+
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    press(menu->openButton());
+    choose("killed.db");
+    EXPECT_TRUE(alerts().empty());
+    ASSERT_TRUE(state->replayMode.load());
+    EXPECT_EQ(state->recordedStart.load(), firstEvent);
+    EXPECT_EQ(state->recordedEnd.load(), lastEvent);
+    state->replayPosition = lastEvent;
+    scene->processData();
+    EXPECT_EQ(storedSweeps(), kLiveSweeps);
+
+    EXPECT_EQ(saveAs(menu->saveButton(), U"rescued"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+    HistoryStore saved;
+    ASSERT_TRUE(saved.open(folder + "rescued.db"));
+    EXPECT_EQ(static_cast<int64_t>(saved.readEvents(0, std::numeric_limits<int64_t>::max(), false).size()),
+              liveEventCount());
+    press(menu->liveButton());
+    std::vector<std::string> after = before;
+    after.push_back("rescued.db");
+    std::sort(after.begin(), after.end());
+    EXPECT_EQ(menutest::folderNames(folder), after);
+    EXPECT_EQ(menutest::readFile(folder + "killed.db"), file);
+    EXPECT_EQ(menutest::readFile(folder + "killed.db-wal"), log);
+    EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "the copy read was left";
+}
+
+// Another program rewrites the replayed capture in place (half its events
+// deleted, the file vacuumed): the next data step says so in an alert,
+// rather than replaying a mix of the old file and the new, and a save of
+// what is shown fails saying why, leaving no file. Opened again, the file
+// replays as it is now.
+TEST_F(HistoryMenuTest, AFileChangedWhileItIsReplayedIsSaidSoAndNotSaved)
+{
+    // As the application object has it.
+    state->replayHistory->setChangeReport(MainScene::reportReplayChanged);
+    HistoryMenu* menu = replaySavedCapture("site.db");
+    ASSERT_NE(menu, nullptr);
+    state->replayPosition = firstEvent + 4 * kSecond;
+    scene->processData();
+    EXPECT_EQ(storedSweeps(), 4);
+
+    Probe(folder + "site.db").exec("DELETE FROM EVENTS WHERE event_type = 2 AND id % 2 = 0; VACUUM;");
+    state->replayPosition = lastEvent;
+    scene->processData();
+    run(0.1f);
+    EXPECT_EQ(answerAlert(), title("REPLAY_CHANGED_ALERT_TITLE"));
+    EXPECT_EQ(lastAlertMessage, formatString(title("REPLAY_CHANGED_ALERT_MSG").c_str(), "site.db"));
+    EXPECT_EQ(storedSweeps(), 4) << "rows of the changed file were replayed";
+
+    EXPECT_EQ(saveAs(menu->saveButton(), U"mixed"), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+    EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_SAVE_CHANGED_ALERT_MSG"));
+    EXPECT_FALSE(fs::exists(folder + "mixed.db"));
+
+    press(menu->openButton());
+    choose("site.db");
+    EXPECT_TRUE(alerts().empty());
+    ASSERT_TRUE(state->replayMode.load());
+    state->replayPosition = lastEvent;
+    scene->processData();
+    EXPECT_EQ(storedSweeps(), kLiveSweeps / 2);
+    state->replayHistory->setChangeReport(nullptr);
+}
+
 // A file whose index finds no memory: the open-failed alert says that the
 // memory ran out (not that the file holds too many events), live goes on,
 // and the file replays once there is memory.

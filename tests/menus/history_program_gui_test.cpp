@@ -262,6 +262,77 @@ TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
     EXPECT_EQ(eventCount(capture, first, last), eventCount(recorded, first, last));
 }
 
+// The program killed while it records leaves its live database with rows
+// in the log beside it. Moved into the data folder with the log and the
+// log's index, as a user rescuing the recording does, and opened from the
+// history menu of the program started again, it replays, and a save holds
+// every event SQLite reads in the three files; the capture and its log are
+// as they were, with nothing new beside them.
+TEST_F(HistoryProgramTest, ARecordingLeftByAKilledProgramOpensAndSavesWhole)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    namespace fs = std::filesystem;
+    const std::string scratch = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-killed/";
+    const std::string writable = scratch + "writable/";
+    const std::string folder = writable + "Trevalo/";
+    fs::create_directories(writable);
+
+    Window window = startOn(writable);
+    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
+    ASSERT_GT(programtest::waitForRows(folder + "TEMP/history.db", "SELECT count(*) FROM EVENTS WHERE event_type = 2;",
+                                       kDataBudget),
+              0)
+        << "the demo recorded no sweeps";
+    std::this_thread::sleep_for(kSettle);
+    ASSERT_EQ(kill(child, SIGKILL), 0);
+    programtest::waitForExit(child, programtest::kCloseBudget);
+    child = -1;
+
+    const std::string crashed = folder + "crashed.db";
+    ASSERT_GT(fs::file_size(folder + "TEMP/history.db-wal"), 0u);
+    for (const char* companion : {"", "-wal", "-shm"})
+        fs::rename(folder + "TEMP/history.db" + companion, crashed + companion);
+    // What SQLite reads in them, counted on a copy of the three.
+    fs::create_directories(scratch + "expected");
+    for (const char* companion : {"", "-wal", "-shm"})
+        fs::copy_file(crashed + companion, scratch + "expected/crashed.db" + companion);
+    const int recorded = programtest::countRows(scratch + "expected/crashed.db", "SELECT count(*) FROM EVENTS;");
+    ASSERT_GT(recorded, 0);
+    const std::string file = menutest::readFile(crashed);
+    const std::string log = menutest::readFile(crashed + "-wal");
+
+    window = startOn(writable);
+    ASSERT_NE(window, 0u) << "the program's window did not appear again";
+    std::this_thread::sleep_for(kSettle);
+    openTheOnlyCapture(window);
+    ASSERT_TRUE(waitForThread("capture-open", false, std::chrono::seconds(20))) << "the capture was not read through";
+    std::this_thread::sleep_for(kSettle);
+    saveAs(window, "rescued");
+    const std::string saved = folder + "rescued.db";
+    for (auto until = programtest::Clock::now() + std::chrono::seconds(10);
+         !fs::exists(saved) && programtest::Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ASSERT_TRUE(fs::exists(saved)) << "no capture file " << saved;
+    programtest::requestClose(display, window);
+    const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
+    if (exitCode != -1)
+        child = -1;
+    EXPECT_EQ(exitCode, 0);
+
+    EXPECT_EQ(programtest::countRows(saved, "SELECT count(*) FROM EVENTS;"), recorded);
+    EXPECT_EQ(menutest::readFile(crashed), file);
+    EXPECT_EQ(menutest::readFile(crashed + "-wal"), log);
+    std::vector<std::string> besideIt;
+    for (const std::string& name : menutest::folderNames(folder))
+        if (name.rfind("crashed.db", 0) == 0)
+            besideIt.push_back(name);
+    EXPECT_EQ(besideIt, (std::vector<std::string>{"crashed.db", "crashed.db-shm", "crashed.db-wal"}));
+    for (const std::string& name : menutest::folderNames(folder + "TEMP"))
+        EXPECT_EQ(name.rfind(".replay-", 0), std::string::npos) << "the copy read was left in TEMP: " << name;
+}
+
 // A large capture picked from the history menu, and SIGTERM as soon as its
 // read has begun: the program ends cleanly without reading the file to its
 // end, in less than half the time the whole read takes here (itself

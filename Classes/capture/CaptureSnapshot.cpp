@@ -1,0 +1,184 @@
+#include "CaptureSnapshot.h"
+
+#include "CaptureValidation.h"
+#include "DataFolders.h"
+#include "ReadInterrupt.h"
+
+#include <sqlite3.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace {
+
+// Pages copied between two looks at the interrupt: 4 MB of 4 KB pages, a
+// few milliseconds.
+constexpr int kPagesPerStep = 1024;
+
+struct CloseConnection {
+    void operator()(sqlite3* connection) const { sqlite3_close_v2(connection); }
+};
+using Connection = std::unique_ptr<sqlite3, CloseConnection>;
+
+bool stoppedBy(const ReadInterrupt* interrupt)
+{
+    return interrupt && interrupt->raised();
+}
+
+bool execute(sqlite3* connection, const char* sql)
+{
+    return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// A connection on `uri`; null, with why, when it cannot be opened.
+Connection connect(const std::string& uri, int flags, StoreFailure& why)
+{
+    sqlite3* connection = nullptr;
+    errno = 0;
+    if (sqlite3_open_v2(uri.c_str(), &connection, flags | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
+        why = StoreFailure::of(connection, errno);
+        sqlite3_close(connection);
+        return nullptr;
+    }
+    return Connection(connection);
+}
+
+} // namespace
+
+CaptureSnapshot::~CaptureSnapshot()
+{
+    remove();
+}
+
+void CaptureSnapshot::remove()
+{
+    if (!path_.empty())
+        CaptureFile::removeWithJournals(path_);
+    path_.clear();
+}
+
+CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureFile::Companion companion,
+                                               ReadInterrupt* interrupt, StoreFailure* failure)
+{
+    remove();
+    StoreFailure ignored;
+    StoreFailure& why = failure ? *failure : ignored;
+    const std::string problem = tempFolderFailure();
+    if (!problem.empty()) {
+        why = StoreFailure();
+        why.reason = problem;
+        return Outcome::Failed;
+    }
+    // Named before the file is made: nothing that may fail comes between.
+    std::string name = tempFolderPath() + kReplaySnapshotPrefix + "XXXXXX";
+    const int fd = mkostemp(name.data(), O_CLOEXEC);
+    if (fd < 0) {
+        why = StoreFailure::ofError(errno);
+        return Outcome::Failed;
+    }
+    ::close(fd);
+    path_.swap(name);
+    const Outcome outcome = companion == CaptureFile::Companion::Log ? readThroughSqlite(path, interrupt, why)
+                                                                      : copyFiles(path, companion, interrupt, why);
+    if (outcome != Outcome::Taken)
+        remove();
+    return outcome;
+}
+
+CaptureSnapshot::Outcome CaptureSnapshot::readThroughSqlite(const std::string& path, ReadInterrupt* interrupt,
+                                                            StoreFailure& why)
+{
+    // The writer's log and index are used as they are; should the writer
+    // have ended meanwhile and taken them away, the read fails rather than
+    // make new ones.
+    const CaptureFile::CreateNothing createNothing;
+    Connection source = connect(CaptureFile::uri(path, true), SQLITE_OPEN_READONLY, why);
+    Connection copy = source ? connect(CaptureFile::uri(path_, false), SQLITE_OPEN_READWRITE, why) : nullptr;
+    if (!copy)
+        return Outcome::Failed;
+    // The last connection to close would otherwise fold the log into the
+    // user's file.
+    sqlite3_db_config(source.get(), SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    CaptureValidation::configureUntrusted(source.get());
+    // The copy is thrown away unless complete: no journal, no waiting for
+    // the disk.
+    execute(copy.get(), "PRAGMA journal_mode=OFF; PRAGMA synchronous=OFF;");
+
+    ReadInterrupt::Attachment attached(interrupt, source.get());
+    // One read transaction for the whole copy: the file as it is now.
+    if (!execute(source.get(), "BEGIN; SELECT count(*) FROM sqlite_master;")) {
+        if (stoppedBy(interrupt))
+            return Outcome::Stopped;
+        if (CaptureFile::companionOf(path) != CaptureFile::Companion::Log)
+            return Outcome::Changed;
+        why = StoreFailure::of(source.get());
+        return Outcome::Failed;
+    }
+    sqlite3_backup* backup = sqlite3_backup_init(copy.get(), "main", source.get(), "main");
+    if (!backup) {
+        why = StoreFailure::of(copy.get());
+        return Outcome::Failed;
+    }
+    int result = SQLITE_OK;
+    for (;;) {
+        result = sqlite3_backup_step(backup, kPagesPerStep);
+        if ((result != SQLITE_OK && result != SQLITE_BUSY && result != SQLITE_LOCKED) || stoppedBy(interrupt))
+            break;
+        // A writer recovering the log holds it for a moment.
+        if (result != SQLITE_OK)
+            sqlite3_sleep(1);
+    }
+    sqlite3_backup_finish(backup);
+    if (stoppedBy(interrupt))
+        return Outcome::Stopped;
+    if (result != SQLITE_DONE) {
+        // The copy's connection holds the error of either side.
+        why = StoreFailure::of(copy.get());
+        return Outcome::Failed;
+    }
+    execute(source.get(), "COMMIT;");
+    return Outcome::Taken;
+}
+
+CaptureSnapshot::Outcome CaptureSnapshot::copyFiles(const std::string& path, CaptureFile::Companion companion,
+                                                    ReadInterrupt* interrupt, StoreFailure& why)
+{
+    const std::string beside = CaptureFile::companionPath(path, companion);
+    const std::string suffix = companion == CaptureFile::Companion::UnfinishedJournal ? "-journal" : "-wal";
+    const CaptureFile::Written fileBefore = CaptureFile::writtenAt(path);
+    const CaptureFile::Written besideBefore = CaptureFile::writtenAt(beside);
+    const auto stopped = [interrupt] { return stoppedBy(interrupt); };
+    if (!CaptureFile::copyFile(beside, path_ + suffix, stopped) || !CaptureFile::copyFile(path, path_, stopped)) {
+        if (stoppedBy(interrupt))
+            return Outcome::Stopped;
+        why = StoreFailure::ofError(errno);
+        return Outcome::Failed;
+    }
+    // A program that began writing meanwhile may have left the two copies
+    // apart.
+    if (CaptureFile::writtenAt(path) != fileBefore || CaptureFile::writtenAt(beside) != besideBefore ||
+        CaptureFile::companionOf(path) != companion)
+        return Outcome::Changed;
+
+    Connection copy = connect(CaptureFile::uri(path_, false), SQLITE_OPEN_READWRITE, why);
+    if (!copy)
+        return Outcome::Failed;
+    CaptureValidation::configureUntrusted(copy.get());
+    ReadInterrupt::Attachment attached(interrupt, copy.get());
+    // The first read takes the log in, or rolls the journal back; the log
+    // is then folded into the copy, which becomes one file.
+    const bool ok = execute(copy.get(), "SELECT count(*) FROM sqlite_master;") &&
+                    (companion == CaptureFile::Companion::UnfinishedJournal ||
+                     execute(copy.get(), "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;"));
+    if (stoppedBy(interrupt))
+        return Outcome::Stopped;
+    if (!ok) {
+        why = StoreFailure::of(copy.get());
+        return Outcome::Failed;
+    }
+    return Outcome::Taken;
+}

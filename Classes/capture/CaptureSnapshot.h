@@ -1,0 +1,59 @@
+#pragma once
+
+#include "CaptureFile.h"
+#include "StoreFailure.h"
+
+#include <string>
+
+class ReadInterrupt;
+
+// A private copy of a capture file whose committed rows lie partly beside
+// it (CaptureFile::companionOf): replayed from the copy, the file shows
+// every committed row, as SQLite reads them, and nothing another program
+// does to the file changes what is shown or saved. The copy is made in the
+// TEMP folder; nothing is created or changed beside the capture, and a
+// program still writing it is not held up (beyond the checkpoint that
+// waits while the copy reads).
+//
+// With the log's index there ("-shm": a writer may be at work), the copy
+// is read through SQLite beside that writer, as any reader would, in one
+// read transaction. Without it, or with an unfinished journal, the files
+// are copied as they are and SQLite then finishes the copy the way it
+// would the file: it reads in the log, or rolls the journal back.
+//
+// The files are removed when this goes: a connection opened on the copy
+// before then reads on (it keeps the file open).
+class CaptureSnapshot {
+public:
+    enum class Outcome {
+        Taken,
+        // The interrupt was raised.
+        Stopped,
+        // The file or what lies beside it changed while it was copied.
+        Changed,
+        // The copy could not be made: `failure` says why.
+        Failed,
+    };
+
+    CaptureSnapshot() = default;
+    ~CaptureSnapshot();
+    CaptureSnapshot(const CaptureSnapshot&) = delete;
+    CaptureSnapshot& operator=(const CaptureSnapshot&) = delete;
+
+    // Copies the capture at `path`, whose rows lie partly in `companion`.
+    Outcome take(const std::string& path, CaptureFile::Companion companion, ReadInterrupt* interrupt,
+                 StoreFailure* failure);
+    // The copy, once taken.
+    const std::string& path() const { return path_; }
+
+private:
+    // Reads the capture through SQLite into the copy.
+    Outcome readThroughSqlite(const std::string& path, ReadInterrupt* interrupt, StoreFailure& why);
+    // Copies the capture's files as they are, then lets SQLite finish the
+    // copy.
+    Outcome copyFiles(const std::string& path, CaptureFile::Companion companion, ReadInterrupt* interrupt,
+                      StoreFailure& why);
+    void remove();
+
+    std::string path_;
+};
