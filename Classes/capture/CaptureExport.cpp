@@ -139,6 +139,18 @@ public:
         , why_(why)
     {
     }
+    // An exception that ends the copy (no memory for a piece) leaves the
+    // source connection as it was found as well. Nothing more can be done
+    // when even that fails.
+    ~SourceCopy()
+    {
+        try {
+            cleanUp();
+        } catch (...) {
+        }
+    }
+    SourceCopy(const SourceCopy&) = delete;
+    SourceCopy& operator=(const SourceCopy&) = delete;
 
     // Fills the file at `temporary`, whose tables exist; `written` runs
     // after each piece that wrote into it, outside the piece. On failure
@@ -725,23 +737,32 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
     }
     WriteBack writeBack(temporary);
     sqlite3* connection = nullptr;
-    bool ok = sqlite3_open_v2(CaptureFile::uri(temporary, false).c_str(), &connection,
-                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
-    // This connection to the new file keeps no journal and waits for no
-    // disk either, as the copy's does: the file is synced once, whole.
-    ok = ok && CaptureValidation::configureUntrusted(connection) &&
-         execute(connection, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;" + CaptureSchema::createTablesSql() +
-                                 CaptureSchema::infoInsertSql());
-    if (!ok)
-        why = failureOf(connection);
-    ok = ok && SourceCopy(source, control, from, to, why).run(temporary, [&writeBack] { writeBack.start(); });
-    if (ok && control.sourceChanged && control.sourceChanged()) {
-        why = Failure();
-        why.kind = Failure::Changed;
-        ok = false;
+    bool ok = false;
+    try {
+        ok = sqlite3_open_v2(CaptureFile::uri(temporary, false).c_str(), &connection,
+                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
+        // This connection to the new file keeps no journal and waits for no
+        // disk either, as the copy's does: the file is synced once, whole.
+        ok = ok && CaptureValidation::configureUntrusted(connection) &&
+             execute(connection, "PRAGMA journal_mode=MEMORY; PRAGMA synchronous=OFF;" +
+                                     CaptureSchema::createTablesSql() + CaptureSchema::infoInsertSql());
+        if (!ok)
+            why = failureOf(connection);
+        ok = ok && SourceCopy(source, control, from, to, why).run(temporary, [&writeBack] { writeBack.start(); });
+        if (ok && control.sourceChanged && control.sourceChanged()) {
+            why = Failure();
+            why.kind = Failure::Changed;
+            ok = false;
+        }
+        if (ok && !renumber(connection, control.interrupt, why))
+            ok = false;
+    } catch (...) {
+        // An exception that ends the copy (no memory for a piece) leaves no
+        // file either; the caller hears of it.
+        sqlite3_close_v2(connection);
+        CaptureFile::removeWithJournals(temporary);
+        throw;
     }
-    if (ok && !renumber(connection, control.interrupt, why))
-        ok = false;
     if (control.interrupt && control.interrupt->raised()) {
         why = Failure();
         why.kind = Failure::Stopped;

@@ -3,7 +3,13 @@
 #include "AllStateLocks.h"
 #include "AppState.h"
 #include "RetryLock.h"
+#include "cocos2d.h"
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <new>
+#include <string>
 #include <system_error>
 
 SettingsAutosave::SettingsAutosave(AppState& state)
@@ -36,6 +42,14 @@ void SettingsAutosave::start()
 
 bool SettingsAutosave::check(int64_t nowMs)
 {
+    {
+        // What was last handed did not reach the file: the settings count
+        // as changed, and are written again once they hold.
+        std::lock_guard<std::mutex> lock(_mutex);
+        if (_writeFailed)
+            _saved = ConfigurationImage();
+        _writeFailed = false;
+    }
     ConfigurationImage now;
     {
         // The three mutexes in their order, but the access-point list only
@@ -63,7 +77,8 @@ bool SettingsAutosave::check(int64_t nowMs)
     _saved = now;
     _changedSince = -1;
     if (!_writer.joinable()) {
-        _state.writeConfiguration(0, now);
+        if (!write(now))
+            _saved = ConfigurationImage();
         return true;
     }
     {
@@ -93,10 +108,38 @@ void SettingsAutosave::writeLoop()
         if (_handed) {
             const std::unique_ptr<ConfigurationImage> image = std::move(_handed);
             lock.unlock();
-            _state.writeConfiguration(0, *image);
+            const bool written = write(*image);
             lock.lock();
+            if (!written)
+                _writeFailed = true;
         } else {
             return;
         }
     }
+}
+
+bool SettingsAutosave::write(const ConfigurationImage& image)
+{
+    std::string reason;
+    try {
+        if (_beforeWrite)
+            _beforeWrite();
+        _state.writeConfiguration(0, image);
+        _failureReported = false;
+        return true;
+    } catch (const std::bad_alloc&) {
+        reason = std::strerror(ENOMEM);
+    } catch (const std::system_error& error) {
+        reason = error.code().message();
+    } catch (const std::exception& error) {
+        reason = error.what();
+    } catch (...) {
+        reason = "an unknown error";
+    }
+    if (!_failureReported) {
+        _failureReported = true;
+        std::fprintf(stderr, "trevalo: cannot save the settings to %s (%s); they are saved again shortly\n",
+                     cocos2d::UserDefault::getXMLFilePath().c_str(), reason.c_str());
+    }
+    return false;
 }

@@ -19,7 +19,10 @@ class AppState;
 // so a burst of changes is one write, and writes come at most every two
 // intervals. The file is written on a thread of this object's: a write
 // that waits for the disk holds up no frame (where the system gives no
-// thread, check writes it itself).
+// thread, check writes it itself). A write that fails for want of memory
+// (or any exception in it) is said on standard error, once until a write
+// succeeds again, and the settings are written again after the next check
+// interval or two.
 class SettingsAutosave {
 public:
     // How often the owner calls check.
@@ -45,8 +48,15 @@ public:
     // Safe to call twice.
     void stop();
 
+    // Runs before each write, on the thread that writes (tests hold a
+    // write, or make it fail, with it). Set while stopped.
+    void setBeforeWrite(std::function<void()> beforeWrite) { _beforeWrite = std::move(beforeWrite); }
+
 private:
     void writeLoop();
+    // Writes the image into slot 0; false, having said why, when an
+    // exception ended the write.
+    bool write(const ConfigurationImage& image);
 
     AppState& _state;
     // Main thread only.
@@ -58,5 +68,10 @@ private:
     std::condition_variable _wake;
     std::unique_ptr<ConfigurationImage> _handed; // under _mutex
     bool _stopping = false;                      // under _mutex
+    // A write handed over has failed: check writes the settings again.
+    bool _writeFailed = false; // under _mutex
+    // A failed write has been said; the thread that writes only.
+    bool _failureReported = false;
+    std::function<void()> _beforeWrite;
     std::thread _writer;
 };

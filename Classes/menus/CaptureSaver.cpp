@@ -2,6 +2,10 @@
 
 #include "cocos2d.h"
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <new>
 #include <system_error>
 #include <thread>
 
@@ -10,6 +14,13 @@
 #include "HistoryStore.h"
 #include "MenuController.h"
 #include "ReadInterrupt.h"
+
+namespace {
+
+// How long a hand-over that found no memory waits before it tries again.
+constexpr std::chrono::milliseconds kHandOverRetry{10};
+
+} // namespace
 
 struct CaptureSaver::Job {
     uint64_t number = 0;
@@ -23,6 +34,34 @@ struct CaptureSaver::Job {
 
 CaptureSaver::CaptureSaver() = default;
 CaptureSaver::~CaptureSaver() = default;
+
+CaptureExport::Failure CaptureSaver::saveFile(HistoryStore* store, const std::string& destination, int64_t from,
+                                              int64_t to, const CaptureExport::Control& control)
+{
+    using Failure = CaptureExport::Failure;
+    Failure failure;
+    // No memory for a piece of the copy, or a resource the system would not
+    // give: the copy has taken away what it made, and the save fails like
+    // any other, in the system's words where there are some.
+    auto failed = [&failure](std::string detail) {
+        failure = Failure();
+        failure.kind = Failure::Other;
+        failure.detail = std::move(detail);
+    };
+    try {
+        if (!store || !store->exportRange(destination, from, to, &failure, control)) {
+            if (failure.kind == Failure::None)
+                failure.kind = Failure::Other;
+        }
+    } catch (const std::bad_alloc&) {
+        failed(std::strerror(ENOMEM));
+    } catch (const std::system_error& error) {
+        failed(error.code().message());
+    } catch (...) {
+        failed("");
+    }
+    return failure;
+}
 
 CaptureSaver* CaptureSaver::getInstance()
 {
@@ -46,14 +85,23 @@ bool CaptureSaver::save(HistoryStore* store, const std::string& destination, int
         control.afterPiece = [afterPiece = _afterPiece, job] { afterPiece(job->interrupt); };
     auto work = [this, job, store, destination, from, to, control] {
         pthread_setname_np(pthread_self(), "capture-save");
-        if (!store || !store->exportRange(destination, from, to, &job->failure, control)) {
-            if (job->failure.kind == CaptureExport::Failure::None)
-                job->failure.kind = CaptureExport::Failure::Other;
-        }
+        job->failure = saveFile(store, destination, from, to, control);
         const uint64_t number = job->number;
-        // The job may be gone from here on (stop()): only its number is used.
-        cocos2d::Director::getInstance()->getScheduler()->performFunctionInCocosThread(
-            [this, number] { deliver(number); });
+        // The hand-over takes a little memory too: without it, it is tried
+        // again until it goes or the save is stopped, so that the save
+        // buttons come back. The job may be gone once it went (stop()):
+        // only its number is used.
+        for (;;) {
+            try {
+                cocos2d::Director::getInstance()->getScheduler()->performFunctionInCocosThread(
+                    [this, number] { deliver(number); });
+                return;
+            } catch (const std::exception&) {
+                if (job->interrupt.raised())
+                    return;
+                std::this_thread::sleep_for(kHandOverRetry);
+            }
+        }
     };
     try {
         job->thread = std::thread(work);

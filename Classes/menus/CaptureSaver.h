@@ -54,6 +54,11 @@ private:
     CaptureSaver();
     ~CaptureSaver();
 
+    // The copy itself, on the save's thread: how it ended. An exception
+    // that ends it (no memory for a piece) is a failure like the others.
+    static CaptureExport::Failure saveFile(HistoryStore* store, const std::string& destination, int64_t from,
+                                           int64_t to, const CaptureExport::Control& control);
+
     // Main thread: hands over the result of the save numbered `number`.
     void deliver(uint64_t number);
     // The save's thread has ended or is told to end: it is joined.

@@ -1,10 +1,17 @@
 // Slot 0 saved a little after the settings change: when a change counts as
-// settled, how often the file is written while changes go on, and that a
-// late write never brings older settings back.
+// settled, how often the file is written while changes go on, that a late
+// write never brings older settings back, and that a write an exception
+// ends is made again.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <fstream>
 #include <future>
 #include <mutex>
+#include <new>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -28,6 +35,14 @@ protected:
     static int storedGraticule()
     {
         return cocos2d::UserDefault::getInstance()->getIntegerForKey("config0.graticule", -1);
+    }
+    // The settings file on the disk holds slot 0's graticule as `value`.
+    static bool fileHoldsGraticule(int value)
+    {
+        std::ifstream file(storeFilePath());
+        std::stringstream text;
+        text << file.rdbuf();
+        return text.str().find("\"config0.graticule\">" + std::to_string(value) + "<") != std::string::npos;
     }
 
     AppState& state = *AppState::getInstance();
@@ -119,6 +134,47 @@ TEST_F(SettingsAutosaveTest, ACheckWhileTheListIsHeldLooksAgainLater)
     EXPECT_TRUE(autosave.check(3 * SettingsAutosave::kCheckIntervalMs));
     autosave.stop();
     EXPECT_EQ(storedGraticule(), 7);
+}
+
+// Writes that an exception ends (no memory for them): the program goes on,
+// standard error says so once, the settings are written again a check or
+// two later, and the next change is written as usual.
+TEST_F(SettingsAutosaveTest, AWriteEndedByAnExceptionIsSaidOnceAndMadeAgain)
+{
+    state.graticule = 31;
+    SettingsAutosave autosave(state);
+    std::mutex mutex;
+    int attempts = 0;
+    autosave.setBeforeWrite([&] {
+        std::lock_guard<std::mutex> lock(mutex);
+        if (++attempts <= 2)
+            throw std::bad_alloc();
+    });
+    autosave.start();
+    // Checks a second apart (the writes beside them) until the file holds
+    // the graticule, 10 s at most.
+    int64_t now = 0;
+    auto checkUntilTheFileHolds = [&](int graticule) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (!fileHoldsGraticule(graticule) && std::chrono::steady_clock::now() < until) {
+            autosave.check(now);
+            now += SettingsAutosave::kCheckIntervalMs;
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+        return fileHoldsGraticule(graticule);
+    };
+
+    testing::internal::CaptureStderr();
+    state.graticule = 7;
+    EXPECT_TRUE(checkUntilTheFileHolds(7));
+    state.graticule = 9;
+    EXPECT_TRUE(checkUntilTheFileHolds(9));
+    autosave.stop();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_EQ(said, "trevalo: cannot save the settings to " + storeFilePath() + " (" + std::strerror(ENOMEM) +
+                        "); they are saved again shortly\n");
+    std::lock_guard<std::mutex> lock(mutex);
+    EXPECT_EQ(attempts, 4);
 }
 
 } // namespace

@@ -18,8 +18,10 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -1531,6 +1533,57 @@ TEST_F(HistoryMenuTest, ClosingDuringASaveLeavesNoFile)
                   title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
         expectCapture(replay ? "again from replay.db" : "again from live.db", firstEvent, lastEvent);
         controller->closeAllMenus();
+    }
+}
+
+// An exception on the save's thread ends the copy: no memory for a piece,
+// or a resource the system does not give, after the new file is attached,
+// after the events are copied, or once the copy is complete. The save ends
+// in the save-failed alert with the system's words, leaves neither the file
+// nor its temporary, the save buttons come back, and the next save from the
+// same connection saves. From the live database and from a replayed file.
+TEST_F(HistoryMenuTest, ASaveEndedByAnExceptionSaysWhyAndLeavesNoFile)
+{
+    const auto noMemory = [] { throw std::bad_alloc(); };
+    const auto noResource = [] { throw std::system_error(EAGAIN, std::generic_category()); };
+    struct Case {
+        const char* name;
+        bool replay;
+        int piece; // 1 attaches the new file, 3 copies the events, 4 completes it
+        std::function<void()> fail;
+        std::string detail;
+    };
+    const Case cases[] = {
+        {"live, no memory once attached", false, 1, noMemory, std::strerror(ENOMEM)},
+        {"live, no memory with the events copied", false, 3, noMemory, std::strerror(ENOMEM)},
+        {"replay, no resource once complete", true, 4, noResource, std::strerror(EAGAIN)},
+        {"replay, no memory with the events copied", true, 3, noMemory, std::strerror(ENOMEM)},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HistoryMenu* menu = c.replay ? replaySavedCapture(std::string("shown ") + c.name + ".db") : openMenu();
+        ASSERT_NE(menu, nullptr);
+        const std::vector<std::string> before = menutest::folderNames(folder);
+        int pieces = 0;
+        CaptureSaver::getInstance()->setAfterPiece([&pieces, &c](const ReadInterrupt&) {
+            if (++pieces == c.piece)
+                c.fail();
+        });
+        EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+        CaptureSaver::getInstance()->setAfterPiece(nullptr);
+        EXPECT_EQ(pieces, c.piece);
+        EXPECT_EQ(lastAlertMessage,
+                  formatString(title("CAPTURE_MENU_SAVE_ERROR_ALERT_MSG").c_str(), c.detail.c_str()));
+        EXPECT_EQ(menutest::folderNames(folder), before);
+        EXPECT_FALSE(wheelsTurning());
+        EXPECT_TRUE(unselected(menu->saveButton()));
+
+        EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+        expectCapture("kept.db", firstEvent, lastEvent);
+        fs::remove(folder + "kept.db");
+        press(menu->liveButton());
+        controller->closeAllMenus();
+        run(0.6f);
     }
 }
 
