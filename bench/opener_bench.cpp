@@ -1,6 +1,7 @@
 // Opening a capture file for replay beside the frames: what the main thread
 // waits for when a second file is picked while the first is still being
-// read, and how long the program's closing waits for an open under way.
+// read, how long the program's closing waits for an open under way, and
+// what the main thread spends letting a replayed file go (Live).
 //
 // The captures are made of tiny events (a few bytes of data each), so
 // that millions of them fit a few hundred megabytes and the open is as
@@ -8,7 +9,9 @@
 #include "AppState.h"
 #include "BenchReference.h"
 #include "BenchScratch.h"
+#include "CaptureCloser.h"
 #include "CaptureOpener.h"
+#include "EventTimeIndex.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
 
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <map>
+#include <memory>
 #include <string>
 #include <thread>
 
@@ -104,6 +108,42 @@ void BM_CloseDuringOpen(benchmark::State& state)
     }
 }
 BENCHMARK(BM_CloseDuringOpen)->Arg(8'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// Live after a replay of the benchmark's size (the larger one, with the
+// history's first event, the most events a replay takes): the time the
+// main thread spends letting the replayed file go, its recorder handed to
+// the closer (second argument 1), and for scale the store closed on the
+// main thread, the index freed there (0). The goal: well under a frame.
+void BM_LiveAfterAReplay(benchmark::State& state)
+{
+    const std::string& path = capture(state.range(0));
+    const bool beside = state.range(1) != 0;
+    HistoryStore store;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto recorder = std::make_unique<HistoryRecorder>();
+        if (!recorder->open(path) || !store.adopt(std::move(recorder), path)) {
+            state.SkipWithError("the capture did not open");
+            break;
+        }
+        state.ResumeTiming();
+        if (beside)
+            CaptureCloser::getInstance()->close(store.closeAndTake());
+        else
+            store.close();
+        state.PauseTiming();
+        CaptureCloser::getInstance()->wait();
+        state.ResumeTiming();
+    }
+    CaptureCloser::getInstance()->stop();
+}
+BENCHMARK(BM_LiveAfterAReplay)
+    ->Args({8'000'000, 0})
+    ->Args({8'000'000, 1})
+    ->Args({int64_t(EventTimeIndex::kMaximumEvents) - 1, 0})
+    ->Args({int64_t(EventTimeIndex::kMaximumEvents) - 1, 1})
+    ->Iterations(3)
+    ->Unit(benchmark::kMillisecond);
 
 } // namespace
 

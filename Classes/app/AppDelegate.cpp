@@ -11,6 +11,7 @@
 #include "AlertViewLayer.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "CaptureCloser.h"
 #include "CaptureOpener.h"
 #include "CaptureSaver.h"
 #include "DataFolderLock.h"
@@ -256,6 +257,8 @@ void AppDelegate::stopWorkers()
     // A save under way stops within milliseconds too (its SQLite work is
     // interrupted) and leaves no file; its result is never handed over.
     CaptureSaver::getInstance()->stop();
+    // A replayed file that Live let go is freed by now.
+    CaptureCloser::getInstance()->stop();
     if (_delegate)
         _delegate->stopWorker();
     if (_communication)

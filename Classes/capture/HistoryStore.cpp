@@ -179,12 +179,18 @@ void HistoryStore::install(std::unique_ptr<HistoryRecorder> recorder, const std:
 
 void HistoryStore::close()
 {
+    closeAndTake();
+}
+
+std::shared_ptr<HistoryRecorder> HistoryStore::closeAndTake()
+{
     StoreLock lock(d_->mutex, d_->waiting);
     if (d_->recorder)
         unregisterOpenFile(this);
-    d_->recorder.reset();
+    std::shared_ptr<HistoryRecorder> recorder = std::move(d_->recorder);
     d_->open = false;
     d_->path.clear();
+    return recorder;
 }
 
 bool HistoryStore::isOpen() const

@@ -54,6 +54,11 @@ public:
     // or closed.
     bool adopt(std::unique_ptr<HistoryRecorder> recorder, const std::string& path);
     void close();
+    // Closes the store as close() does, but hands its recorder (the
+    // connection, and the memory of a replayed file's index) to the caller
+    // rather than freeing it on this thread; a save under way still shares
+    // it. Null when the store was not open.
+    std::shared_ptr<HistoryRecorder> closeAndTake();
     // A hint only (no lock): every other call checks again under the lock.
     bool isOpen() const;
     // How many times the store has been created or opened on a file: two

@@ -326,6 +326,16 @@ ConfigurationImage AppState::configurationImage()
 
 bool AppState::writeConfiguration(int slot, const ConfigurationImage& image)
 {
+    if (!storeConfiguration(slot, image))
+        return false;
+    // Outside the lock: the file is written while others may read the
+    // store, and whichever flush comes last writes the latest values.
+    store()->flush();
+    return true;
+}
+
+bool AppState::storeConfiguration(int slot, const ConfigurationImage& image)
+{
     if (slot < 0 || slot >= kSlotCount)
         return false;
     cocos2d::UserDefault* ud = store();
@@ -358,9 +368,6 @@ bool AppState::writeConfiguration(int slot, const ConfigurationImage& image)
         ud->setStringForKey(key("account_name").c_str(), image.accountName);
         ud->setStringForKey(key("account_address").c_str(), image.accountAddress);
     }
-    // Outside the lock: the file is written while others may read the
-    // store, and whichever flush comes last writes the latest values.
-    ud->flush();
     return true;
 }
 

@@ -241,6 +241,10 @@ public:
     // last written into the slot is dropped (false), so a late write never
     // brings back older settings. False for a slot above 3.
     bool writeConfiguration(int slot, const ConfigurationImage& image);
+    // The same without the flush: the key-value store holds the slot (a
+    // load reads it back at once), and its file gets it with the store's
+    // next flush.
+    bool storeConfiguration(int slot, const ConfigurationImage& image);
     // Reads the slot into the state (older layouts accepted, newer or
     // missing layouts reset and saved). False for a slot above 3.
     bool loadConfiguration(int slot);

@@ -12,6 +12,13 @@
 #include <string>
 #include <system_error>
 
+namespace {
+
+// The autosave whose writing thread runs (main thread only).
+SettingsAutosave* writingAutosave = nullptr;
+
+} // namespace
+
 SettingsAutosave::SettingsAutosave(AppState& state)
     : _state(state)
 {
@@ -38,6 +45,8 @@ void SettingsAutosave::start()
             // No thread to be had: check writes on the main thread.
         }
     }
+    if (_writer.joinable())
+        writingAutosave = this;
 }
 
 bool SettingsAutosave::check(int64_t nowMs)
@@ -77,7 +86,7 @@ bool SettingsAutosave::check(int64_t nowMs)
     _saved = now;
     _changedSince = -1;
     if (!_writer.joinable()) {
-        if (!write(now))
+        if (!write(&now))
             _saved = ConfigurationImage();
         return true;
     }
@@ -91,6 +100,8 @@ bool SettingsAutosave::check(int64_t nowMs)
 
 void SettingsAutosave::stop()
 {
+    if (writingAutosave == this)
+        writingAutosave = nullptr;
     {
         std::lock_guard<std::mutex> lock(_mutex);
         _stopping = true;
@@ -104,27 +115,44 @@ void SettingsAutosave::writeLoop()
 {
     std::unique_lock<std::mutex> lock(_mutex);
     for (;;) {
-        _wake.wait(lock, [this] { return _handed || _stopping; });
-        if (_handed) {
-            const std::unique_ptr<ConfigurationImage> image = std::move(_handed);
-            lock.unlock();
-            const bool written = write(*image);
-            lock.lock();
-            if (!written)
-                _writeFailed = true;
-        } else {
+        _wake.wait(lock, [this] { return _handed || _fileHanded || _stopping; });
+        if (!_handed && !_fileHanded)
             return;
-        }
+        // Slot 0's write writes the file as well.
+        const std::unique_ptr<ConfigurationImage> image = std::move(_handed);
+        _fileHanded = false;
+        lock.unlock();
+        const bool written = write(image.get());
+        lock.lock();
+        if (!written)
+            _writeFailed = true;
     }
 }
 
-bool SettingsAutosave::write(const ConfigurationImage& image)
+void SettingsAutosave::writeFileSoon()
+{
+    SettingsAutosave* autosave = writingAutosave;
+    if (!autosave) {
+        cocos2d::UserDefault::getInstance()->flush();
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(autosave->_mutex);
+        autosave->_fileHanded = true;
+    }
+    autosave->_wake.notify_one();
+}
+
+bool SettingsAutosave::write(const ConfigurationImage* image)
 {
     std::string reason;
     try {
         if (_beforeWrite)
             _beforeWrite();
-        _state.writeConfiguration(0, image);
+        if (image)
+            _state.writeConfiguration(0, *image);
+        else
+            cocos2d::UserDefault::getInstance()->flush();
         _failureReported = false;
         return true;
     } catch (const std::bad_alloc&) {

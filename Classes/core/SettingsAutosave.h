@@ -23,6 +23,11 @@ class AppState;
 // (or any exception in it) is said on standard error, once until a write
 // succeeds again, and the settings are written again after the next check
 // interval or two.
+//
+// The same thread writes the file for the settings menu, which stores a
+// configuration slot in the key-value store and hands the write over
+// (writeFileSoon): the menu waits neither for the disk nor for a write of
+// the autosave's under way.
 class SettingsAutosave {
 public:
     // How often the owner calls check.
@@ -48,15 +53,21 @@ public:
     // Safe to call twice.
     void stop();
 
+    // Has the key-value store's file written with what the store holds by
+    // then, on the writing thread of the autosave that was started and not
+    // stopped; with none, or where it got no thread, at once on this one.
+    // The main thread.
+    static void writeFileSoon();
+
     // Runs before each write, on the thread that writes (tests hold a
     // write, or make it fail, with it). Set while stopped.
     void setBeforeWrite(std::function<void()> beforeWrite) { _beforeWrite = std::move(beforeWrite); }
 
 private:
     void writeLoop();
-    // Writes the image into slot 0; false, having said why, when an
-    // exception ended the write.
-    bool write(const ConfigurationImage& image);
+    // Writes the image into slot 0, or without one the store's file alone;
+    // false, having said why, when an exception ended the write.
+    bool write(const ConfigurationImage* image);
 
     AppState& _state;
     // Main thread only.
@@ -67,6 +78,7 @@ private:
     std::mutex _mutex;
     std::condition_variable _wake;
     std::unique_ptr<ConfigurationImage> _handed; // under _mutex
+    bool _fileHanded = false;                    // under _mutex
     bool _stopping = false;                      // under _mutex
     // A write handed over has failed: check writes the settings again.
     bool _writeFailed = false; // under _mutex

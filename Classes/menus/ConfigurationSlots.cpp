@@ -7,13 +7,22 @@
 #include "CaptureOpener.h"
 #include "MenuController.h"
 #include "SceneServices.h"
+#include "SettingsAutosave.h"
 
 void ConfigurationSlots::save(int slot)
 {
     AppState* state = AppState::getInstance();
-    AllStateLocks locks(*state);
-    state->saveConfiguration(slot);
-    state->resetCaptureData(false);
+    ConfigurationImage image;
+    {
+        AllStateLocks locks(*state);
+        image = state->configurationImage();
+        state->resetCaptureData(false);
+    }
+    // The store holds the slot at once (a load right after reads it back);
+    // its file is written beside the frames, so that no frame waits for the
+    // disk, nor for a write of the autosave's under way.
+    if (state->storeConfiguration(slot, image))
+        SettingsAutosave::writeFileSoon();
 }
 
 void ConfigurationSlots::load(int slot)

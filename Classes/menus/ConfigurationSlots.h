@@ -8,11 +8,13 @@ class AppState;
 // resets them. Slot 0 is the one the program keeps on its own at exit; the
 // menu offers 1 to 3.
 //
-// Each operation replaces or stores settings that the data step and the
+// Each operation replaces or takes settings that the data step and the
 // accessory threads read, so it holds the state's sweep, access-point and
 // power mutexes (AllStateLocks) while it does, and empties the captured
 // data with them held: traces of the old settings are not shown under the
-// new ones.
+// new ones. A save stores what it took once they are let go, and the
+// settings file is written on the settings autosave's thread
+// (SettingsAutosave::writeFileSoon).
 //
 // A load or reset then puts the view back in line with the new settings
 // and re-arms the accessory: without one attached, a new demo model or
@@ -30,7 +32,8 @@ public:
     static constexpr int kFirstUserSlot = 1;
     static constexpr int kLastUserSlot = 3;
 
-    // Stores the settings in `slot`, then empties the captured data.
+    // Stores the settings in `slot` and empties the captured data; the
+    // file is written beside the frames.
     static void save(int slot);
     // Reads `slot` into the settings (an empty slot gives the defaults,
     // stored there), then as above.

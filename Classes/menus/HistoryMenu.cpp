@@ -3,6 +3,7 @@
 #include "AccessoryCommunication.h"
 #include "AlertViewLayer.h"
 #include "AppState.h"
+#include "CaptureCloser.h"
 #include "CaptureOpener.h"
 #include "CaptureSaver.h"
 #include "DataFileNames.h"
@@ -38,6 +39,14 @@ void pointSceneAtHistory(bool replaying)
     scene->setNeedsDataReload();
     if (AccessoryCommunication* link = scene->accessoryLink())
         link->setSuspended(replaying);
+}
+
+// The replayed file is closed at once; its recorder, with the memory of
+// its index (up to 512 MB), is freed beside the frames.
+void closeReplay()
+{
+    if (HistoryStore* replay = app()->replayHistory)
+        CaptureCloser::getInstance()->close(replay->closeAndTake());
 }
 
 // "33,554,432": a count of events, its digits in groups of three.
@@ -177,8 +186,7 @@ void HistoryMenu::showLive()
     pointSceneAtHistory(false);
     // The replay has ended: its file is let go, with the memory of its
     // index, once a save that still reads it is done.
-    if (state->replayHistory)
-        state->replayHistory->close();
+    closeReplay();
 }
 
 void HistoryMenu::openCapture(const std::string& path)
@@ -209,8 +217,7 @@ void HistoryMenu::replayOpened(const std::string& path, const SettingsAtOpen& be
 {
     AppState* state = app();
     const bool wasReplaying = state->replayMode.load();
-    if (state->replayHistory)
-        state->replayHistory->close();
+    closeReplay();
     state->replayMode = false;
     if (!state->replayHistory)
         HistoryStore::createAppStores();

@@ -41,6 +41,7 @@
 #include "AtomicAccess.h"
 #include "BandCode.h"
 #include "BarFixture.h"
+#include "CaptureCloser.h"
 #include "CaptureOpener.h"
 #include "CaptureSaver.h"
 #include "CaptureTestSupport.h"
@@ -70,6 +71,7 @@
 #include "SpectrumMenu.h"
 #include "SpectrumMenuFixture.h"
 #include "TestScratch.h"
+#include "ThreadHold.h"
 #include "UsbBus.h"
 #include "ValueFormat.h"
 
@@ -894,6 +896,77 @@ TEST_F(HistoryMenuTest, LiveLetsTheReplayedFileGo)
     Probe outside(folder + "site.db");
     outside.exec("INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) VALUES (1, 1, 1, NULL);");
     EXPECT_EQ(outside.integer("SELECT count(*) FROM EVENTS"), kLiveSweeps + 2);
+}
+
+// The process holds the file at `path` open.
+bool processHolds(const std::string& path)
+{
+    for (const fs::directory_entry& entry : fs::directory_iterator("/proc/self/fd")) {
+        std::error_code error;
+        const fs::path target = fs::read_symlink(entry.path(), error);
+        if (!error && target == fs::path(path))
+            return true;
+    }
+    return false;
+}
+
+// Live, or another file picked, lets the replayed file go beside the
+// frames: its recorder, with the memory of its index, is freed on the
+// closer's thread. While that free is held there, the view has gone on at
+// once and the frames run; once let go, the file is closed. A program
+// closing meanwhile frees it before it ends.
+TEST_F(HistoryMenuTest, LiveOrAnotherFileFreesTheReplayedFileBesideTheFrames)
+{
+    saveLiveCapture("other.db");
+    struct Case {
+        const char* name;
+        bool live;
+        bool closing;
+    };
+    for (const Case& c : {Case{"live", true, false}, Case{"another file", false, false},
+                          Case{"live, the program closing", true, true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string("shown ") + c.name + ".db";
+        HistoryMenu* menu = replaySavedCapture(name);
+        ASSERT_NE(menu, nullptr);
+        ASSERT_TRUE(processHolds(folder + name));
+        ThreadHold free;
+        CaptureCloser::getInstance()->setBeforeFree([&free] { free.hold(); });
+        now += 30 * kSecond;
+        pressedAt = now;
+        if (c.live) {
+            press(menu->liveButton());
+            expectLive();
+        } else {
+            press(menu->openButton());
+            choose("other.db");
+            EXPECT_TRUE(state->replayMode.load());
+            EXPECT_EQ(state->recordedStart.load(), firstEvent);
+        }
+        ASSERT_TRUE(free.reached()) << "the recorder was not handed to the closer";
+        EXPECT_NE(free.holder(), std::this_thread::get_id());
+        EXPECT_TRUE(processHolds(folder + name)) << "freed before the closer's turn";
+        EXPECT_TRUE(alerts().empty());
+
+        if (c.closing) {
+            std::thread letGo([&free] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(50));
+                free.release();
+            });
+            CaptureCloser::getInstance()->stop();
+            letGo.join();
+        } else {
+            free.release();
+            CaptureCloser::getInstance()->wait();
+        }
+        EXPECT_FALSE(free.gaveUp());
+        EXPECT_FALSE(processHolds(folder + name));
+        CaptureCloser::getInstance()->setBeforeFree(nullptr);
+        press(menu->liveButton());
+        CaptureCloser::getInstance()->wait();
+        controller->closeAllMenus();
+        run(0.6f);
+    }
 }
 
 // A capture in WAL mode is replayed without anything appearing beside it

@@ -9,17 +9,21 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <thread>
 
 #include "AccessoryCommunicationDelegate.h"
 #include "AppState.h"
 #include "DataLogPickerViewMenu.h"
+#include "FileMenuSupport.h"
 #include "Localization.h"
 #include "MainScene.h"
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "RetryLock.h"
+#include "SettingsAutosave.h"
 #include "SettingsMenu.h"
 #include "SpectrumMenuFixture.h"
+#include "ThreadHold.h"
 
 using namespace cocos2d;
 
@@ -506,6 +510,43 @@ TEST_F(SettingsMenuTest, SaveStoresTheSlotAndClearsTheTracesOnly)
         closeMenus();
     }
     EXPECT_EQ(app().usageCounters.value(UsageCounters::ConfigurationSave), 2);
+}
+
+// Saving a configuration has the settings file written on the settings
+// autosave's thread. While that write is held there (a slow disk, or an
+// autosave's write before it), the frames and the menu go on: the slot
+// loads back at once, a reset resets, and the file on the disk is as it
+// was. Once the write is let go, and the autosave stopped as the program's
+// close stops it, the file holds the slot.
+TEST_F(SettingsMenuTest, ASavedConfigurationIsWrittenBesideTheFrames)
+{
+    SettingsAutosave autosave(app());
+    ThreadHold write;
+    autosave.setBeforeWrite([&write] { write.hold(); });
+    autosave.start();
+    SettingsMenu* menu = openSettings();
+    ASSERT_NE(menu, nullptr);
+    const std::string path = UserDefault::getXMLFilePath();
+    const std::string before = menutest::readFile(path);
+    app().graticule = 6;
+    tap(menu->widgets().configurations[1].saveButton);
+    ASSERT_TRUE(write.reached()) << "the file was not handed to the autosave's thread";
+    EXPECT_NE(write.holder(), std::this_thread::get_id());
+    run(0.6f);
+    EXPECT_EQ(menutest::readFile(path), before) << "the main thread wrote the file";
+
+    app().graticule = 1;
+    tap(menu->widgets().configurations[1].loadButton);
+    EXPECT_EQ(app().graticule, 6);
+    tap(menu->widgets().resetButton);
+    EXPECT_EQ(app().graticule, 31);
+    run(0.6f);
+    EXPECT_EQ(menutest::readFile(path), before);
+
+    write.release();
+    autosave.stop();
+    EXPECT_FALSE(write.gaveUp());
+    EXPECT_NE(menutest::readFile(path).find("\"config2.graticule\">6<"), std::string::npos);
 }
 
 TEST_F(SettingsMenuTest, ButtonsWriteTheSettings)
