@@ -8,10 +8,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
-#include <sys/stat.h>
 #include <unistd.h>
-
-const char* const DataFolderLock::kFileName = ".trevalo.lock";
 
 DataFolderLock::Result DataFolderLock::take()
 {
@@ -26,18 +23,12 @@ DataFolderLock::Result DataFolderLock::take()
         result.outcome = Outcome::Held;
         return result;
     }
-    // Not through a link, and without blocking on whatever else might
-    // have the name.
-    const std::string path = result.folder + kFileName;
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+    // Read-only is enough for flock, and a folder can be opened no other
+    // way. A link in place of the data folder itself is the user's
+    // choice of where the data lives: it is followed.
+    const int fd = ::open(result.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         result.reason = std::strerror(errno);
-        return result;
-    }
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        result.reason = "not a regular file";
-        ::close(fd);
         return result;
     }
     int locked;
@@ -47,6 +38,8 @@ DataFolderLock::Result DataFolderLock::take()
     if (locked != 0) {
         const int error = errno;
         ::close(fd);
+        // Anything else (ENOLCK, EOPNOTSUPP): the file system keeps no
+        // locks.
         if (error == EWOULDBLOCK) {
             result.outcome = Outcome::InUse;
         } else {

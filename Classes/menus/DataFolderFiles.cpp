@@ -1,7 +1,6 @@
 #include "DataFolderFiles.h"
 
 #include "DataFileNames.h"
-#include "DataFolderLock.h"
 #include "DirectoryListing.h"
 #include "Utf8Text.h"
 
@@ -12,7 +11,7 @@ bool DataFolderFiles::list(const std::string& folder, std::vector<std::string>& 
     if (!listDirectory(folder, entries, error))
         return false;
     for (DirectoryEntry& entry : entries)
-        if (entry.regularFile && isValidUtf8(entry.name) && entry.name != DataFolderLock::kFileName)
+        if (entry.regularFile && isValidUtf8(entry.name))
             names.push_back(std::move(entry.name));
     return true;
 }

@@ -6,10 +6,8 @@
 // The files of the data folder as the file pickers list them: the regular
 // files (never a folder, a device or a link) whose names are valid UTF-8,
 // in the order the system lists them. A name that is not valid UTF-8
-// cannot be shown, typed or chosen, so it is left out, and so is the
-// program's lock file (DataFolderLock): deleting or renaming it would let a
-// second program onto the folder. Each listed name is a single path
-// component: data folder + name is its path.
+// cannot be shown, typed or chosen, so it is left out. Each listed name is
+// a single path component: data folder + name is its path.
 class DataFolderFiles {
 public:
     // Every listed file. False, with the system's reason in `error` (when

@@ -1,14 +1,15 @@
 // One program per data folder: the real program runs and records, and
 // further starts on the same data folder, with and without a display, tell
 // the user that the folder is in use and end without changing anything in
-// it; the running program's recording goes on untouched. A program killed
-// outright leaves no lock behind.
+// it, whatever was put into the folder; the running program's recording
+// goes on untouched. A program killed outright leaves no lock behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <unistd.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 
@@ -132,6 +134,24 @@ protected:
         }
     }
 
+    // Starts a further program without a display, its standard error into
+    // `errors`: its exit status, -1 when it did not end in time.
+    int startWithoutDisplay(const std::string& errors, bool asUser = false)
+    {
+        programtest::StartOptions options;
+        options.withDisplay = false;
+        options.asUser = asUser;
+        options.errorsPath = errors;
+        programtest::ProgramProcess further;
+        further.pid = programtest::startProgram(TREVALO_BINARY, writable, options);
+        if (further.pid <= 0)
+            return -1;
+        const int status = programtest::waitForExit(further.pid, kBudget);
+        if (status != -1)
+            further.pid = -1; // else killed on the way out
+        return status;
+    }
+
     programtest::XConnection x;
     std::string writable;
     std::string folder;
@@ -154,14 +174,7 @@ TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing
     // Without a display (a terminal without a desktop, a session's
     // start-up script): standard error only.
     const std::string headlessError = writable + "/../second-without-display.txt";
-    programtest::StartOptions headless;
-    headless.withDisplay = false;
-    headless.errorsPath = headlessError;
-    programtest::ProgramProcess second;
-    second.pid = programtest::startProgram(TREVALO_BINARY, writable, headless);
-    ASSERT_GT(second.pid, 0);
-    const int headlessStatus = programtest::waitForExit(second.pid, kBudget);
-    second.pid = -1;
+    const int headlessStatus = startWithoutDisplay(headlessError);
     EXPECT_NE(headlessStatus, -1) << "the second program did not end";
     EXPECT_NE(headlessStatus, 0);
     EXPECT_NE(readFile(headlessError).find(expected), std::string::npos) << readFile(headlessError);
@@ -207,6 +220,71 @@ TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing
     EXPECT_GT(count, 0);
     EXPECT_LT(count, killedRecording) << "the start after the kill did not record afresh";
     EXPECT_EQ(programtest::exitAfterClose(x.display, nextWindow, next, programtest::kCloseBudget), 0);
+}
+
+// Whatever stands in the data folder, even under the name that earlier
+// programs took their lock on (a FIFO, a folder, a link to a file, a
+// dangling link, a file that may not be written, one of another user), the
+// running program holds the folder, and each further start is refused
+// without touching the first's recording.
+TEST_F(OneProgramPerDataFolder, NothingPutInTheFolderLetsASecondStartIn)
+{
+    const std::string name = folder + ".trevalo.lock";
+    fs::create_directories(folder);
+    ASSERT_EQ(::mkfifo(name.c_str(), 0600), 0);
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    struct stat recording {};
+    ASSERT_EQ(::stat(database.c_str(), &recording), 0);
+    const int recorded = programtest::countRows(database, kSpectrumEvents);
+    const std::string elsewhere = writable + "/../notes.txt";
+    std::ofstream(elsewhere) << "the user's notes";
+
+    // Each makes its entry under the name.
+    const struct {
+        const char* name;
+        std::function<bool()> make;
+    } cases[] = {
+        {"a FIFO", [&] { return ::mkfifo(name.c_str(), 0600) == 0; }},
+        {"a folder", [&] { return fs::create_directory(name); }},
+        {"a link to a file", [&] { return ::symlink(elsewhere.c_str(), name.c_str()) == 0; }},
+        {"a dangling link", [&] { return ::symlink((folder + "gone").c_str(), name.c_str()) == 0; }},
+        {"a file that may not be written",
+         [&] {
+             std::ofstream(name) << "";
+             return ::chmod(name.c_str(), 0444) == 0;
+         }},
+        // Only root can give a file away: for a user the file stays the
+        // user's own.
+        {"a file of another user",
+         [&] {
+             std::ofstream(name) << "";
+             return ::chmod(name.c_str(), 0600) == 0 &&
+                    (::geteuid() != 0 || ::chown(name.c_str(), 65534, 65534) == 0);
+         }},
+    };
+    const std::string expected = "trevalo: a running program uses the data folder " + folder;
+    const std::string errors = writable + "/../second.txt";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(name);
+        ASSERT_TRUE(c.make());
+        const auto filesBefore = filesBesideTheLiveDatabase(writable);
+        // Without root's power over file modes, as a user starts it.
+        EXPECT_EQ(startWithoutDisplay(errors, true), 1);
+        EXPECT_NE(readFile(errors).find(expected), std::string::npos) << readFile(errors);
+        EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
+    }
+
+    // The first program's recording is the one at the live database's
+    // name, still growing.
+    struct stat now {};
+    ASSERT_EQ(::stat(database.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, recording.st_ino) << "the live database was made afresh";
+    const auto deadline = Clock::now() + kBudget;
+    while (programtest::countRows(database, kSpectrumEvents) <= recorded && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    EXPECT_GT(programtest::countRows(database, kSpectrumEvents), recorded) << "the first program no longer records";
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);
 }
 
 // The window of a start that finds its folder in use: one alert naming the

@@ -6,7 +6,6 @@
 
 #include "DataFileNames.h"
 #include "DataFolderFiles.h"
-#include "DataFolderLock.h"
 #include "DataLogPickerViewMenu.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
@@ -85,14 +84,12 @@ TEST(DataFileNames, NewNamesAreTakenAsTypedButMustBePlain)
         EXPECT_EQ(DataFileNames::renameTarget(c.typed), c.check) << c.typed;
 }
 
-TEST(DataFolderFiles, ListsRegularFilesWithTextNamesButTheLockAndCapturesByExtension)
+TEST(DataFolderFiles, ListsRegularFilesWithTextNamesAndCapturesByExtension)
 {
     const std::string folder = testsupport::testFolder("menus") + "/data/";
     fs::create_directories(folder);
     for (const char* name : {"RUN.DB", ".DB", "site.db", "a.db3", "b.sqlite", "db", "log.csv", "t.csv"})
         menutest::writeFile(folder + name, "x");
-    // The running program's lock: not the user's to delete or rename.
-    menutest::writeFile(folder + DataFolderLock::kFileName, "");
     menutest::writeFile(folder + "\xFF\xFE.db", "x");
     fs::create_directory(folder + "x.db");
     fs::create_symlink(folder + "site.db", folder + "l.db");

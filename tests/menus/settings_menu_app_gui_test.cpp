@@ -16,7 +16,6 @@
 
 // Before Xlib, whose macros (None, ...) clash with names in these headers.
 #include "AppState.h"
-#include "DataFolderLock.h"
 #include "cocos2d/Image.h"
 
 #include "ProgramDatabase.h"
@@ -37,14 +36,13 @@ constexpr auto kBudget = std::chrono::seconds(40);
 constexpr int kSettingsButton[2] = {676, 600};
 constexpr int kScreenshotButton[2] = {676, 291};
 
-// The data folder's entries besides the live database's folder and the
-// program's lock file.
+// The data folder's entries besides the live database's folder.
 std::vector<std::string> dataFiles(const std::string& folder)
 {
     std::vector<std::string> names;
     std::error_code error;
     for (const auto& entry : fs::directory_iterator(folder, error))
-        if (entry.path().filename() != "TEMP" && entry.path().filename() != DataFolderLock::kFileName)
+        if (entry.path().filename() != "TEMP")
             names.push_back(entry.path().filename().string());
     return names;
 }
