@@ -1,6 +1,9 @@
 #include "OutputFile.h"
 
 #include "RetryLock.h"
+#include "cocos2d/FileUtils.h"
+
+#include <unistd.h>
 
 OutputFile& OutputFile::getInstance()
 {
@@ -45,8 +48,14 @@ void OutputFile::close()
 
 void OutputFile::closeLocked()
 {
-    if (_file)
-        std::fclose(_file);
+    if (!_file)
+        return;
+    // A log that ends is on the disk, its name in the folder too: a power
+    // cut afterwards loses none of it.
+    const bool synced = std::fflush(_file) == 0 && ::fsync(::fileno(_file)) == 0;
+    std::fclose(_file);
+    if (synced)
+        cocos2d::FileUtils::syncFolderOf(_path);
     _file = nullptr;
     _path.clear();
 }

@@ -19,6 +19,8 @@ public:
     // Writes all bytes; a short write closes the file and returns false.
     // False when no file is open.
     bool write(const std::string& text);
+    // Forces what was written, and the file's name in its folder, to the
+    // disk, and closes the file.
     void close();
     bool isOpen() const;
     std::string path() const;

@@ -16,6 +16,7 @@
 #include "KeyOrder.h"
 #include "ReadInterrupt.h"
 #include "SqlStatement.h"
+#include "cocos2d/FileUtils.h"
 
 namespace {
 
@@ -778,6 +779,16 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
     }
     if (ok && !CaptureFile::moveIntoPlace(temporary, destination)) {
         why = failureOf(errno);
+        ok = false;
+    }
+    // Saved only once the rename is on the disk: until then a power cut
+    // could leave the copy under its temporary name alone, which the next
+    // start removes. A folder that cannot be synced fails the save, which
+    // then leaves no file, as every failed save does (what was being saved
+    // is still where it was copied from).
+    if (ok && !cocos2d::FileUtils::syncFolderOf(destination)) {
+        why = failureOf(errno);
+        ::unlink(destination.c_str());
         ok = false;
     }
     if (!ok)

@@ -61,7 +61,8 @@ public:
     // that `source` reads, with the settings and hardware rows they name,
     // each table renumbered from 1. The file is built under a temporary
     // name beside the destination and moved into place only when every step
-    // succeeded; an existing destination is never replaced. On failure,
+    // succeeded; an existing destination is never replaced. True only once
+    // the file and its name in the folder are on the disk. On failure,
     // `failure` (when given) says why, and no file is left.
     static bool exportRange(const Source& source, const std::string& destination, int64_t from, int64_t to,
                             const Control& control, Failure* failure = nullptr);

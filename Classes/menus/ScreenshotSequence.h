@@ -14,10 +14,10 @@ class Node;
 // second after that menus and bar come back.
 //
 // The image is first written under a hidden temporary name in the data
-// folder and then moved to its name without replacing anything: a second
-// screenshot within the same second is dropped, never written over the
-// first, and a failed capture leaves nothing behind. No alert follows in
-// either case.
+// folder, forced to the disk, and then moved to its name without replacing
+// anything, the folder synced after the move: a second screenshot within
+// the same second is dropped, never written over the first, and a failed
+// capture leaves nothing behind. No alert follows in either case.
 //
 // The sequence runs on a node (the running scene) and holds nothing else:
 // the menu that started it may close meanwhile. Main thread only.

@@ -1,6 +1,7 @@
 #include "PdfDocument.h"
 
 #include "DataFolders.h"
+#include "cocos2d/FileUtils.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -50,15 +51,6 @@ mode_t currentUmask()
         std::fclose(status);
     }
     return static_cast<mode_t>(mask);
-}
-
-void syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
-    }
 }
 
 } // namespace
@@ -203,6 +195,14 @@ bool PdfDocument::saveTo(const std::string& path)
         fail(kWriteFailed);
         return false;
     }
-    syncFolder(folder);
+    // Saved only once the rename is on the disk. A report whose folder
+    // cannot be synced is not said to be saved, and is not left under its
+    // name to be taken for saved: the preview that wrote it stays open to
+    // save it again.
+    if (!cocos2d::FileUtils::syncFolderOf(path)) {
+        ::unlink(path.c_str());
+        fail(kWriteFailed);
+        return false;
+    }
     return true;
 }

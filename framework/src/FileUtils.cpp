@@ -234,6 +234,20 @@ bool FileUtils::renameFile(const std::string& oldFullPath, const std::string& ne
     return std::rename(oldFullPath.c_str(), newFullPath.c_str()) == 0;
 }
 
+bool FileUtils::syncFolderOf(const std::string& path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash);
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return false;
+    const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced || error == EINVAL || error == ENOTSUP;
+}
+
 long FileUtils::getFileSize(const std::string& filepath) const
 {
     struct stat info {};

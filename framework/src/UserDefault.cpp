@@ -84,17 +84,6 @@ int createTemporary(const std::string& prefix, std::string* name)
     return ::mkostemp(name->data(), O_CLOEXEC);
 }
 
-// Forces a rename in `folder` to the disk.
-bool syncFolder(const std::string& folder)
-{
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    const bool ok = ::fsync(fd) == 0;
-    ::close(fd);
-    return ok;
-}
-
 // Whether a file name of the writable path is a temporary of the store's.
 bool isTemporaryName(const std::string& name)
 {
@@ -468,8 +457,13 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
         reportWriteFailure(std::strerror(error));
         return false;
     }
-    if (durable)
-        syncFolder(folderOf(path));
+    // In place, but not known to outlive a power cut until its folder is
+    // synced: a sync that fails counts as a failed write, which the next
+    // save makes again.
+    if (durable && !FileUtils::syncFolderOf(path)) {
+        reportWriteFailure(std::strerror(errno));
+        return false;
+    }
     _writeFailureReported = false;
     return true;
 }

@@ -7,6 +7,8 @@
 
 #include "AccessoryProtocolZentrix.h"
 #include "AppState.h"
+#include "DataFolders.h"
+#include "FileSyncs.h"
 #include "HistoryStore.h"
 #include "OutputFile.h"
 #include "PacketBuilder.h"
@@ -580,6 +582,34 @@ TEST_F(DataLog, SpectrumHeaderRowsAndModeLines)
     const std::string expected = "Spectrum\n" + mode + "Freq (MHz):, " + row(2400, 96) + "\n" +
         "2023-11-14 22:13:20.000," + levels(sweep) + "0.512," + levels(sweep) + mode + "1.512," + levels(sweep);
     EXPECT_EQ(readFile(path), expected);
+}
+
+// A log that ends is on the disk: its rows are synced, then the data
+// folder, which holds its name; nothing is synced while it runs. A power
+// cut cannot be made in a test: the order of the calls is seen at the
+// system's sync.
+TEST_F(DataLog, AStoppedLogIsOnTheDiskWithItsName)
+{
+    discoverZentrix();
+    const std::string folder = dataFolderPath();
+    std::vector<std::string> calls;
+    testsupport::FileSyncs syncs([&](const std::string& synced) {
+        if (synced + "/" == folder)
+            calls.push_back("the folder");
+        else if (synced.rfind(folder, 0) == 0 && synced.size() > 4 && synced.compare(synced.size() - 4, 4, ".csv") == 0)
+            calls.push_back("the log, " + std::to_string(readFile(synced).size()) + " bytes");
+        return 0;
+    });
+    state()->dataLogState = 1;
+    feed(Z::sweep(sweepBins().data()));
+    const std::string path = OutputFile::getInstance().path();
+    clock += 512;
+    feed(Z::sweep(sweepBins().data()));
+    EXPECT_TRUE(calls.empty());
+    state()->dataLogState = 3;
+    feed(Z::sweep(sweepBins().data()));
+    EXPECT_EQ(calls, (std::vector<std::string>{"the log, " + std::to_string(readFile(path).size()) + " bytes",
+                                               "the folder"}));
 }
 
 TEST_F(DataLog, PowerRowsAfterAChangeOfKind)

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -16,6 +18,7 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
+#include "FileSyncs.h"
 #include "cocos2d.h"
 
 using namespace cocos2d;
@@ -390,6 +393,50 @@ TEST_F(UserDefaultTest, AFolderInPlaceOfTheFileIsReportedOnce)
     store->setIntegerForKey("tries", 3);
     store->flush();
     EXPECT_EQ(reports.size(), 2u);
+}
+
+// A flush is on the disk when it returns: the new file is synced under its
+// temporary name, takes the file's name, and only then is the folder
+// synced, which makes the rename outlive a power cut. A folder that cannot
+// be synced (a failing disk) is said once, as a failed write is, and the
+// next flush writes the file again. A power cut cannot be made in a test:
+// the order of the calls is seen at the system's sync.
+TEST_F(UserDefaultTest, AFlushIsOnTheDiskWhenItReturns)
+{
+    UserDefault* store = UserDefault::getInstance();
+    const std::string path = UserDefault::getXMLFilePath();
+    const std::string folder = fs::path(path).parent_path().string();
+    int folderSync = EIO;
+    std::vector<std::string> calls;
+    testsupport::FileSyncs syncs([&](const std::string& synced) {
+        if (synced == folder) {
+            calls.push_back(std::string("the folder, the file ") +
+                            (fileText().find("written") != std::string::npos ? "new" : "old"));
+            return folderSync;
+        }
+        if (synced.rfind(path + ".tmp-", 0) == 0)
+            calls.push_back("the temporary");
+        return 0;
+    });
+    const std::vector<std::string> order = {"the temporary", "the folder, the file new"};
+
+    store->setStringForKey("state", "written");
+    store->flush();
+    EXPECT_EQ(calls, order);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("cannot save the settings to " + path + " (" + std::strerror(EIO) + ")"),
+              std::string::npos)
+        << reports[0];
+
+    calls.clear();
+    folderSync = 0;
+    store->flush();
+    EXPECT_EQ(calls, order) << "not written again";
+    calls.clear();
+    store->flush();
+    EXPECT_TRUE(calls.empty()) << "written again with nothing new";
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(besideTheFile().empty()) << "a temporary stayed behind";
 }
 
 // Writes go through a fresh temporary: a link under the old fixed name or

@@ -52,6 +52,7 @@
 #include "FailingWrites.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
+#include "FileSyncs.h"
 #include "HistoryMenu.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
@@ -1325,6 +1326,78 @@ TEST_F(HistoryMenuTest, ASaveThatFindsTheDiskFullSaysSo)
     }
     EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
     expectCapture("kept.db", firstEvent, lastEvent);
+}
+
+// "Capture Saved" only once the save is on the disk: the data folder is
+// synced after the file took its name and before the alert, which waits
+// for that sync; a folder that cannot be synced (a failing disk) fails the
+// save with the system's words, and no file is left. A power cut cannot
+// be made in a test: the order of the calls is seen at the system's sync.
+TEST_F(HistoryMenuTest, ASaveIsToldSavedOnlyOnceItsNameIsOnTheDisk)
+{
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    const struct {
+        const char32_t* typed;
+        const char* name;
+        int error;
+        const char* alert;
+    } cases[] = {
+        {U"synced", "synced.db", 0, "CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"},
+        {U"failing disk", "failing disk.db", EIO, "CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::vector<std::string> before = menutest::folderNames(folder);
+        std::mutex mutex;
+        std::condition_variable changed;
+        bool reached = false;
+        bool released = false;
+        std::vector<std::string> atTheSync;
+        {
+            testsupport::FileSyncs syncs([&](const std::string& path) {
+                if (path + "/" != folder)
+                    return 0;
+                std::unique_lock<std::mutex> lock(mutex);
+                atTheSync = menutest::folderNames(folder);
+                reached = true;
+                changed.notify_all();
+                changed.wait_for(lock, std::chrono::seconds(10), [&] { return released; });
+                return c.error;
+            });
+            press(menu->saveButton());
+            typeName(c.typed, false);
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                ASSERT_TRUE(changed.wait_for(lock, std::chrono::seconds(10), [&] { return reached; }))
+                    << "the data folder was not synced";
+            }
+            // The file has its name, and nothing else is there.
+            std::vector<std::string> named = before;
+            named.push_back(c.name);
+            std::sort(named.begin(), named.end());
+            EXPECT_EQ(atTheSync, named);
+            // Until the sync is done the user is told nothing.
+            for (int frame = 0; frame < 10; ++frame)
+                BarFixture::run(1.0f / 60.0f);
+            EXPECT_TRUE(alerts().empty());
+            EXPECT_FALSE(menu->saveButton()->isEnabled());
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                released = true;
+                changed.notify_all();
+            }
+            run(0.6f);
+        }
+        EXPECT_EQ(answerAlert(), title(c.alert));
+        if (c.error) {
+            EXPECT_EQ(lastAlertMessage,
+                      formatString(title("CAPTURE_MENU_SAVE_ERROR_ALERT_MSG").c_str(), std::strerror(c.error)));
+            EXPECT_EQ(menutest::folderNames(folder), before);
+        } else {
+            expectCapture(c.name, firstEvent, lastEvent);
+        }
+    }
 }
 
 TEST_F(HistoryMenuTest, SavesCheckTheNameAndNeverReplaceAnything)

@@ -16,6 +16,7 @@
 #include "DemoMenu.h"
 #include "FileMenuSupport.h"
 #include "FileStamp.h"
+#include "FileSyncs.h"
 #include "MainScene.h"
 #include "MenuBar.h"
 #include "MenuController.h"
@@ -207,4 +208,30 @@ TEST_F(SettingsMenusDrawingTest, AScreenshotIsOnePngOfTheSceneWithoutTheMenus)
     renderFor(0.7f);
     EXPECT_EQ(pngs().size(), 3u);
     EXPECT_EQ(controller->menuBar()->expandedPercent(), 100.0f);
+}
+
+// A screenshot is on the disk under its name: the picture is synced under
+// its temporary name, then named, and then the data folder is synced. A
+// power cut cannot be made in a test: the order of the calls is seen at
+// the system's sync.
+TEST_F(SettingsMenusDrawingTest, AScreenshotIsOnTheDiskUnderItsName)
+{
+    auto* menu = dynamic_cast<SettingsMenu*>(open(MenuType::Settings));
+    ASSERT_NE(menu, nullptr);
+    const std::string name = ScreenshotSequence::fileName(localTimeOf(now));
+    std::vector<std::string> calls;
+    {
+        testsupport::FileSyncs syncs([&](const std::string& synced) {
+            if (synced + "/" == folder)
+                calls.push_back(std::string("the folder, the picture ") +
+                                (pngs() == std::vector<std::string>{name} ? "named" : "unnamed"));
+            else if (synced.rfind(folder + "." + name, 0) == 0)
+                calls.push_back("the picture");
+            return 0;
+        });
+        click(menu->widgets().screenshotButton);
+        renderFor(0.7f);
+    }
+    EXPECT_EQ(calls, (std::vector<std::string>{"the picture", "the folder, the picture named"}));
+    EXPECT_EQ(pngs(), std::vector<std::string>{name});
 }

@@ -4,15 +4,19 @@
 // scripted touches.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "AccountMenu.h"
 #include "AlertViewLayer.h"
 #include "AppConstants.h"
 #include "AppState.h"
 #include "DataFolders.h"
+#include "FileSyncs.h"
 #include "Localization.h"
 #include "MainScene.h"
 #include "MenuBar.h"
@@ -199,6 +203,53 @@ TEST_F(ReportSequenceTest, SaveByTouchWritesTheReportAndClosesThePreview)
     EXPECT_NE(shown[0]->getMessage().find(name), std::string::npos);
     for (Node* child : scene->getChildren())
         EXPECT_EQ(dynamic_cast<SiteEvaluationPreview*>(child), nullptr);
+    frames(3); // the preview goes with the autorelease pool, after its touch
+}
+
+// "Report Saved" only once the report is on the disk: the PDF is synced
+// under its temporary name, renamed, and the data folder synced before
+// the alert. A folder that cannot be synced (a failing disk) makes it a
+// report not saved: no file is left under its name and the preview stays
+// open, where Save writes it again. A power cut cannot be made in a test:
+// the order of the calls is seen at the system's sync.
+TEST_F(ReportSequenceTest, ASaveIsToldSavedOnlyOnceTheReportIsOnTheDisk)
+{
+    start();
+    SiteEvaluationPreview* preview = openPreview();
+    ASSERT_NE(preview, nullptr);
+    const std::string path = preview->report().filePath;
+    const std::string folder = dataFolderPath();
+    for (const int error : {EIO, 0}) {
+        SCOPED_TRACE(error ? "a failing disk" : "synced");
+        std::vector<std::string> calls;
+        {
+            testsupport::FileSyncs syncs([&](const std::string& synced) {
+                if (synced + "/" == folder) {
+                    calls.push_back(std::string("the folder, the report ") + (exists(path) ? "named" : "unnamed") +
+                                    ", alerts: " + std::to_string(alerts().size()));
+                    return error;
+                }
+                if (synced.rfind(folder + ".report-", 0) == 0)
+                    calls.push_back("the temporary");
+                return 0;
+            });
+            click(centreOf(preview->saveButton()));
+        }
+        EXPECT_EQ(calls, (std::vector<std::string>{"the temporary", "the folder, the report named, alerts: 0"}));
+        const auto shown = alerts();
+        ASSERT_EQ(shown.size(), 1u);
+        if (error) {
+            EXPECT_EQ(shown[0]->getTitle(), localizedString("SITE_EVALUATION_FAIL_ALERT_TITLE"));
+            EXPECT_FALSE(exists(path));
+            EXPECT_EQ(scene->siteEvaluationPreview(), preview);
+            shown[0]->dismissWithButton(0);
+            seconds(0.6f);
+        } else {
+            EXPECT_EQ(shown[0]->getTitle(), localizedString("SITE_EVALUATION_SUCCESS_ALERT_TITLE"));
+            EXPECT_TRUE(exists(path));
+            EXPECT_EQ(scene->siteEvaluationPreview(), nullptr);
+        }
+    }
     frames(3); // the preview goes with the autorelease pool, after its touch
 }
 

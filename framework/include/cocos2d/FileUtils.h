@@ -61,6 +61,14 @@ public:
     // new name already exists, which is never replaced.
     bool renameFile(const std::string& path, const std::string& oldName, const std::string& name) const;
     bool renameFile(const std::string& oldFullPath, const std::string& newFullPath) const;
+    // Forces to the disk the entry that names the file at `path` in its
+    // folder (a rename onto it, or its creation): until then a power cut
+    // may take the name back. Whoever writes a file under a temporary name
+    // and renames it calls this after the rename and before it tells
+    // anyone that the file is saved. False, with errno set, when the folder
+    // cannot be opened or its sync fails (a failing disk); a file system
+    // that syncs no folders counts as done.
+    static bool syncFolderOf(const std::string& path);
     // -1 when missing.
     long getFileSize(const std::string& filepath) const;
 
