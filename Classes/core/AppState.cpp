@@ -376,13 +376,25 @@ bool AppState::loadConfiguration(int slot)
     if (slot < 0 || slot >= kSlotCount)
         return false;
     auto key = [slot](const std::string& suffix) { return slotKey(slot, suffix); };
+    constexpr int kMissing = std::numeric_limits<int>::min();
     int version;
+    int written;
     {
         RetryLock lock(keyValueStoreMutex);
-        version = store()->getIntegerForKey(key("version").c_str(), -1);
+        version = store()->getIntegerForKey(key("version").c_str(), kMissing);
+        written = store()->getIntegerForKey(key("app_version").c_str(), -1);
     }
-    // A missing layout version, or one this program does not know, gives
-    // the defaults (a negative version can only come from a damaged store).
+    // "version" sorts last among the slot's entries, so a settings file cut
+    // short inside the slot (set aside, with the entries that could be
+    // read kept) loses it first. Unless another program wrote the slot, it
+    // is read from what survived as this program writes it, the defaults
+    // for the rest; a slot with nothing left is all defaults.
+    if (version == kMissing && (written == -1 || written == kSettingsAppVersion)) {
+        resetSettings();
+        version = kSettingsLayoutVersion;
+    }
+    // A layout version this program does not know gives the defaults (a
+    // negative version can only come from a damaged store).
     if (version < 0 || version > kSettingsLayoutVersion) {
         resetSettings();
         saveConfiguration(slot);
@@ -435,6 +447,14 @@ int AppState::storedConfigVersion(int slot)
         return -1;
     RetryLock lock(keyValueStoreMutex);
     return store()->getIntegerForKey(slotKey(slot, "app_version").c_str(), -1);
+}
+
+bool AppState::slotHasEntries(int slot)
+{
+    if (slot < 0 || slot >= kSlotCount)
+        return false;
+    RetryLock lock(keyValueStoreMutex);
+    return store()->hasKeyWithPrefix(slotKey(slot, ""));
 }
 
 void AppState::ensureUuid()

@@ -245,11 +245,15 @@ public:
     // load reads it back at once), and its file gets it with the store's
     // next flush.
     bool storeConfiguration(int slot, const ConfigurationImage& image);
-    // Reads the slot into the state (older layouts accepted, newer or
-    // missing layouts reset and saved). False for a slot above 3.
+    // Reads the slot into the state (older layouts accepted, newer layouts
+    // reset and saved). A slot whose layout version is missing is read as
+    // this program writes it, from the entries it still holds, the defaults
+    // for the rest. False for a slot above 3.
     bool loadConfiguration(int slot);
     // The slot's "app_version", -1 when absent or for a slot above 3.
     int storedConfigVersion(int slot);
+    // Whether the store holds any entry of the slot.
+    bool slotHasEntries(int slot);
 
     void ensureUuid();
     std::string uuid();

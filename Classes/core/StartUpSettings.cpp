@@ -29,7 +29,11 @@ void StartUpSettings::load()
 {
     AppState* state = AppState::getInstance();
     const int storedVersion = state->storedConfigVersion(0);
-    if (storedVersion < AppState::kSettingsAppVersion) { // also when absent (-1)
+    // Absent from a slot 0 that still holds entries: a damaged file's, cut
+    // short before it, whose slot 0 is read from what survived.
+    const bool damaged = storedVersion == -1 && state->slotHasEntries(0);
+    // Older, or absent from a store without slot 0 (a first start).
+    if (storedVersion < AppState::kSettingsAppVersion && !damaged) {
         state->resetSettings();
         for (int slot = 0; slot < AppState::kSlotCount; ++slot)
             state->saveConfiguration(slot);

@@ -639,6 +639,13 @@ void UserDefault::deleteValueForKey(const char* key)
         _dirty = true;
 }
 
+bool UserDefault::hasKeyWithPrefix(const std::string& prefix)
+{
+    std::lock_guard<std::mutex> lock(storeMutex());
+    const auto it = _values.lower_bound(prefix);
+    return it != _values.end() && it->first.compare(0, prefix.size(), prefix) == 0;
+}
+
 void UserDefault::flush()
 {
     std::lock_guard<std::mutex> fileLock(fileMutex());

@@ -225,6 +225,54 @@ TEST_F(SettingsFile, ADamagedOrUnreadableFileIsSetAsideAndWhatCouldBeReadIsKept)
     }
 }
 
+// A settings file cut short inside slot 0 (by a power cut, or a full
+// disk): the program starts with every slot-0 setting the cut file still
+// holds, the defaults for the rest, and standard error counts the settings
+// it kept. Cut before the slot's program version, or before its layout
+// version alone, the slot's last entry.
+TEST_F(SettingsFile, AFileCutInsideSlotZeroKeepsTheSettingsItStillHolds)
+{
+    const struct {
+        const char* name;
+        const char* cutAt;
+        bool cursorsKept;
+    } cases[] = {
+        {"before its program version", "config0.alerts", false},
+        {"before its layout version", "config0.version", true},
+    };
+    const std::string path = cocos2d::UserDefault::getXMLFilePath();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (const std::string& name : besideTheSettingsFile())
+            fs::remove(fs::path(path).parent_path() / name);
+        programtest::storeConfiguration([](AppState& app) {
+            app.accountInfo = {"Harbour survey", "Pier 4"};
+            app.cursors.on = 1;
+        });
+        const std::string whole = readFile(path);
+        const std::string cut = whole.substr(0, whole.find(c.cutAt));
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << cut;
+        // The last one, cut inside, is not whole.
+        std::size_t entries = 0;
+        for (std::size_t at = cut.find("<entry "); at != std::string::npos; at = cut.find("<entry ", at + 1))
+            ++entries;
+
+        const Window window = start();
+        ASSERT_NE(window, 0u) << "the program's window did not appear";
+        const std::string said = readFile(errors);
+        EXPECT_NE(said.find("and the " + std::to_string(entries - 1) + " settings read from it are kept"),
+                  std::string::npos)
+            << said;
+        EXPECT_EQ(programtest::exitAfterClose(x.display, window, child, kBudget), 0);
+
+        // Closing wrote back the settings in effect.
+        EXPECT_EQ(storedValue("config0.account_name"), "Harbour survey");
+        EXPECT_EQ(storedValue("config0.account_address"), "Pier 4");
+        EXPECT_EQ(storedCursorsOn(), c.cursorsKept);
+        EXPECT_EQ(storedValue("config0.version"), "7");
+    }
+}
+
 // What stands under the store's temporary names: a FIFO or a link under
 // the name an older program wrote through, a link under a name of the new
 // kind, and a temporary a killed program left. The program starts, saves

@@ -340,14 +340,13 @@ TEST_F(ConfigurationSlots, StoredNumbersOutOfTheirRangeAreHeldToItOnLoad)
     }
 }
 
-TEST_F(ConfigurationSlots, NewerOrMissingLayoutVersionResetsAndSavesTheSlot)
+TEST_F(ConfigurationSlots, NewerLayoutVersionResetsAndSavesTheSlot)
 {
-    for (int version : {8, 100, -1}) {
+    for (int version : {8, 100}) {
         SCOPED_TRACE(version);
         const Snapshot fresh = defaults();
         store()->setIntegerForKey(key(2, "graticule").c_str(), 5);
-        if (version != -1)
-            store()->setIntegerForKey(key(2, "version").c_str(), version);
+        store()->setIntegerForKey(key(2, "version").c_str(), version);
         changeEverySetting(state);
         ASSERT_TRUE(state.loadConfiguration(2));
         EXPECT_TRUE(Snapshot::of(state) == fresh);
@@ -356,6 +355,45 @@ TEST_F(ConfigurationSlots, NewerOrMissingLayoutVersionResetsAndSavesTheSlot)
         EXPECT_EQ(store()->getIntegerForKey(key(2, "version").c_str(), -1), 7);
         EXPECT_EQ(store()->getIntegerForKey(key(2, "graticule").c_str(), -1), 31);
         EXPECT_EQ(state.storedConfigVersion(2), 11);
+    }
+}
+
+// A slot whose layout version was lost (a damaged file set aside with the
+// entries that could be read, "version" the slot's last) is read from the
+// entries it still holds, as this program writes them, and the defaults
+// for the rest; a slot that an older program wrote, as its own
+// "app_version" says, is reset as before.
+TEST_F(ConfigurationSlots, ASlotThatLostItsVersionIsReadFromWhatItStillHolds)
+{
+    const struct {
+        const char* name;
+        int written; // the slot's "app_version", -1: lost as well
+        bool read;
+    } cases[] = {
+        {"only the version lost", 11, true},
+        {"the program's version lost too", -1, true},
+        {"an older program's", 10, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Snapshot fresh = defaults();
+        changeEverySetting(state);
+        ASSERT_TRUE(state.saveConfiguration(2));
+        Snapshot expected = Snapshot::of(state);
+        store()->deleteValueForKey(key(2, "version").c_str());
+        store()->deleteValueForKey(key(2, "cursors").c_str());
+        if (c.written == -1)
+            store()->deleteValueForKey(key(2, "app_version").c_str());
+        else
+            store()->setIntegerForKey(key(2, "app_version").c_str(), c.written);
+
+        // The state holds other settings meanwhile: what the slot lost is
+        // the defaults', not theirs.
+        ASSERT_TRUE(state.loadConfiguration(2));
+        expected.cursors = fresh.cursors;
+        EXPECT_TRUE(Snapshot::of(state) == (c.read ? expected : fresh));
+        EXPECT_EQ(state.accountInfo.name, c.read ? "Ada Example" : "");
+        EXPECT_EQ(state.graticule, c.read ? 5 : 31);
     }
 }
 

@@ -67,6 +67,8 @@ public:
     void setStringForKey(const char* key, const std::string& value);
     void setDataForKey(const char* key, const Data& value);
     void deleteValueForKey(const char* key);
+    // Whether any key begins with `prefix`.
+    bool hasKeyWithPrefix(const std::string& prefix);
 
     // Writes the values set since the last write and forces them to the
     // disk.
