@@ -15,8 +15,8 @@
 #include "CaptureValidation.h"
 #include "KeyOrder.h"
 #include "ReadInterrupt.h"
+#include "SaveTemporary.h"
 #include "SqlStatement.h"
-#include "cocos2d/FileUtils.h"
 
 namespace {
 
@@ -695,14 +695,10 @@ bool renumber(sqlite3* connection, ReadInterrupt* interrupt, CaptureExport::Fail
 // at once. The file is synced when complete.
 class WriteBack {
 public:
-    explicit WriteBack(const std::string& path)
-        : fd_(::open(path.c_str(), O_RDONLY | O_CLOEXEC))
+    // The file, open (it stays the caller's).
+    explicit WriteBack(int fd)
+        : fd_(fd)
     {
-    }
-    ~WriteBack()
-    {
-        if (fd_ >= 0)
-            ::close(fd_);
     }
     WriteBack(const WriteBack&) = delete;
     WriteBack& operator=(const WriteBack&) = delete;
@@ -731,16 +727,16 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
         return false;
     }
     CaptureFile::refuseFilesThatBlock();
-    std::string temporary;
-    if (!CaptureFile::createTemporaryBeside(destination, &temporary)) {
+    SaveTemporary temporary;
+    if (!temporary.create(destination)) {
         why = failureOf(errno);
         return false;
     }
-    WriteBack writeBack(temporary);
+    WriteBack writeBack(temporary.fd());
     sqlite3* connection = nullptr;
     bool ok = false;
     try {
-        ok = sqlite3_open_v2(CaptureFile::uri(temporary, false).c_str(), &connection,
+        ok = sqlite3_open_v2(CaptureFile::uri(temporary.path(), false).c_str(), &connection,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
         // This connection to the new file keeps no journal and waits for no
         // disk either, as the copy's does: the file is synced once, whole.
@@ -749,7 +745,8 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
                                      CaptureSchema::createTablesSql() + CaptureSchema::infoInsertSql());
         if (!ok)
             why = failureOf(connection);
-        ok = ok && SourceCopy(source, control, from, to, why).run(temporary, [&writeBack] { writeBack.start(); });
+        ok = ok &&
+             SourceCopy(source, control, from, to, why).run(temporary.path(), [&writeBack] { writeBack.start(); });
         if (ok && control.sourceChanged && control.sourceChanged()) {
             why = Failure();
             why.kind = Failure::Changed;
@@ -761,7 +758,7 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
         // An exception that ends the copy (no memory for a piece) leaves no
         // file either; the caller hears of it.
         sqlite3_close_v2(connection);
-        CaptureFile::removeWithJournals(temporary);
+        temporary.remove();
         throw;
     }
     if (control.interrupt && control.interrupt->raised()) {
@@ -777,21 +774,11 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
         why = failureOf(errno);
         ok = false;
     }
-    if (ok && !CaptureFile::moveIntoPlace(temporary, destination)) {
+    if (ok && !temporary.moveIntoPlace()) {
         why = failureOf(errno);
-        ok = false;
-    }
-    // Saved only once the rename is on the disk: until then a power cut
-    // could leave the copy under its temporary name alone, which the next
-    // start removes. A folder that cannot be synced fails the save, which
-    // then leaves no file, as every failed save does (what was being saved
-    // is still where it was copied from).
-    if (ok && !cocos2d::FileUtils::syncFolderOf(destination)) {
-        why = failureOf(errno);
-        ::unlink(destination.c_str());
         ok = false;
     }
     if (!ok)
-        CaptureFile::removeWithJournals(temporary);
+        temporary.remove();
     return ok;
 }

@@ -1,7 +1,5 @@
 #include "CaptureFile.h"
 
-#include "DataFolders.h"
-
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -251,41 +249,6 @@ bool CaptureFile::samePath(const std::string& a, const std::string& b)
     if (errorA || errorB)
         return a == b;
     return canonicalA == canonicalB;
-}
-
-bool CaptureFile::createTemporaryBeside(const std::string& destination, std::string* temporary)
-{
-    fs::path folder = fs::path(destination).parent_path();
-    if (folder.empty())
-        folder = ".";
-    std::string pattern = (folder / (std::string(kCaptureSaveTemporaryPrefix) + "XXXXXX")).string();
-    std::vector<char> name(pattern.begin(), pattern.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0)
-        return false;
-    fchmod(fd, 0644);
-    ::close(fd);
-    *temporary = name.data();
-    return true;
-}
-
-bool CaptureFile::moveIntoPlace(const std::string& from, const std::string& to)
-{
-    if (renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-        return true;
-    if (errno != EINVAL && errno != ENOSYS)
-        return false;
-    // File systems without the no-replace rename: a hard link also refuses
-    // an existing name.
-    if (link(from.c_str(), to.c_str()) == 0) {
-        unlink(from.c_str());
-        return true;
-    }
-    if (errno != EPERM && errno != EOPNOTSUPP)
-        return false;
-    // Nor hard links (FAT media): check, then rename.
-    return !exists(to) && rename(from.c_str(), to.c_str()) == 0;
 }
 
 void CaptureFile::removeWithJournals(const std::string& path) noexcept

@@ -4,8 +4,8 @@
 #include <functional>
 #include <string>
 
-// File-system side of capture databases: SQLite URIs for paths, and the
-// steps that let a capture file appear under its name only when complete.
+// File-system side of capture databases: SQLite URIs for paths, what lies
+// beside a capture file, and the checks of the files SQLite opens.
 class CaptureFile {
 public:
     // A "file:" URI naming `path` exactly, whatever characters it holds,
@@ -66,11 +66,6 @@ public:
     // Both paths name the same file once links and "." / ".." are resolved.
     static bool samePath(const std::string& a, const std::string& b);
 
-    // Creates a new empty file in the folder of `destination` and returns
-    // its path.
-    static bool createTemporaryBeside(const std::string& destination, std::string* temporary);
-    // Renames `from` to `to` unless something already exists at `to`.
-    static bool moveIntoPlace(const std::string& from, const std::string& to);
     // Deletes a database file with its "-journal", "-wal" and "-shm"
     // companions; missing files are no error.
     static void removeWithJournals(const std::string& path) noexcept;

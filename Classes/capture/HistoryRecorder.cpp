@@ -205,12 +205,16 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     }
     execute(kLiveIndexSql);
     startNewHistory();
-    // Opened now, right after the writer's, on the file just made; it never
-    // looks the name up again. Read-only for the database, writable for the
-    // new file a save attaches to it.
+    // Opened now, right after the writer's, on the file just made, and read
+    // once at once: SQLite opens a database's log on its first read, by the
+    // name, which is gone once the folder has been renamed, moved or
+    // deleted while the recording goes on; from then on it never looks a
+    // name up again. Read-only for the database, writable for the new file
+    // a save attaches to it.
     sqlite3* reader = nullptr;
     if (sqlite3_open_v2(CaptureFile::uri(path, true).c_str(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
-                        nullptr) == SQLITE_OK) {
+                        nullptr) == SQLITE_OK &&
+        sqlite3_exec(reader, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK) {
         sqlite3_db_config(reader, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
         d_->copyReader = reader;
     } else {

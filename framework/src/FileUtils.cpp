@@ -241,11 +241,16 @@ bool FileUtils::syncFolderOf(const std::string& path)
     const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0)
         return false;
-    const bool synced = ::fsync(fd) == 0;
+    const bool synced = syncFolder(fd);
     const int error = errno;
     ::close(fd);
     errno = error;
-    return synced || error == EINVAL || error == ENOTSUP;
+    return synced;
+}
+
+bool FileUtils::syncFolder(int folder)
+{
+    return ::fsync(folder) == 0 || errno == EINVAL || errno == ENOTSUP;
 }
 
 long FileUtils::getFileSize(const std::string& filepath) const

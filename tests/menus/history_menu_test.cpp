@@ -1682,6 +1682,49 @@ TEST_F(HistoryMenuTest, ClosingDuringASaveLeavesNoFile)
     }
 }
 
+// The folders the program writes into renamed while it runs. The live
+// recording goes on into its database, now under the new name, and stays
+// saveable: a save from the menu holds every event recorded, also those
+// recorded after the rename. A save under way when its data folder is
+// renamed is finished there, where its temporary is now, and leaves no
+// temporary anywhere.
+TEST_F(HistoryMenuTest, FoldersRenamedWhileTheProgramRunsKeepWhatIsRecordedSaveable)
+{
+    const std::string history = testsupport::testFolder("history");
+    fs::rename(history, history + " moved");
+    recordTime = lastEvent;
+    recordSweep(*state->liveHistory, -50.0f);
+    const int64_t recorded = liveEventCount();
+    state->recordedEnd = recordTime;
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(saveAs(menu->saveButton(), U"after the rename"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"))
+        << lastAlertMessage;
+    {
+        HistoryStore saved;
+        ASSERT_TRUE(saved.open(folder + "after the rename.db"));
+        EXPECT_EQ(static_cast<int64_t>(saved.readEvents(0, std::numeric_limits<int64_t>::max(), false).size()),
+                  recorded);
+    }
+
+    const std::string moved = folder.substr(0, folder.size() - 1) + " moved/";
+    {
+        HeldSave held(3); // begun, surveyed, and the first events copied
+        press(menu->saveButton());
+        typeName(U"during the rename", false);
+        ASSERT_TRUE(held.reached());
+        fs::rename(folder, moved);
+        held.release();
+        run(0.6f);
+    }
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE")) << lastAlertMessage;
+    EXPECT_EQ(menutest::folderNames(moved), (std::vector<std::string>{"after the rename.db", "during the rename.db"}));
+    HistoryStore saved;
+    ASSERT_TRUE(saved.open(moved + "during the rename.db"));
+    EXPECT_EQ(static_cast<int64_t>(saved.readEvents(0, std::numeric_limits<int64_t>::max(), false).size()),
+              recorded);
+}
+
 // An exception on the save's thread ends the copy: no memory for a piece,
 // or a resource the system does not give, after the new file is attached,
 // after the events are copied, or once the copy is complete. The save ends

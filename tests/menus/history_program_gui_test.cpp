@@ -156,6 +156,22 @@ protected:
         programtest::click(display, window, outside.x, outside.y);
     }
 
+    // Waits up to 10 s for the save's file at `saved`, then closes the
+    // program, which must end cleanly: whether the file came.
+    bool waitForSaveThenClose(Window window, const std::string& saved)
+    {
+        for (auto until = programtest::Clock::now() + std::chrono::seconds(10);
+             !std::filesystem::exists(saved) && programtest::Clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const bool came = std::filesystem::exists(saved);
+        programtest::requestClose(display, window);
+        const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
+        if (exitCode != -1)
+            child = -1;
+        EXPECT_EQ(exitCode, 0);
+        return came;
+    }
+
     programtest::XConnection x;
     Display* display = x.display;
     pid_t child = -1;
@@ -235,16 +251,7 @@ TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
 
     openHistoryMenu(window);
     saveAs(window, "demo run");
-    for (auto until = programtest::Clock::now() + std::chrono::seconds(10);
-         !std::filesystem::exists(saved) && programtest::Clock::now() < until;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(std::filesystem::exists(saved)) << "no capture file " << saved;
-
-    programtest::requestClose(display, window);
-    const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
-    if (exitCode != -1)
-        child = -1;
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(waitForSaveThenClose(window, saved)) << "no capture file " << saved;
 
     // The saved capture holds sweeps, and every event the live database
     // recorded over the saved span.
@@ -311,15 +318,7 @@ TEST_F(HistoryProgramTest, ARecordingLeftByAKilledProgramOpensAndSavesWhole)
     std::this_thread::sleep_for(kSettle);
     saveAs(window, "rescued");
     const std::string saved = folder + "rescued.db";
-    for (auto until = programtest::Clock::now() + std::chrono::seconds(10);
-         !fs::exists(saved) && programtest::Clock::now() < until;)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    ASSERT_TRUE(fs::exists(saved)) << "no capture file " << saved;
-    programtest::requestClose(display, window);
-    const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
-    if (exitCode != -1)
-        child = -1;
-    EXPECT_EQ(exitCode, 0);
+    ASSERT_TRUE(waitForSaveThenClose(window, saved)) << "no capture file " << saved;
 
     EXPECT_EQ(programtest::countRows(saved, "SELECT count(*) FROM EVENTS;"), recorded);
     EXPECT_EQ(menutest::readFile(crashed), file);
@@ -331,6 +330,44 @@ TEST_F(HistoryProgramTest, ARecordingLeftByAKilledProgramOpensAndSavesWhole)
     EXPECT_EQ(besideIt, (std::vector<std::string>{"crashed.db", "crashed.db-shm", "crashed.db-wal"}));
     for (const std::string& name : menutest::folderNames(folder + "TEMP"))
         EXPECT_EQ(name.rfind(".replay-", 0), std::string::npos) << "the copy read was left in TEMP: " << name;
+}
+
+// The data folder renamed while the program records: the recording goes
+// on into its database under the new name, and History -> Save still saves
+// it, into the data folder made again under its own name, with every event
+// recorded before and after the rename.
+TEST_F(HistoryProgramTest, TheRecordingStaysSaveableAfterTheDataFolderIsRenamed)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    namespace fs = std::filesystem;
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-renamed/";
+    fs::create_directories(writable);
+    const Window window = startOn(writable);
+    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
+    const std::string sweeps = "SELECT count(*) FROM EVENTS WHERE event_type = 2;";
+    ASSERT_GT(programtest::waitForRows(writable + "Trevalo/TEMP/history.db", sweeps, kDataBudget), 0)
+        << "the demo recorded no sweeps";
+    std::this_thread::sleep_for(kSettle);
+
+    fs::rename(writable + "Trevalo", writable + "Trevalo moved");
+    const std::string live = writable + "Trevalo moved/TEMP/history.db";
+    const int atTheRename = programtest::countRows(live, sweeps);
+    for (auto until = programtest::Clock::now() + kDataBudget;
+         programtest::countRows(live, sweeps) <= atTheRename && programtest::Clock::now() < until;)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const int recorded = programtest::countRows(live, sweeps);
+    ASSERT_GT(recorded, atTheRename) << "the recording stopped at the rename";
+
+    openHistoryMenu(window);
+    saveAs(window, "after the rename");
+    const std::string saved = writable + "Trevalo/after the rename.db";
+    ASSERT_TRUE(waitForSaveThenClose(window, saved)) << "no capture file " << saved;
+    EXPECT_GE(programtest::countRows(saved, sweeps), recorded);
+    for (const std::string& folder : std::vector<std::string>{writable + "Trevalo", writable + "Trevalo moved"})
+        for (const std::string& name : menutest::folderNames(folder))
+            EXPECT_EQ(name.rfind(".capture-save-", 0), std::string::npos) << folder << " holds " << name;
 }
 
 // A large capture picked from the history menu, and SIGTERM as soon as its

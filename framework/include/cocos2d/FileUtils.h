@@ -69,6 +69,9 @@ public:
     // cannot be opened or its sync fails (a failing disk); a file system
     // that syncs no folders counts as done.
     static bool syncFolderOf(const std::string& path);
+    // The same of the folder open as `folder`: one that has been renamed or
+    // moved since it was opened is synced where it is now.
+    static bool syncFolder(int folder);
     // -1 when missing.
     long getFileSize(const std::string& filepath) const;
 
