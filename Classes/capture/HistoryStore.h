@@ -17,11 +17,14 @@ struct AccessPoint;
 // The thread-safe handle of one capture database. Every operation takes the
 // store's own mutex (with lockWithRetry) and forwards to the HistoryRecorder
 // that the store owns while the database is open; without one it does
-// nothing or returns the empty result. The store's mutex is the last lock
-// a thread takes (a save's interrupt, ReadInterrupt, is attached under it
-// and takes nothing further): it never takes an application-state mutex
-// itself. A save (exportRange) takes it for a piece of its copy at a time
-// and lets every other caller that awaits it go first.
+// nothing or returns the empty result. The store's mutex comes after every
+// application-state mutex, and the store never takes one itself; under it
+// only two mutexes are taken, each of which takes nothing further: the
+// registry of the files the stores hold open, and the ReadInterrupt of a
+// save, attached to the connection for a piece of its copy. A save
+// (exportRange) takes a mutex of its own first (one save of a store at a
+// time), then the store's for a piece of its copy at a time, letting every
+// other caller that awaits it go first.
 //
 // The application state holds two: the live capture database, recreated at
 // start-up, and a saved capture file opened for replay.
