@@ -1,7 +1,8 @@
 // Opening a capture file for replay beside the frames: what the main thread
 // waits for when a second file is picked while the first is still being
 // read, how long the program's closing waits for an open under way, and
-// what the main thread spends letting a replayed file go (Live).
+// what the main thread spends letting a replayed file go (Live); and what
+// an open costs more for a capture whose rows lie in the log beside it.
 //
 // The captures are made of tiny events (a few bytes of data each), so
 // that millions of them fit a few hundred megabytes and the open is as
@@ -36,13 +37,18 @@ const std::string& scratch()
 }
 
 // A saved capture of `events` tiny events, one a millisecond, made once.
-const std::string& capture(int64_t events)
+// With `inItsLog`, every event still lies in the log beside it: its writer,
+// still at work, keeps its connection open while the program runs and
+// never folds the log into the file (the program's TEMP folder, where the
+// open copies such a capture, is in the scratch folder).
+const std::string& capture(int64_t events, bool inItsLog = false)
 {
-    static std::map<int64_t, std::string> made;
-    std::string& path = made[events];
+    static std::map<std::pair<int64_t, bool>, std::string> made;
+    std::string& path = made[{events, inItsLog}];
     if (!path.empty())
         return path;
-    path = scratch() + "/tiny-" + std::to_string(events) + ".db";
+    setenv("TREVALO_WRITABLE_PATH", scratch().c_str(), 1);
+    path = scratch() + (inItsLog ? "/logged-" : "/tiny-") + std::to_string(events) + ".db";
     HistoryStore store;
     store.setClock([] { return kStart; });
     if (!store.create(path))
@@ -50,14 +56,17 @@ const std::string& capture(int64_t events)
     store.close();
     sqlite3* db = nullptr;
     sqlite3_open(path.c_str(), &db);
-    const std::string sql = "PRAGMA journal_mode=DELETE; DROP INDEX IF EXISTS EVENTS_timestamp;"
+    const std::string sql = std::string(inItsLog ? "PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                                                 : "PRAGMA journal_mode=DELETE;") +
+                            "DROP INDEX IF EXISTS EVENTS_timestamp;"
                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                             std::to_string(events) +
                             ") INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT " +
                             std::to_string(kStart) + " + i, 3, 1, x'00' FROM n;";
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         std::abort();
-    sqlite3_close(db);
+    if (!inItsLog)
+        sqlite3_close(db);
     return path;
 }
 
@@ -71,17 +80,24 @@ void startOpening(benchmark::State& state, int ms)
     state.ResumeTiming();
 }
 
-// The whole open of the capture, for scale.
+// The whole open of the capture, for scale; with a second argument of 1,
+// of the capture whose events lie in the log beside it (the copy into the
+// TEMP folder that reads them, then the open of the copy).
 void BM_OpenWhole(benchmark::State& state)
 {
-    const std::string& path = capture(state.range(0));
+    const std::string& path = capture(state.range(0), state.range(1) != 0);
     for (auto _ : state) {
         HistoryRecorder recorder;
         if (!recorder.open(path))
             state.SkipWithError("the capture did not open");
     }
 }
-BENCHMARK(BM_OpenWhole)->Arg(5'000'000)->Arg(8'000'000)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenWhole)
+    ->Args({5'000'000, 0})
+    ->Args({8'000'000, 0})
+    ->Args({5'000'000, 1})
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
 
 // A file picked, and 100 ms later another: the time the main thread spends
 // in the second pick (the goal: well under a frame).
