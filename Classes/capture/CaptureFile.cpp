@@ -253,11 +253,17 @@ bool CaptureFile::samePath(const std::string& a, const std::string& b)
 
 void CaptureFile::removeWithJournals(const std::string& path) noexcept
 {
+    removeWithJournalsAt(AT_FDCWD, path);
+}
+
+void CaptureFile::removeWithJournalsAt(int folder, const std::string& name) noexcept
+{
     // Without allocating: it cleans up after a failure, out of memory too.
-    char name[PATH_MAX + 16];
+    char companion[PATH_MAX + 16];
     for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        if (std::snprintf(name, sizeof name, "%s%s", path.c_str(), suffix) < static_cast<int>(sizeof name))
-            unlink(name);
+        if (std::snprintf(companion, sizeof companion, "%s%s", name.c_str(), suffix) <
+            static_cast<int>(sizeof companion))
+            ::unlinkat(folder, companion, 0);
 }
 
 void CaptureFile::refuseFilesThatBlock()

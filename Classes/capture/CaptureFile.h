@@ -69,6 +69,9 @@ public:
     // Deletes a database file with its "-journal", "-wal" and "-shm"
     // companions; missing files are no error.
     static void removeWithJournals(const std::string& path) noexcept;
+    // The same of the file `name` in the folder open as `folder`, wherever
+    // that folder is now.
+    static void removeWithJournalsAt(int folder, const std::string& name) noexcept;
 
     // Makes every file SQLite opens in this process go through one check of
     // the opened descriptor: the file is opened without waiting, and one

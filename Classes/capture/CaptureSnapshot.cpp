@@ -148,7 +148,8 @@ CaptureSnapshot::Outcome CaptureSnapshot::copyFiles(const std::string& path, Cap
                                                     ReadInterrupt* interrupt, StoreFailure& why)
 {
     const std::string beside = CaptureFile::companionPath(path, companion);
-    const std::string suffix = companion == CaptureFile::Companion::UnfinishedJournal ? "-journal" : "-wal";
+    // The copy's companion takes the same suffix ("-wal" or "-journal").
+    const std::string suffix = beside.substr(path.size());
     const CaptureFile::Written fileBefore = CaptureFile::writtenAt(path);
     const CaptureFile::Written besideBefore = CaptureFile::writtenAt(beside);
     const auto stopped = [interrupt] { return stoppedBy(interrupt); };

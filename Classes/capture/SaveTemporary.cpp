@@ -1,11 +1,10 @@
 #include "SaveTemporary.h"
 
+#include "CaptureFile.h"
 #include "DataFolders.h"
 #include "cocos2d/FileUtils.h"
 
 #include <cerrno>
-#include <climits>
-#include <cstdio>
 #include <random>
 
 #include <fcntl.h>
@@ -111,9 +110,6 @@ void SaveTemporary::remove() noexcept
 {
     if (folder_ < 0 || name_.empty() || done_)
         return;
-    char name[NAME_MAX + 16];
-    for (const char* suffix : {"", "-journal", "-wal", "-shm"})
-        if (std::snprintf(name, sizeof name, "%s%s", name_.c_str(), suffix) < static_cast<int>(sizeof name))
-            ::unlinkat(folder_, name, 0);
+    CaptureFile::removeWithJournalsAt(folder_, name_);
     done_ = true;
 }
