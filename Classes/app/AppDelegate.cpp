@@ -14,7 +14,6 @@
 #include "CaptureCloser.h"
 #include "CaptureOpener.h"
 #include "CaptureSaver.h"
-#include "DataFolderLock.h"
 #include "DataFolders.h"
 #include "HistoryStore.h"
 #include "Localization.h"
@@ -26,6 +25,7 @@
 #include "StartUpSettings.h"
 #include "ValueFormat.h"
 #include "WallClock.h"
+#include "WritableFolderLock.h"
 
 using namespace cocos2d;
 
@@ -82,15 +82,15 @@ void AppDelegate::initGLContextAttrs()
 bool AppDelegate::applicationDidFinishLaunching()
 {
     // First of all: nothing in the writable folder (the data folder, the
-    // settings file beside it) is read or written before the data folder is
+    // settings file beside it) is read or written before that folder is
     // this program's alone.
-    const DataFolderLock::Result folder = DataFolderLock::take();
-    if (folder.outcome == DataFolderLock::Outcome::InUse)
+    const WritableFolderLock::Result folder = WritableFolderLock::take();
+    if (folder.outcome == WritableFolderLock::Outcome::InUse)
         return refuseStart(folder.folder);
-    if (folder.outcome == DataFolderLock::Outcome::Unavailable)
+    if (folder.outcome == WritableFolderLock::Outcome::Unavailable)
         std::fprintf(stderr,
-                     "trevalo: cannot lock the data folder %s (%s); this program runs without the lock, so a second "
-                     "one on that folder is not stopped\n",
+                     "trevalo: cannot lock %s, the folder of the settings and the data folder (%s); this program runs "
+                     "without the lock, so a second one on that folder is not stopped\n",
                      folder.folder.c_str(), folder.reason.c_str());
 
     StartUpSettings::recoverEmptyStoreFile();
@@ -167,7 +167,9 @@ bool AppDelegate::applicationDidFinishLaunching()
 bool AppDelegate::refuseStart(const std::string& folder)
 {
     _folderInUse = true;
-    std::fprintf(stderr, "trevalo: a running program uses the data folder %s; this one ends without changing anything\n",
+    std::fprintf(stderr,
+                 "trevalo: a running program uses the settings and the data folder in %s; this one ends without "
+                 "changing anything\n",
                  folder.c_str());
     if (!openWindow())
         return false;

@@ -88,7 +88,9 @@ std::string ensureFolder(const std::string& path)
     return path;
 }
 
-std::string writablePath()
+} // namespace
+
+std::string writableFolderPath()
 {
     std::string path = cocos2d::FileUtils::getInstance()->getWritablePath();
     if (!path.empty() && path.back() != '/')
@@ -96,11 +98,14 @@ std::string writablePath()
     return path;
 }
 
-} // namespace
-
 std::string dataFolderPath()
 {
-    return ensureFolder(writablePath() + AppConstants::kProductShortName + "/");
+    return ensureFolder(dataFolderLocation());
+}
+
+std::string dataFolderLocation()
+{
+    return writableFolderPath() + AppConstants::kProductShortName + "/";
 }
 
 std::string tempFolderPath()
@@ -110,7 +115,7 @@ std::string tempFolderPath()
 
 std::string tempFolderFailure()
 {
-    const std::string data = writablePath() + AppConstants::kProductShortName + "/";
+    const std::string data = dataFolderLocation();
     const std::string problem = makeFolder(data);
     return problem.empty() ? makeFolder(data + "TEMP/") : problem;
 }

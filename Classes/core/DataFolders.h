@@ -2,9 +2,17 @@
 
 #include <string>
 
+// The framework's writable folder, ending with '/': it holds the settings
+// file and the data folder.
+std::string writableFolderPath();
+
 // The folder that holds saved capture files, data logs, screenshots and
-// reports: the framework's writable path + "Trevalo/". Created when missing.
+// reports: the writable folder + "Trevalo/". Created when missing.
 std::string dataFolderPath();
+// The same path, but nothing is created: for what only looks into the
+// folder or removes from it, which must not make again a data folder that
+// was renamed or deleted.
+std::string dataFolderLocation();
 
 // The data folder's "TEMP/" sub-folder (the live capture database).
 // Created when missing.
@@ -16,8 +24,8 @@ std::string tempFolderFailure();
 
 // Removes from `folder` and its TEMP folder the temporary files that a
 // program ended midway left there (isDataFolderTemporary; regular files
-// only). Only the program that holds the folder's lock (DataFolderLock)
-// may: the files of a running program look the same.
+// only). Only the program that holds the writable folder's lock
+// (WritableFolderLock) may: the files of a running program look the same.
 void removeDataFolderLeftovers(const std::string& folder);
 
 // The temporary files the program writes into the data folder: those it

@@ -1,8 +1,9 @@
 // One program per data folder: the real program runs and records, and
-// further starts on the same data folder, with and without a display, tell
-// the user that the folder is in use and end without changing anything in
-// it, whatever was put into the folder; the running program's recording
-// goes on untouched. A program killed outright leaves no lock behind.
+// further starts on the same writable folder (the settings file and the
+// data folder), with and without a display, tell the user that the folder
+// is in use and end without changing anything in it, whatever was put into
+// it or renamed inside it; the running program's recording goes on
+// untouched. A program killed outright leaves no lock behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -50,14 +51,16 @@ std::string readFile(const std::string& path)
     return text.str();
 }
 
-// Every file under `root` but the live database and its companions, with
-// its size, modification time and contents.
+// Every file under `root` but the live database and its companions (in a
+// TEMP folder, whatever the data folder was renamed to), with its size,
+// modification time and contents.
 std::map<std::string, std::string> filesBesideTheLiveDatabase(const fs::path& root)
 {
     std::map<std::string, std::string> files;
     for (const auto& entry : fs::recursive_directory_iterator(root)) {
         const std::string relative = fs::relative(entry.path(), root).string();
-        if (relative.rfind("Trevalo/TEMP/history.db", 0) == 0)
+        if (entry.path().parent_path().filename() == "TEMP" &&
+            entry.path().filename().string().rfind("history.db", 0) == 0)
             continue;
         struct stat info {};
         if (::lstat(entry.path().c_str(), &info) != 0)
@@ -87,15 +90,31 @@ std::vector<std::string> changed(const std::map<std::string, std::string>& befor
     return names;
 }
 
+// Whether the recording in the database at `path` grows past `recorded`
+// events within the budget.
+bool growsPast(const std::string& path, int recorded)
+{
+    const auto deadline = Clock::now() + kBudget;
+    while (programtest::countRows(path, kSpectrumEvents) <= recorded && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return programtest::countRows(path, kSpectrumEvents) > recorded;
+}
+
 class OneProgramPerDataFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
         ASSERT_NE(x.display, nullptr) << "no X display";
         startFromEmptyStore();
-        writable = std::getenv("TREVALO_WRITABLE_PATH");
+        useWritableFolder(std::getenv("TREVALO_WRITABLE_PATH"));
+    }
+
+    void useWritableFolder(const std::string& path)
+    {
+        writable = path;
         folder = writable + "/Trevalo/";
         database = folder + "TEMP/history.db";
+        inUse = "trevalo: a running program uses the settings and the data folder in " + writable + "/;";
     }
 
     // Starts the first program and waits until it records.
@@ -152,10 +171,25 @@ protected:
         return status;
     }
 
+    // A further start as a user makes it, without a display: refused with
+    // status 1, saying so on standard error, and nothing in the writable
+    // folder changed.
+    void expectRefusedChangingNothing()
+    {
+        const std::string errors = writable + "/../refused.txt";
+        const auto filesBefore = filesBesideTheLiveDatabase(writable);
+        // Without root's power over file modes, as a user starts it.
+        EXPECT_EQ(startWithoutDisplay(errors, true), 1);
+        EXPECT_NE(readFile(errors).find(inUse), std::string::npos) << readFile(errors);
+        EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
+    }
+
     programtest::XConnection x;
     std::string writable;
     std::string folder;
     std::string database;
+    // What a refused start says on standard error.
+    std::string inUse;
     programtest::ProgramProcess first;
     Window window = 0;
 };
@@ -169,7 +203,6 @@ TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing
     std::ofstream(folder + "__TMP.png") << "shown in the preview";
     const auto filesBefore = filesBesideTheLiveDatabase(writable);
     const int recorded = programtest::countRows(database, kSpectrumEvents);
-    const std::string expected = "trevalo: a running program uses the data folder " + folder;
 
     // Without a display (a terminal without a desktop, a session's
     // start-up script): standard error only.
@@ -177,7 +210,7 @@ TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing
     const int headlessStatus = startWithoutDisplay(headlessError);
     EXPECT_NE(headlessStatus, -1) << "the second program did not end";
     EXPECT_NE(headlessStatus, 0);
-    EXPECT_NE(readFile(headlessError).find(expected), std::string::npos) << readFile(headlessError);
+    EXPECT_NE(readFile(headlessError).find(inUse), std::string::npos) << readFile(headlessError);
 
     // With a display: its own window says so too, and closing it ends the
     // program with the same status.
@@ -188,7 +221,7 @@ TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing
     third.pid = programtest::startProgram(TREVALO_BINARY, writable, windowed);
     const Window thirdWindow = programtest::waitForWindow(x.display, third.pid, kBudget);
     ASSERT_NE(thirdWindow, 0u) << "the third program showed no window";
-    EXPECT_NE(readFile(windowError).find(expected), std::string::npos) << readFile(windowError);
+    EXPECT_NE(readFile(windowError).find(inUse), std::string::npos) << readFile(windowError);
     EXPECT_EQ(programtest::exitAfterClose(x.display, thirdWindow, third, programtest::kCloseBudget), 1);
 
     // Nothing of the folder or the settings beside it changed, and the
@@ -196,10 +229,7 @@ TEST_F(OneProgramPerDataFolder, FurtherStartsSayTheFolderIsInUseAndChangeNothing
     // still growing.
     EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
     EXPECT_GE(programtest::countRows(database, kSpectrumEvents), recorded);
-    const auto deadline = Clock::now() + kBudget;
-    while (programtest::countRows(database, kSpectrumEvents) <= recorded && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GT(programtest::countRows(database, kSpectrumEvents), recorded) << "the first program no longer records";
+    EXPECT_TRUE(growsPast(database, recorded)) << "the first program no longer records";
     EXPECT_EQ(programtest::waitForExit(first.pid, std::chrono::milliseconds(0)), -1) << "the first program ended";
 
     // Killed outright, the first program leaves the folder free: the next
@@ -262,17 +292,11 @@ TEST_F(OneProgramPerDataFolder, NothingPutInTheFolderLetsASecondStartIn)
                     (::geteuid() != 0 || ::chown(name.c_str(), 65534, 65534) == 0);
          }},
     };
-    const std::string expected = "trevalo: a running program uses the data folder " + folder;
-    const std::string errors = writable + "/../second.txt";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         fs::remove_all(name);
         ASSERT_TRUE(c.make());
-        const auto filesBefore = filesBesideTheLiveDatabase(writable);
-        // Without root's power over file modes, as a user starts it.
-        EXPECT_EQ(startWithoutDisplay(errors, true), 1);
-        EXPECT_NE(readFile(errors).find(expected), std::string::npos) << readFile(errors);
-        EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
+        expectRefusedChangingNothing();
     }
 
     // The first program's recording is the one at the live database's
@@ -280,15 +304,12 @@ TEST_F(OneProgramPerDataFolder, NothingPutInTheFolderLetsASecondStartIn)
     struct stat now {};
     ASSERT_EQ(::stat(database.c_str(), &now), 0);
     EXPECT_EQ(now.st_ino, recording.st_ino) << "the live database was made afresh";
-    const auto deadline = Clock::now() + kBudget;
-    while (programtest::countRows(database, kSpectrumEvents) <= recorded && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_GT(programtest::countRows(database, kSpectrumEvents), recorded) << "the first program no longer records";
+    EXPECT_TRUE(growsPast(database, recorded)) << "the first program no longer records";
     EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);
 }
 
 // The window of a start that finds its folder in use: one alert naming the
-// folder; its OK ends the program, with status 1.
+// writable folder; its OK ends the program, with status 1.
 TEST_F(OneProgramPerDataFolder, TheRefusedStartsWindowNamesTheFolder)
 {
     ASSERT_NO_FATAL_FAILURE(startFirst());
@@ -301,7 +322,7 @@ TEST_F(OneProgramPerDataFolder, TheRefusedStartsWindowNamesTheFolder)
         testing::internal::CaptureStderr();
         ASSERT_TRUE(app.applicationDidFinishLaunching());
         const std::string error = testing::internal::GetCapturedStderr();
-        EXPECT_NE(error.find("uses the data folder " + folder), std::string::npos) << error;
+        EXPECT_NE(error.find(inUse), std::string::npos) << error;
         EXPECT_EQ(app.exitStatus(), 1);
         for (int frame = 0; frame < 3; ++frame)
             director->mainLoop(1.0f / 60.0f);
@@ -317,7 +338,7 @@ TEST_F(OneProgramPerDataFolder, TheRefusedStartsWindowNamesTheFolder)
         ASSERT_EQ(alerts, 1);
         EXPECT_EQ(alert->getTitle(), localizedString("DATA_FOLDER_IN_USE_ALERT_TITLE"));
         EXPECT_EQ(alert->getMessage(),
-                  formatString(localizedString("DATA_FOLDER_IN_USE_ALERT_MSG").c_str(), folder.c_str()));
+                  formatString(localizedString("DATA_FOLDER_IN_USE_ALERT_MSG").c_str(), (writable + "/").c_str()));
         EXPECT_FALSE(app.isCloseRequested());
         alert->dismissWithButton(0);
         EXPECT_TRUE(app.isCloseRequested());
@@ -327,6 +348,37 @@ TEST_F(OneProgramPerDataFolder, TheRefusedStartsWindowNamesTheFolder)
         director->end();
     }
     EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
+}
+
+// The data folder renamed, then moved out of the writable folder while the
+// program runs, then made again under its own name (as the running
+// program's next save or screenshot makes it): at each step a further start
+// on the same writable folder is refused and changes nothing, neither the
+// settings file beside the folder nor what the folder holds, and the first
+// program goes on recording into its database wherever that has gone.
+TEST_F(OneProgramPerDataFolder, NoSecondStartWhateverIsRenamedInTheWritableFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    const std::string renamed = writable + "/Trevalo renamed/";
+    const std::string moved = writable + "/../Trevalo moved/";
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::string recording; // where the first program's database is now
+    } steps[] = {
+        {"renamed", [&] { fs::rename(folder, renamed); }, renamed},
+        {"moved out of the writable folder", [&] { fs::rename(renamed, moved); }, moved},
+        {"made again under its own name", [&] { fs::create_directories(folder + "TEMP"); }, moved},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        step.change();
+        expectRefusedChangingNothing();
+        const std::string recording = step.recording + "TEMP/history.db";
+        EXPECT_TRUE(growsPast(recording, programtest::countRows(recording, kSpectrumEvents)))
+            << "the first program no longer records";
+    }
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);
 }
 
 } // namespace

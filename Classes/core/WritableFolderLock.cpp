@@ -1,4 +1,4 @@
-#include "DataFolderLock.h"
+#include "WritableFolderLock.h"
 
 #include "DataFolders.h"
 
@@ -10,7 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-DataFolderLock::Result DataFolderLock::take()
+WritableFolderLock::Result WritableFolderLock::take()
 {
     static std::mutex mutex;
     // Never closed: closing the descriptor would let the lock go.
@@ -18,14 +18,14 @@ DataFolderLock::Result DataFolderLock::take()
     std::lock_guard<std::mutex> lock(mutex);
 
     Result result;
-    result.folder = dataFolderPath();
+    result.folder = writableFolderPath();
     if (heldDescriptor >= 0) {
         result.outcome = Outcome::Held;
         return result;
     }
     // Read-only is enough for flock, and a folder can be opened no other
-    // way. A link in place of the data folder itself is the user's
-    // choice of where the data lives: it is followed.
+    // way. A link in place of the writable folder is the user's choice of
+    // where the settings and the data live: it is followed.
     const int fd = ::open(result.folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
         result.reason = std::strerror(errno);
@@ -48,7 +48,7 @@ DataFolderLock::Result DataFolderLock::take()
         return result;
     }
     heldDescriptor = fd;
-    removeDataFolderLeftovers(result.folder);
+    removeDataFolderLeftovers(dataFolderLocation());
     result.outcome = Outcome::Held;
     return result;
 }
