@@ -4,6 +4,7 @@
 
 #include "AppConstants.h"
 #include "DataFolders.h"
+#include "cocos2d/FileUtils.h"
 
 // The report's logo, found through the search paths. Its fonts are the
 // program's (AppConstants::kRegularFontPath, kBoldFontPath for the title).
@@ -14,4 +15,11 @@ constexpr const char* kReportLogo = "res/pdf/kestrova_logo.png";
 inline std::string reportScreenshotPath()
 {
     return dataFolderPath() + AppConstants::kTemporaryImageName;
+}
+
+// Removes that screenshot from the data folder where the folder is. A data
+// folder renamed or deleted meanwhile is not made again, empty, for it.
+inline void removeReportScreenshot()
+{
+    cocos2d::FileUtils::getInstance()->removeFile(dataFolderLocation() + AppConstants::kTemporaryImageName);
 }

@@ -192,7 +192,7 @@ void MainScene::onExit()
         std::this_thread::sleep_for(std::chrono::seconds(1));
     // The report's screenshot lives only while its preview is open (or
     // about to open): closing the program closes the preview too.
-    FileUtils::getInstance()->removeFile(reportScreenshotPath());
+    removeReportScreenshot();
 
     Scene::onExit();
     MenuController::getInstance()->setScene(nullptr);
@@ -1066,7 +1066,7 @@ void MainScene::openSiteEvaluationPreview()
     SiteEvaluationPreview* preview = SiteEvaluationPreview::create();
     if (!preview) {
         MenuController::getInstance()->showMenusAndBar();
-        FileUtils::getInstance()->removeFile(reportScreenshotPath());
+        removeReportScreenshot();
         if (AlertViewLayer* alert =
                 AlertViewLayer::create(localizedString("SITE_EVALUATION_FAIL_ALERT_TITLE"),
                                        localizedString("SITE_EVALUATION_FAIL_ALERT_MSG"), "",
@@ -1088,7 +1088,7 @@ void MainScene::removeSiteEvaluationPreview(SiteEvaluationPreview* preview)
         _siteEvaluationPreview->autorelease();
         _siteEvaluationPreview = nullptr;
     }
-    FileUtils::getInstance()->removeFile(reportScreenshotPath());
+    removeReportScreenshot();
 }
 
 // --- alerts -------------------------------------------------------------------------------

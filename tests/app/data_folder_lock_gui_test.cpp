@@ -3,7 +3,8 @@
 // data folder), with and without a display, tell the user that the folder
 // is in use and end without changing anything in it, whatever was put into
 // it or renamed inside it; the running program's recording goes on
-// untouched. A program killed outright leaves no lock behind.
+// untouched. A program killed outright leaves no lock behind, and one
+// closed makes no data folder where the user took it away.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,6 +24,7 @@
 #include <sys/wait.h>
 
 #include "AlertViewLayer.h"
+#include "AppConstants.h"
 #include "AppDelegate.h"
 #include "CoreTestSupport.h"
 #include "Localization.h"
@@ -379,6 +381,37 @@ TEST_F(OneProgramPerDataFolder, NoSecondStartWhateverIsRenamedInTheWritableFolde
             << "the first program no longer records";
     }
     EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);
+}
+
+// Closing the program removes the report preview's screenshot from the data
+// folder where that folder is, and makes no data folder where it is not:
+// one renamed while the program ran is not made again, empty, at its old
+// name.
+TEST_F(OneProgramPerDataFolder, ClosingMakesNoDataFolderAgain)
+{
+    const std::string base = writable;
+    const struct {
+        const char* name;
+        bool renamed;
+    } cases[] = {{"left in place", false}, {"renamed", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        useWritableFolder(base + "/" + (c.renamed ? "renamed" : "in-place"));
+        ASSERT_NO_FATAL_FAILURE(startFirst());
+        // As an open report preview leaves it.
+        std::ofstream(folder + AppConstants::kTemporaryImageName) << "shown in the preview";
+        const std::string renamed = writable + "/Trevalo renamed/";
+        if (c.renamed)
+            fs::rename(folder, renamed);
+        const std::string now = c.renamed ? renamed : folder;
+
+        EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);
+        EXPECT_EQ(fs::exists(folder), !c.renamed);
+        EXPECT_TRUE(fs::exists(now + "TEMP/history.db"));
+        // The screenshot goes with the folder's name: a renamed folder keeps
+        // it, as it keeps everything else the program wrote there.
+        EXPECT_EQ(fs::exists(now + AppConstants::kTemporaryImageName), c.renamed);
+    }
 }
 
 } // namespace
