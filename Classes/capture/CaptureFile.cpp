@@ -52,6 +52,10 @@ int openChecked(const char* path, int flags, int mode)
     return fd;
 }
 
+// The eight bytes that open a rollback journal's header, and close the
+// record of a super-journal's name at its end.
+constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+
 CaptureFile::Written writtenOf(const struct stat& info)
 {
     CaptureFile::Written written;
@@ -75,15 +79,14 @@ bool holdsData(const std::string& path, off_t header)
 // (a journal that ended has them cleared, or is empty or gone).
 bool startsUnfinishedJournal(const std::string& path)
 {
-    static const unsigned char magic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         return false;
-    unsigned char start[sizeof magic] = {};
+    unsigned char start[sizeof kJournalMagic] = {};
     struct stat info {};
     const bool unfinished = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                             ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
-                            std::memcmp(start, magic, sizeof magic) == 0;
+                            std::memcmp(start, kJournalMagic, sizeof kJournalMagic) == 0;
     ::close(fd);
     return unfinished;
 }
@@ -229,6 +232,30 @@ bool CaptureFile::copyFile(const std::string& from, const std::string& to, const
         ::unlink(to.c_str());
         errno = error;
     }
+    return ok;
+}
+
+bool CaptureFile::forgetSuperJournal(const std::string& journal)
+{
+    const int fd = ::open(journal.c_str(), O_RDWR | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0)
+        return false;
+    // SQLite looks for the record only at the end: its name's length,
+    // checksum and this magic in the last 16 bytes.
+    struct stat info {};
+    unsigned char end[sizeof kJournalMagic] = {};
+    bool ok = ::fstat(fd, &info) == 0;
+    if (ok && info.st_size >= 16) {
+        const off_t at = info.st_size - static_cast<off_t>(sizeof end);
+        ok = ::pread(fd, end, sizeof end, at) == static_cast<ssize_t>(sizeof end);
+        if (ok && std::memcmp(end, kJournalMagic, sizeof end) == 0) {
+            std::memset(end, 0, sizeof end);
+            ok = ::pwrite(fd, end, sizeof end, at) == static_cast<ssize_t>(sizeof end);
+        }
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
     return ok;
 }
 

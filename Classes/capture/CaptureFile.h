@@ -61,6 +61,17 @@ public:
     // copy is then removed.
     static bool copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped);
 
+    // A rollback journal may end with the name of a super-journal, the
+    // file that ties one change across several databases together: SQLite
+    // plays such a journal back only while that file exists, then reads it
+    // and deletes it once none of the journals it lists is left. In a
+    // private copy of a capture's journal the name stands for nothing we
+    // own (it may name any file of the user's): this clears the magic that
+    // closes the record at the end of the journal at `journal`, so that
+    // SQLite finds no name, plays the journal back and follows nothing.
+    // False when the journal could not be read or written (errno says why).
+    static bool forgetSuperJournal(const std::string& journal);
+
     // Anything is at the path (a dangling link counts).
     static bool exists(const std::string& path);
     // Both paths name the same file once links and "." / ".." are resolved.

@@ -153,7 +153,9 @@ CaptureSnapshot::Outcome CaptureSnapshot::copyFiles(const std::string& path, Cap
     const CaptureFile::Written fileBefore = CaptureFile::writtenAt(path);
     const CaptureFile::Written besideBefore = CaptureFile::writtenAt(beside);
     const auto stopped = [interrupt] { return stoppedBy(interrupt); };
-    if (!CaptureFile::copyFile(beside, path_ + suffix, stopped) || !CaptureFile::copyFile(path, path_, stopped)) {
+    const bool journal = companion == CaptureFile::Companion::UnfinishedJournal;
+    if (!CaptureFile::copyFile(beside, path_ + suffix, stopped) || !CaptureFile::copyFile(path, path_, stopped) ||
+        (journal && !CaptureFile::forgetSuperJournal(path_ + suffix))) {
         if (stoppedBy(interrupt))
             return Outcome::Stopped;
         why = StoreFailure::ofError(errno);
@@ -173,7 +175,7 @@ CaptureSnapshot::Outcome CaptureSnapshot::copyFiles(const std::string& path, Cap
     // The first read takes the log in, or rolls the journal back; the log
     // is then folded into the copy, which becomes one file.
     const bool ok = execute(copy.get(), "SELECT count(*) FROM sqlite_master;") &&
-                    (companion == CaptureFile::Companion::UnfinishedJournal ||
+                    (journal ||
                      execute(copy.get(), "PRAGMA wal_checkpoint(TRUNCATE); PRAGMA journal_mode=DELETE;"));
     if (stoppedBy(interrupt))
         return Outcome::Stopped;

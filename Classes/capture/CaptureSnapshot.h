@@ -19,7 +19,10 @@ class ReadInterrupt;
 // is read through SQLite beside that writer, as any reader would, in one
 // read transaction. Without it, or with an unfinished journal, the files
 // are copied as they are and SQLite then finishes the copy the way it
-// would the file: it reads in the log, or rolls the journal back.
+// would the file: it reads in the log, or rolls the journal back. A
+// journal is rolled back whatever super-journal it names: the name is
+// dropped from the copy, whose rollback then reads and removes nothing but
+// the copy's own files.
 //
 // The files are removed when this goes: a connection opened on the copy
 // before then reads on (it keeps the file open).

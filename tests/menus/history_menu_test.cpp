@@ -40,6 +40,7 @@
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "BandCode.h"
+#include "BigEndian.h"
 #include "BarFixture.h"
 #include "CaptureCloser.h"
 #include "CaptureOpener.h"
@@ -377,6 +378,20 @@ protected:
             return recorder->open(path, &interrupt, &refusal) ? std::move(recorder) : nullptr;
         });
     }
+    // Opens `name` from the menu's open button: it replays with no alert,
+    // over the live recording's times, every sweep of it.
+    void replayWhole(HistoryMenu* menu, const std::string& name)
+    {
+        press(menu->openButton());
+        choose(name);
+        EXPECT_TRUE(alerts().empty());
+        ASSERT_TRUE(state->replayMode.load());
+        EXPECT_EQ(state->recordedStart.load(), firstEvent);
+        EXPECT_EQ(state->recordedEnd.load(), lastEvent);
+        state->replayPosition = lastEvent;
+        scene->processData();
+        EXPECT_EQ(storedSweeps(), kLiveSweeps);
+    }
     // Picks `name` in the file picker on top and lets the picker's frames
     // run without waiting for the file: the seconds the main thread took.
     double pickWithoutWaiting(const std::string& name)
@@ -420,6 +435,31 @@ protected:
     std::string lastAlertMessage;
     std::atomic<bool> heldStopped{false};
 };
+
+// Ends the rollback journal at `journal` with the record naming a
+// super-journal, as SQLite writes it when one change spans several
+// databases: the lock page's number, the name, its length, the sum of its
+// bytes and the journal's magic.
+void nameSuperJournal(const std::string& journal, const std::string& name)
+{
+    std::string bytes = menutest::readFile(journal);
+    ASSERT_GT(bytes.size(), 28u);
+    const auto put32 = [&bytes](uint32_t value) {
+        uint8_t field[4];
+        BigEndian::put32(field, value);
+        bytes.append(reinterpret_cast<const char*>(field), sizeof field);
+    };
+    const uint32_t pageSize = BigEndian::get32(reinterpret_cast<const uint8_t*>(bytes.data()) + 24);
+    put32(0x40000000 / pageSize + 1);
+    bytes += name;
+    put32(static_cast<uint32_t>(name.size()));
+    uint32_t sum = 0;
+    for (unsigned char c : name)
+        sum += c;
+    put32(sum);
+    bytes += std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
+    menutest::writeFile(journal, bytes);
+}
 
 bool selected(ui::Button* button)
 {
@@ -1020,15 +1060,7 @@ TEST_F(HistoryMenuTest, ACaptureWhoseRowsLieInItsLogReplaysAndSavesWhole)
 
     HistoryMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    press(menu->openButton());
-    choose("killed.db");
-    EXPECT_TRUE(alerts().empty());
-    ASSERT_TRUE(state->replayMode.load());
-    EXPECT_EQ(state->recordedStart.load(), firstEvent);
-    EXPECT_EQ(state->recordedEnd.load(), lastEvent);
-    state->replayPosition = lastEvent;
-    scene->processData();
-    EXPECT_EQ(storedSweeps(), kLiveSweeps);
+    replayWhole(menu, "killed.db");
 
     EXPECT_EQ(saveAs(menu->saveButton(), U"rescued"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
     HistoryStore saved;
@@ -1043,6 +1075,65 @@ TEST_F(HistoryMenuTest, ACaptureWhoseRowsLieInItsLogReplaysAndSavesWhole)
     EXPECT_EQ(menutest::readFile(folder + "killed.db"), file);
     EXPECT_EQ(menutest::readFile(folder + "killed.db-wal"), log);
     EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "the copy read was left";
+}
+
+// A capture left in the middle of a change (every row deleted, pages of
+// it already in the file) with the journal that holds what the change
+// overwrote, as a program killed then leaves them; the journal ends with
+// the name of a super-journal, as a change across several databases
+// leaves it: a file of the user's, a file that is not there, or none.
+// Opened from the menu, each replays every sweep, as the capture was
+// before the change; the file the journal names is as it was, and so are
+// the capture and its journal, with nothing new beside them.
+TEST_F(HistoryMenuTest, ACaptureLeftInAChangeReplaysAsBeforeItWhateverItsJournalNames)
+{
+    const std::string notes = testsupport::testFolder("documents") + "/notes.txt";
+    menutest::writeFile(notes, "Call the site on Monday.\n");
+    struct Case {
+        std::string capture;
+        std::string superJournal;
+    };
+    const Case cases[] = {
+        {"names a file.db", notes},
+        {"names a file not there.db", testsupport::testFolder("documents") + "/gone.db-mj0A1B2C3D"},
+        {"names none.db", ""},
+    };
+    const std::string whole = testsupport::testFolder("saves") + "/whole.db";
+    ASSERT_TRUE(state->liveHistory->exportRange(whole, -1, -1));
+    {
+        Probe changing(whole);
+        changing.exec("PRAGMA cache_size=1; BEGIN; DELETE FROM EVENTS; DELETE FROM APP_STATE; DELETE FROM "
+                      "HARDWARE_INFO; CREATE TABLE spill(x); INSERT INTO spill VALUES (randomblob(400000));");
+        for (const Case& c : cases) {
+            fs::copy_file(whole, folder + c.capture);
+            fs::copy_file(whole + "-journal", folder + c.capture + "-journal");
+        }
+        changing.exec("ROLLBACK;");
+    }
+    ASSERT_NE(menutest::readFile(folder + cases[0].capture), menutest::readFile(whole))
+        << "no page of the change reached the file";
+    for (const Case& c : cases)
+        if (!c.superJournal.empty())
+            nameSuperJournal(folder + c.capture + "-journal", c.superJournal);
+    // The program's own folder, there at every start.
+    fs::create_directory(folder + "TEMP");
+    const std::vector<std::string> names = menutest::folderNames(folder);
+
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capture);
+        const std::string file = menutest::readFile(folder + c.capture);
+        const std::string journal = menutest::readFile(folder + c.capture + "-journal");
+        replayWhole(menu, c.capture);
+        press(menu->liveButton());
+
+        EXPECT_EQ(menutest::readFile(notes), "Call the site on Monday.\n");
+        EXPECT_EQ(menutest::folderNames(folder), names);
+        EXPECT_EQ(menutest::readFile(folder + c.capture), file);
+        EXPECT_EQ(menutest::readFile(folder + c.capture + "-journal"), journal);
+        EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "the copy read was left";
+    }
 }
 
 // Another program rewrites the replayed capture in place (half its events
