@@ -20,12 +20,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// SQLite's own open(2), replaced by openChecked.
+// SQLite's own open(2) and unlink(2), replaced by openChecked and
+// unlinkChecked.
 using OpenCall = int (*)(const char*, int, int);
 OpenCall sqliteOpen = nullptr;
+using UnlinkCall = int (*)(const char*);
+UnlinkCall sqliteUnlink = nullptr;
 
-// CreateNothing objects alive on this thread.
-thread_local int createNothing = 0;
+// CreateOrRemoveNothing objects alive on this thread.
+thread_local int createOrRemoveNothing = 0;
 // The FirstOpened alive on this thread, where it keeps its descriptor.
 thread_local int* firstOpened = nullptr;
 
@@ -34,7 +37,7 @@ thread_local int* firstOpened = nullptr;
 // never waits; the flags SQLite asked for are restored on what is kept.
 int openChecked(const char* path, int flags, int mode)
 {
-    if (createNothing > 0)
+    if (createOrRemoveNothing > 0)
         flags &= ~(O_CREAT | O_EXCL);
     const int fd = sqliteOpen(path, flags | O_NONBLOCK, mode);
     if (fd < 0)
@@ -50,6 +53,15 @@ int openChecked(const char* path, int flags, int mode)
     if (firstOpened && *firstOpened < 0 && S_ISREG(info.st_mode))
         *firstOpened = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     return fd;
+}
+
+int unlinkChecked(const char* path)
+{
+    if (createOrRemoveNothing > 0) {
+        errno = EPERM;
+        return -1;
+    }
+    return sqliteUnlink(path);
 }
 
 // The eight bytes that open a rollback journal's header, and close the
@@ -137,8 +149,15 @@ std::string CaptureFile::immutableUri(const std::string& path)
     return uri(path, true) + "&immutable=1";
 }
 
+std::string CaptureFile::besideWriterUri(const std::string& path)
+{
+    return uri(path, true) + "&readonly_shm=1";
+}
+
 CaptureFile::Companion CaptureFile::companionOf(const std::string& path)
 {
+    if (!holdsData(path, 0))
+        return Companion::None;
     // A log starts with a 32-byte header, a journal with a 28-byte one.
     if (holdsData(path + "-wal", 32))
         return exists(path + "-shm") ? Companion::Log : Companion::LogWithoutIndex;
@@ -303,18 +322,22 @@ void CaptureFile::refuseFilesThatBlock()
         sqliteOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
         if (sqliteOpen)
             vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openChecked));
+        // Removals go through unchanged but under a CreateOrRemoveNothing.
+        sqliteUnlink = reinterpret_cast<UnlinkCall>(vfs->xGetSystemCall(vfs, "unlink"));
+        if (sqliteUnlink)
+            vfs->xSetSystemCall(vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(&unlinkChecked));
     });
 }
 
-CaptureFile::CreateNothing::CreateNothing()
+CaptureFile::CreateOrRemoveNothing::CreateOrRemoveNothing()
 {
     refuseFilesThatBlock();
-    ++createNothing;
+    ++createOrRemoveNothing;
 }
 
-CaptureFile::CreateNothing::~CreateNothing()
+CaptureFile::CreateOrRemoveNothing::~CreateOrRemoveNothing()
 {
-    --createNothing;
+    --createOrRemoveNothing;
 }
 
 CaptureFile::FirstOpened::FirstOpened()

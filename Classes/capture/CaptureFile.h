@@ -18,9 +18,18 @@ public:
     // beside it. Renaming another file to its name changes nothing read:
     // the file that was opened stays open.
     static std::string immutableUri(const std::string& path);
+    // The same, read-only, for a capture read beside a program that may
+    // still be writing it, through its log ("-wal") and the log's index
+    // ("-shm"): SQLite reads the index that a writer at work keeps, never
+    // writes into it, and where no writer keeps it (one that was killed,
+    // an index left stale) reads the log itself rather than rebuild the
+    // index in the file beside the capture.
+    static std::string besideWriterUri(const std::string& path);
 
     // What a capture file's committed rows need beside the file itself,
-    // which a reader of the file alone (immutableUri) would miss.
+    // which a reader of the file alone (immutableUri) would miss. Nothing
+    // beside an empty file: SQLite reads it as an empty database and
+    // counts what lies beside it as stale.
     enum class Companion {
         // Nothing: the file holds them all.
         None,
@@ -95,16 +104,17 @@ public:
     // opens.
     static void refuseFilesThatBlock();
 
-    // While one lives, SQLite creates no file on this thread: a reader of
-    // a capture that another program writes uses that program's "-wal"
-    // and "-shm", and fails rather than leave new ones beside the capture
-    // when they are gone.
-    class CreateNothing {
+    // While one lives, SQLite neither creates nor removes a file on this
+    // thread: a reader of a capture that another program writes uses that
+    // program's "-wal" and "-shm", and fails rather than leave new ones
+    // beside the capture when they are gone, or take away a log that it
+    // counts as stale.
+    class CreateOrRemoveNothing {
     public:
-        CreateNothing();
-        ~CreateNothing();
-        CreateNothing(const CreateNothing&) = delete;
-        CreateNothing& operator=(const CreateNothing&) = delete;
+        CreateOrRemoveNothing();
+        ~CreateOrRemoveNothing();
+        CreateOrRemoveNothing(const CreateOrRemoveNothing&) = delete;
+        CreateOrRemoveNothing& operator=(const CreateOrRemoveNothing&) = delete;
     };
 
     // While one lives, keeps a descriptor of the first regular file that

@@ -95,8 +95,8 @@ CaptureSnapshot::Outcome CaptureSnapshot::readThroughSqlite(const std::string& p
     // The writer's log and index are used as they are; should the writer
     // have ended meanwhile and taken them away, the read fails rather than
     // make new ones.
-    const CaptureFile::CreateNothing createNothing;
-    Connection source = connect(CaptureFile::uri(path, true), SQLITE_OPEN_READONLY, why);
+    const CaptureFile::CreateOrRemoveNothing createOrRemoveNothing;
+    Connection source = connect(CaptureFile::besideWriterUri(path), SQLITE_OPEN_READONLY, why);
     Connection copy = source ? connect(CaptureFile::uri(path_, false), SQLITE_OPEN_READWRITE, why) : nullptr;
     if (!copy)
         return Outcome::Failed;

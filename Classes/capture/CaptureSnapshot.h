@@ -11,18 +11,20 @@ class ReadInterrupt;
 // it (CaptureFile::companionOf): replayed from the copy, the file shows
 // every committed row, as SQLite reads them, and nothing another program
 // does to the file changes what is shown or saved. The copy is made in the
-// TEMP folder; nothing is created or changed beside the capture, and a
-// program still writing it is not held up (beyond the checkpoint that
-// waits while the copy reads).
+// TEMP folder; nothing is created, removed or changed beside the capture,
+// and a program still writing it is not held up (beyond the checkpoint
+// that waits while the copy reads).
 //
 // With the log's index there ("-shm": a writer may be at work), the copy
-// is read through SQLite beside that writer, as any reader would, in one
-// read transaction. Without it, or with an unfinished journal, the files
-// are copied as they are and SQLite then finishes the copy the way it
-// would the file: it reads in the log, or rolls the journal back. A
-// journal is rolled back whatever super-journal it names: the name is
-// dropped from the copy, whose rollback then reads and removes nothing but
-// the copy's own files.
+// is read through SQLite beside that writer, in one read transaction, as
+// a reader that may not write into the index: where no writer keeps it
+// (one that was killed, an index left stale), SQLite reads the log itself
+// rather than rebuild the index. Without it, or with an unfinished
+// journal, the files are copied as they are and SQLite then finishes the
+// copy the way it would the file: it reads in the log, or rolls the
+// journal back. A journal is rolled back whatever super-journal it names:
+// the name is dropped from the copy, whose rollback then reads and removes
+// nothing but the copy's own files.
 //
 // The files are removed when this goes: a connection opened on the copy
 // before then reads on (it keeps the file open).

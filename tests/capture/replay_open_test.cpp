@@ -30,6 +30,11 @@
 #include <string>
 #include <vector>
 
+#include <csignal>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 using capture_test::Probe;
 namespace fs = std::filesystem;
 
@@ -119,14 +124,24 @@ protected:
 
 // A capture whose rows lie partly or wholly beside it replays every
 // committed row, and a save of it holds them all. The capture's files are
-// as they were, byte for byte, with nothing new beside them and no copy
-// left in the TEMP folder.
+// as they were, byte for byte, the index a killed writer left beside its
+// log too, stale or not (only the index of the writer at work is shared
+// memory that its readers write into), with nothing new beside them and
+// no copy left in the TEMP folder.
 TEST_F(ReplayOpenTest, EveryCommittedRowIsReadWhereverItLiesAndNothingBesideItChanges)
 {
+    // The index as it was a few sweeps ago, beside the log of now: an
+    // index that no writer holds is not read, nor rebuilt in its file.
+    const std::string earlierIndex = bytesOf(folder + "live.db-shm");
+    constexpr int kLater = 5;
+    for (int i = 0; i < kLater; ++i)
+        recordSweep();
     // The fresh history's settings event and the sweeps.
-    const size_t committed = kSweeps + 1;
+    const size_t committed = kSweeps + kLater + 1;
     copyWriterFiles("killed.db", {"-wal", "-shm"});
     copyWriterFiles("no index.db", {"-wal"});
+    copyWriterFiles("stale index.db", {"-wal"});
+    std::ofstream(folder + "stale index.db-shm", std::ios::binary) << earlierIndex;
     // A saved capture in the middle of a change that deletes every event,
     // its pages spilled into the file before the change ended: the file
     // and its journal as a kill then leaves them.
@@ -141,7 +156,7 @@ TEST_F(ReplayOpenTest, EveryCommittedRowIsReadWhereverItLiesAndNothingBesideItCh
     }
     ASSERT_NE(bytesOf(folder + "torn.db"), bytesOf(saves + "whole.db")) << "no page of the change reached the file";
 
-    for (const char* name : {"live.db", "killed.db", "no index.db", "torn.db"}) {
+    for (const char* name : {"live.db", "killed.db", "no index.db", "stale index.db", "torn.db"}) {
         SCOPED_TRACE(name);
         const std::map<std::string, std::string> before = filesIn(folder);
         HistoryStore replay;
@@ -150,20 +165,17 @@ TEST_F(ReplayOpenTest, EveryCommittedRowIsReadWhereverItLiesAndNothingBesideItCh
             continue;
         }
         EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), committed);
-        EXPECT_EQ(replay.earliestEventTimestamp(), clock.now() - kSweeps * 1000);
+        EXPECT_EQ(replay.earliestEventTimestamp(), clock.now() - (kSweeps + kLater) * 1000);
         EXPECT_EQ(replay.latestEventTimestamp(), clock.now());
         EXPECT_TRUE(snapshotsLeft().empty());
         const std::string saved = saves + "saved " + name;
         ASSERT_TRUE(replay.exportRange(saved, -1, -1));
         replay.close();
         EXPECT_EQ(Probe(saved).integer("SELECT count(*) FROM EVENTS"), static_cast<int64_t>(committed));
-        // The index beside a log may have been rebuilt by the reader; the
-        // capture itself and its log or journal are untouched.
         std::map<std::string, std::string> after = filesIn(folder);
         ASSERT_EQ(namesIn(folder).size(), before.size());
         for (auto& [file, bytes] : after) {
-            const bool index = file.size() > 4 && file.compare(file.size() - 4, 4, "-shm") == 0;
-            if (!index) {
+            if (file != "live.db-shm") {
                 EXPECT_EQ(bytes, before.at(file)) << file << " changed";
             }
         }
@@ -174,6 +186,114 @@ TEST_F(ReplayOpenTest, EveryCommittedRowIsReadWhereverItLiesAndNothingBesideItCh
     recordSweep();
     EXPECT_EQ(Probe(folder + "live.db").integer("PRAGMA wal_checkpoint(TRUNCATE);"), 0) << "a reader holds the log";
     EXPECT_EQ(fs::file_size(folder + "live.db-wal"), 0u);
+}
+
+// Another program records into a capture, a row every half millisecond,
+// while it is opened, three times over; then that program is killed. Each
+// open beside the writer at work reads at least the rows an open before
+// it read, and the writer records on past them; after the kill, the open
+// reads every row committed, and the capture, its log and the log's index
+// stay byte for byte as the killed writer left them.
+TEST_F(ReplayOpenTest, ACaptureOfAnotherProgramAtWorkThenKilledOpensWithNothingBesideItChanged)
+{
+    const std::string path = folder + "other.db";
+    ASSERT_TRUE(saveWriter(path));
+    const size_t saved = static_cast<size_t>(Probe(path).integer("SELECT count(*) FROM EVENTS"));
+    // The other program tells how many rows it has committed, every
+    // hundred.
+    int committed[2];
+    ASSERT_EQ(::pipe(committed), 0);
+    // Killed and waited for however the test ends.
+    struct OtherProgram {
+        pid_t pid = -1;
+        int kill()
+        {
+            int status = 0;
+            if (pid > 0 && ::kill(pid, SIGKILL) == 0)
+                ::waitpid(pid, &status, 0);
+            pid = -1;
+            return status;
+        }
+        ~OtherProgram() { kill(); }
+    } other;
+    other.pid = ::fork();
+    ASSERT_GE(other.pid, 0);
+    if (other.pid == 0) {
+        // Its own connection, nothing of the test's.
+        ::close(committed[0]);
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr) !=
+                SQLITE_OK)
+            ::_exit(1);
+        for (int64_t row = 1;; ++row) {
+            const std::string insert = "INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) VALUES (" +
+                                       std::to_string(clock.now() + row) + ", 3, 1, x'00');";
+            if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                ::_exit(2);
+            if (row % 100 == 0 && ::write(committed[1], &row, sizeof row) != sizeof row)
+                ::_exit(3);
+            ::usleep(500);
+        }
+    }
+    ::close(committed[1]);
+    // The rows the other program has committed once it has committed more
+    // than `rows` (within 10 s); 0 when it does not.
+    const auto committedPast = [&committed](size_t rows) -> size_t {
+        int64_t told = 0;
+        pollfd waiting{committed[0], POLLIN, 0};
+        while (::poll(&waiting, 1, 10'000) == 1 && ::read(committed[0], &told, sizeof told) == sizeof told)
+            if (static_cast<size_t>(told) > rows)
+                return static_cast<size_t>(told);
+        return 0;
+    };
+    size_t seen = saved;
+    const bool recording = committedPast(0) > 0;
+    for (int open = 0; recording && open < 3; ++open) {
+        SCOPED_TRACE("open " + std::to_string(open + 1) + " beside the writer");
+        HistoryStore replay;
+        ASSERT_TRUE(replay.open(path));
+        const size_t events = replay.readEvents(0, kAllTime, false).size();
+        EXPECT_GE(events, seen);
+        seen = events;
+    }
+    const bool recordsOn = recording && committedPast(seen - saved) > 0;
+    const int status = other.kill();
+    ::close(committed[0]);
+    ASSERT_TRUE(recording) << "the other program did not record: " << status;
+    EXPECT_TRUE(recordsOn) << "the other program stopped recording";
+
+    const std::map<std::string, std::string> before = filesIn(folder);
+    ASSERT_TRUE(before.count("other.db-shm"));
+    HistoryStore replay;
+    ASSERT_TRUE(replay.open(path));
+    const size_t events = replay.readEvents(0, kAllTime, false).size();
+    replay.close();
+    const std::map<std::string, std::string> after = filesIn(folder);
+    for (const char* file : {"other.db", "other.db-wal", "other.db-shm"})
+        EXPECT_EQ(after.count(file) ? after.at(file) : "(gone)", before.at(file)) << file << " changed";
+    EXPECT_GT(events, seen);
+    EXPECT_EQ(static_cast<int64_t>(events), Probe(path).integer("SELECT count(*) FROM EVENTS"));
+}
+
+// A file of no bytes with the log and index a writer left beside it:
+// SQLite reads such a file as an empty database and takes the log for a
+// stale one, which a reader beside it deletes. The open refuses the file
+// as no capture, and leaves the log and its index as they were.
+TEST_F(ReplayOpenTest, AnEmptyFileIsNoCaptureAndTheLogBesideItStays)
+{
+    std::ofstream(folder + "empty.db").close();
+    for (const char* companion : {"-wal", "-shm"})
+        fs::copy_file(folder + "live.db" + companion, folder + "empty.db" + companion);
+    const std::map<std::string, std::string> before = filesIn(folder);
+    HistoryRecorder recorder;
+    HistoryRecorder::OpenRefusal refusal;
+    EXPECT_FALSE(recorder.open(folder + "empty.db", nullptr, &refusal));
+    EXPECT_EQ(refusal.kind, HistoryRecorder::OpenRefusal::NotCapture);
+    const std::map<std::string, std::string> after = filesIn(folder);
+    for (const char* file : {"empty.db", "empty.db-wal", "empty.db-shm"})
+        EXPECT_EQ(after.count(file) ? after.at(file) : "(gone)", before.at(file)) << file;
+    EXPECT_TRUE(snapshotsLeft().empty());
 }
 
 // A capture written in place while it is open (rows deleted and the file

@@ -1045,7 +1045,7 @@ TEST_F(HistoryMenuTest, AReplayedCaptureInWalModeGetsNoFilesBesideItAndIgnoresAF
 // log and the log's index beside it, its rows in the log, copied into the
 // data folder as they are. Opened from the menu it replays every sweep, and
 // a save of it holds every event; nothing appears beside it, and the
-// capture and its log are as they were.
+// capture, its log and the log's index are as they were.
 TEST_F(HistoryMenuTest, ACaptureWhoseRowsLieInItsLogReplaysAndSavesWhole)
 {
     const std::string live = testsupport::testFolder("history") + "/live.db";
@@ -1057,6 +1057,7 @@ TEST_F(HistoryMenuTest, ACaptureWhoseRowsLieInItsLogReplaysAndSavesWhole)
     const std::vector<std::string> before = menutest::folderNames(folder);
     const std::string file = menutest::readFile(folder + "killed.db");
     const std::string log = menutest::readFile(folder + "killed.db-wal");
+    const std::string index = menutest::readFile(folder + "killed.db-shm");
 
     HistoryMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
@@ -1074,6 +1075,7 @@ TEST_F(HistoryMenuTest, ACaptureWhoseRowsLieInItsLogReplaysAndSavesWhole)
     EXPECT_EQ(menutest::folderNames(folder), after);
     EXPECT_EQ(menutest::readFile(folder + "killed.db"), file);
     EXPECT_EQ(menutest::readFile(folder + "killed.db-wal"), log);
+    EXPECT_EQ(menutest::readFile(folder + "killed.db-shm"), index);
     EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "the copy read was left";
 }
 

@@ -273,8 +273,8 @@ TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
 // in the log beside it. Moved into the data folder with the log and the
 // log's index, as a user rescuing the recording does, and opened from the
 // history menu of the program started again, it replays, and a save holds
-// every event SQLite reads in the three files; the capture and its log are
-// as they were, with nothing new beside them.
+// every event SQLite reads in the three files; the capture, its log and
+// the log's index are as they were, with nothing new beside them.
 TEST_F(HistoryProgramTest, ARecordingLeftByAKilledProgramOpensAndSavesWhole)
 {
     measure();
@@ -309,6 +309,7 @@ TEST_F(HistoryProgramTest, ARecordingLeftByAKilledProgramOpensAndSavesWhole)
     ASSERT_GT(recorded, 0);
     const std::string file = menutest::readFile(crashed);
     const std::string log = menutest::readFile(crashed + "-wal");
+    const std::string index = menutest::readFile(crashed + "-shm");
 
     window = startOn(writable);
     ASSERT_NE(window, 0u) << "the program's window did not appear again";
@@ -323,6 +324,7 @@ TEST_F(HistoryProgramTest, ARecordingLeftByAKilledProgramOpensAndSavesWhole)
     EXPECT_EQ(programtest::countRows(saved, "SELECT count(*) FROM EVENTS;"), recorded);
     EXPECT_EQ(menutest::readFile(crashed), file);
     EXPECT_EQ(menutest::readFile(crashed + "-wal"), log);
+    EXPECT_EQ(menutest::readFile(crashed + "-shm"), index);
     std::vector<std::string> besideIt;
     for (const std::string& name : menutest::folderNames(folder))
         if (name.rfind("crashed.db", 0) == 0)
