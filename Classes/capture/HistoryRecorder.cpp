@@ -265,6 +265,7 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
             return false;
         case CaptureSnapshot::Outcome::Failed:
             why.kind = OpenRefusal::NoCopy;
+            why.companion = companion;
             return false;
         case CaptureSnapshot::Outcome::Changed:
             if (attempt > 0) {

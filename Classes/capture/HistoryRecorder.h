@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CaptureFile.h"
 #include "EventRecord.h"
 #include "StoredAppState.h"
 #include "StoreFailure.h"
@@ -61,12 +62,14 @@ public:
             // The file, or what lies beside it, changed while it was read.
             Changed,
             // Rows that lie beside the file (CaptureFile::companionOf) could
-            // not be copied into the TEMP folder: `failure` says why.
+            // not be copied into the TEMP folder: `failure` says why, and
+            // `companion` what lies beside it.
             NoCopy,
         };
         Kind kind = NotCapture;
         uint64_t events = 0;
         StoreFailure failure;
+        CaptureFile::Companion companion = CaptureFile::Companion::None;
     };
 
     // Opens an existing capture file read-only and indexes its event times

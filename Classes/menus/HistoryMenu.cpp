@@ -279,12 +279,19 @@ void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
     case Refusal::Changed:
         message = localizedString("CAPTURE_MENU_OPEN_CHANGED_ALERT_MSG");
         break;
-    case Refusal::NoCopy:
+    case Refusal::NoCopy: {
+        // What lies beside the file, which the copy takes in: the newest
+        // rows, or what a change that did not end overwrote.
+        const std::string beside =
+            localizedString(refusal.companion == CaptureFile::Companion::UnfinishedJournal
+                                ? "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG"
+                                : "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG");
         message = refusal.failure.diskFull
-                      ? localizedString("CAPTURE_MENU_OPEN_NO_ROOM_ALERT_MSG")
-                      : formatString(localizedString("CAPTURE_MENU_OPEN_NO_COPY_ALERT_MSG").c_str(),
+                      ? formatString(localizedString("CAPTURE_MENU_OPEN_NO_ROOM_ALERT_MSG").c_str(), beside.c_str())
+                      : formatString(localizedString("CAPTURE_MENU_OPEN_NO_COPY_ALERT_MSG").c_str(), beside.c_str(),
                                      refusal.failure.reason.c_str());
         break;
+    }
     default:
         message = localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG");
         break;

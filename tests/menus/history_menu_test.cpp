@@ -378,6 +378,24 @@ protected:
             return recorder->open(path, &interrupt, &refusal) ? std::move(recorder) : nullptr;
         });
     }
+    // The live events saved, then a change begun that deletes every row,
+    // some of its pages already in the file: the file and its journal
+    // copied under each of `names`, as a program killed then leaves them.
+    void leaveInAChange(const std::vector<std::string>& names)
+    {
+        const std::string whole = testsupport::testFolder("saves") + "/whole.db";
+        ASSERT_TRUE(state->liveHistory->exportRange(whole, -1, -1));
+        Probe changing(whole);
+        changing.exec("PRAGMA cache_size=1; BEGIN; DELETE FROM EVENTS; DELETE FROM APP_STATE; DELETE FROM "
+                      "HARDWARE_INFO; CREATE TABLE spill(x); INSERT INTO spill VALUES (randomblob(400000));");
+        for (const std::string& name : names) {
+            fs::copy_file(whole, folder + name);
+            fs::copy_file(whole + "-journal", folder + name + "-journal");
+        }
+        changing.exec("ROLLBACK;");
+        ASSERT_NE(menutest::readFile(folder + names.front()), menutest::readFile(whole))
+            << "no page of the change reached the file";
+    }
     // Opens `name` from the menu's open button: it replays with no alert,
     // over the live recording's times, every sweep of it.
     void replayWhole(HistoryMenu* menu, const std::string& name)
@@ -1100,20 +1118,10 @@ TEST_F(HistoryMenuTest, ACaptureLeftInAChangeReplaysAsBeforeItWhateverItsJournal
         {"names a file not there.db", testsupport::testFolder("documents") + "/gone.db-mj0A1B2C3D"},
         {"names none.db", ""},
     };
-    const std::string whole = testsupport::testFolder("saves") + "/whole.db";
-    ASSERT_TRUE(state->liveHistory->exportRange(whole, -1, -1));
-    {
-        Probe changing(whole);
-        changing.exec("PRAGMA cache_size=1; BEGIN; DELETE FROM EVENTS; DELETE FROM APP_STATE; DELETE FROM "
-                      "HARDWARE_INFO; CREATE TABLE spill(x); INSERT INTO spill VALUES (randomblob(400000));");
-        for (const Case& c : cases) {
-            fs::copy_file(whole, folder + c.capture);
-            fs::copy_file(whole + "-journal", folder + c.capture + "-journal");
-        }
-        changing.exec("ROLLBACK;");
-    }
-    ASSERT_NE(menutest::readFile(folder + cases[0].capture), menutest::readFile(whole))
-        << "no page of the change reached the file";
+    std::vector<std::string> captures;
+    for (const Case& c : cases)
+        captures.push_back(c.capture);
+    leaveInAChange(captures);
     for (const Case& c : cases)
         if (!c.superJournal.empty())
             nameSuperJournal(folder + c.capture + "-journal", c.superJournal);
@@ -1135,6 +1143,59 @@ TEST_F(HistoryMenuTest, ACaptureLeftInAChangeReplaysAsBeforeItWhateverItsJournal
         EXPECT_EQ(menutest::readFile(folder + c.capture), file);
         EXPECT_EQ(menutest::readFile(folder + c.capture + "-journal"), journal);
         EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "the copy read was left";
+    }
+}
+
+// A capture with rows beside it whose copy cannot be made is refused with
+// the open-failed alert, which says what lies beside the file (the latest
+// rows in a log, or in a journal the old content that undoes a change
+// that did not end) and why there is no copy: the TEMP folder cannot be
+// made (a file has its name), or the disk is full (the writes fail at
+// SQLite's seam, as they do on a full disk). Live goes on, and no copy is
+// left.
+TEST_F(HistoryMenuTest, ACopyThatCannotBeMadeSaysWhatLiesBesideTheFileAndWhy)
+{
+    const std::string live = testsupport::testFolder("history") + "/live.db";
+    for (const char* companion : {"", "-wal", "-shm"})
+        fs::copy_file(live + companion, folder + "killed.db" + companion);
+    leaveInAChange({"left in a change.db"});
+    const std::string log = title("CAPTURE_MENU_OPEN_LOG_BESIDE_MSG");
+    const std::string journal = title("CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG");
+    const std::string noFolder =
+        formatString(title("CAPTURE_MENU_OPEN_NO_COPY_ALERT_MSG").c_str(), "%s", std::strerror(ENOTDIR));
+    const std::string full = title("CAPTURE_MENU_OPEN_NO_ROOM_ALERT_MSG");
+    struct Case {
+        const char* capture;
+        bool diskFull; // else a file in place of the TEMP folder
+        std::string message;
+    };
+    const Case cases[] = {
+        {"killed.db", false, formatString(noFolder.c_str(), log.c_str())},
+        {"left in a change.db", false, formatString(noFolder.c_str(), journal.c_str())},
+        {"killed.db", true, formatString(full.c_str(), log.c_str())},
+    };
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.capture) + (c.diskFull ? ", the disk full" : ", a file for the TEMP folder"));
+        fs::remove_all(folder + "TEMP");
+        if (c.diskFull)
+            fs::create_directory(folder + "TEMP");
+        else
+            menutest::writeFile(folder + "TEMP", "");
+        {
+            std::optional<FailingWrites> writesFail;
+            if (c.diskFull)
+                writesFail.emplace(ENOSPC);
+            press(menu->openButton());
+            choose(c.capture);
+        }
+        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+        EXPECT_EQ(lastAlertMessage, c.message);
+        EXPECT_FALSE(state->replayMode.load());
+        if (c.diskFull) {
+            EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "a copy was left";
+        }
     }
 }
 
