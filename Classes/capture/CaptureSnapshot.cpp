@@ -11,6 +11,8 @@
 #include <memory>
 
 #include <fcntl.h>
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace {
@@ -47,6 +49,24 @@ Connection connect(const std::string& uri, int flags, StoreFailure& why)
     return Connection(connection);
 }
 
+uint64_t sizeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+}
+
+// The room a copy of the capture at `path` takes at most, and the room
+// free in `folder`: unbounded where the system does not say.
+CaptureSnapshot::Room roomFor(const std::string& path, const std::string& companionPath, const std::string& folder)
+{
+    CaptureSnapshot::Room room;
+    room.copy = sizeOf(path) + 2 * sizeOf(companionPath);
+    struct statvfs disk {};
+    room.free = ::statvfs(folder.c_str(), &disk) == 0 ? static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize
+                                                      : UINT64_MAX;
+    return room;
+}
+
 } // namespace
 
 CaptureSnapshot::~CaptureSnapshot()
@@ -73,8 +93,12 @@ CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureF
         why.reason = problem;
         return Outcome::Failed;
     }
+    const std::string folder = tempFolderPath();
+    room_ = roomFor(path, CaptureFile::companionPath(path, companion), folder);
+    if (room_.free < room_.copy || room_.free - room_.copy < kRoomKeptForRecording)
+        return Outcome::TooLittleRoom;
     // Named before the file is made: nothing that may fail comes between.
-    std::string name = tempFolderPath() + kReplaySnapshotPrefix + "XXXXXX";
+    std::string name = folder + kReplaySnapshotPrefix + "XXXXXX";
     const int fd = mkostemp(name.data(), O_CLOEXEC);
     if (fd < 0) {
         why = StoreFailure::ofError(errno);

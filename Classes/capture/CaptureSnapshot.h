@@ -3,6 +3,7 @@
 #include "CaptureFile.h"
 #include "StoreFailure.h"
 
+#include <cstdint>
 #include <string>
 
 class ReadInterrupt;
@@ -26,6 +27,10 @@ class ReadInterrupt;
 // the name is dropped from the copy, whose rollback then reads and removes
 // nothing but the copy's own files.
 //
+// The copy takes room on the TEMP folder's disk, which the live recording
+// shares: one that would leave less than kRoomKeptForRecording free there
+// is not begun.
+//
 // The files are removed when this goes: a connection opened on the copy
 // before then reads on (it keeps the file open).
 class CaptureSnapshot {
@@ -38,6 +43,23 @@ public:
         Changed,
         // The copy could not be made: `failure` says why.
         Failed,
+        // The copy would leave too little room on the TEMP folder's disk:
+        // room() says how much it takes and how much is free.
+        TooLittleRoom,
+    };
+
+    // The room on the TEMP folder's disk kept free for the live recording
+    // while a copy is made beside it: many times what the recording takes
+    // over the seconds or minutes an open runs (a replay then holds the
+    // recording until Live, which lets the copy go).
+    static constexpr uint64_t kRoomKeptForRecording = uint64_t{64} << 20;
+    // In bytes: the most a copy of the capture takes while it is made (the
+    // capture, and twice what lies beside it, which SQLite may fold into
+    // the copy before it lets the copy of it go), and the room free on the
+    // TEMP folder's disk.
+    struct Room {
+        uint64_t copy = 0;
+        uint64_t free = 0;
     };
 
     CaptureSnapshot() = default;
@@ -50,6 +72,8 @@ public:
                  StoreFailure* failure);
     // The copy, once taken.
     const std::string& path() const { return path_; }
+    // The room the last take() looked at.
+    const Room& room() const { return room_; }
 
 private:
     // Reads the capture through SQLite into the copy.
@@ -61,4 +85,5 @@ private:
     void remove();
 
     std::string path_;
+    Room room_;
 };

@@ -267,6 +267,12 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
             why.kind = OpenRefusal::NoCopy;
             why.companion = companion;
             return false;
+        case CaptureSnapshot::Outcome::TooLittleRoom:
+            why.kind = OpenRefusal::TooLittleRoom;
+            why.companion = companion;
+            why.copyBytes = snapshot.room().copy;
+            why.freeBytes = snapshot.room().free;
+            return false;
         case CaptureSnapshot::Outcome::Changed:
             if (attempt > 0) {
                 why.kind = OpenRefusal::Changed;

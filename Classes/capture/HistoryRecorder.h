@@ -65,11 +65,18 @@ public:
             // not be copied into the TEMP folder: `failure` says why, and
             // `companion` what lies beside it.
             NoCopy,
+            // That copy would leave the TEMP folder's disk less room than
+            // CaptureSnapshot::kRoomKeptForRecording: `copyBytes` and
+            // `freeBytes` say how much it takes at most and how much is
+            // free; `companion` what lies beside the file.
+            TooLittleRoom,
         };
         Kind kind = NotCapture;
         uint64_t events = 0;
         StoreFailure failure;
         CaptureFile::Companion companion = CaptureFile::Companion::None;
+        uint64_t copyBytes = 0;
+        uint64_t freeBytes = 0;
     };
 
     // Opens an existing capture file read-only and indexes its event times
@@ -87,7 +94,8 @@ public:
     // over its events fails, or an event is stamped later than
     // CaptureValidation::kLatestEventTime; also when it holds more events
     // than the index may hold, when the memory runs out, when the copy
-    // cannot be made or the file changes while it is copied, and when
+    // cannot be made, would leave too little room for the recording, or
+    // the file changes while it is copied, and when
     // `interrupt` (any thread may raise it) stops the open, which it does
     // within a few milliseconds. `refusal` (when given) says why. A file
     // that passes is still read with checks: damage further in gives empty

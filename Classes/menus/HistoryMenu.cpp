@@ -6,6 +6,7 @@
 #include "CaptureCloser.h"
 #include "CaptureOpener.h"
 #include "CaptureSaver.h"
+#include "CaptureSnapshot.h"
 #include "DataFileNames.h"
 #include "DataFolders.h"
 #include "DirectoryListing.h"
@@ -56,6 +57,18 @@ std::string groupedDigits(uint64_t count)
     for (size_t at = digits.size(); at > 3; at -= 3)
         digits.insert(at - 3, ",");
     return digits;
+}
+
+// The megabyte of the figures told of a disk.
+constexpr uint64_t kMegabyte = uint64_t{1} << 20;
+
+// The sentence that says what lies beside a capture whose copy was not
+// made: its latest rows, or what undoes a change that did not end.
+std::string besideTheFile(const HistoryRecorder::OpenRefusal& refusal)
+{
+    return localizedString(refusal.companion == CaptureFile::Companion::UnfinishedJournal
+                               ? "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG"
+                               : "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG");
 }
 
 } // namespace
@@ -279,19 +292,21 @@ void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
     case Refusal::Changed:
         message = localizedString("CAPTURE_MENU_OPEN_CHANGED_ALERT_MSG");
         break;
-    case Refusal::NoCopy: {
-        // What lies beside the file, which the copy takes in: the newest
-        // rows, or what a change that did not end overwrote.
-        const std::string beside =
-            localizedString(refusal.companion == CaptureFile::Companion::UnfinishedJournal
-                                ? "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG"
-                                : "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG");
+    case Refusal::NoCopy:
         message = refusal.failure.diskFull
-                      ? formatString(localizedString("CAPTURE_MENU_OPEN_NO_ROOM_ALERT_MSG").c_str(), beside.c_str())
-                      : formatString(localizedString("CAPTURE_MENU_OPEN_NO_COPY_ALERT_MSG").c_str(), beside.c_str(),
-                                     refusal.failure.reason.c_str());
+                      ? formatString(localizedString("CAPTURE_MENU_OPEN_NO_ROOM_ALERT_MSG").c_str(),
+                                     besideTheFile(refusal).c_str())
+                      : formatString(localizedString("CAPTURE_MENU_OPEN_NO_COPY_ALERT_MSG").c_str(),
+                                     besideTheFile(refusal).c_str(), refusal.failure.reason.c_str());
         break;
-    }
+    case Refusal::TooLittleRoom:
+        // In whole megabytes: the copy rounded up, the room free down.
+        message = formatString(localizedString("CAPTURE_MENU_OPEN_TOO_LITTLE_ROOM_ALERT_MSG").c_str(),
+                               besideTheFile(refusal).c_str(),
+                               groupedDigits((refusal.copyBytes + kMegabyte - 1) / kMegabyte).c_str(),
+                               groupedDigits(refusal.freeBytes / kMegabyte).c_str(),
+                               groupedDigits(CaptureSnapshot::kRoomKeptForRecording / kMegabyte).c_str());
+        break;
     default:
         message = localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG");
         break;

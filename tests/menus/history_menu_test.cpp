@@ -54,6 +54,7 @@
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
 #include "FileSyncs.h"
+#include "FreeSpace.h"
 #include "HistoryMenu.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
@@ -1197,6 +1198,40 @@ TEST_F(HistoryMenuTest, ACopyThatCannotBeMadeSaysWhatLiesBesideTheFileAndWhy)
             EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "a copy was left";
         }
     }
+}
+
+// The TEMP folder's disk with less room free than a capture's copy takes
+// at most (the capture and twice its log) and the 64 MB kept for the
+// recording, which shares that disk: the open is refused before anything
+// is copied, with the open-failed alert saying how much the copy takes,
+// how much is free and how much the recording keeps, and live goes on.
+// With a byte more, the capture replays. (The room is what the system
+// reports, steered at its seam.)
+TEST_F(HistoryMenuTest, ACopyThatWouldLeaveTooLittleRoomForTheRecordingIsRefusedSayingSo)
+{
+    const std::string live = testsupport::testFolder("history") + "/live.db";
+    for (const char* companion : {"", "-wal", "-shm"})
+        fs::copy_file(live + companion, folder + "killed.db" + companion);
+    fs::create_directory(folder + "TEMP");
+    const uint64_t copy = fs::file_size(folder + "killed.db") + 2 * fs::file_size(folder + "killed.db-wal");
+    ASSERT_LT(copy, uint64_t{1} << 20);
+    const uint64_t enough = copy + (uint64_t{64} << 20);
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    {
+        const testsupport::FreeSpace disk(enough - 1);
+        press(menu->openButton());
+        choose("killed.db");
+    }
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+    EXPECT_EQ(lastAlertMessage, formatString(title("CAPTURE_MENU_OPEN_TOO_LITTLE_ROOM_ALERT_MSG").c_str(),
+                                             title("CAPTURE_MENU_OPEN_LOG_BESIDE_MSG").c_str(), "1", "64", "64"));
+    EXPECT_FALSE(state->replayMode.load());
+    EXPECT_FALSE(link->isSuspended());
+    EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "a copy was begun";
+
+    const testsupport::FreeSpace disk(enough);
+    replayWhole(menu, "killed.db");
 }
 
 // Another program rewrites the replayed capture in place (half its events
