@@ -130,3 +130,14 @@ void LabelInputMenu::onExit()
         _delegate->labelInputMenuDidClose(this);
     MenuLayer::onExit();
 }
+
+void LabelInputMenu::editBoxEditingDidEndWithAction(ui::EditBox* box, ui::EditBoxDelegate::EditBoxEndAction action)
+{
+    // A click on the entry's title ends the typing and leaves the entry
+    // open, Escape too; Enter says the text is complete.
+    if (box != _editBox || action != ui::EditBoxDelegate::EditBoxEndAction::RETURN)
+        return;
+    MenuController* controller = MenuController::getInstance();
+    if (controller->topMenu() == this)
+        controller->popMenu(true);
+}

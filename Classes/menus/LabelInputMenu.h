@@ -12,7 +12,9 @@ class LabelInputMenuDelegate;
 // address) and reads text() when LabelInputMenuDelegate::labelInputMenuDidClose
 // tells it the entry left the screen. Closing it in any way reports the
 // current text; there is no separate confirm or cancel. The box has the
-// keyboard from the moment the entry opens.
+// keyboard from the moment the entry opens, and Enter (Return or the
+// keypad's) closes the entry as a tap beside it does: a one-line entry is
+// done when Enter is pressed, and the box would take no more keys.
 //
 // Main thread only.
 class LabelInputMenu : public MenuLayer, public cocos2d::ui::EditBoxDelegate {
@@ -35,6 +37,10 @@ public:
     void onEnter() override;
     // Tells the delegate, then leaves the scene.
     void onExit() override;
+    // Enter ended the typing: the entry closes (when it is the menu on
+    // top, as it is while it has the keyboard).
+    void editBoxEditingDidEndWithAction(cocos2d::ui::EditBox* box,
+                                        cocos2d::ui::EditBoxDelegate::EditBoxEndAction action) override;
     // 576 points for layout class 3; 0.75 of the visible width for class 0,
     // 0.6 of it for 1 and 2.
     float menuWidth(int layoutMode) const override;

@@ -40,6 +40,8 @@
 #include "ProgramDatabase.h"
 #include "ProgramWindow.h"
 
+#include <X11/keysym.h>
+
 using namespace cocos2d;
 
 namespace {
@@ -144,8 +146,8 @@ protected:
     // with `present` false, until it has none: whether it came to that.
     bool waitForThread(const std::string& name, bool present, programtest::Clock::duration budget) const;
     // With the history menu open: Save asks for the name, which is typed
-    // into the box; a touch beside the entry closes it and starts the save.
-    void saveAs(Window window, const std::string& name) const
+    // into the box.
+    void typeSaveName(Window window, const std::string& name) const
     {
         programtest::click(display, window, save.x, save.y);
         std::this_thread::sleep_for(kSettle);
@@ -153,6 +155,12 @@ protected:
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
         ASSERT_TRUE(programtest::typeText(display, window, name));
         std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    // The name typed, a touch beside the entry closes it and starts the
+    // save.
+    void saveAs(Window window, const std::string& name) const
+    {
+        typeSaveName(window, name);
         programtest::click(display, window, outside.x, outside.y);
     }
 
@@ -267,6 +275,42 @@ TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
     HistoryStore recorded;
     ASSERT_TRUE(recorded.open(live));
     EXPECT_EQ(eventCount(capture, first, last), eventCount(recorded, first, last));
+}
+
+// History -> Save, "ab" typed, then Enter (Return, or the keypad's) and
+// "cd": Enter closes the name entry as a touch beside it does, and the
+// capture is saved as "ab"; what is typed after Enter names nothing.
+TEST_F(HistoryProgramTest, EnterClosesTheNameEntryAndSavesUnderTheNameTypedBeforeIt)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    const struct {
+        const char* name;
+        KeySym key;
+    } keys[] = {{"Return", XK_Return}, {"keypad Enter", XK_KP_Enter}};
+    for (const auto& k : keys) {
+        SCOPED_TRACE(k.name);
+        const std::string writable =
+            std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-enter-" + std::to_string(k.key) + "/";
+        const std::string folder = writable + "Trevalo/";
+        std::filesystem::create_directories(writable);
+        const Window window = startOn(writable);
+        ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
+        ASSERT_GT(programtest::waitForRows(folder + "TEMP/history.db", "SELECT count(*) FROM EVENTS WHERE event_type = 2;",
+                                           kDataBudget),
+                  0)
+            << "the demo recorded no sweeps";
+        std::this_thread::sleep_for(kSettle);
+
+        openHistoryMenu(window);
+        typeSaveName(window, "ab");
+        ASSERT_TRUE(programtest::pressKey(display, window, k.key));
+        ASSERT_TRUE(programtest::typeText(display, window, "cd"));
+        ASSERT_TRUE(waitForSaveThenClose(window, folder + "ab.db")) << "no capture file ab.db";
+        for (const std::string& name : menutest::folderNames(folder))
+            EXPECT_EQ(name.find("cd"), std::string::npos) << "the keys after Enter named " << name;
+    }
 }
 
 // The program killed while it records leaves its live database with rows

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <functional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "AccountMenu.h"
 #include "AlertViewLayer.h"
 #include "AppState.h"
 #include "BarFixture.h"
+#include "CaptureSaver.h"
 #include "ConnectionPopoverLayer.h"
 #include "FileMenuSupport.h"
 #include "DataLogPickerViewMenu.h"
@@ -249,6 +251,119 @@ TEST_P(EntryOpening, TakesTheKeyboard)
 
 INSTANTIATE_TEST_SUITE_P(Entries, EntryOpening, ::testing::ValuesIn(kEntries),
                          [](const ::testing::TestParamInfo<Entry>& info) { return std::string(info.param.name); });
+
+namespace {
+
+class EnterConfirmsTheEntry;
+
+// A text entry and what its owner made of the text it read as the entry
+// closed.
+struct Confirmed {
+    const char* name;
+    LabelInputMenu* (TextEntryTest::*open)();
+    std::function<std::string(EnterConfirmsTheEntry&)> taken;
+    const char* expected; // "ab" typed
+};
+
+struct EnterKey {
+    const char* name;
+    EventKeyboard::KeyCode code;
+};
+
+void PrintTo(const Confirmed& confirmed, std::ostream* out)
+{
+    *out << confirmed.name;
+}
+
+void PrintTo(const EnterKey& key, std::ostream* out)
+{
+    *out << key.name;
+}
+
+class EnterConfirmsTheEntry : public TextEntryTest,
+                              public ::testing::WithParamInterface<std::tuple<Confirmed, EnterKey>> {
+protected:
+    void SetUp() override
+    {
+        TextEntryTest::SetUp();
+        folder = menutest::freshDataFolder();
+        // A live history for History -> Save to copy.
+        HistoryStore::createAppStores();
+        HistoryStore* live = AppState::getInstance()->liveHistory;
+        ASSERT_TRUE(live->create(testsupport::testFolder("history") + "/live.db"));
+        const std::vector<float> sweep(256, -60.0f);
+        live->recordSpectrum(sweep.data(), 256, 0);
+    }
+    void TearDown() override
+    {
+        CaptureSaver::getInstance()->wait();
+        AppState::getInstance()->liveHistory->close();
+        AppState::getInstance()->accountInfo = {};
+        TextEntryTest::TearDown();
+    }
+
+public:
+    // The data folder's names but the live database's TEMP folder.
+    std::string savedFiles()
+    {
+        CaptureSaver::getInstance()->wait();
+        run(2.0f / 60.0f);
+        std::string names;
+        for (const std::string& name : menutest::folderNames(folder))
+            if (name != "TEMP")
+                names += (names.empty() ? "" : " ") + name;
+        return names;
+    }
+    std::string folder;
+};
+
+const Confirmed kConfirmed[] = {
+    {"HistorySave", &TextEntryTest::openSaveEntry, [](EnterConfirmsTheEntry& t) { return t.savedFiles(); },
+     "ab.db"},
+    {"AccountName", &TextEntryTest::openAccountNameEntry,
+     [](EnterConfirmsTheEntry&) { return AppState::getInstance()->accountInfo.name; }, "ab"},
+    // The rename is asked for: Yes renames the file.
+    {"Rename", &TextEntryTest::openRenameEntry,
+     [](EnterConfirmsTheEntry& t) {
+         if (t.alerts().size() != 1)
+             return std::string("no question");
+         menutest::tap(menutest::alertButton(t.alerts()[0], 0));
+         t.run(0.6f);
+         return t.savedFiles();
+     },
+     "old.csvab"},
+};
+
+const EnterKey kEnterKeys[] = {
+    {"Return", EventKeyboard::KeyCode::KEY_RETURN},
+    {"KeypadEnter", EventKeyboard::KeyCode::KEY_KP_ENTER},
+};
+
+} // namespace
+
+// "ab", Enter, "cd": Enter closes the entry as a click beside it does and
+// its owner takes "ab"; what is typed after it is not taken for the entry,
+// which is gone rather than left open without the keyboard.
+TEST_P(EnterConfirmsTheEntry, TheOwnerTakesWhatWasTypedBeforeEnter)
+{
+    const auto& [entryCase, enter] = GetParam();
+    LabelInputMenu* entry = (this->*entryCase.open)();
+    ASSERT_NE(entry, nullptr);
+    type("ab");
+    director->getOpenGLView()->handleKeyEvent(enter.code, true);
+    director->getOpenGLView()->handleKeyEvent(enter.code, false);
+    type("cd");
+    run(0.6f);
+    for (MenuLayer* menu : controller->menus())
+        EXPECT_EQ(dynamic_cast<LabelInputMenu*>(menu), nullptr) << "the entry stayed open";
+    EXPECT_EQ(entryCase.taken(*this), entryCase.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Entries, EnterConfirmsTheEntry,
+                         ::testing::Combine(::testing::ValuesIn(kConfirmed), ::testing::ValuesIn(kEnterKeys)),
+                         [](const ::testing::TestParamInfo<std::tuple<Confirmed, EnterKey>>& info) {
+                             return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
+                         });
 
 namespace {
 

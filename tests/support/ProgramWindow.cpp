@@ -207,22 +207,18 @@ void drag(Display* display, Window window, int fromX, int fromY, int toX, int to
     leftButton(display, false);
 }
 
-bool typeText(Display* display, Window window, const std::string& text)
+namespace {
+
+// Presses and releases each key of `symbols` in turn, the window having the
+// keyboard focus; false, sending nothing, when one has no key or there is
+// no test extension.
+bool sendKeys(Display* display, Window window, const std::vector<KeySym>& symbols)
 {
     int event, error, major, minor;
     if (!XTestQueryExtension(display, &event, &error, &major, &minor))
         return false;
     std::vector<KeyCode> keys;
-    for (char c : text) {
-        KeySym symbol = NoSymbol;
-        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
-            symbol = XStringToKeysym(std::string(1, c).c_str());
-        else if (c == ' ')
-            symbol = XK_space;
-        else if (c == '.')
-            symbol = XK_period;
-        else if (c == '-')
-            symbol = XK_minus;
+    for (KeySym symbol : symbols) {
         const KeyCode key = symbol == NoSymbol ? 0 : XKeysymToKeycode(display, symbol);
         if (!key)
             return false;
@@ -236,6 +232,31 @@ bool typeText(Display* display, Window window, const std::string& text)
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     return true;
+}
+
+} // namespace
+
+bool typeText(Display* display, Window window, const std::string& text)
+{
+    std::vector<KeySym> symbols;
+    for (char c : text) {
+        KeySym symbol = NoSymbol;
+        if ((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'))
+            symbol = XStringToKeysym(std::string(1, c).c_str());
+        else if (c == ' ')
+            symbol = XK_space;
+        else if (c == '.')
+            symbol = XK_period;
+        else if (c == '-')
+            symbol = XK_minus;
+        symbols.push_back(symbol);
+    }
+    return sendKeys(display, window, symbols);
+}
+
+bool pressKey(Display* display, Window window, KeySym key)
+{
+    return sendKeys(display, window, {key});
 }
 
 int waitForExit(pid_t child, Clock::duration budget)

@@ -77,6 +77,10 @@ void drag(Display* display, Window window, int fromX, int fromY, int toX, int to
 // Lower-case letters, digits, blanks, '.' and '-'; false, typing nothing,
 // for any other character or without the test extension.
 bool typeText(Display* display, Window window, const std::string& text);
+// Gives the window the keyboard focus and presses and releases one key
+// (XK_Return, XK_KP_Enter, ...); false, sending nothing, when the keyboard
+// has no such key or without the test extension.
+bool pressKey(Display* display, Window window, KeySym key);
 
 // The child's exit code (128 + signal when a signal ended it); -1 when it
 // has not ended within `budget`.
