@@ -461,10 +461,11 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
     // synced: a sync that fails counts as a failed write, which the next
     // save makes again.
     if (durable && !FileUtils::syncFolderOf(path)) {
-        reportWriteFailure(std::strerror(errno));
+        reportSyncFailure(std::strerror(errno));
         return false;
     }
     _writeFailureReported = false;
+    _syncFailureReported = false;
     return true;
 }
 
@@ -475,6 +476,19 @@ void UserDefault::reportWriteFailure(const std::string& reason)
     _writeFailureReported = true;
     reportProblem("cannot save the settings to " + getXMLFilePath() + " (" + reason +
                   "); changes to the settings are lost when the program ends");
+}
+
+void UserDefault::reportSyncFailure(const std::string& reason)
+{
+    // The file is in place and holds the settings: only a power cut before
+    // the system writes the folder out could still bring the older file
+    // back.
+    if (_syncFailureReported)
+        return;
+    _syncFailureReported = true;
+    reportProblem("the settings were written to " + getXMLFilePath() + " but its folder could not be synced (" +
+                  reason + "): the next start reads them from it, unless the power fails before the system has "
+                  "written the folder out; the next save writes them again and syncs the folder");
 }
 
 bool UserDefault::lookup(const char* key, std::string* value)

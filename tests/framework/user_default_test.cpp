@@ -398,9 +398,10 @@ TEST_F(UserDefaultTest, AFolderInPlaceOfTheFileIsReportedOnce)
 // A flush is on the disk when it returns: the new file is synced under its
 // temporary name, takes the file's name, and only then is the folder
 // synced, which makes the rename outlive a power cut. A folder that cannot
-// be synced (a failing disk) is said once, as a failed write is, and the
-// next flush writes the file again. A power cut cannot be made in a test:
-// the order of the calls is seen at the system's sync.
+// be synced (a failing disk) is said once, as what it is: the file holds
+// the settings (a start reads them from it) but the folder may not have
+// them yet; the next flush writes the file again. A power cut cannot be
+// made in a test: the order of the calls is seen at the system's sync.
 TEST_F(UserDefaultTest, AFlushIsOnTheDiskWhenItReturns)
 {
     UserDefault* store = UserDefault::getInstance();
@@ -424,9 +425,19 @@ TEST_F(UserDefaultTest, AFlushIsOnTheDiskWhenItReturns)
     store->flush();
     EXPECT_EQ(calls, order);
     ASSERT_EQ(reports.size(), 1u);
-    EXPECT_NE(reports[0].find("cannot save the settings to " + path + " (" + std::strerror(EIO) + ")"),
-              std::string::npos)
-        << reports[0];
+    EXPECT_EQ(reports[0], "the settings were written to " + path + " but its folder could not be synced (" +
+                              std::strerror(EIO) +
+                              "): the next start reads them from it, unless the power fails before the system has "
+                              "written the folder out; the next save writes them again and syncs the folder");
+    store->flush();
+    EXPECT_EQ(reports.size(), 1u) << "said again";
+    {
+        // What the next start reads: the file, whole, with the settings.
+        tinyxml2::XMLDocument document;
+        const std::string onDisk = fileText();
+        ASSERT_EQ(document.Parse(onDisk.data(), onDisk.size()), tinyxml2::XML_SUCCESS);
+        EXPECT_NE(onDisk.find("<entry key=\"state\">written</entry>"), std::string::npos) << onDisk;
+    }
 
     calls.clear();
     folderSync = 0;

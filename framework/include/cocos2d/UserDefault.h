@@ -43,8 +43,9 @@ public:
     static bool isXMLFileExist();
     static const std::string& getXMLFilePath();
     // Receives a sentence for the user whenever the store sets a file
-    // aside, and the first time a write fails (again after a write has
-    // succeeded). Unset, nothing is said.
+    // aside, and the first time a write fails, or a written file's folder
+    // cannot be synced (each again after a write has succeeded). Unset,
+    // nothing is said.
     static void setProblemReport(std::function<void(const std::string&)> report);
 
     bool getBoolForKey(const char* key);
@@ -97,12 +98,15 @@ private:
     bool writeChanges(bool durable);
     bool writeFile(const std::string& text, bool durable);
     void reportWriteFailure(const std::string& reason);
+    // The file was renamed into place but its folder not synced.
+    void reportSyncFailure(const std::string& reason);
 
     std::map<std::string, std::string> _values;
     bool _dirty = false;
     // A damaged file could not be set aside: it is not written over.
     bool _fileKept = false;
     bool _writeFailureReported = false;
+    bool _syncFailureReported = false;
 };
 
 } // namespace cocos2d
