@@ -99,10 +99,11 @@ bool isTemporaryName(const std::string& name)
     return true;
 }
 
-// Renames a damaged file to its name + ".damaged-" + the local time
-// (with "-2", "-3", ... when that is taken), never over another file. The
-// new name, or "" with errno set.
-std::string setAside(const std::string& path)
+// Renames `from` to the name of the store's file `path` + ".damaged-" +
+// the local time (with "-2", "-3", ... when that is taken), never over
+// another file: a damaged file itself, or a copy of it. The new name, or
+// "" with errno set.
+std::string setAside(const std::string& from, const std::string& path)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
@@ -114,7 +115,7 @@ std::string setAside(const std::string& path)
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
         // Never over another file: a name that is taken makes way for the
         // next number.
-        if (FileUtils::getInstance()->renameFile(path, name))
+        if (FileUtils::getInstance()->renameFile(from, name))
             return name;
         const int error = errno;
         struct stat info {};
@@ -193,6 +194,36 @@ bool writeAll(int fd, const std::string& text)
         written += static_cast<std::size_t>(n);
     }
     return true;
+}
+
+// A copy of the file at `path` beside it, under the name a damaged file
+// is set aside with: written under a temporary name, forced to the disk,
+// then named. The copy's name, or "" with errno set.
+std::string keepCopy(const std::string& path)
+{
+    std::string text;
+    if (!FileUtils::readRegularFile(path, &text))
+        return "";
+    std::string temporary;
+    const int fd = createTemporary(path + kTemporaryInfix + "-", &temporary);
+    if (fd < 0)
+        return "";
+    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    int error = errno;
+    if (::close(fd) != 0 && ok) {
+        ok = false;
+        error = errno;
+    }
+    std::string copy;
+    if (ok) {
+        copy = setAside(temporary, path);
+        error = errno;
+    }
+    if (copy.empty()) {
+        ::unlink(temporary.c_str());
+        errno = error;
+    }
+    return copy;
 }
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -282,7 +313,7 @@ bool UserDefault::load()
     std::string text;
     if (!FileUtils::readRegularFile(path, &text)) {
         const std::string reason = std::strerror(errno);
-        const std::string aside = setAside(path);
+        const std::string aside = setAside(path, path);
         if (aside.empty()) {
             _fileKept = true;
             reportProblem("the settings file " + path + " cannot be read (" + reason + ") nor set aside (" +
@@ -368,13 +399,20 @@ bool UserDefault::readEntries(const std::string& text, const std::string& path)
     else if (!(root = document.FirstChildElement(kRootName)))
         fault = "it holds no settings";
     if (fault.empty()) {
+        // An entry that does not read (no key, or an encoded value that is
+        // no base64) makes a file that parses a damaged one all the same:
+        // it is set aside before a write drops what the entry held.
         for (const tinyxml2::XMLElement* entry = root->FirstChildElement(kEntryName); entry;
              entry = entry->NextSiblingElement(kEntryName))
-            readEntry(entry, _values);
-        return false;
+            if (!readEntry(entry, _values) && fault.empty())
+                fault = entry->Attribute(kKeyAttribute)
+                            ? std::string("the value for \"") + entry->Attribute(kKeyAttribute) + "\" is not base64"
+                            : "an entry at line " + std::to_string(entry->GetLineNum()) + " has no key";
+        if (fault.empty())
+            return false;
     }
-    const std::size_t kept = salvageEntries(text, _values);
-    const std::string aside = setAside(path);
+    const std::size_t kept = root ? _values.size() : salvageEntries(text, _values);
+    const std::string aside = setAside(path, path);
     if (aside.empty()) {
         _fileKept = true;
         reportProblem("the settings file " + path + " cannot be used (" + fault + ") nor set aside (" +
@@ -594,15 +632,38 @@ Data UserDefault::getDataForKey(const char* key)
 
 Data UserDefault::getDataForKey(const char* key, const Data& defaultValue)
 {
-    std::lock_guard<std::mutex> lock(storeMutex());
-    std::string value;
-    std::string bytes;
-    if (!lookup(key, &value) || !decodeBase64(value, &bytes))
-        return defaultValue;
-    Data data;
-    if (!bytes.empty())
-        data.copy(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
-    return data;
+    bool firstUndecodable = false;
+    {
+        std::lock_guard<std::mutex> lock(storeMutex());
+        std::string value;
+        std::string bytes;
+        if (!lookup(key, &value))
+            return defaultValue;
+        if (decodeBase64(value, &bytes)) {
+            Data data;
+            if (!bytes.empty())
+                data.copy(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size());
+            return data;
+        }
+        firstUndecodable = !_undecodableValueReported;
+        _undecodableValueReported = true;
+    }
+    if (firstUndecodable)
+        keepUndecodableValue(key);
+    return defaultValue;
+}
+
+void UserDefault::keepUndecodableValue(const char* key)
+{
+    // The file still holds the value as it was read (every write carries
+    // it until the key is set anew), so a copy of it keeps the value.
+    std::lock_guard<std::mutex> fileLock(fileMutex());
+    const std::string& path = getXMLFilePath();
+    const std::string copy = keepCopy(path);
+    reportProblem("the settings file " + path + " holds a value for \"" + key +
+                  "\" that cannot be read (it is not base64): that setting is not taken from it, and " +
+                  (copy.empty() ? "no copy of the file could be kept (" + std::string(std::strerror(errno)) + ")"
+                                : "a copy of the file was set aside as " + copy));
 }
 
 void UserDefault::setBoolForKey(const char* key, bool value)

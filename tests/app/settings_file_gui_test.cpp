@@ -160,10 +160,11 @@ TEST_F(SettingsFile, AMenuChangeSurvivesAKillAFewSecondsLater)
     EXPECT_TRUE(storedCursorsOn());
 }
 
-// A settings file that is damaged, or that the user cannot read: the
-// program starts, sets the file aside under a name that says so (with the
-// local time) and says so on standard error; what could be read is kept,
-// the rest starts from the defaults.
+// A settings file that is damaged, that the user cannot read, or whose
+// slot-0 settings hold a value that cannot be decoded: the program starts,
+// sets the file (or, for the value, a copy of it) aside under a name that
+// says so (with the local time) and says so on standard error; what could
+// be read is kept, the rest starts from the defaults.
 TEST_F(SettingsFile, ADamagedOrUnreadableFileIsSetAsideAndWhatCouldBeReadIsKept)
 {
     const struct {
@@ -183,6 +184,15 @@ TEST_F(SettingsFile, ADamagedOrUnreadableFileIsSetAsideAndWhatCouldBeReadIsKept)
          false, "damaged at line", false},
         {"mode 000", [](const std::string& path) { fs::permissions(path, fs::perms::none); }, true,
          "cannot be read (Permission denied)", false},
+        // A second entry of the key, which wins over the first.
+        {"a slot-0 value that is no base64",
+         [](const std::string& path) {
+             std::string text = readFile(path);
+             text.insert(text.find("</userDefaultRoot>"),
+                         "<entry key=\"config0.common_settings\">no base64!</entry>\n");
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+         },
+         false, "holds a value for \"config0.common_settings\" that cannot be read (it is not base64)", true},
     };
     const std::string path = cocos2d::UserDefault::getXMLFilePath();
     const std::string uuid = "0123456789abcdef0123456789abcdef";

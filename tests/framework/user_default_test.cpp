@@ -322,6 +322,11 @@ TEST_F(UserDefaultTest, ADamagedFileIsSetAsideWithTheEntriesThatCouldBeRead)
          "damaged at line"},
         {"a byte flipped in an entry", std::string(whole).replace(whole.find("config0.graticule") - 2, 1, "\x01"),
          {"UUID", "config0.cursors", "config1.graticule", "config1.version"}, "damaged at line"},
+        {"an encoded value that is no base64",
+         std::string(whole).insert(whole.find("</userDefaultRoot>"),
+                                   "<entry key=\"config1.name\" base64=\"true\">no base64!</entry>"),
+         {"UUID", "config0.graticule", "config0.cursors", "config1.graticule", "config1.version"},
+         "the value for \"config1.name\" is not base64"},
         {"garbage", "\x89PNG\r\n\x1A\n garbage", {}, "damaged at line"},
         {"another document", "<?xml version=\"1.0\"?><svg/>", {}, "holds no settings"},
     };
@@ -355,6 +360,57 @@ TEST_F(UserDefaultTest, ADamagedFileIsSetAsideWithTheEntriesThatCouldBeRead)
             EXPECT_EQ(text(store->getDataForKey("config0.cursors")), std::string(52, '\x05'));
         }
     }
+}
+
+// A file that reads well but holds a binary value that is no base64 (an
+// edited file; a second entry of a key that wins over the first): the
+// value gives the caller's default, and the first read of such a value
+// says so, naming the file and the key, and sets a copy of the file aside
+// before a write drops the value. The other values are read as stored;
+// later reads say nothing more.
+TEST_F(UserDefaultTest, AValueThatIsNoBase64IsSaidOnceAndACopyOfTheFileSetAside)
+{
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("config0.graticule", 17);
+    store->setDataForKey("config0.common_settings", bytes("twelve bytes"));
+    store->setDataForKey("config0.cursors", bytes(std::string(52, '\x05')));
+    store->flush();
+    UserDefault::destroyInstance();
+    const std::string edited =
+        std::string(fileText()).insert(fileText().find("</userDefaultRoot>"),
+                                       "<entry key=\"config0.common_settings\">not base64!</entry>\n"
+                                       "<entry key=\"config1.cursors\">@@@@</entry>\n");
+    writeFile(edited);
+
+    store = UserDefault::getInstance();
+    EXPECT_TRUE(reports.empty()) << "the file reads well";
+    EXPECT_TRUE(besideTheFile().empty());
+    EXPECT_EQ(text(store->getDataForKey("config0.common_settings", bytes("default"))), "default");
+    const std::vector<std::string> beside = besideTheFile();
+    ASSERT_EQ(beside.size(), 1u) << (reports.empty() ? "nothing said" : reports[0]);
+    EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.damaged-\d{8}-\d{6})"))) << beside[0];
+    const std::string copy = (fs::path(UserDefault::getXMLFilePath()).parent_path() / beside[0]).string();
+    EXPECT_EQ(fileText(copy), edited);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0], "the settings file " + UserDefault::getXMLFilePath() +
+                              " holds a value for \"config0.common_settings\" that cannot be read (it is not base64): "
+                              "that setting is not taken from it, and a copy of the file was set aside as " +
+                              copy);
+
+    // Said once: again, or another such value.
+    EXPECT_TRUE(store->getDataForKey("config0.common_settings").isNull());
+    EXPECT_TRUE(store->getDataForKey("config1.cursors").isNull());
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_EQ(besideTheFile().size(), 1u);
+    EXPECT_EQ(store->getIntegerForKey("config0.graticule", -1), 17);
+    EXPECT_EQ(text(store->getDataForKey("config0.cursors")), std::string(52, '\x05'));
+
+    // The value written anew replaces it in the file; the copy keeps it.
+    store->setDataForKey("config0.common_settings", bytes("new settings"));
+    store->flush();
+    EXPECT_EQ(fileText().find("not base64!"), std::string::npos);
+    EXPECT_EQ(fileText(copy), edited);
+    fs::remove(copy);
 }
 
 // An empty file holds nothing to keep, and a file that reads well is not

@@ -12,7 +12,11 @@
 //
 // A file that cannot be read or is damaged is never lost: it is renamed to
 // "UserDefault.xml.damaged-YYYYMMDD-HHMMSS" (local time) before a new one
-// is written, keeping whatever complete entries could be read from it.
+// is written, keeping whatever complete entries could be read from it. An
+// entry whose encoded value is no base64 makes a file damaged too. A value
+// read as binary that is no base64 gives the caller's default, and a copy
+// of the file is set aside under such a name (once), since the next write
+// of that key drops what the file held.
 // Temporaries that an ended program left are removed when the store is
 // first opened.
 //
@@ -98,6 +102,11 @@ private:
     bool writeChanges(bool durable);
     bool writeFile(const std::string& text, bool durable);
     void reportWriteFailure(const std::string& reason);
+    // A value read as binary is not base64 (an edited or damaged file that
+    // still parses): a copy of the file is kept beside it, named as a
+    // damaged file set aside is, before a write drops the value, and that
+    // is said. The caller holds neither lock.
+    void keepUndecodableValue(const char* key);
     // The file was renamed into place but its folder not synced.
     void reportSyncFailure(const std::string& reason);
 
@@ -107,6 +116,8 @@ private:
     bool _fileKept = false;
     bool _writeFailureReported = false;
     bool _syncFailureReported = false;
+    // Said, and the file copied, for the first such value only.
+    bool _undecodableValueReported = false;
 };
 
 } // namespace cocos2d
