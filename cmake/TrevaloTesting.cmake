@@ -61,7 +61,6 @@ function(trevalo_program_test target)
   if(NOT TARGET ${target} OR NOT TARGET trevalo)
     return()
   endif()
-  pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
   # Clicks, drags and keys reach the program through the X server's test
   # extension.
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)

@@ -57,10 +57,28 @@ AppDelegate::~AppDelegate()
         _scene->setStopWorkers(nullptr);
         CC_SAFE_RELEASE_NULL(_scene);
     }
-    AppState* state = AppState::getInstance();
-    state->screenLog = nullptr;
+    AppState::getInstance()->screenLog = nullptr;
     CC_SAFE_RELEASE_NULL(_screenLog);
+    closeLiveDatabase();
+}
+
+int AppDelegate::applicationDisplayLost(const std::string& displayName)
+{
+    std::fprintf(stderr, "trevalo: the display %s went away; closing\n", displayName.c_str());
+    // Nothing runs on the scene again: it is only asked for its part of the
+    // close.
+    if (_scene)
+        _scene->prepareToClose();
+    stopWorkers();
+    AnalyticsClient::getInstance()->stop();
+    closeLiveDatabase();
+    return exitStatus();
+}
+
+void AppDelegate::closeLiveDatabase()
+{
     // Nothing writes events any more.
+    AppState* state = AppState::getInstance();
     if (state->liveHistory)
         state->liveHistory->close();
 }

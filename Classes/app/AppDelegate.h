@@ -36,6 +36,10 @@ public:
     bool applicationDidFinishLaunching() override;
     void applicationDidEnterBackground() override;
     void applicationWillEnterForeground() override;
+    // The display went away: closes as a close request does, less what
+    // needs the display (the scene and the window are never let go), and
+    // returns exitStatus(). Said on standard error.
+    int applicationDisplayLost(const std::string& displayName) override;
 
     // The accessory objects; null before launch.
     AccessoryCommunicationDelegate* accessoryDelegate() const { return _delegate.get(); }
@@ -70,6 +74,7 @@ private:
     static bool openWindow();
     static void setSearchPaths();
     static void resetTimeline();
+    static void closeLiveDatabase();
     void createScreenLog();
     // The delayed start of the accessory I/O thread.
     void delayedAccessoryStart();

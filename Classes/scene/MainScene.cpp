@@ -179,6 +179,20 @@ void MainScene::createBadges()
 
 void MainScene::onExit()
 {
+    prepareToClose();
+
+    Scene::onExit();
+    MenuController::getInstance()->setScene(nullptr);
+    unscheduleUpdate();
+
+    // Both workers call into this scene: they end before the director lets
+    // it go.
+    if (_stopWorkers)
+        _stopWorkers();
+}
+
+void MainScene::prepareToClose()
+{
     AppState* state = AppState::getInstance();
     {
         AllStateLocks locks(*state);
@@ -193,15 +207,6 @@ void MainScene::onExit()
     // The report's screenshot lives only while its preview is open (or
     // about to open): closing the program closes the preview too.
     removeReportScreenshot();
-
-    Scene::onExit();
-    MenuController::getInstance()->setScene(nullptr);
-    unscheduleUpdate();
-
-    // Both workers call into this scene: they end before the director lets
-    // it go.
-    if (_stopWorkers)
-        _stopWorkers();
 }
 
 void MainScene::visit(Renderer* renderer, const Mat4& parentTransform, uint32_t parentFlags)

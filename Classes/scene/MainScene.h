@@ -89,7 +89,13 @@ public:
 
     bool init() override;
     void onEnter() override;
+    // The program's close: prepareToClose, then the scene leaves the stage
+    // and every thread that calls into it stops.
     void onExit() override;
+    // The part of the close that needs no display: saves slot 0, lets the
+    // accessory go (waiting up to 15 s for it) and removes the report's
+    // screenshot. Main thread; safe to call again.
+    void prepareToClose();
     void visit(cocos2d::Renderer* renderer, const cocos2d::Mat4& parentTransform, uint32_t parentFlags) override;
     void update(float delta) override;
 

@@ -18,6 +18,9 @@
 #include "cocos2d/FrameStatistics.h"
 #include "cocos2d/GLView.h"
 
+// After the framework's headers, which Xlib's macros would break.
+#include <X11/Xlib.h>
+
 extern char** environ;
 
 #ifndef TREVALO_VERSION
@@ -83,6 +86,12 @@ Application* Application::getInstance()
 
 int Application::run()
 {
+    // While the loop runs, a display that goes away ends the program through
+    // its close instead of Xlib's exit().
+    struct BrokenDisplayHandler {
+        XIOErrorHandler previous = XSetIOErrorHandler(closeOnBrokenDisplay);
+        ~BrokenDisplayHandler() { XSetIOErrorHandler(previous); }
+    } brokenDisplayHandler;
     initGLContextAttrs();
     if (!applicationDidFinishLaunching())
         return 1;
@@ -128,6 +137,31 @@ int Application::run()
     director->end();
     view->release();
     return 0;
+}
+
+int Application::applicationDisplayLost(const std::string&)
+{
+    return 1;
+}
+
+int Application::closeOnBrokenDisplay(_XDisplay* display)
+{
+    // Should the close come back into Xlib after all, Xlib calls this again.
+    static bool closing = false;
+    int status = 1;
+    Application* app = sm_pSharedApplication;
+    if (app && !closing) {
+        closing = true;
+        const char* name = DisplayString(display);
+        // A close request that came just before the break is this close,
+        // not a second request that would end the process at once.
+        app->pollOutsideCloseRequest();
+        app->closingStarted();
+        status = app->applicationDisplayLost(name ? name : "");
+    }
+    // _exit flushes no stdio buffer.
+    std::fflush(nullptr);
+    _exit(status);
 }
 
 void Application::setAnimationInterval(float interval)

@@ -19,11 +19,11 @@
 #include "AppState.h"
 #include "CoreTestSupport.h"
 #include "DataFolders.h"
-#include "SettingsCodec.h"
 #include "cocos2d.h"
 
 // After the headers that Xlib's macros would break.
 #include "ProgramDatabase.h"
+#include "ProgramSettings.h"
 #include "ProgramWindow.h"
 
 namespace {
@@ -139,15 +139,8 @@ TEST_P(OneSignal, ClosesAsTheWindowDoesWithSlotZeroSavedAndTheDatabaseClosed)
     ASSERT_EQ(kill(child, GetParam()), 0);
     ASSERT_EQ(exitCode(programtest::kCloseBudget), 0) << "the program did not close cleanly on " << strsignal(GetParam());
 
-    cocos2d::UserDefault::destroyInstance();
-    cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
-    EXPECT_EQ(store->getStringForKey("config0.account_name", ""), kAccountName);
-    const cocos2d::Data stored = store->getDataForKey("config0.spectrum_settings");
-    SpectrumSettings spectrum;
-    ASSERT_TRUE(SettingsCodec::decodeSpectrum(
-        SettingsCodec::Bytes(stored.getBytes(), stored.getBytes() + stored.getSize()),
-        AppState::kSettingsLayoutVersion, spectrum));
-    EXPECT_EQ(spectrum.waterfallColorMap, 0) << "slot 0 was not saved on the way out";
+    EXPECT_EQ(programtest::storedWaterfallColorMap(), 0) << "slot 0 was not saved on the way out";
+    EXPECT_EQ(cocos2d::UserDefault::getInstance()->getStringForKey("config0.account_name", ""), kAccountName);
 
     // Closed cleanly: the write-ahead log was checkpointed into the database
     // and removed, and what was recorded is in the database file.

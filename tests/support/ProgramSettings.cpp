@@ -3,6 +3,7 @@
 #include <mutex>
 
 #include "AppState.h"
+#include "SettingsCodec.h"
 #include "cocos2d/UserDefault.h"
 
 namespace programtest {
@@ -21,6 +22,17 @@ void storeConfiguration(const std::function<void(AppState&)>& edit)
             app.saveConfiguration(slot);
     }
     cocos2d::UserDefault::destroyInstance();
+}
+
+int storedWaterfallColorMap()
+{
+    cocos2d::UserDefault::destroyInstance();
+    const cocos2d::Data stored = cocos2d::UserDefault::getInstance()->getDataForKey("config0.spectrum_settings");
+    SpectrumSettings spectrum;
+    if (!SettingsCodec::decodeSpectrum(SettingsCodec::Bytes(stored.getBytes(), stored.getBytes() + stored.getSize()),
+                                       AppState::kSettingsLayoutVersion, spectrum))
+        return -1;
+    return spectrum.waterfallColorMap;
 }
 
 } // namespace programtest

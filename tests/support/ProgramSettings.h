@@ -11,4 +11,10 @@ namespace programtest {
 // them (all slots, so start-up keeps them), and the store is on disk.
 void storeConfiguration(const std::function<void(AppState&)>& edit);
 
+// Slot 0's waterfall colour map as the settings file holds it, read
+// afresh from the disk; -1 when the file holds none that decodes. The
+// program starts every run with colour map 0, so a file that held another
+// one holds 0 once the program has saved slot 0.
+int storedWaterfallColorMap();
+
 } // namespace programtest

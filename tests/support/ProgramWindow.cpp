@@ -97,8 +97,8 @@ bool dropFileOverride()
 
 } // namespace
 
-XConnection::XConnection()
-    : display(XOpenDisplay(nullptr))
+XConnection::XConnection(const char* name)
+    : display(XOpenDisplay(name))
     , previousHandler(XSetErrorHandler(ignoreXErrors))
 {
 }
@@ -132,6 +132,8 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
         sigemptyset(&none);
         sigprocmask(SIG_SETMASK, &none, nullptr);
         setenv("TREVALO_WRITABLE_PATH", writablePath.c_str(), 1);
+        if (!options.display.empty())
+            setenv("DISPLAY", options.display.c_str(), 1);
         if (!options.withDisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");

@@ -22,11 +22,12 @@ using Clock = std::chrono::steady_clock;
 // saving of the settings.
 constexpr auto kCloseBudget = std::chrono::seconds(20);
 
-// The test's display connection, with X errors ignored while it is open:
-// windows of other tests on the same display may vanish while they are
-// looked at, and Xlib's default handler would end the test process.
+// The test's display connection (or one to the display `name`), with X
+// errors ignored while it is open: windows of other tests on the same
+// display may vanish while they are looked at, and Xlib's default handler
+// would end the test process.
 struct XConnection {
-    XConnection();
+    explicit XConnection(const char* name = nullptr);
     ~XConnection();
     XConnection(const XConnection&) = delete;
     XConnection& operator=(const XConnection&) = delete;
@@ -44,6 +45,8 @@ struct StartOptions {
     bool asUser = false;
     // False: no DISPLAY, as from a session without a desktop.
     bool withDisplay = true;
+    // The X display it opens (":3"); empty: the test's own.
+    std::string display;
 };
 
 // Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a
