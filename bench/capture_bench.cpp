@@ -92,13 +92,39 @@ struct Recording {
             store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
         }
         end = now;
+        sweeps = count;
+    }
+
+    // How many of the recorded sweeps are stamped within [from, to]: what a
+    // read of that range must return.
+    int64_t sweepsBetween(int64_t from, int64_t to) const
+    {
+        int64_t within = 0;
+        for (int64_t i = 0; i < sweeps; ++i) {
+            const int64_t time = kStart + static_cast<int64_t>(static_cast<double>(i) * kSweepSpacingMs);
+            within += time >= from && time <= to;
+        }
+        return within;
     }
 
     std::string path;
     std::atomic<int64_t> now{0};
     int64_t end = 0;
+    int64_t sweeps = 0;
     HistoryStore store;
 };
+
+// Reports how many events a read returned and fails the benchmark when the
+// recording holds another number in that range: a figure of the wrong
+// amount of data says nothing.
+void checkEvents(benchmark::State& state, const char* counter, size_t events, int64_t expected)
+{
+    state.counters[counter] = static_cast<double>(events);
+    if (static_cast<int64_t>(events) != expected)
+        state.SkipWithError((std::string(counter) + ": " + std::to_string(events) + " events read, " +
+                             std::to_string(expected) + " recorded in that range")
+                                .c_str());
+}
 
 Recording& recording(int64_t count)
 {
@@ -136,7 +162,7 @@ void readNewest(benchmark::State& state)
         events = newest.size();
         benchmark::DoNotOptimize(newest.data());
     }
-    state.counters["events"] = static_cast<double>(events);
+    checkEvents(state, "events", events, r.sweepsBetween(r.end - 100, r.end));
     state.counters["us_per_read"] =
         bench_reference::secondsSince(start) * 1e6 / static_cast<double>(std::max<int64_t>(1, state.iterations()));
 }
@@ -226,8 +252,12 @@ void BM_SaveDayBesideRecorderAndReader(benchmark::State& state)
             if (ns > slot.load())
                 slot = ns;
         };
+        // The writer's sweeps come after the recording's end, as time goes
+        // on: the recorded span, and so what later benchmarks read of its
+        // newest 100 ms, stays what it was.
         std::thread writer([&] {
             while (saving.load()) {
+                r.now += static_cast<int64_t>(kSweepSpacingMs);
                 const auto start = bench_reference::Clock::now();
                 r.store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
                 longest(writeWaitNs, start);
@@ -386,16 +416,28 @@ BENCHMARK(BM_SaveReplayedFileBesideReader)->Arg(0)->Arg(1)->Iterations(1)->Unit(
 struct NewestReads {
     double rangeUs;
     double followUs;
+    // The events each read returned.
+    size_t rangeEvents;
+    size_t followEvents;
 };
 NewestReads newestReads(HistoryStore& store, int64_t end)
 {
-    auto range = [&] { benchmark::DoNotOptimize(store.readEvents(end - 100, end, true).data()); };
+    NewestReads reads{};
+    auto range = [&] {
+        const std::vector<EventRecord> events = store.readEvents(end - 100, end, true);
+        reads.rangeEvents = events.size();
+        benchmark::DoNotOptimize(events.data());
+    };
     auto follow = [&] {
-        benchmark::DoNotOptimize(
-            store.readEventsAfter(end - 100, std::numeric_limits<int64_t>::min(), end, true).data());
+        const std::vector<EventRecord> events =
+            store.readEventsAfter(end - 100, std::numeric_limits<int64_t>::min(), end, true);
+        reads.followEvents = events.size();
+        benchmark::DoNotOptimize(events.data());
     };
     bench_reference::meanSeconds(1000, range); // warm the cache
-    return {bench_reference::meanSeconds(20000, range) * 1e6, bench_reference::meanSeconds(20000, follow) * 1e6};
+    reads.rangeUs = bench_reference::meanSeconds(20000, range) * 1e6;
+    reads.followUs = bench_reference::meanSeconds(20000, follow) * 1e6;
+    return reads;
 }
 
 // The process's resident memory, in MB.
@@ -441,6 +483,11 @@ void BM_ReadNewest100msReplayed(benchmark::State& state)
     state.counters["follow_us"] = replayed.followUs;
     state.counters["live_follow_us"] = live.followUs;
     state.counters["follow_ratio"] = replayed.followUs / live.followUs;
+    const int64_t newest = r.sweepsBetween(r.end - 100, r.end);
+    checkEvents(state, "range_events", replayed.rangeEvents, newest);
+    checkEvents(state, "follow_events", replayed.followEvents, newest);
+    checkEvents(state, "live_range_events", live.rangeEvents, newest);
+    checkEvents(state, "live_follow_events", live.followEvents, newest);
     replay.close();
     fs::remove(path);
 }
