@@ -1,7 +1,9 @@
 // Live capture database: insert rate of 768-bin sweeps, latency of the data
 // step's read of the newest 100 ms, the time to save one hour out of a
 // 24-hour recording, a save of the whole day beside the recorder and the
-// data step's reads and how fast it stops, and a follower's reads of a
+// data step's reads and how fast it stops, the waits of that recorder and
+// reader during the save and during the live database's checkpoints, on
+// the disk as it is and on one made slow, and a follower's reads of a
 // burst of events that share one millisecond. Saved capture files: the cost of opening one for replay
 // and the same newest-100-ms read of it, beside the live read, and a save
 // of a replayed file of five million events, with rowids or without them,
@@ -11,6 +13,7 @@
 // one sweep every 86.4 ms, so that 10^6 sweeps span exactly 24 hours.
 #include "AppState.h"
 #include "BandCode.h"
+#include "BenchDisk.h"
 #include "BenchReference.h"
 #include "BenchScratch.h"
 #include "CaptureExport.h"
@@ -93,6 +96,12 @@ struct Recording {
         }
         end = now;
         sweeps = count;
+        // Recorded back to back, far faster than any accessory sends them,
+        // the sweeps land in nearly every checkpoint, which then cannot
+        // fold in the whole log: it is folded in now, so that what follows
+        // reads the database as a live one is at an accessory's pace.
+        if (!execute(path, "PRAGMA wal_checkpoint(TRUNCATE);"))
+            std::abort();
     }
 
     // How many of the recorded sweeps are stamped within [from, to]: what a
@@ -227,71 +236,150 @@ void BM_SaveOneHourOf24(benchmark::State& state)
 }
 BENCHMARK(BM_SaveOneHourOf24)->Unit(benchmark::kMillisecond);
 
+// The disk of the benchmarks below: as it is (argument 0), or made slow
+// on purpose (1), as a slow or busy disk is: every sync 200 ms longer and
+// every write into the live database file itself, which only checkpoints
+// make, 1 ms longer.
+BenchDisk benchDisk(benchmark::State& state, const std::string& database)
+{
+    const bool slow = state.range(0) != 0;
+    return BenchDisk(database, std::chrono::milliseconds(slow ? 200 : 0), std::chrono::milliseconds(slow ? 1 : 0));
+}
+
+// The longest waits of a recorder writing a sweep every `writePace` (each
+// stamped `kSweepSpacingMs` after the one before, from `now` on) and of a
+// reader of the newest 100 ms every `readPace`, as the accessory and the
+// data step do, while `work` runs beside them; the data step reads under
+// the sweep lock, so a read's wait is what the frames may wait through it.
+// Also the largest the store's log grew meanwhile.
+struct Waits {
+    double writeMs = 0;
+    double readMs = 0;
+    double logMb = 0;
+};
+template <typename Work>
+Waits besideRecorderAndReader(HistoryStore& store, const std::string& path, std::atomic<int64_t>& now,
+                              std::chrono::microseconds writePace, std::chrono::microseconds readPace, Work work)
+{
+    const std::vector<float> levels = sweepLevels();
+    std::atomic<bool> working{true};
+    std::atomic<int64_t> writeWaitNs{0};
+    std::atomic<int64_t> readWaitNs{0};
+    std::atomic<uintmax_t> logBytes{0};
+    auto longest = [](std::atomic<int64_t>& slot, bench_reference::Clock::time_point start) {
+        const int64_t ns =
+            std::chrono::duration_cast<std::chrono::nanoseconds>(bench_reference::Clock::now() - start).count();
+        if (ns > slot.load())
+            slot = ns;
+    };
+    std::thread writer([&] {
+        while (working.load()) {
+            now += static_cast<int64_t>(kSweepSpacingMs);
+            const auto start = bench_reference::Clock::now();
+            store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
+            longest(writeWaitNs, start);
+            std::this_thread::sleep_for(writePace);
+        }
+    });
+    std::thread reader([&] {
+        while (working.load()) {
+            const int64_t newest = now.load();
+            const auto start = bench_reference::Clock::now();
+            benchmark::DoNotOptimize(store.readEvents(newest - 100, newest, true).data());
+            longest(readWaitNs, start);
+            std::error_code error;
+            const uintmax_t size = fs::file_size(path + "-wal", error);
+            if (!error && size > logBytes.load())
+                logBytes = size;
+            std::this_thread::sleep_for(readPace);
+        }
+    });
+    work();
+    working = false;
+    writer.join();
+    reader.join();
+    Waits waits;
+    waits.writeMs = static_cast<double>(writeWaitNs.load()) / 1e6;
+    waits.readMs = static_cast<double>(readWaitNs.load()) / 1e6;
+    waits.logMb = static_cast<double>(logBytes.load()) / (1024.0 * 1024.0);
+    return waits;
+}
+
+void reportWaits(benchmark::State& state, const Waits& waits, const BenchDisk& disk)
+{
+    state.counters["write_wait_ms"] = waits.writeMs;
+    state.counters["read_wait_ms"] = waits.readMs;
+    state.counters["wal_mb"] = waits.logMb;
+    state.counters["sync_ms"] = disk.longestSyncMs();
+    state.counters["checkpoint_writes"] = static_cast<double>(disk.databaseWrites());
+    state.counters["checkpoint_write_ms"] = disk.databaseWriteMs();
+}
+
 // The whole of a day's recording (10^6 sweeps) saved on a thread of its
-// own, as the program saves (the recorded span, as the history menu asks), while the recorder goes on writing a sweep
-// every 86.4 ms and a reader reads the newest 100 ms every 100 ms, as the
-// accessory and the data step do. Reported: the save's time (`save_ms`),
-// and the longest a write and a read waited meanwhile (`write_wait_ms`,
-// `read_wait_ms`): the data step reads under the sweep lock, so a read's
-// wait is what the frames may wait through it. (Before saves ran beside
-// the frames, the whole save was the main thread's: every frame, input
-// and SIGTERM waited for it.)
+// own, as the program saves (the recorded span, as the history menu asks),
+// while the recorder goes on writing a sweep every 86.4 ms and a reader
+// reads the newest 100 ms every 100 ms. Reported: the save's time
+// (`save_ms`), the waits and the disk's figures (reportWaits): the save's
+// own sync at its end is the longest. (Before saves ran beside the frames,
+// the whole save was the main thread's: every frame, input and SIGTERM
+// waited for it.)
 void BM_SaveDayBesideRecorderAndReader(benchmark::State& state)
 {
     Recording& r = recording(1'000'000);
-    const std::vector<float> levels = sweepLevels();
     int iteration = 0;
     for (auto _ : state) {
         const std::string saved = scratch() + "/day-" + std::to_string(iteration++) + ".db";
-        std::atomic<bool> saving{true};
-        std::atomic<int64_t> writeWaitNs{0};
-        std::atomic<int64_t> readWaitNs{0};
-        auto longest = [](std::atomic<int64_t>& slot, bench_reference::Clock::time_point start) {
-            const int64_t ns =
-                std::chrono::duration_cast<std::chrono::nanoseconds>(bench_reference::Clock::now() - start).count();
-            if (ns > slot.load())
-                slot = ns;
-        };
+        const BenchDisk disk = benchDisk(state, r.path);
+        bool ok = false;
+        double saveMs = 0;
         // The writer's sweeps come after the recording's end, as time goes
         // on: the recorded span, and so what later benchmarks read of its
         // newest 100 ms, stays what it was.
-        std::thread writer([&] {
-            while (saving.load()) {
-                r.now += static_cast<int64_t>(kSweepSpacingMs);
+        const Waits waits = besideRecorderAndReader(
+            r.store, r.path, r.now, std::chrono::microseconds(86'400), std::chrono::milliseconds(100), [&] {
+                std::this_thread::sleep_for(std::chrono::milliseconds(200));
                 const auto start = bench_reference::Clock::now();
-                r.store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
-                longest(writeWaitNs, start);
-                std::this_thread::sleep_for(std::chrono::microseconds(86'400));
-            }
-        });
-        std::thread reader([&] {
-            while (saving.load()) {
-                const auto start = bench_reference::Clock::now();
-                benchmark::DoNotOptimize(r.store.readEvents(r.end - 100, r.end, true).data());
-                longest(readWaitNs, start);
-                std::this_thread::sleep_for(std::chrono::milliseconds(100));
-            }
-        });
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-        const auto start = bench_reference::Clock::now();
-        bool ok = false;
-        std::thread saver([&] { ok = r.store.exportRange(saved, kStart, r.end); });
-        saver.join();
-        const double saveMs = bench_reference::secondsSince(start) * 1e3;
-        saving = false;
-        writer.join();
-        reader.join();
+                std::thread saver([&] { ok = r.store.exportRange(saved, kStart, r.end); });
+                saver.join();
+                saveMs = bench_reference::secondsSince(start) * 1e3;
+            });
         if (!ok)
             state.SkipWithError("save failed");
         state.counters["save_ms"] = saveMs;
-        state.counters["write_wait_ms"] = static_cast<double>(writeWaitNs.load()) / 1e6;
-        state.counters["read_wait_ms"] = static_cast<double>(readWaitNs.load()) / 1e6;
+        reportWaits(state, waits, disk);
         state.PauseTiming();
         fs::remove(saved);
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_SaveDayBesideRecorderAndReader)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveDayBesideRecorderAndReader)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A fresh live database recorded in a hurry, a sweep every 5 ms, so that
+// its log reaches a checkpoint's length every second or two, beside a
+// reader of the newest 100 ms every 10 ms, for six seconds. Reported: the
+// waits and the disk's figures (reportWaits); the goal is no wait over a
+// frame (16 ms) whatever the syncs and the checkpoints take.
+void BM_RecordBesideCheckpoints(benchmark::State& state)
+{
+    prepareHardware();
+    const std::string path = scratch() + "/checkpointed.db";
+    for (auto _ : state) {
+        std::atomic<int64_t> now{kStart};
+        HistoryStore store;
+        store.setClock([&now] { return now.load(); });
+        if (!store.create(path))
+            std::abort();
+        const BenchDisk disk = benchDisk(state, path);
+        const Waits waits = besideRecorderAndReader(store, path, now, std::chrono::milliseconds(5),
+                                                    std::chrono::milliseconds(10),
+                                                    [] { std::this_thread::sleep_for(std::chrono::seconds(6)); });
+        reportWaits(state, waits, disk);
+        store.close();
+    }
+    for (const char* suffix : {"", "-wal", "-shm"})
+        fs::remove(path + suffix);
+}
+BENCHMARK(BM_RecordBesideCheckpoints)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A save of the day stopped 300 ms after it began, as closing the program
 // stops it: `stop_ms` from the stop to the end of the save (the goal is

@@ -10,6 +10,7 @@
 #include "CaptureValidation.h"
 #include "EventEncoding.h"
 #include "EventTimeIndex.h"
+#include "LogCheckpointer.h"
 #include "ReadInterrupt.h"
 #include "SqlStatement.h"
 #include "SsidListEncoding.h"
@@ -46,6 +47,29 @@ int64_t defaultClock()
     return nowMilliseconds();
 }
 
+// The bytes of the log a checkpoint is called for at: its pages, each
+// with its frame header.
+constexpr int64_t kCheckpointLogBytes = LogCheckpointer::kCheckpointPages * (4096 + 24);
+
+// A second connection on the live database at `path`, opened right after
+// the writer's, on the file just made, and read once at once: SQLite opens
+// a database's log and its index on the first read, by their names, which
+// are gone once the folder has been renamed, moved or deleted while the
+// recording goes on; from then on it never looks a name up again. Null
+// when it cannot be opened.
+sqlite3* openBeside(const std::string& path, bool readOnly)
+{
+    sqlite3* connection = nullptr;
+    if (sqlite3_open_v2(CaptureFile::uri(path, readOnly).c_str(), &connection,
+                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
+        sqlite3_exec(connection, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+        sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+        return connection;
+    }
+    sqlite3_close(connection);
+    return nullptr;
+}
+
 std::vector<int64_t> idsOf(std::pair<EventTimeIndex::Iterator, EventTimeIndex::Iterator> range)
 {
     std::vector<int64_t> ids;
@@ -63,6 +87,8 @@ struct HistoryRecorder::Data {
     sqlite3* connection = nullptr;
     // The live database's second connection, which only saves read.
     sqlite3* copyReader = nullptr;
+    // The live database's checkpoints, on a third connection.
+    std::unique_ptr<LogCheckpointer> checkpointer;
     // Whether the connection is the live database's writer.
     bool live = false;
     Clock clock = defaultClock;
@@ -191,9 +217,14 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     d_->connection = connection;
     d_->live = true;
     sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-    // The live database is temporary and never handed on: trade durability
-    // across a power cut for cheap commits of the steady stream of events.
-    execute("PRAGMA journal_mode=WAL;PRAGMA synchronous=NORMAL;");
+    // The live database is temporary, never handed on and made afresh at
+    // every start: nothing of it needs to outlast a power cut, so nothing
+    // of it is synced. (With NORMAL syncs, the commit that starts the log
+    // over syncs it, under the store's lock, and every checkpoint syncs
+    // twice.) A log that a save's snapshot made grow is cut back to twice
+    // a checkpoint's worth when it starts over.
+    execute("PRAGMA synchronous=OFF;PRAGMA journal_mode=WAL;PRAGMA journal_size_limit=" +
+            std::to_string(2 * kCheckpointLogBytes) + ";");
     // A file whose tables cannot be written (a full disk) would record
     // nothing: it is no live database.
     errno = 0;
@@ -205,21 +236,14 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     }
     execute(kLiveIndexSql);
     startNewHistory();
-    // Opened now, right after the writer's, on the file just made, and read
-    // once at once: SQLite opens a database's log on its first read, by the
-    // name, which is gone once the folder has been renamed, moved or
-    // deleted while the recording goes on; from then on it never looks a
-    // name up again. Read-only for the database, writable for the new file
-    // a save attaches to it.
-    sqlite3* reader = nullptr;
-    if (sqlite3_open_v2(CaptureFile::uri(path, true).c_str(), &reader, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
-                        nullptr) == SQLITE_OK &&
-        sqlite3_exec(reader, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        sqlite3_db_config(reader, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        d_->copyReader = reader;
-    } else {
-        sqlite3_close(reader);
-    }
+    // Read-only for the database, writable for the new file a save
+    // attaches to it.
+    d_->copyReader = openBeside(path, true);
+    // The checkpoints run off the writer's commits, and so off the store's
+    // lock; without a thread for them the writer keeps SQLite's own.
+    auto checkpointer = std::make_unique<LogCheckpointer>();
+    if (checkpointer->start(connection, openBeside(path, false)))
+        d_->checkpointer = std::move(checkpointer);
     return true;
 }
 
@@ -361,8 +385,13 @@ void HistoryRecorder::close()
         ::close(d_->watch);
     d_->watch = -1;
     d_->changed = false;
-    // The writer closes last: the last connection of a database in WAL mode
-    // folds the log into it and removes it, which a read-only one cannot.
+    // The checkpointer first, which folds the whole log into the database
+    // and empties it, wherever the folder has gone by now. The writer
+    // closes last: the last connection of a database in WAL mode folds the
+    // log into it and removes it, which a read-only one cannot.
+    if (d_->checkpointer)
+        d_->checkpointer->stop();
+    d_->checkpointer.reset();
     if (d_->copyReader)
         sqlite3_close_v2(d_->copyReader);
     d_->copyReader = nullptr;

@@ -25,7 +25,9 @@ class SqlStatement;
 // lastWriteFailure), readers return empty results.
 //
 // A database written here (createDatabase) is the live capture database:
-// it runs in WAL mode with an index on EVENTS(timestamp). A file opened with
+// it runs in WAL mode with an index on EVENTS(timestamp), is never synced,
+// and has its log folded in by a LogCheckpointer of its own, whose
+// checkpoints its commits never wait for. A file opened with
 // open() is treated as outside input: it is opened read-only, defensively,
 // and read only when its four tables hold the columns the readers use. Its
 // event times are indexed in memory when it opens (EventTimeIndex), so that
@@ -107,6 +109,7 @@ public:
     // private copy, and for a file whose name now names another (the one
     // opened is read on).
     bool changedOnDisk();
+    // The live database's log is folded into it and emptied first.
     void close();
     bool isOpen() const;
 

@@ -19,9 +19,11 @@ struct AccessPoint;
 // that the store owns while the database is open; without one it does
 // nothing or returns the empty result. The store's mutex comes after every
 // application-state mutex, and the store never takes one itself; under it
-// only two mutexes are taken, each of which takes nothing further: the
-// registry of the files the stores hold open, and the ReadInterrupt of a
-// save, attached to the connection for a piece of its copy. A save
+// only three mutexes are taken, each of which takes nothing further: the
+// registry of the files the stores hold open, the ReadInterrupt of a save,
+// attached to the connection for a piece of its copy, and the wake-up of
+// the live database's checkpointer, which a commit nudges (LogCheckpointer:
+// the checkpoints themselves run on its thread, off this lock). A save
 // (exportRange) takes a mutex of its own first (one save of a store at a
 // time), then the store's for a piece of its copy at a time, letting every
 // other caller that awaits it go first.

@@ -1,0 +1,86 @@
+#include "LogCheckpointer.h"
+
+#include <sqlite3.h>
+
+#include <system_error>
+
+LogCheckpointer::~LogCheckpointer()
+{
+    stop();
+}
+
+bool LogCheckpointer::start(sqlite3* writer, sqlite3* connection)
+{
+    if (!writer || !connection || thread_.joinable()) {
+        sqlite3_close_v2(connection);
+        return false;
+    }
+    // Its checkpoints sync nothing, as nothing of the database is synced
+    // (HistoryRecorder): a checkpoint that waited for a slow disk would
+    // have the writer's commits land in it, and every one after it, and
+    // the log would never start over.
+    sqlite3_exec(connection, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
+    stopping_ = false;
+    nudged_ = false;
+    writer_ = writer;
+    connection_ = connection;
+    try {
+        thread_ = std::thread(&LogCheckpointer::run, this);
+    } catch (const std::system_error&) {
+        sqlite3_close_v2(connection_);
+        connection_ = nullptr;
+        writer_ = nullptr;
+        return false;
+    }
+    // Takes the place of the automatic checkpoint (wal_autocheckpoint):
+    // one hook per connection.
+    sqlite3_wal_hook(writer_, &LogCheckpointer::logWritten, this);
+    return true;
+}
+
+void LogCheckpointer::stop()
+{
+    if (!thread_.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_one();
+    thread_.join();
+    sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
+    sqlite3_close_v2(connection_);
+    connection_ = nullptr;
+    // The writer's hook no longer points here.
+    sqlite3_wal_autocheckpoint(writer_, kCheckpointPages);
+    writer_ = nullptr;
+}
+
+int LogCheckpointer::logWritten(void* self, sqlite3*, const char*, int pages)
+{
+    if (pages >= kCheckpointPages) {
+        auto* checkpointer = static_cast<LogCheckpointer*>(self);
+        {
+            std::lock_guard<std::mutex> lock(checkpointer->mutex_);
+            checkpointer->nudged_ = true;
+        }
+        checkpointer->wake_.notify_one();
+    }
+    return SQLITE_OK;
+}
+
+void LogCheckpointer::run()
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [this] { return nudged_ || stopping_; });
+        if (stopping_)
+            return;
+        nudged_ = false;
+        lock.unlock();
+        // A checkpoint that fails (a full disk) is made again at the next
+        // nudge: the writer's next commit, once it can write again.
+        sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        lock.lock();
+    }
+}

@@ -1,0 +1,264 @@
+// The live database's log: its checkpoints run beside the recorder and the
+// readers, who never wait for them, even on a disk that holds them up; the
+// log stays bounded while the recording goes on; and closing folds it into
+// the database, wherever its folder has gone.
+#include "AppState.h"
+#include "BandCode.h"
+#include "HistoryStore.h"
+
+#include "support/CaptureTestSupport.h"
+#include "support/DatabaseWrites.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using capture_test::Probe;
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+
+namespace {
+
+const int64_t kAllTime = std::numeric_limits<int64_t>::max();
+constexpr int kBins = 768;
+// The log a checkpoint is called for at: 1,000 pages with their frame
+// headers.
+constexpr uintmax_t kCheckpointLogBytes = 1000 * (4096 + 24);
+
+// Holds whoever passes it until it is opened, or for ten seconds, after
+// which it stays open.
+class Gate {
+public:
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        reached_ = true;
+        changed_.notify_all();
+        if (!changed_.wait_for(lock, 10s, [this] { return open_; }))
+            open_ = true;
+    }
+    // Reached, and holding whoever reached it.
+    bool holding()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reached_ && !open_;
+    }
+    bool reached(std::chrono::seconds within)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, within, [this] { return reached_; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool open_ = false;
+};
+
+// Records on a thread of its own, as the accessory's does, until it goes.
+class BackgroundRecorder {
+public:
+    explicit BackgroundRecorder(std::function<void()> record)
+        : thread_([this, record] {
+            while (!stopping_) {
+                record();
+                ++recorded_;
+            }
+        })
+    {
+    }
+    ~BackgroundRecorder() { stop(); }
+    int recorded() const { return recorded_; }
+    // Stops it; how many it recorded.
+    int stop()
+    {
+        stopping_ = true;
+        if (thread_.joinable())
+            thread_.join();
+        return recorded_;
+    }
+
+private:
+    std::atomic<bool> stopping_{false};
+    std::atomic<int> recorded_{0};
+    std::thread thread_;
+};
+
+class LiveLogTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        capture_test::resetAppState();
+        AppState::getInstance()->hardwareInfo.calibration[HardwareInfo::Cal2_4GHz] = {0.5f, -120.0f};
+        folder = capture_test::scratchFolder() + "/TEMP/";
+        fs::create_directories(folder);
+        path = folder + "history.db";
+        store.setClock(clock.clock());
+        ASSERT_TRUE(store.create(path));
+    }
+    void TearDown() override
+    {
+        gate.open();
+        store.close();
+    }
+
+    // A sweep of the accessory, a millisecond after the one before.
+    void recordSweep()
+    {
+        clock.advance(1);
+        store.recordSpectrum(levels.data(), kBins, BandCode::k2_4GHz);
+    }
+    uintmax_t logSize(const std::string& database) const
+    {
+        std::error_code missing;
+        const uintmax_t size = fs::file_size(database + "-wal", missing);
+        return missing ? 0 : size;
+    }
+    // The fresh history's settings event and the sweeps.
+    size_t events() { return store.readEvents(0, kAllTime, false).size(); }
+
+    Gate gate;
+    std::string folder;
+    std::string path;
+    const std::vector<float> levels = std::vector<float>(kBins, -70.0f);
+    capture_test::TestClock clock;
+    HistoryStore store;
+};
+
+// A checkpoint that the disk holds up in the middle of its writes into the
+// database holds up neither the recorder nor a reader of the newest events
+// (the data step, and so the frames): both go on meanwhile, and once the
+// disk lets the checkpoint go, nothing recorded is missing.
+TEST_F(LiveLogTest, ACheckpointHeldByTheDiskHoldsUpNeitherTheRecorderNorTheReader)
+{
+    const DatabaseWrites slowDisk(path, [this] {
+        gate.pass();
+        return 0;
+    });
+    BackgroundRecorder recorder([this] { recordSweep(); });
+    ASSERT_TRUE(gate.reached(10s)) << "no checkpoint wrote into the database";
+    const int atHold = recorder.recorded();
+    const int64_t heldAt = clock.now();
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (recorder.recorded() < atHold + 200 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    EXPECT_GE(recorder.recorded(), atHold + 200) << "the recorder waited for the checkpoint";
+    // The reader gets the sweeps recorded while the checkpoint waits.
+    const int64_t newest = store.latestEventTimestamp();
+    EXPECT_GE(newest, heldAt + 200);
+    EXPECT_EQ(store.readEvents(newest, newest, true).size(), 1u);
+    EXPECT_TRUE(gate.holding()) << "the reader waited for the checkpoint";
+    gate.open();
+    const int recorded = recorder.stop();
+    EXPECT_EQ(events(), static_cast<size_t>(recorded) + 1);
+}
+
+// However long the recording, its log is folded into the database and
+// started over as it goes: at twice the pace of the fastest accessory (a
+// commit every half millisecond), through 4,000 sweeps that would make a
+// log of some 29 MB, it never holds more than twice a checkpoint's worth,
+// and every sweep is kept.
+TEST_F(LiveLogTest, TheLogStaysBoundedWhileRecording)
+{
+    constexpr int kSweeps = 4000;
+    uintmax_t largest = 0;
+    for (int i = 0; i < kSweeps; ++i) {
+        recordSweep();
+        largest = std::max(largest, logSize(path));
+        std::this_thread::sleep_for(500us);
+    }
+    EXPECT_LE(largest, 2 * kCheckpointLogBytes) << "the log grew to " << largest << " bytes";
+    EXPECT_EQ(events(), static_cast<size_t>(kSweeps) + 1);
+}
+
+// A checkpoint that meets a full disk (the database cannot grow, while the
+// log still has room) is made again: the recording goes on meanwhile, and
+// once the disk has room the log is folded in and started over.
+TEST_F(LiveLogTest, ACheckpointThatMeetsAFullDiskIsMadeAgain)
+{
+    std::atomic<bool> full{true};
+    std::atomic<int> refused{0};
+    const DatabaseWrites disk(path, [&] {
+        if (!full)
+            return 0;
+        ++refused;
+        return ENOSPC;
+    });
+    int failedWrites = 0;
+    store.setWriteReport(
+        [&failedWrites](const std::string&, const StoreFailure* failure) { failedWrites += failure != nullptr; });
+    auto recordFor = [this](int sweeps) {
+        uintmax_t largest = 0;
+        for (int i = 0; i < sweeps; ++i) {
+            recordSweep();
+            largest = std::max(largest, logSize(path));
+            std::this_thread::sleep_for(500us);
+        }
+        return largest;
+    };
+    // Past a checkpoint's worth: the checkpoints fail.
+    recordFor(400);
+    EXPECT_GT(refused.load(), 0) << "no checkpoint was made";
+    EXPECT_GT(logSize(path), kCheckpointLogBytes);
+    full = false;
+    // Another two checkpoints' worth, which the log would hold on top if
+    // no checkpoint were made again.
+    EXPECT_LE(recordFor(600), 2 * kCheckpointLogBytes);
+    EXPECT_EQ(failedWrites, 0) << "the recording stopped";
+    EXPECT_EQ(events(), 1000u + 1);
+}
+
+// Closing folds every row of the log into the database and leaves no log
+// with rows, whether the folder is still where it was or was renamed while
+// the recording went on: the database alone then holds every sweep.
+TEST_F(LiveLogTest, ClosingFoldsTheLogIntoTheDatabase)
+{
+    struct Case {
+        const char* name;
+        bool renamed;
+    };
+    for (const Case& c : {Case{"in its folder", false}, Case{"its folder renamed", true}}) {
+        SCOPED_TRACE(c.name);
+        std::string database = path;
+        if (!store.isOpen()) {
+            ASSERT_TRUE(store.create(path));
+        }
+        for (int i = 0; i < 50; ++i)
+            recordSweep();
+        ASSERT_GT(logSize(path), 0u);
+        if (c.renamed) {
+            const std::string moved = capture_test::scratchFolder() + "/TEMP moved/";
+            fs::rename(folder, moved);
+            database = moved + "history.db";
+            for (int i = 0; i < 50; ++i)
+                recordSweep();
+        }
+        const size_t recorded = events();
+        store.close();
+        EXPECT_EQ(logSize(database), 0u);
+        EXPECT_EQ(Probe(database).integer("SELECT count(*) FROM EVENTS"), static_cast<int64_t>(recorded));
+        if (c.renamed) {
+            EXPECT_FALSE(fs::exists(folder)) << "the folder was made again under its old name";
+        }
+    }
+}
+
+} // namespace
