@@ -46,8 +46,9 @@ TEST_F(SliderTest, UserDragsAreReportedSetPercentIsNot)
     slider->setPercent(50);
     EXPECT_TRUE(reported.empty());
 
-    // The bar runs from x 200 to 400.
-    press(Vec2(250, 300));
+    // The bar runs from x 200 to 400; the 22-point ball keeps inside it,
+    // its centre going from x 211 (0 %) to 389 (100 %).
+    press(Vec2(255.5f, 300));
     moveTo(Vec2(300, 301));
     moveTo(Vec2(300, 302));
     moveTo(Vec2(500, 300));
@@ -55,13 +56,18 @@ TEST_F(SliderTest, UserDragsAreReportedSetPercentIsNot)
     EXPECT_EQ(reported, (std::vector<int>{25, 50, 100}));
     EXPECT_EQ(slider->getPercent(), 100);
 
-    // Ball and progress follow the percent.
+    // Ball and progress follow the percent; at either end the ball's edge
+    // meets the bar's.
     slider->setPercent(30);
     EXPECT_EQ(reported.size(), 3u);
     Node* progress = slider->getChildren().at(1);
-    EXPECT_FLOAT_EQ(progress->getContentSize().width, 60);
+    EXPECT_FLOAT_EQ(progress->getContentSize().width, 64.4f);
     Node* ball = slider->getChildren().at(2);
-    EXPECT_FLOAT_EQ(ball->getPosition().x, 60);
+    EXPECT_FLOAT_EQ(ball->getPosition().x, 64.4f);
+    slider->setPercent(0);
+    EXPECT_FLOAT_EQ(ball->getPosition().x, 11);
+    slider->setPercent(100);
+    EXPECT_FLOAT_EQ(ball->getPosition().x, 189);
 
     // Off the bar nothing happens.
     tap(Vec2(250, 400));
@@ -102,7 +108,7 @@ TEST_F(SliderTest, ADragOnASliderInAScrollViewMovesOnlyTheSlider)
     scroll->addChild(slider);
     slider->release();
     const float before = scroll->getInnerContainerPosition().y;
-    drag(Vec2(150, 100), Vec2(250, 140), 5);
+    drag(Vec2(150, 100), Vec2(244.5f, 140), 5);
     EXPECT_EQ(scroll->getInnerContainerPosition().y, before);
     EXPECT_EQ(slider->getPercent(), 75);
 }

@@ -49,6 +49,25 @@ protected:
         EXPECT_EQ(row.percent, percent) << "row " << i;
         EXPECT_EQ(row.live, live) << "row " << i;
     }
+    static Rect worldBox(Node* node)
+    {
+        const Vec2 low = node->convertToWorldSpace(Vec2::ZERO);
+        const Vec2 high = node->convertToWorldSpace(Vec2(node->getContentSize()));
+        return Rect(low.x, low.y, high.x - low.x, high.y - low.y);
+    }
+    // The box of the ball image a slider shows: the one visible image in
+    // the holder beside the bar and the progress images.
+    static Rect knobBox(ui::Slider* slider)
+    {
+        for (Node* part : slider->getChildren()) {
+            if (dynamic_cast<Sprite*>(part))
+                continue; // the bar or the progress
+            for (Node* image : part->getChildren())
+                if (image->isVisible())
+                    return worldBox(image);
+        }
+        return Rect::ZERO;
+    }
     static void moveSlider(SpectrumMeasureMenu* menu, int i, int percent)
     {
         ui::Slider* slider = menu->widgets().peakRows[i].slider;
@@ -202,6 +221,43 @@ TEST_F(SpectrumMeasureMenuTest, PeakRowsFollowTheTracesShown)
     moveSlider(menu, 2, 100);
     EXPECT_EQ(std::vector<uint8_t>(s.peakCounts, s.peakCounts + 5), counts);
     EXPECT_EQ(s.waterfallPeakCounts[0], 3);
+}
+
+// The peak rows' knobs, at either end, stay off the title and the value
+// beside them: the longest titles fill their column, and a knob over them
+// hid the end of "Max Hold Peaks:" at 0.
+TEST_F(SpectrumMeasureMenuTest, APeakRowsKnobLeavesItsTitleAndValueClear)
+{
+    SpectrumSettings& s = app().spectrum_settings;
+    s.paneLayout = 0;
+    s.traceKinds[0] = SpectrumSettings::MaxHold;
+    s.traceKinds[1] = SpectrumSettings::MinHold;
+    s.traceKinds[2] = SpectrumSettings::Average;
+    SpectrumMeasureMenu* menu = openMeasureMenu();
+    ASSERT_NE(menu, nullptr);
+    using SliderRow = MenuLayer::SliderRow;
+    struct Case {
+        const char* name;
+        uint8_t peaks;
+        ui::Text* SliderRow::*neighbour;
+    };
+    const Case cases[] = {{"none: the knob beside the title", 0, &SliderRow::title},
+                          {"five: the knob beside the value", 5, &SliderRow::value}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int kind : {SpectrumSettings::MaxHold, SpectrumSettings::MinHold, SpectrumSettings::Average})
+            s.peakCounts[kind - 1] = c.peaks;
+        refreshNow(menu);
+        for (int i = 0; i < SpectrumMeasureMenu::kPeakRowCount; ++i) {
+            const SliderRow& row = menu->widgets().peakRows[i];
+            const Rect knob = knobBox(row.slider);
+            const Rect neighbour = worldBox(row.*c.neighbour);
+            ASSERT_GT(knob.size.width, 0.0f);
+            EXPECT_FALSE(knob.intersectsRect(neighbour))
+                << "row " << i << " (" << row.title->getString() << "): knob x " << knob.getMinX() << " to "
+                << knob.getMaxX() << ", beside x " << neighbour.getMinX() << " to " << neighbour.getMaxX();
+        }
+    }
 }
 
 TEST_F(SpectrumMeasureMenuTest, PickersAndButtons)

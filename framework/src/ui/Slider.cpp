@@ -91,6 +91,8 @@ void Slider::loadSlidBallTextureNormal(const std::string& normal, TextureResType
     _ballNormal->setSize(_ballNormal->naturalSize());
     _brightStyle = BrightStyle::NONE;
     applyStateLook();
+    // The ball's size sets its way along the bar.
+    updateParts();
 }
 
 void Slider::loadSlidBallTexturePressed(const std::string& pressed, TextureResType)
@@ -159,11 +161,11 @@ void Slider::onTouchMoved(Touch* touch, Event* event)
 
 void Slider::slideTo(const Vec2& worldPoint)
 {
-    const float width = getContentSize().width;
-    if (width <= 0)
+    const float travel = ballTravel();
+    if (travel <= 0)
         return;
-    const float x = convertToNodeSpace(worldPoint).x;
-    const int percent = std::clamp(static_cast<int>(std::lround(x / width * 100.0f)), 0, 100);
+    const float x = convertToNodeSpace(worldPoint).x - ballInset();
+    const int percent = std::clamp(static_cast<int>(std::lround(x / travel * 100.0f)), 0, 100);
     if (percent == _percent)
         return;
     setPercent(percent);
@@ -194,10 +196,22 @@ void Slider::updateParts()
     const Size& size = getContentSize();
     _bar->setSize(size);
     _bar->sprite()->setPosition(Vec2(size.width / 2.0f, size.height / 2.0f));
-    _progress->setFilled(_percent / 100.0f, size);
+    const float ballX = ballInset() + ballTravel() * _percent / 100.0f;
+    _progress->setFilled(size.width > 0 ? ballX / size.width : 0.0f, size);
     _progress->sprite()->setPosition(Vec2(0.0f, size.height / 2.0f));
     if (_ball)
-        _ball->setPosition(Vec2(size.width * _percent / 100.0f, size.height / 2.0f));
+        _ball->setPosition(Vec2(ballX, size.height / 2.0f));
+}
+
+float Slider::ballInset() const
+{
+    // Half the ball, or half the bar when the bar is narrower than the ball.
+    return std::min(_ballNormal->naturalSize().width, getContentSize().width) / 2.0f;
+}
+
+float Slider::ballTravel() const
+{
+    return std::max(0.0f, getContentSize().width - 2.0f * ballInset());
 }
 
 void Slider::showBall(NineSliceImage* image)

@@ -2,6 +2,10 @@
 // A horizontal slider: a bar image, a progress image filled from the left
 // up to the ball, and the ball (normal, pressed and disabled images).
 //
+// The ball travels inside the slider's own box: at 0 its left edge meets
+// the bar's left end, at 100 its right edge the right end. A slider laid
+// out beside other widgets never puts its ball over them.
+//
 // The percent is an integer from 0 to 100. A touch on the bar or the ball
 // moves the ball to the touch and follows the drag; every change made by
 // the user is reported as ON_PERCENTAGE_CHANGED. setPercent from code
@@ -68,6 +72,10 @@ protected:
 
 private:
     void updateParts();
+    // The ball's centre at 0 %, from the left end, and its way from 0 to
+    // 100 %.
+    float ballInset() const;
+    float ballTravel() const;
     void showBall(NineSliceImage* image);
     // The user moved the ball to a world point.
     void slideTo(const Vec2& worldPoint);
