@@ -52,6 +52,38 @@ protected:
         return r.output;
     }
 
+    // The page as pdftoppm draws it at `dpi`, top row first.
+    struct PageImage {
+        int width = 0;
+        int height = 0;
+        std::vector<unsigned char> rgb;
+        const unsigned char* at(int x, int y) const { return &rgb[(static_cast<std::size_t>(y) * width + x) * 3]; }
+        // Nothing drawn there (anti-aliased edges count as drawn).
+        bool paper(int x, int y) const
+        {
+            const unsigned char* p = at(x, y);
+            return p[0] > 230 && p[1] > 230 && p[2] > 230;
+        }
+    };
+    PageImage renderPage(int dpi)
+    {
+        PageImage image;
+        const std::string prefix = folder + "page";
+        const CommandResult r = runCommand("pdftoppm -r " + std::to_string(dpi) + " -singlefile " + shellQuoted(path) +
+                                           " " + shellQuoted(prefix));
+        EXPECT_EQ(r.status, 0) << r.output;
+        std::ifstream ppm(prefix + ".ppm", std::ios::binary);
+        std::string magic;
+        int maximum = 0;
+        ppm >> magic >> image.width >> image.height >> maximum;
+        ppm.get();
+        EXPECT_EQ(magic, "P6");
+        image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+        ppm.read(reinterpret_cast<char*>(image.rgb.data()), static_cast<std::streamsize>(image.rgb.size()));
+        EXPECT_TRUE(ppm) << "a short image";
+        return image;
+    }
+
     std::string folder;
     std::string path;
     SiteEvaluationPdfWriter::Assets assets;
@@ -86,18 +118,10 @@ TEST_F(ReportPdfTest, OneLetterPageWithEmbeddedFontsAndEveryValue)
     EXPECT_EQ(page.find("demo data"), std::string::npos);
 
     // The grade letter is drawn in its colour.
-    const std::string prefix = folder + "page";
-    ASSERT_EQ(runCommand("pdftoppm -r 72 -singlefile " + shellQuoted(path) + " " + shellQuoted(prefix)).status, 0);
-    std::ifstream ppm(prefix + ".ppm", std::ios::binary);
-    std::string magic;
-    int width = 0, height = 0, maximum = 0;
-    ppm >> magic >> width >> height >> maximum;
-    ppm.get();
-    ASSERT_EQ(magic, "P6");
-    EXPECT_EQ(width, 612);
-    EXPECT_EQ(height, 792);
-    std::vector<unsigned char> pixels(static_cast<std::size_t>(width) * height * 3);
-    ppm.read(reinterpret_cast<char*>(pixels.data()), static_cast<std::streamsize>(pixels.size()));
+    const PageImage image = renderPage(72);
+    EXPECT_EQ(image.width, 612);
+    EXPECT_EQ(image.height, 792);
+    const std::vector<unsigned char>& pixels = image.rgb;
     int green = 0, blue = 0;
     for (std::size_t i = 0; i + 2 < pixels.size(); i += 3) {
         const int r = pixels[i], g = pixels[i + 1], b = pixels[i + 2];
@@ -244,6 +268,72 @@ TEST_F(ReportPdfTest, JapaneseTextsComeOutExactly)
         EXPECT_NE(page.find(expected), std::string::npos) << expected << " in\n" << page;
     EXPECT_EQ(page.find("\xEF\xBF\xBD"), std::string::npos) << page;
 }
+
+// The big grade letter hangs below the title's underline with paper
+// between them, whatever the grade and in either language: at the logo's
+// old height the top of an "A" ran into the line.
+class ReportPdfHeaderTest : public ReportPdfTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(ReportPdfHeaderTest, TheGradeLetterStaysClearOfTheTitlesUnderline)
+{
+    unsetenv("LC_MESSAGES");
+    unsetenv("LANG");
+    const std::string locale = GetParam();
+    setenv("LC_ALL", locale.c_str(), 1);
+    IdleApplication app;
+    const bool english = localizedString("SITE_EVALUATION_TITLE") == "Site Evaluation Report";
+    if (english != (locale.compare(0, 2, "en") == 0))
+        GTEST_SKIP() << "this process loaded the other language's texts first; run the test alone";
+
+    constexpr int kPixelsPerPoint = 4;
+    struct Case {
+        const char* name;
+        uint8_t gradeReady;
+        float score;
+    };
+    const Case cases[] = {{"A", 1, 92.0f}, {"C, round at its top", 1, 75.0f}, {"no grade", 0, 0.0f}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SiteEvaluationReport report = sampleReport();
+        report.gradeReady = c.gradeReady;
+        report.utilizationScore = c.score;
+        ASSERT_TRUE(SiteEvaluationPdfWriter::write(report, path, assets));
+        const PageImage image = renderPage(72 * kPixelsPerPoint);
+        ASSERT_EQ(image.width, 612 * kPixelsPerPoint);
+        // The underline: the first rows below the frame's top edge that are
+        // ink across the middle 100 points of the page (the title's letters
+        // leave paper between them).
+        const int middle = image.width / 2;
+        auto inkAcross = [&](int y, int halfWidth) {
+            int ink = 0;
+            for (int x = middle - halfWidth; x <= middle + halfWidth; ++x)
+                ink += !image.paper(x, y);
+            return ink;
+        };
+        const int across = 100 * kPixelsPerPoint + 1;
+        int underlineBottom = -1;
+        for (int y = 40 * kPixelsPerPoint; y < image.height / 4; ++y) {
+            if (inkAcross(y, across / 2) == across)
+                underlineBottom = y;
+            else if (underlineBottom >= 0)
+                break;
+        }
+        ASSERT_GE(underlineBottom, 0) << "no underline found";
+        // Below it, the first row with ink where the centred letter is.
+        int letterTop = -1;
+        for (int y = underlineBottom + 1; y < image.height / 2 && letterTop < 0; ++y)
+            if (inkAcross(y, 40 * kPixelsPerPoint) > 0)
+                letterTop = y;
+        ASSERT_GE(letterTop, 0) << "no grade letter found";
+        const float gap = static_cast<float>(letterTop - underlineBottom - 1) / kPixelsPerPoint;
+        EXPECT_GE(gap, 4.0f) << "points of paper between the underline and the grade letter";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Languages, ReportPdfHeaderTest, ::testing::Values("en_US.UTF-8", "ja_JP.UTF-8"),
+                         [](const ::testing::TestParamInfo<const char*>& info) {
+                             return std::string(info.param).substr(0, 2);
+                         });
 
 // Pieces measured with the page's own font never exceed their width and
 // never split a character.
