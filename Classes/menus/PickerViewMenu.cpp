@@ -17,6 +17,13 @@ namespace {
 
 const Vec2 kMiddle(0.5f, 0.5f);
 
+// The width an edge or separator image of the wheels row is drawn at.
+float decorationWidth(const char* image)
+{
+    const ui::ImageView* view = ui::ImageView::create(image);
+    return view ? view->getVirtualRendererSize().width : 0.0f;
+}
+
 Color4B rowColour(unsigned rgb)
 {
     return Color4B(static_cast<uint8_t>((rgb >> 16) & 0xFF), static_cast<uint8_t>((rgb >> 8) & 0xFF),
@@ -176,16 +183,11 @@ void PickerViewMenu::buildWheels(ui::Layout* row)
     MenuLayer::layoutRow(row);
 
     const auto& parts = row->getChildren();
-    auto partWidth = [&](std::size_t index) {
-        return index < parts.size() ? parts.at(index)->getContentSize().width : 0.0f;
-    };
-    const float leftWidth = partWidth(0);
-    const float middleWidth = k > 1 ? partWidth(2) : 0.0f;
-    const float rightWidth = partWidth(parts.size() - 1);
+    const float leftWidth = decorationWidth("left-edge.png");
+    const float middleWidth = k > 1 ? decorationWidth("middle-edge.png") : 0.0f;
     const ui::Margin& pad = padding();
     const float menuWidthNow = getContentSize().width;
-    const float wheelWidth = std::max(
-        0.0f, (menuWidthNow - pad.left - pad.right - (k - 1) * middleWidth - leftWidth - rightWidth) / k);
+    const float wheelWidth = this->wheelWidth();
     for (std::size_t i = 0; i < parts.size(); ++i) {
         auto* part = static_cast<ui::Widget*>(parts.at(i));
         if (auto* parameter = dynamic_cast<ui::LinearLayoutParameter*>(part->getLayoutParameter()))
@@ -212,6 +214,22 @@ void PickerViewMenu::buildWheels(ui::Layout* row)
         }
     }
     _useDefaultSelection = false;
+}
+
+float PickerViewMenu::wheelWidth() const
+{
+    // The edges and the separators between neighbouring wheels keep their
+    // images' widths; the wheels share the rest.
+    const unsigned k = std::max(1u, _componentCount);
+    const float edges = decorationWidth("left-edge.png") + decorationWidth("right-edge.png") +
+                        static_cast<float>(k - 1) * decorationWidth("middle-edge.png");
+    const ui::Margin& pad = padding();
+    return std::max(0.0f, (getContentSize().width - pad.left - pad.right - edges) / static_cast<float>(k));
+}
+
+bool PickerViewMenu::rowFits(const std::string& title) const
+{
+    return naturalTextWidth(title, fontSize()) * kSmallestRowScale <= wheelWidth();
 }
 
 ui::ListView* PickerViewMenu::makeWheel(unsigned component, float x, float width)

@@ -44,6 +44,8 @@ public:
     // moved the wheel less than kTapMaxTravel.
     static constexpr int64_t kTapMaxMilliseconds = 200;
     static constexpr float kTapMaxTravel = 4.0f;
+    // The smallest a row's title is drawn for rowFits: 14 points of 16.
+    static constexpr float kSmallestRowScale = 0.875f;
     static const cocos2d::Color4F kBandColor;
 
     // Autoreleased; null when init fails.
@@ -87,6 +89,12 @@ public:
     float rowHeight() const { return fontSize() * 1.5f; }
     float wheelHeight() const { return kVisibleRows * rowHeight() + kVisibleRows * 3.0f; }
     unsigned componentCount() const { return _componentCount; }
+    // Whether a title fits a wheel's row for the picker's size and wheels
+    // now: a row draws a title wider than itself smaller, on its one line,
+    // and one that it would draw at less than kSmallestRowScale of the font
+    // size does not fit. A data source asked for its titles while the
+    // wheels are built may shorten those that do not.
+    bool rowFits(const std::string& title) const;
     // The list of one wheel; null beyond the wheels.
     cocos2d::ui::ListView* wheel(unsigned component) const;
     cocos2d::ui::Layout* wheelsRow() const { return _wheelsRow; }
@@ -112,6 +120,8 @@ private:
     void buildWheels(cocos2d::ui::Layout* row);
     void releaseWheels();
     cocos2d::ui::ImageView* makeDecoration(const std::string& image) const;
+    // The width of each wheel's rows for the picker's size and wheels now.
+    float wheelWidth() const;
     cocos2d::ui::ListView* makeWheel(unsigned component, float x, float width);
     void scrollWheelToRow(unsigned component, unsigned row, bool animated);
     unsigned rowUnderBand(unsigned component) const;

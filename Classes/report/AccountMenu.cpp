@@ -185,6 +185,7 @@ int AccountMenu::accessPointIndex(const uint8_t* bssid) const
 void AccountMenu::pickAccessPoint()
 {
     PickerViewMenu* picker = PickerViewMenu::create();
+    _picker = picker;
     if (picker) {
         picker->setDataSource(this);
         picker->setDelegate(this);
@@ -213,11 +214,18 @@ unsigned AccountMenu::numberOfRows(unsigned)
 
 std::string AccountMenu::titleForRow(unsigned, unsigned row)
 {
-    return row < _accessPoints.size() ? pickerRowTitle(_accessPoints[row]) : "UNKNOWN";
+    if (row >= _accessPoints.size())
+        return "UNKNOWN";
+    // Shortened only as far as the picker's rows need.
+    PickerViewMenu* picker = _picker;
+    return pickerRowTitle(_accessPoints[row],
+                          [picker](const std::string& title) { return picker && picker->rowFits(title); });
 }
 
 void AccountMenu::pickerViewDidClose(PickerViewMenu* picker)
 {
+    if (picker == _picker)
+        _picker = nullptr;
     const std::vector<unsigned> rows = picker ? picker->selectedRows() : std::vector<unsigned>();
     if (!rows.empty()) {
         const AccessPoint chosen = rows.front() < _accessPoints.size() ? _accessPoints[rows.front()] : AccessPoint();
@@ -350,6 +358,36 @@ std::string AccountMenu::accessPointTitle(const std::string& title)
 std::string AccountMenu::pickerRowTitle(const AccessPoint& ap)
 {
     return utf8ShortenMiddleBytes(ssidText(ap.ssid, ap.ssidLength) + " " + bssidText(ap.bssid), 29, 4, 23);
+}
+
+std::string AccountMenu::pickerRowTitle(const AccessPoint& ap, const std::function<bool(const std::string&)>& fits)
+{
+    const std::string ssid = ssidText(ap.ssid, ap.ssidLength);
+    const std::string bssid = " " + bssidText(ap.bssid);
+    if (fits(ssid + bssid))
+        return ssid + bssid;
+    // The most of the SSID, cut in its middle, that fits: the row grows
+    // with every character kept, so the longest that fits is searched for.
+    const int length = utf8Length(ssid);
+    auto cut = [&](int kept) {
+        const int head = (kept + 1) / 2;
+        const int tail = kept - head;
+        return utf8Truncate(ssid, 0, head) + "..." + utf8Truncate(ssid, length - tail, tail) + bssid;
+    };
+    std::string longest;
+    for (int low = 1, high = length - 1; low <= high;) {
+        const int kept = low + (high - low) / 2;
+        std::string title = cut(kept);
+        if (fits(title)) {
+            longest = std::move(title);
+            low = kept + 1;
+        } else {
+            high = kept - 1;
+        }
+    }
+    // Never less than the fixed cut, which a narrow row then draws smaller.
+    const std::string fixed = pickerRowTitle(ap);
+    return longest.size() > fixed.size() ? longest : fixed;
 }
 
 bool AccountMenu::nameAccepted(const std::string& name)

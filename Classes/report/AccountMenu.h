@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,11 @@ public:
     // 23 bytes around "..." (whole characters only), so the BSSID stays
     // readable.
     static std::string pickerRowTitle(const AccessPoint& ap);
+    // The same row for a picker whose rows show only what `fits`: the whole
+    // title when it fits, else as much of the SSID as fits, cut in its
+    // middle before the whole BSSID, but never less than the fixed cut
+    // above.
+    static std::string pickerRowTitle(const AccessPoint& ap, const std::function<bool(const std::string&)>& fits);
     // A name may not hold "/", "\" or DEL (it becomes part of a file name).
     static bool nameAccepted(const std::string& name);
 
@@ -117,6 +123,8 @@ private:
     void showOkAlert(const char* titleKey, const char* messageKey);
 
     int _editField = EditNone;
+    // The network picker while it is open, which tells what fits its rows.
+    PickerViewMenu* _picker = nullptr;
     std::vector<AccessPoint> _accessPoints;
     // Widgets of the four rows, kept by the menu (addLabel, addButton).
     cocos2d::ui::Text* _nameTitle = nullptr;

@@ -18,6 +18,8 @@
 #include "SpectrumMeasureMenu.h"
 #include "ReportFixture.h"
 #include "SceneFixture.h"
+#include "TextFit.h"
+#include "Utf8Text.h"
 
 using namespace cocos2d;
 
@@ -278,6 +280,62 @@ TEST_F(AccountMenuTest, PickerOffersTheDisplayedBandAndStoresTheChoice)
     state->spectrum_settings.band = 2;
     form->numberOfComponents();
     EXPECT_TRUE(form->accessPoints().empty());
+}
+
+// The network picker opened from the form's button: a row is shown whole
+// where its wheel has room for it (drawn a little smaller at most), and
+// otherwise keeps as much of the SSID as the row holds (whole characters)
+// before the whole BSSID, never less than the fixed cut.
+TEST_F(AccountMenuTest, PickerRowsAreCutOnlyAsFarAsTheirWheelNeeds)
+{
+    struct Case {
+        uint8_t id;
+        const char* ssid;
+        bool whole;
+    };
+    const Case cases[] = {
+        {10, "illicit-lilt", true},                                      // 32 bytes of narrow letters
+        {11, "Harbor-Office", true},                                     // a little wider than the row
+        {13, "Harbor-Office-Building-North", false},
+        {12, "\xe4\xbc\x9a\xe8\xad\xb0\xe5\xae\xa4\xe3\x81\xae\xe7\x84\xa1\xe7\xb7\x9a"
+             "\xe3\x83\x8d\xe3\x83\x83\xe3\x83\x88", false}, // 会議室の無線ネット
+    };
+    for (const Case& c : cases)
+        add(c.id, 0, c.ssid);
+    const Size size = form->accessPointButton()->getContentSize();
+    clickAt(form->accessPointButton()->convertToWorldSpace(Vec2(size.width / 2, size.height / 2)));
+    step(0.6f);
+    auto* picker = dynamic_cast<PickerViewMenu*>(MenuController::getInstance()->topMenu());
+    ASSERT_NE(picker, nullptr);
+    ui::ListView* wheel = picker->wheel(0);
+    ASSERT_NE(wheel, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.ssid);
+        const uint8_t bssid[6] = {0x02, 0, 0, 0, 0, c.id};
+        const int row = form->accessPointIndex(bssid);
+        ASSERT_GE(row, 0);
+        ui::Widget* item = wheel->getItem(row);
+        ASSERT_NE(item, nullptr);
+        auto* text = dynamic_cast<ui::Text*>(item->getChildren().at(0));
+        ASSERT_NE(text, nullptr);
+        const auto* label = dynamic_cast<const Label*>(text->getVirtualRenderer());
+        ASSERT_NE(label, nullptr);
+        const AccessPoint& ap = form->accessPoints()[row];
+        const std::string whole = c.ssid + std::string(" ") + bssidText(ap.bssid);
+        const std::string shown = text->getString();
+        EXPECT_GE(label->getTextLayout().getScale(), PickerViewMenu::kSmallestRowScale) << shown;
+        EXPECT_LE(fwtest::drawnWidth(label), item->getContentSize().width) << shown;
+        if (c.whole) {
+            EXPECT_EQ(shown, whole);
+        } else {
+            ASSERT_GT(shown.size(), 20u);
+            EXPECT_EQ(shown.substr(shown.size() - 20), " [" + whole.substr(whole.size() - 18)) << shown;
+            EXPECT_NE(shown.find("..."), std::string::npos) << shown;
+            EXPECT_TRUE(isValidUtf8(shown)) << shown;
+            EXPECT_GT(shown.size(), AccountMenu::pickerRowTitle(ap).size())
+                << shown << " keeps no more than the fixed cut " << AccountMenu::pickerRowTitle(ap);
+        }
+    }
 }
 
 TEST_F(AccountMenuTest, GenerateWaitsForTheGradeThenRaisesTheRequest)
