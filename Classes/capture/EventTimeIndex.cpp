@@ -81,7 +81,7 @@ bool EventTimeIndex::servesTable(sqlite3* connection)
     return complete && rows == 1 && seek;
 }
 
-EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInterrupt* interrupt)
+EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInterrupt* interrupt, const RowSeen& seen)
 {
     entries_.clear();
     entries_.shrink_to_fit();
@@ -106,15 +106,18 @@ EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInter
 
     // Times stored as anything but a number (crafted files) match no time
     // range, as in a query; negative ids are never returned.
-    SqlStatement scan(connection,
-                      "SELECT timestamp, id FROM main.EVENTS WHERE typeof(timestamp) IN ('integer', 'real') AND id >= 0;");
+    SqlStatement scan(connection, "SELECT timestamp, id, event_type, appstate_index FROM main.EVENTS WHERE "
+                                  "typeof(timestamp) IN ('integer', 'real') AND id >= 0;");
     bool overflowed = false;
     const bool complete = scan.forEachRow([&] {
         // More rows than counted: the file changed under the pass.
-        if (entries.size() == static_cast<size_t>(rowCount_))
+        if (entries.size() == static_cast<size_t>(rowCount_)) {
             overflowed = true;
-        else
-            entries.push_back({scan.int64(0), scan.int64(1)});
+            return;
+        }
+        entries.push_back({scan.int64(0), scan.int64(1)});
+        if (seen)
+            seen(scan.int64(2), scan.int64(3));
     });
     if (!complete || overflowed)
         return failed();

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -52,10 +53,14 @@ public:
     // is a seek on the table's own key. On any other table each lookup
     // would walk the table.
     static bool servesTable(sqlite3* connection);
-    // One pass over that EVENTS table, after counting its rows. Anything
-    // but Built leaves the index empty. The interrupt, when given, is
-    // attached to the connection by the caller; the sort asks it too.
-    Build build(sqlite3* connection, const ReadInterrupt* interrupt = nullptr);
+    // What the pass tells of each row it indexes beside its time: its
+    // event type and the settings row it names (appstate_index).
+    using RowSeen = std::function<void(int64_t eventType, int64_t appstateIndex)>;
+    // One pass over that EVENTS table, after counting its rows, telling
+    // `seen` (when given) of each row indexed. Anything but Built leaves
+    // the index empty. The interrupt, when given, is attached to the
+    // connection by the caller; the sort asks it too.
+    Build build(sqlite3* connection, const ReadInterrupt* interrupt = nullptr, const RowSeen& seen = nullptr);
     // The EVENTS rows counted by the last build (0 before one).
     uint64_t rowCount() const { return rowCount_; }
 

@@ -22,6 +22,7 @@
 #include <cerrno>
 #include <cmath>
 #include <new>
+#include <optional>
 
 #include <unistd.h>
 
@@ -109,6 +110,11 @@ struct HistoryRecorder::Data {
     // which has an index of its own.
     std::unique_ptr<EventTimeIndex> timeIndex;
     std::unique_ptr<SqlStatement> readEventById[2];
+    // A file opened for reading: one bit per band code its sweeps were
+    // recorded on (holdsSweepsOf), and the settings row of the last sweep
+    // the pass over it looked up.
+    uint16_t sweptBands = 0;
+    std::optional<int64_t> lastSweepSettings;
     // The step reads the settings and hardware rows its events name.
     std::unique_ptr<SqlStatement> readAppState;
     std::unique_ptr<SqlStatement> readHardwareInfo;
@@ -192,6 +198,24 @@ int HistoryRecorder::createTables(bool withDelete)
 bool HistoryRecorder::isOpen() const
 {
     return d_->connection != nullptr;
+}
+
+bool HistoryRecorder::holdsSweepsOf(uint8_t bandCode) const
+{
+    return bandCode <= BandCode::k6GHz && (d_->sweptBands & (1u << bandCode)) != 0;
+}
+
+void HistoryRecorder::noteSweep(int64_t eventType, int64_t appstateIndex)
+{
+    // Typed and placed as a replay reads them: a sweep shown under its
+    // settings row, in spectrum mode, on that row's band. A recording
+    // names one settings row for a run of events, so few are looked up.
+    if (static_cast<uint8_t>(eventType) != EventRecord::Spectrum || appstateIndex == d_->lastSweepSettings)
+        return;
+    d_->lastSweepSettings = appstateIndex;
+    const StoredAppState settings = readAppState(appstateIndex);
+    if (settings.id >= 0 && settings.display_mode)
+        d_->sweptBands = static_cast<uint16_t>(d_->sweptBands | (1u << settings.spectrum_band));
 }
 
 sqlite3* HistoryRecorder::copySource() const
@@ -341,9 +365,11 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
     // A saved capture has no index on its event times and is never
     // written: one pass now saves every later read a walk through the whole
     // table. A pass that fails finds a damaged file.
+    // The same pass notes the bands the file holds sweeps of.
+    auto seen = [this](int64_t eventType, int64_t appstateIndex) { noteSweep(eventType, appstateIndex); };
     if (EventTimeIndex::servesTable(connection)) {
         auto index = std::make_unique<EventTimeIndex>();
-        switch (index->build(connection, interrupt)) {
+        switch (index->build(connection, interrupt, seen)) {
         case EventTimeIndex::Build::Built:
             break;
         case EventTimeIndex::Build::TooManyEvents:
@@ -357,6 +383,11 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
             return refuse(OpenRefusal::NotCapture);
         }
         d_->timeIndex = std::move(index);
+    } else {
+        SqlStatement scan(connection, "SELECT event_type, appstate_index FROM main.EVENTS WHERE typeof(timestamp) IN "
+                                      "('integer', 'real');");
+        if (!scan.forEachRow([&] { seen(scan.int64(0), scan.int64(1)); }))
+            return refuse(OpenRefusal::NotCapture);
     }
     // Times past any date the timeline can show are no recording's: such a
     // file is refused rather than replayed with overflowing arithmetic.
@@ -381,6 +412,8 @@ void HistoryRecorder::close()
 {
     d_->dropStatements();
     d_->timeIndex.reset();
+    d_->sweptBands = 0;
+    d_->lastSweepSettings.reset();
     if (d_->watch >= 0)
         ::close(d_->watch);
     d_->watch = -1;

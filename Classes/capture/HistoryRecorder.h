@@ -112,6 +112,10 @@ public:
     // The live database's log is folded into it and emptied first.
     void close();
     bool isOpen() const;
+    // Whether the file opened for reading holds sweeps that a replay shows
+    // on the band of this code (BandCode): noted by the pass over it as it
+    // opened. False for a database created here.
+    bool holdsSweepsOf(uint8_t bandCode) const;
 
     // The connection a save reads this database through
     // (CaptureExport::Source): for a file opened for reading, its one
@@ -194,6 +198,9 @@ private:
     // `watched` for changes (changedOnDisk), or the private copy of it,
     // which nothing else changes.
     bool openReadable(const std::string& path, bool watched, ReadInterrupt* interrupt, OpenRefusal& why);
+    // An event met by the pass over a file opened for reading: a sweep
+    // marks the band of its settings row (holdsSweepsOf).
+    void noteSweep(int64_t eventType, int64_t appstateIndex);
     int execute(const std::string& sql);
     static std::string eventColumns(bool withData);
     // Steps a bound event query to its end, appending its rows; false when

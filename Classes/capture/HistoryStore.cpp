@@ -303,6 +303,14 @@ int64_t HistoryStore::earliestEventTimestamp()
     return d_->recorder ? d_->recorder->earliestEventTimestamp() : -1;
 }
 
+bool HistoryStore::holdsSweepsOf(uint8_t bandCode)
+{
+    if (!d_->open)
+        return false;
+    StoreLock lock(d_->mutex, d_->waiting);
+    return d_->recorder && d_->recorder->holdsSweepsOf(bandCode);
+}
+
 void HistoryStore::decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event)
 {
     StoreLock lock(d_->mutex, d_->waiting);

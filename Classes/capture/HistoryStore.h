@@ -93,6 +93,9 @@ public:
     // -1 when closed or empty.
     int64_t latestEventTimestamp();
     int64_t earliestEventTimestamp();
+    // Whether the capture file open here holds sweeps that a replay shows
+    // on the band of this code (BandCode); false for the live database.
+    bool holdsSweepsOf(uint8_t bandCode);
     void decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event);
     void deleteEvents(int64_t from, int64_t to);
 

@@ -23,6 +23,7 @@
 #include "PowerSettings.h"
 #include "PowerTrace.h"
 #include "ReportAccessPoint.h"
+#include "SettingsPicks.h"
 #include "SpectrumSettings.h"
 #include "SweepStore.h"
 #include "UsageCounters.h"
@@ -153,10 +154,10 @@ public:
     std::atomic<int64_t> replayTo{0};
     std::atomic<int64_t> waterfallSpan{60000}; // ms, 60,000..10,800,000
     std::atomic<int32_t> replayPaused{0};      // 0 playing, 1 paused
-    // What the user changed while the replayed file was being opened
-    // (SettingsAtOpen bits): the replay keeps those settings as the user
-    // set them and restores only the others from the file. Set when a
-    // replay starts.
+    // What the user picked while the replayed file was being opened
+    // (SettingsPicks bits; a band only where the file holds sweeps): the
+    // replay keeps those settings as the user picked them and restores
+    // only the others from the file. Set when a replay starts.
     std::atomic<uint8_t> replayKeeps{0};
     std::atomic<float> batteryVoltage{std::numeric_limits<float>::quiet_NaN()}; // NaN = no reading
     std::atomic<bool> batteryLowAlerted{false};
@@ -166,6 +167,8 @@ public:
     std::atomic<MessageLog*> screenLog{nullptr};
 
     UsageCounters usageCounters;
+    // The band and attenuations as the user picked them (main thread).
+    SettingsPicks settingsPicks;
     // The live capture database and the capture file opened for replay.
     // Owned here and never freed; null until the capture area creates them.
     HistoryStore* liveHistory = nullptr;

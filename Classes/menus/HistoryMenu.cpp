@@ -3,6 +3,7 @@
 #include "AccessoryCommunication.h"
 #include "AlertViewLayer.h"
 #include "AppState.h"
+#include "BandCode.h"
 #include "CaptureCloser.h"
 #include "CaptureOpener.h"
 #include "CaptureSaver.h"
@@ -18,7 +19,6 @@
 #include "Localization.h"
 #include "MenuController.h"
 #include "SceneServices.h"
-#include "SettingsAtOpen.h"
 #include "ValueFormat.h"
 
 using namespace cocos2d;
@@ -212,10 +212,10 @@ void HistoryMenu::startOpen(const std::string& path)
 {
     // Opening reads the whole file (to index its event times): that runs
     // beside the frames, and the view stays as it is until it is done.
-    // What the user changes meanwhile is told from the settings now.
-    const SettingsAtOpen before(*app());
-    CaptureOpener::getInstance()->open(path, [path, before](CaptureOpener::Result result) {
-        replayOpened(path, before, std::move(result));
+    // What the user picks meanwhile is told from the picks made so far.
+    const uint32_t picksBefore = app()->settingsPicks.count();
+    CaptureOpener::getInstance()->open(path, [path, picksBefore](CaptureOpener::Result result) {
+        replayOpened(path, picksBefore, std::move(result));
     });
 }
 
@@ -226,7 +226,7 @@ void HistoryMenu::refreshHistoryMenus()
             history->setNeedsRefresh();
 }
 
-void HistoryMenu::replayOpened(const std::string& path, const SettingsAtOpen& before, CaptureOpener::Result result)
+void HistoryMenu::replayOpened(const std::string& path, uint32_t picksBefore, CaptureOpener::Result result)
 {
     AppState* state = app();
     const bool wasReplaying = state->replayMode.load();
@@ -264,9 +264,18 @@ void HistoryMenu::replayOpened(const std::string& path, const SettingsAtOpen& be
     state->replayPosition = first;
     state->replayFrom = first;
     state->replayTo = last;
-    // A band or an attenuation the user set while the file was read stays
-    // as set: the replay restores only the other settings from the file.
-    state->replayKeeps = before.changedIn(*state);
+    // A band or an attenuation the user picked while the file was read
+    // stays as picked, whatever a replay playing meanwhile set by itself:
+    // the replay restores only the other settings from the file. A band
+    // stays only where the file holds sweeps: on another it would show
+    // nothing.
+    const SettingsPicks& picks = state->settingsPicks;
+    uint8_t keeps = picks.pickedSince(picksBefore);
+    if ((keeps & SettingsPicks::Band) &&
+        !store->holdsSweepsOf(BandCode::fromSettings(picks.band(), picks.subBand())))
+        keeps &= static_cast<uint8_t>(~SettingsPicks::Band);
+    picks.restore(keeps, *state);
+    state->replayKeeps = keeps;
     state->replayMode = true;
     state->fromAtStart = true;
     state->toAtEnd = true;

@@ -12,7 +12,6 @@
 #include "PickerViewDelegate.h"
 
 class HistoryStore;
-class SettingsAtOpen;
 
 // The history menu (menu type 10): leaves the live view to replay a saved
 // capture file, goes back to live, opens another file, shows the replay
@@ -25,8 +24,8 @@ class SettingsAtOpen;
 // reload, and suspends the accessory link while a file is replayed. A file
 // is checked and indexed on the capture opener's thread (CaptureOpener)
 // first; the view stays as it is until then, the wheels turning, and the
-// replay keeps a band or an attenuation the user sets meanwhile
-// (SettingsAtOpen).
+// replay keeps a band or an attenuation the user picks meanwhile
+// (SettingsPicks), a band only where the file holds sweeps.
 //
 // A save is fixed when its button is pressed (the range, the store it
 // reads and whether the new file is opened afterwards) and started when the
@@ -106,9 +105,10 @@ private:
     // Every history menu open shows what changed.
     static void refreshHistoryMenus();
     // The capture opener's result for `path`: the replay starts, keeping
-    // the settings the user changed since `before` (when the open began),
-    // or the open-failed alert. The menu may be gone by then.
-    static void replayOpened(const std::string& path, const SettingsAtOpen& before, CaptureOpener::Result result);
+    // the settings the user picked after the first `picksBefore` picks
+    // (those made before the open began), or the open-failed alert. The
+    // menu may be gone by then.
+    static void replayOpened(const std::string& path, uint32_t picksBefore, CaptureOpener::Result result);
     // The open-failed alert, saying why when the file holds more events
     // than a replay can index.
     static void openFailed(const HistoryRecorder::OpenRefusal& refusal);

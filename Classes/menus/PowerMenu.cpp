@@ -193,12 +193,12 @@ void PowerMenu::pickerViewDidClose(PickerViewMenu* picker)
     const std::vector<unsigned> rows = picker->selectedRows();
     if (rows.empty())
         return;
-    CommonSettings& common = AppState::getInstance()->common_settings;
+    AppState* state = AppState::getInstance();
     if (_openPicker == InternalPicker) {
         const uint8_t step = static_cast<uint8_t>(attenuationCode(static_cast<int>(rows[0])));
-        if (step == atomicLoad(common.internal_atten_index))
+        if (step == atomicLoad(state->common_settings.internal_atten_index))
             return;
-        atomicStore(common.internal_atten_index, step);
+        state->settingsPicks.setInternalAttenuation(*state, step);
         // The settings command carries the step: without it the levels
         // shown would take the new step's calibration while the device
         // kept the old attenuation.
@@ -209,7 +209,7 @@ void PowerMenu::pickerViewDidClose(PickerViewMenu* picker)
                       (rows.size() >= 3 ? static_cast<float>(rows[2]) * 0.01f : 0.0f);
         if (rows[0] == 0)
             value = -value;
-        atomicStore(common.external_atten, value);
+        state->settingsPicks.setExternalAttenuation(*state, value);
     }
 }
 

@@ -150,13 +150,13 @@ void SpectrumMenu::pickerViewDidClose(PickerViewMenu* picker)
                         static_cast<uint8_t>(SpectrumMeasureMenu::traceKindForRow(rows[0])));
             break;
         case InternalAttenuationPicker:
-            atomicStore(state->common_settings.internal_atten_index, static_cast<uint8_t>(attenuationRow(rows[0])));
+            state->settingsPicks.setInternalAttenuation(*state, static_cast<uint8_t>(attenuationRow(rows[0])));
             if (AccessoryCommunicationDelegate* delegate = SceneServices::runningAccessoryDelegate())
                 delegate->requestSettingsChange(true, false, false);
             break;
         case ExternalAttenuationPicker:
             // Only added to the levels shown; the accessory never sees it.
-            atomicStore(state->common_settings.external_atten, externalAttenuationValue(rows));
+            state->settingsPicks.setExternalAttenuation(*state, externalAttenuationValue(rows));
             break;
         default:
             break;
@@ -178,6 +178,8 @@ void SpectrumMenu::applyBandChoice(unsigned row)
             atomicStore(settings.subBand, static_cast<uint8_t>(offered[row].region));
     }
     const bool changed = atomicLoad(settings.band) != oldBand || atomicLoad(settings.subBand) != oldRegion;
+    if (changed)
+        state->settingsPicks.pickBand(atomicLoad(settings.band), atomicLoad(settings.subBand));
     if (!state->replayMode.load() && changed) {
         // The new band's history starts now.
         state->startTimelineAt(nowMilliseconds());

@@ -2,8 +2,7 @@
 
 #include "AppState.h"
 #include "AtomicAccess.h"
-#include "MainScene.h"
-#include "SettingsAtOpen.h"
+#include "SettingsPicks.h"
 #include "StoredAppState.h"
 #include "StoredHardwareInfo.h"
 
@@ -222,9 +221,9 @@ void ReplayRestoration::applySettings(const StoredAppState& row, AppState& state
 {
     const uint8_t keeps = state.replayKeeps.load();
     CommonSettings& common = state.common_settings;
-    if (!(keeps & SettingsAtOpen::InternalAttenuation))
+    if (!(keeps & SettingsPicks::InternalAttenuation))
         atomicStore(common.internal_atten_index, row.internal_atten_index);
-    if (!(keeps & SettingsAtOpen::ExternalAttenuation))
+    if (!(keeps & SettingsPicks::ExternalAttenuation))
         atomicStore(common.external_atten, row.external_atten);
     const uint8_t mode = row.display_mode ? 1 : 0;
     if (atomicLoad(common.display_mode) != mode) {
@@ -234,11 +233,8 @@ void ReplayRestoration::applySettings(const StoredAppState& row, AppState& state
 
     if (mode == 1) {
         SpectrumSettings& spectrum = state.spectrum_settings;
-        // The user's band stands where the recorded accessory swept it;
-        // where it did not, the file has nothing to show there, and the
-        // recorded band is shown.
-        if ((keeps & SettingsAtOpen::Band) &&
-            MainScene::bandSupported(state.hardwareInfo, atomicLoad(spectrum.band), atomicLoad(spectrum.subBand)))
+        // The user's band, kept only where the file holds sweeps, stands.
+        if (keeps & SettingsPicks::Band)
             return;
         const uint8_t code = row.spectrum_band;
         int32_t band = 0;

@@ -28,8 +28,7 @@ public:
 
     // Attenuation, display mode, and the band (spectrum mode) or the scales
     // and trigger (power mode) from `row`, but for the settings in
-    // AppState::replayKeeps, which stay as the user set them (the band only
-    // where the recorded accessory, state.hardwareInfo, sweeps it). Raises
+    // AppState::replayKeeps, which stay as the user picked them. Raises
     // displayModeChanged when the display mode changes. The caller holds
     // AppState::sweepMutex.
     static void applySettings(const StoredAppState& row, AppState& state);

@@ -334,6 +334,64 @@ TEST_F(ReplayOpenTest, AFileWrittenWhileItIsOpenIsNeitherReadNorSaved)
     EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), (all + 1) / 2);
 }
 
+// An opened capture tells the bands it holds sweeps of, as its replay
+// shows them: a band the recording was set to without a sweep under it
+// is not one, whether or not the events table has rowids (the pass over a
+// table without them is one of its own).
+TEST_F(ReplayOpenTest, AnOpenedCaptureTellsTheBandsItHoldsSweepsOf)
+{
+    AppState* state = AppState::getInstance();
+    HistoryRecorder recorder;
+    recorder.setClock(clock.clock());
+    ASSERT_TRUE(recorder.createDatabase(folder + "bands.db"));
+    const std::vector<float> levels(256, -70.0f);
+    // 2.4 GHz with sweeps, 5 GHz set for a moment with none, 6 GHz with
+    // sweeps; then the power view.
+    for (const int32_t band : {0, 1, 3}) {
+        state->spectrum_settings.band = band;
+        recorder.recordAppState(true);
+        for (int i = 0; i < (band == 1 ? 0 : 3); ++i) {
+            clock.advance(1000);
+            recorder.recordSpectrum(levels.data(), 256, BandCode::fromSettings(band, 0));
+        }
+    }
+    state->common_settings.display_mode = 0;
+    recorder.recordAppState(true);
+    clock.advance(1000);
+    recorder.recordSpectrum(levels.data(), 256, BandCode::k5GHz);
+    recorder.close();
+    // A replay shows no sweep of the power view, whatever band its
+    // settings row names.
+    Probe(folder + "bands.db").exec("UPDATE APP_STATE SET spectrum_band = 1 WHERE display_mode = 0;");
+
+    const std::string columns = "id, timestamp, event_type, appstate_index, data";
+    const struct {
+        const char* name;
+        std::string make;
+    } cases[] = {
+        {"rowids", ""},
+        {"no rowids", "ALTER TABLE EVENTS RENAME TO OLD; CREATE TABLE EVENTS (id INTEGER NOT NULL, timestamp INTEGER "
+                      "NOT NULL, event_type INTEGER NOT NULL, appstate_index INTEGER NOT NULL, data BLOB, PRIMARY "
+                      "KEY (timestamp, id)) WITHOUT ROWID; INSERT INTO EVENTS SELECT " +
+                          columns + " FROM OLD; DROP TABLE OLD;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + c.name + ".db";
+        fs::copy_file(folder + "bands.db", path);
+        if (!c.make.empty())
+            Probe(path).exec(c.make);
+        HistoryStore replay;
+        ASSERT_TRUE(replay.open(path));
+        EXPECT_TRUE(replay.holdsSweepsOf(BandCode::k2_4GHz));
+        EXPECT_FALSE(replay.holdsSweepsOf(BandCode::k5GHz));
+        EXPECT_TRUE(replay.holdsSweepsOf(BandCode::k6GHz));
+        EXPECT_FALSE(replay.holdsSweepsOf(BandCode::kSub1GHzFirst));
+        replay.close();
+        EXPECT_FALSE(replay.holdsSweepsOf(BandCode::k2_4GHz)) << "closed";
+    }
+}
+
 // A raise that comes before the reads are attached, or between two of
 // their statements, stops the next one, a count too (which runs as one
 // step that never asks the progress handler).

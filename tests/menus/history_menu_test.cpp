@@ -442,6 +442,126 @@ protected:
         RetryLock lock(state->sweepMutex);
         return static_cast<int>(state->sweepStore(band).recordCount());
     }
+    void setHardware(const HardwareInfo& hardware)
+    {
+        RetryLock lock(state->sweepMutex);
+        state->hardwareInfo = hardware;
+    }
+    // A run of a recording: `sweeps` sweeps a second apart on a band (with
+    // region 0) through an internal and an external attenuation.
+    struct Recorded {
+        int32_t band;
+        uint8_t internal;
+        float external;
+        int sweeps;
+    };
+    // A capture in the data folder recorded by `hardware` from firstEvent
+    // on, each run under a settings row of its own.
+    void recordCapture(const std::string& name, const HardwareInfo& hardware, const std::vector<Recorded>& runs)
+    {
+        setHardware(hardware);
+        int64_t recorded = firstEvent;
+        HistoryStore recorder;
+        recorder.setClock([&recorded] { return recorded; });
+        bool first = true;
+        const std::vector<float> sweep(512, -60.0f);
+        for (const Recorded& run : runs) {
+            atomicStore(state->spectrum_settings.band, run.band);
+            atomicStore(state->spectrum_settings.subBand, uint8_t(0));
+            atomicStore(state->common_settings.internal_atten_index, run.internal);
+            atomicStore(state->common_settings.external_atten, run.external);
+            if (first)
+                ASSERT_TRUE(recorder.create(testsupport::testFolder("history") + "/" + name));
+            else
+                recorder.recordAppState(true);
+            first = false;
+            for (int i = 0; i < run.sweeps; ++i) {
+                recorded += kSecond;
+                recorder.recordSpectrum(sweep.data(), 512, BandCode::fromSettings(run.band, 0));
+            }
+        }
+        ASSERT_TRUE(recorder.exportRange(folder + name, -1, -1));
+    }
+    // Opens of `held` wait until `released` (10 s at most); other files
+    // open at once.
+    void holdOpensOf(const std::string& held, std::atomic<bool>& released)
+    {
+        CaptureOpener::getInstance()->setPass([this, held, &released](const std::string& path,
+                                                                      ReadInterrupt& interrupt,
+                                                                      HistoryRecorder::OpenRefusal& refusal) {
+            const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+            while (path == folder + held && !released.load() && !interrupt.raised() &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            auto recorder = std::make_unique<HistoryRecorder>();
+            return recorder->open(path, &interrupt, &refusal) ? std::move(recorder) : nullptr;
+        });
+    }
+    // `name` picked in the history menu's file picker, not waited for;
+    // then the menus and the replay bar put away.
+    void pickFromTheMenu(const std::string& name)
+    {
+        HistoryMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        tap(menu->openButton());
+        BarFixture::run(0.6f);
+        pickWithoutWaiting(name);
+        closeMenusAndReplayBar();
+    }
+    // Live pressed in the history menu; then the menus and the replay bar
+    // put away.
+    void backToLive()
+    {
+        HistoryMenu* menu = openMenu();
+        ASSERT_NE(menu, nullptr);
+        press(menu->liveButton());
+        closeMenusAndReplayBar();
+    }
+    // The replay played from its start to `seconds` in, a step a second;
+    // an open under way goes on meanwhile.
+    void playTo(int seconds)
+    {
+        for (int second = 0; second <= seconds; ++second) {
+            state->replayPosition = firstEvent + second * kSecond;
+            scene->processData();
+            BarFixture::run(0.1f);
+        }
+    }
+    // A pick in the spectrum menu, opened from the bar: the button of a
+    // row, then the wheels turned to `rows`.
+    using SpectrumRow = std::function<ui::Button*(const SpectrumMenu::Widgets&)>;
+    void pickInSpectrumMenu(const SpectrumRow& row, const std::vector<unsigned>& rows)
+    {
+        tap(bar()->modeButton());
+        BarFixture::run(0.6f);
+        auto* menu = dynamic_cast<SpectrumMenu*>(controller->topMenu());
+        ASSERT_NE(menu, nullptr);
+        ui::Button* button = row(menu->widgets());
+        ASSERT_NE(button, nullptr);
+        menutest::scrollIntoView(button);
+        tap(button);
+        BarFixture::run(0.6f);
+        auto* picker = dynamic_cast<PickerViewMenu*>(controller->topMenu());
+        ASSERT_NE(picker, nullptr);
+        picker->selectRows(rows);
+        BarFixture::run(0.6f);
+        controller->closeAllMenus();
+        BarFixture::run(0.6f);
+    }
+    void pickBand(const HardwareInfo& accessory, int32_t band)
+    {
+        pickInSpectrumMenu([](const SpectrumMenu::Widgets& w) { return w.bandButton; },
+                           {SpectrumMenu::bandRow(SpectrumMenu::offeredBands(accessory), band, 0)});
+    }
+    // The band shown and its attenuations; the band shown has traces.
+    void expectShown(int32_t band, uint8_t internal, float external)
+    {
+        const int32_t shown = atomicLoad(state->spectrum_settings.band);
+        EXPECT_EQ(shown, band);
+        EXPECT_EQ(atomicLoad(state->common_settings.internal_atten_index), internal);
+        EXPECT_FLOAT_EQ(atomicLoad(state->common_settings.external_atten), external);
+        EXPECT_GT(storedSweeps(HardwareInfo::bandIndex(shown)), 0) << "the band shown has no trace";
+    }
 
     AppState* state = AppState::getInstance();
     std::string folder;
@@ -813,9 +933,10 @@ TEST_F(HistoryMenuTest, SwitchALoadedConfigurationOrADemoModelStopsAnOpen)
 
 // A band or an attenuation the user sets while a file is read is the
 // user's latest action too, but no reason to give up the replay: the file
-// replays, and what the user changed stays as set while it plays, the
-// band where the file's accessory swept it; the other settings come from
-// the file, as they do in a replay started with nothing changed.
+// replays, and what the user picked stays as set while it plays, a band
+// only where the file holds sweeps of it (elsewhere the replay would show
+// nothing); the other settings come from the file, as they do in a replay
+// started with nothing picked.
 TEST_F(HistoryMenuTest, ABandOrAnAttenuationSetWhileAFileIsReadStandsInItsReplay)
 {
     // The accessory in use: every band, eight attenuation steps.
@@ -824,63 +945,14 @@ TEST_F(HistoryMenuTest, ABandOrAnAttenuationSetWhileAFileIsReadStandsInItsReplay
     accessory.attenuationStepCount = 8;
     HardwareInfo without6GHz = accessory;
     without6GHz.support_6E = false;
-    auto setHardware = [this](const HardwareInfo& hardware) {
-        RetryLock lock(state->sweepMutex);
-        state->hardwareInfo = hardware;
-    };
-    // Captures recorded on 5 GHz through two attenuation steps and 3.5 dB
-    // outside, by the accessory and by one without 6 GHz.
-    const auto recordCapture = [&](const std::string& name, const HardwareInfo& hardware) {
-        setHardware(hardware);
-        atomicStore(state->spectrum_settings.band, int32_t(1));
-        atomicStore(state->common_settings.internal_atten_index, uint8_t(2));
-        atomicStore(state->common_settings.external_atten, 3.5f);
-        int64_t recorded = firstEvent;
-        HistoryStore recorder;
-        recorder.setClock([&recorded] { return recorded; });
-        ASSERT_TRUE(recorder.create(testsupport::testFolder("history") + "/" + name));
-        recorder.startNewHistory();
-        const std::vector<float> sweep(512, -60.0f);
-        for (int i = 0; i < kLiveSweeps; ++i) {
-            recorded += kSecond;
-            recorder.recordSpectrum(sweep.data(), 512, BandCode::k5GHz);
-        }
-        ASSERT_TRUE(recorder.exportRange(folder + name, -1, -1));
-    };
-    recordCapture("site.db", accessory);
-    recordCapture("no6.db", without6GHz);
+    // Captures recorded through two attenuation steps and 3.5 dB outside:
+    // on 6 GHz, then on 5 GHz; on 5 GHz only; and on 5 GHz by an accessory
+    // without 6 GHz.
+    recordCapture("site.db", accessory, {{3, 2, 3.5f, kLiveSweeps / 2}, {1, 2, 3.5f, kLiveSweeps / 2}});
+    recordCapture("five.db", accessory, {{1, 2, 3.5f, kLiveSweeps}});
+    recordCapture("no6.db", without6GHz, {{1, 2, 3.5f, kLiveSweeps}});
 
-    // Opens are held until released (10 s at most).
     std::atomic<bool> released{false};
-    CaptureOpener::getInstance()->setPass([&released](const std::string& path, ReadInterrupt& interrupt,
-                                                      HistoryRecorder::OpenRefusal& refusal) {
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (!released.load() && !interrupt.raised() && std::chrono::steady_clock::now() < until)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        auto recorder = std::make_unique<HistoryRecorder>();
-        return recorder->open(path, &interrupt, &refusal) ? std::move(recorder) : nullptr;
-    });
-    // A pick in the spectrum menu, opened from the bar: the button of a
-    // row, then the wheels turned to `rows`.
-    using Row = std::function<ui::Button*(const SpectrumMenu::Widgets&)>;
-    auto pick = [this](Row row, std::vector<unsigned> rows) {
-        tap(bar()->modeButton());
-        BarFixture::run(0.6f);
-        auto* menu = dynamic_cast<SpectrumMenu*>(controller->topMenu());
-        ASSERT_NE(menu, nullptr);
-        ui::Button* button = row(menu->widgets());
-        ASSERT_NE(button, nullptr);
-        menutest::scrollIntoView(button);
-        tap(button);
-        BarFixture::run(0.6f);
-        auto* picker = dynamic_cast<PickerViewMenu*>(controller->topMenu());
-        ASSERT_NE(picker, nullptr);
-        picker->selectRows(rows);
-        BarFixture::run(0.6f);
-        controller->closeAllMenus();
-        BarFixture::run(0.6f);
-    };
-    const unsigned sixGHz = SpectrumMenu::bandRow(SpectrumMenu::offeredBands(accessory), 3, 0);
     struct Case {
         const char* name;
         const char* file;
@@ -890,16 +962,19 @@ TEST_F(HistoryMenuTest, ABandOrAnAttenuationSetWhileAFileIsReadStandsInItsReplay
         float external;
     };
     const Case cases[] = {
-        {"the band", "site.db", [&] { pick([](const SpectrumMenu::Widgets& w) { return w.bandButton; }, {sixGHz}); },
-         3, 2, 3.5f},
+        {"the band", "site.db", [&] { pickBand(accessory, 3); }, 3, 2, 3.5f},
         {"the internal attenuation", "site.db",
-         [&] { pick([](const SpectrumMenu::Widgets& w) { return w.internalAttenuationButton; }, {5}); }, 1, 5, 3.5f},
+         [&] { pickInSpectrumMenu([](const SpectrumMenu::Widgets& w) { return w.internalAttenuationButton; }, {5}); },
+         1, 5, 3.5f},
         {"the external attenuation", "site.db",
-         [&] { pick([](const SpectrumMenu::Widgets& w) { return w.externalAttenuationButton; }, {0, 12, 34, 0}); },
+         [&] {
+             pickInSpectrumMenu([](const SpectrumMenu::Widgets& w) { return w.externalAttenuationButton; },
+                                {0, 12, 34, 0});
+         },
          1, 2, -12.34f},
         {"nothing, after a replay that kept the user's settings", "site.db", [] {}, 1, 2, 3.5f},
-        {"a band the file's accessory did not sweep", "no6.db",
-         [&] { pick([](const SpectrumMenu::Widgets& w) { return w.bandButton; }, {sixGHz}); }, 1, 2, 3.5f},
+        {"a band the file holds no sweeps of", "five.db", [&] { pickBand(accessory, 3); }, 1, 2, 3.5f},
+        {"a band the file's accessory did not sweep", "no6.db", [&] { pickBand(accessory, 3); }, 1, 2, 3.5f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -910,12 +985,8 @@ TEST_F(HistoryMenuTest, ABandOrAnAttenuationSetWhileAFileIsReadStandsInItsReplay
         atomicStore(state->common_settings.external_atten, 0.0f);
         state->accessoryConnected = true;
         released = false;
-        HistoryMenu* menu = openMenu();
-        ASSERT_NE(menu, nullptr);
-        tap(menu->openButton());
-        BarFixture::run(0.6f);
-        pickWithoutWaiting(c.file);
-        closeMenusAndReplayBar();
+        holdOpensOf(c.file, released);
+        ASSERT_NO_FATAL_FAILURE(pickFromTheMenu(c.file));
         ASSERT_TRUE(CaptureOpener::getInstance()->busy());
 
         c.act();
@@ -924,21 +995,71 @@ TEST_F(HistoryMenuTest, ABandOrAnAttenuationSetWhileAFileIsReadStandsInItsReplay
         run(0.6f);
         ASSERT_TRUE(state->replayMode.load());
         EXPECT_TRUE(link->isSuspended());
-        // The replay plays on: every step restores the file's settings.
-        for (int second = 0; second <= 3; ++second) {
-            state->replayPosition = firstEvent + second * kSecond;
-            scene->processData();
-            run(0.1f);
-        }
-        EXPECT_EQ(atomicLoad(state->spectrum_settings.band), c.band);
-        EXPECT_EQ(atomicLoad(state->common_settings.internal_atten_index), c.internal);
-        EXPECT_FLOAT_EQ(atomicLoad(state->common_settings.external_atten), c.external);
-        EXPECT_GT(storedSweeps(HardwareInfo::Band5GHz), 0) << "the file's sweeps are replayed";
+        // The replay plays through: every step restores the file's settings.
+        playTo(kLiveSweeps);
+        expectShown(c.band, c.internal, c.external);
 
-        menu = openMenu();
+        ASSERT_NO_FATAL_FAILURE(backToLive());
+        ASSERT_FALSE(state->replayMode.load());
+    }
+}
+
+// A replay changes the band and the attenuations by itself where its file
+// does: that is no pick of the user's. A file opened while such a replay
+// plays replays as recorded, on its own band with its traces, and a band
+// the user picks meanwhile that the file holds no sweeps of does not
+// stand either.
+TEST_F(HistoryMenuTest, AFileOpenedWhileAnotherReplayChangesBandReplaysOnItsOwnBand)
+{
+    HardwareInfo accessory = menutest::SpectrumMenuFixture::fullHardware();
+    accessory.product = ReplayRestoration::Zentrix;
+    accessory.attenuationStepCount = 8;
+    // Six seconds on 2.4 GHz, then four on 5 GHz through other
+    // attenuations; and a file on 2.4 GHz only.
+    recordCapture("dual.db", accessory, {{0, 0, 0.0f, 6}, {1, 3, 4.5f, 4}});
+    recordCapture("slow.db", accessory, {{0, 1, 1.5f, kLiveSweeps}});
+    std::atomic<bool> released{false};
+    holdOpensOf("slow.db", released);
+
+    struct Case {
+        const char* name;
+        std::function<void()> act;
+    };
+    const Case cases[] = {
+        {"nothing picked", [] {}},
+        {"a band picked that the file holds no sweeps of", [&] { pickBand(accessory, 1); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        setHardware(accessory);
+        state->accessoryConnected = true;
+        released = false;
+        // The dual-band file plays its first seconds, on 2.4 GHz.
+        HistoryMenu* menu = openMenu();
         ASSERT_NE(menu, nullptr);
-        press(menu->liveButton());
+        press(menu->openButton());
+        choose("dual.db");
+        ASSERT_TRUE(state->replayMode.load());
         closeMenusAndReplayBar();
+        playTo(3);
+        ASSERT_EQ(atomicLoad(state->spectrum_settings.band), 0);
+
+        // The slow file is picked; while it is read, the dual-band replay
+        // goes on past its change to 5 GHz.
+        ASSERT_NO_FATAL_FAILURE(pickFromTheMenu("slow.db"));
+        ASSERT_TRUE(CaptureOpener::getInstance()->busy());
+        c.act();
+        playTo(8);
+        ASSERT_EQ(atomicLoad(state->spectrum_settings.band), 1) << "the first replay changes band by itself";
+        ASSERT_TRUE(CaptureOpener::getInstance()->busy());
+
+        released = true;
+        run(0.6f);
+        ASSERT_TRUE(state->replayMode.load());
+        playTo(kLiveSweeps);
+        expectShown(0, 1, 1.5f);
+
+        ASSERT_NO_FATAL_FAILURE(backToLive());
         ASSERT_FALSE(state->replayMode.load());
     }
 }
