@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <limits>
 #include <new>
 #include <string>
@@ -57,6 +58,21 @@ bool sortUnlessStopped(std::vector<Entry>& entries, const ReadInterrupt* interru
     return true;
 }
 
+// The whole milliseconds at or below and at or above a time, within 64 bits.
+int64_t wholeBelow(double time)
+{
+    if (!(time > -9.2e18))
+        return kLeast;
+    return time < 9.2e18 ? static_cast<int64_t>(std::floor(time)) : kMost;
+}
+
+int64_t wholeAbove(double time)
+{
+    if (!(time < 9.2e18))
+        return kMost;
+    return time > -9.2e18 ? static_cast<int64_t>(std::ceil(time)) : kLeast;
+}
+
 } // namespace
 
 uint64_t EventTimeIndex::maximumEvents()
@@ -86,6 +102,8 @@ EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInter
     entries_.clear();
     entries_.shrink_to_fit();
     rowCount_ = 0;
+    earliest_ = -1;
+    latest_ = -1;
     auto failed = [interrupt] { return raised(interrupt) ? Build::Stopped : Build::Failed; };
 
     // Every row, whatever it holds: at least as many as the pass below
@@ -105,19 +123,34 @@ EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInter
     }
 
     // Times stored as anything but a number (crafted files) match no time
-    // range, as in a query; negative ids are never returned.
-    SqlStatement scan(connection, "SELECT timestamp, id, event_type, appstate_index FROM main.EVENTS WHERE "
-                                  "typeof(timestamp) IN ('integer', 'real') AND id >= 0;");
+    // range, as in a query. Every event with a time counts for the ends of
+    // the recording, which a save of the whole recording copies; only
+    // those with an id of 0 or more are indexed, as reads return no other.
+    SqlStatement scan(connection, "SELECT timestamp, id, typeof(timestamp) = 'real', event_type, appstate_index "
+                                  "FROM main.EVENTS WHERE typeof(timestamp) IN ('integer', 'real');");
+    uint64_t scanned = 0;
+    int64_t earliest = kMost;
+    int64_t latest = kLeast;
     bool overflowed = false;
     const bool complete = scan.forEachRow([&] {
         // More rows than counted: the file changed under the pass.
-        if (entries.size() == static_cast<size_t>(rowCount_)) {
+        if (scanned == rowCount_) {
             overflowed = true;
             return;
         }
-        entries.push_back({scan.int64(0), scan.int64(1)});
+        ++scanned;
+        const int64_t time = scan.int64(0);
+        // A fractional time lies between two whole milliseconds: the ends
+        // take the ones outside it, so that a range from one to the other
+        // holds it.
+        const bool fraction = scan.int64(2) != 0;
+        earliest = std::min(earliest, fraction ? wholeBelow(scan.real(0)) : time);
+        latest = std::max(latest, fraction ? wholeAbove(scan.real(0)) : time);
+        if (scan.int64(1) < 0)
+            return;
+        entries.push_back({time, scan.int64(1)});
         if (seen)
-            seen(scan.int64(2), scan.int64(3));
+            seen(scan.int64(3), scan.int64(4));
     });
     if (!complete || overflowed)
         return failed();
@@ -126,17 +159,21 @@ EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInter
     if (!std::is_sorted(entries.begin(), entries.end(), earlier) && !sortUnlessStopped(entries, interrupt))
         return Build::Stopped;
     entries_ = std::move(entries);
+    if (scanned > 0) {
+        earliest_ = earliest;
+        latest_ = latest;
+    }
     return Build::Built;
 }
 
 int64_t EventTimeIndex::earliest() const
 {
-    return entries_.empty() ? -1 : entries_.front().timestamp;
+    return earliest_;
 }
 
 int64_t EventTimeIndex::latest() const
 {
-    return entries_.empty() ? -1 : entries_.back().timestamp;
+    return latest_;
 }
 
 std::pair<EventTimeIndex::Iterator, EventTimeIndex::Iterator> EventTimeIndex::between(int64_t from, int64_t to) const

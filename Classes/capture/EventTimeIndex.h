@@ -10,10 +10,12 @@ struct sqlite3;
 class ReadInterrupt;
 
 // The times of a capture file's events, held in memory: one (timestamp, id)
-// pair per EVENTS row, sorted, made by one pass over the table when the
-// file is opened. A saved capture carries no index on the event times and
-// is only read, never changed, so without this every range read would walk
-// the whole table. 16 bytes an event: 16 MB for a day of sweeps.
+// pair per EVENTS row that reads return (a time that is a number, an id of
+// 0 or more), sorted, made by one pass over the table when the file is
+// opened, with the earliest and latest time of every event whose time is a
+// number, whatever its id. A saved capture carries no index on the event
+// times and is only read, never changed, so without this every range read
+// would walk the whole table. 16 bytes an event: 16 MB for a day of sweeps.
 //
 // The rows are counted first and the index takes its memory once: a file
 // whose index would hold more than maximumEvents() entries is refused
@@ -66,7 +68,9 @@ public:
 
     bool empty() const { return entries_.empty(); }
     size_t size() const { return entries_.size(); }
-    // The oldest and newest event times; -1 when there is no event.
+    // The oldest and newest event times, of every event whose time is a
+    // number (those that reads leave out too), a fractional time widened to
+    // the whole milliseconds around it; -1 when there is no such event.
     int64_t earliest() const;
     int64_t latest() const;
 
@@ -79,4 +83,6 @@ public:
 private:
     std::vector<Entry> entries_;
     uint64_t rowCount_ = 0;
+    int64_t earliest_ = -1;
+    int64_t latest_ = -1;
 };

@@ -1490,6 +1490,51 @@ TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
     EXPECT_TRUE(alerts().empty());
 }
 
+// Events that a replay does not show (ids below 0, as a crafted file or
+// another writer may give them) still belong to the capture: the timeline
+// spans them, and Save keeps them with the others, renumbered in their
+// order. A fractional time at either end is spanned too.
+TEST_F(HistoryMenuTest, EventsAReplayDoesNotShowStillSpanTheTimelineAndAreSaved)
+{
+    struct Case {
+        const char* name;
+        const char* forge;
+        int64_t start;
+        int64_t end;
+    };
+    const Case cases[] = {
+        {"earliest ids negative", "UPDATE EVENTS SET id = id - 1000 WHERE id <= 5", firstEvent, lastEvent},
+        {"every id negative", "UPDATE EVENTS SET id = -id", firstEvent, lastEvent},
+        {"fractional ends",
+         "UPDATE EVENTS SET timestamp = timestamp - 0.25 WHERE timestamp = (SELECT MIN(timestamp) FROM EVENTS);"
+         "UPDATE EVENTS SET timestamp = timestamp + 0.25 WHERE timestamp = (SELECT MAX(timestamp) FROM EVENTS);",
+         firstEvent - 1, lastEvent + 1},
+    };
+    const std::string rows = "SELECT timestamp || ':' || event_type || ':' || appstate_index || ':' || hex(data) "
+                             "FROM EVENTS ORDER BY id";
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string source = saveLiveCapture(std::string(c.name) + ".db");
+        Probe(source).exec(c.forge);
+        const std::vector<std::string> expected = Probe(source).column(rows);
+        press(menu->openButton());
+        choose(std::string(c.name) + ".db");
+        ASSERT_TRUE(state->replayMode.load());
+        EXPECT_EQ(state->recordedStart.load(), c.start);
+        EXPECT_EQ(state->recordedEnd.load(), c.end);
+
+        const std::string saved = std::string(c.name) + " saved";
+        EXPECT_EQ(saveAs(menu->saveButton(), std::u32string(saved.begin(), saved.end())),
+                  title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+        Probe probe(folder + saved + ".db");
+        EXPECT_EQ(probe.column(rows), expected);
+        EXPECT_EQ(probe.integer("SELECT MIN(id) FROM EVENTS"), 1);
+        press(menu->liveButton());
+    }
+}
+
 // Event times at the ends of 64 bits forged into saved captures, opened
 // through the picker: a time later than the timeline can show refuses the
 // file with the open-failed alert; the latest it can show, and a time
