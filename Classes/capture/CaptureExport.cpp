@@ -126,8 +126,8 @@ bool execute(sqlite3* connection, const std::string& sql)
 // another writer) is walked by its primary key, whatever its columns. Only
 // a table whose pieces cannot be found by a search (its rowid has no name
 // left that is not a column's, its key has a collation this program does
-// not have, or holds values that a search does not find as they are) is
-// copied in one piece.
+// not have, holds values that a search does not find as they are, or, in a
+// damaged file, one value twice) is copied in one piece.
 class SourceCopy {
 public:
     SourceCopy(const CaptureExport::Source& source, const CaptureExport::Control& control, int64_t from, int64_t to,
@@ -454,8 +454,9 @@ private:
 
     // By key: the rows after the span's place, arm after arm, until the
     // piece is full or the order ends. The piece ends at its last row,
-    // which must lie after the place, where a search finds it; where it
-    // does not, the table is copied in one piece instead.
+    // which must lie after the place, where a search finds it as the only
+    // row of its value; where it does not, the table is copied in one piece
+    // instead.
     bool keyPieceEnd(sqlite3* c, Span& span)
     {
         int64_t room = kEventsPerPiece;
@@ -477,11 +478,12 @@ private:
         surveyed_ = span.last;
         if (span.last)
             return true;
-        SqlStatement found(c, "SELECT COUNT(*) FROM main.EVENTS WHERE " + key_.found(kPlaceParameter) + ";");
+        SqlStatement found(c, "SELECT COUNT(*), COUNT(CASE WHEN " + key_.sameTypes(kPlaceParameter) +
+                                  " THEN 1 END) FROM main.EVENTS WHERE " + key_.equal(kPlaceParameter) + ";");
         key_.bind(found, span.to.place, 0, kPlaceParameter);
         if (found.step() != SQLITE_ROW)
             return false;
-        if (!after || found.int64(0) != 1)
+        if (!after || found.int64(0) != 1 || found.int64(1) != 1)
             copyWhole();
         return true;
     }

@@ -75,16 +75,26 @@ std::string KeyOrder::arm(std::size_t arm, int first) const
            std::to_string(first + static_cast<int>(after));
 }
 
-std::string KeyOrder::found(int first) const
+std::string KeyOrder::equal(int first) const
 {
-    std::string equal;
-    std::string types;
+    std::string condition;
     for (std::size_t i = 0; i < columns_.size(); ++i) {
         const std::string parameter = "?" + std::to_string(first + static_cast<int>(i));
-        equal += (equal.empty() ? "" : " AND ") + compared(columns_[i]) + " = " + parameter;
-        types += " AND typeof(" + columns_[i].name + ") = typeof(" + parameter + ")";
+        const std::string column = compared(columns_[i]);
+        condition += (condition.empty() ? "" : " AND ") +
+                     (i + 1 < columns_.size() ? column + " = " + parameter
+                                              : column + " >= " + parameter + " AND " + column + " <= " + parameter);
     }
-    return equal + types;
+    return condition;
+}
+
+std::string KeyOrder::sameTypes(int first) const
+{
+    std::string condition;
+    for (std::size_t i = 0; i < columns_.size(); ++i)
+        condition += std::string(condition.empty() ? "" : " AND ") + "typeof(" + columns_[i].name + ") = typeof(?" +
+                     std::to_string(first + static_cast<int>(i)) + ")";
+    return condition;
 }
 
 KeyOrder::Place KeyOrder::placeOf(const SqlStatement& row, int first) const

@@ -39,19 +39,25 @@ public:
     // The condition of arm `arm` (0 to size() - 1) of the rows after the
     // place bound to the parameters from `first` on.
     std::string arm(std::size_t arm, int first) const;
-    // The condition of the row at the place bound to the parameters from
-    // `first` on, as a search of the key finds it, with the place's own
-    // types. A column's affinity changes what a search looks for, and a
-    // crafted file may hold values that the affinity would have changed when
-    // they were stored ("5" as text in an integer column): a search for
-    // such a place finds another value, or none, and a walk from it would
-    // go on from elsewhere.
-    std::string found(int first) const;
+    // The condition of the rows that compare equal to the place bound to the
+    // parameters from `first` on: in a sound key only the place's own row,
+    // but a damaged one may hold the same value twice (1023 and 1023.0),
+    // and a walk on from one of them would pass over the other. It is a
+    // range of the key, which a search walks to its end, not a lookup of
+    // the one row a key is taken to hold.
+    std::string equal(int first) const;
+    // Whether the row holds the place with the place's own types. A
+    // column's affinity changes what a search looks for, and a crafted file
+    // may hold values that the affinity would have changed when they were
+    // stored ("5" as text in an integer column): a search for such a place
+    // finds another value, or none, and a walk from it would go on from
+    // elsewhere.
+    std::string sameTypes(int first) const;
 
     // The key's values of the current row of `row`, from column `first` on.
     Place placeOf(const SqlStatement& row, int first) const;
     // Binds what arm(arm, first) names of `place`; arm 0 names all of it,
-    // as found(first) does.
+    // as equal(first) and sameTypes(first) do.
     void bind(SqlStatement& statement, const Place& place, std::size_t arm, int first) const;
 
 private:

@@ -241,7 +241,8 @@ TEST_F(ExportTest, ALongRangeIsSavedAsItWasWhenTheSaveBeganWhileTheStoreIsUsed)
 // pieces the data step reads the replayed file. So is one whose rowid has
 // lost a name to a column. Where the pieces cannot be found by a search (a
 // crafted key whose values a search does not find as they are stored, a
-// rowid with every name taken), the table is copied in one piece, whole.
+// damaged key holding one value twice, a rowid with every name taken), the
+// table is copied in one piece, whole.
 // Every file saves the same events, whole or a range, as the one with
 // rowids it was made from.
 TEST_F(ExportTest, EventsOfAnyKeyAreSavedAPieceAtATime)
@@ -304,6 +305,14 @@ TEST_F(ExportTest, EventsOfAnyKeyAreSavedAPieceAtATime)
         {"integers in a text column",
          rebuilt("CREATE TABLE EVENTS (" + plain + ", k INTEGER PRIMARY KEY) WITHOUT ROWID", "id") +
              retyped("k INTEGER", "k TEXT"),
+         false},
+        // A damaged key: two events hold the same value in it, one as an
+        // integer, one as a real number (the key was cut down from (k, id)
+        // after the rows were stored); the first piece ends between them.
+        {"equal values of two types",
+         rebuilt("CREATE TABLE EVENTS (" + plain + ", k, PRIMARY KEY (k, id)) WITHOUT ROWID",
+                 "CASE WHEN id = 1025 THEN 1023.0 ELSE id - 1 END") +
+             retyped("PRIMARY KEY (k, id)", "PRIMARY KEY (k)"),
          false},
     };
     for (const Case& c : cases) {
