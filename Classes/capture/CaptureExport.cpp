@@ -616,13 +616,12 @@ private:
         return false;
     }
 
-    // None: no such id, and the shifted id is none as well.
+    // With no such id, nothing is shifted: events that name no settings row
+    // the capture holds keep naming what they named (the new file holds no
+    // settings row either, and they replay as they did).
     static void bindShift(SqlStatement& statement, int index, const std::vector<int64_t>& smallest)
     {
-        if (smallest.empty())
-            statement.bindNull(index);
-        else
-            statement.bindInt64(index, smallest[0]);
+        statement.bindInt64(index, smallest.empty() ? 1 : smallest[0]);
     }
 
     // The hardware rows the copied settings rows name; the new file is

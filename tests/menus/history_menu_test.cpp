@@ -1493,8 +1493,9 @@ TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
 // Events that a replay does not show (ids below 0, as a crafted file or
 // another writer may give them) still belong to the capture: the timeline
 // spans them, and Save keeps them with the others, renumbered in their
-// order. A fractional time at either end is spanned too.
-TEST_F(HistoryMenuTest, EventsAReplayDoesNotShowStillSpanTheTimelineAndAreSaved)
+// order. A fractional time at either end is spanned too, and events that
+// name no settings row the file holds are saved naming what they named.
+TEST_F(HistoryMenuTest, OddEventsStillSpanTheTimelineAndAreSavedWhole)
 {
     struct Case {
         const char* name;
@@ -1509,6 +1510,7 @@ TEST_F(HistoryMenuTest, EventsAReplayDoesNotShowStillSpanTheTimelineAndAreSaved)
          "UPDATE EVENTS SET timestamp = timestamp - 0.25 WHERE timestamp = (SELECT MIN(timestamp) FROM EVENTS);"
          "UPDATE EVENTS SET timestamp = timestamp + 0.25 WHERE timestamp = (SELECT MAX(timestamp) FROM EVENTS);",
          firstEvent - 1, lastEvent + 1},
+        {"no settings rows", "DELETE FROM APP_STATE", firstEvent, lastEvent},
     };
     const std::string rows = "SELECT timestamp || ':' || event_type || ':' || appstate_index || ':' || hex(data) "
                              "FROM EVENTS ORDER BY id";
