@@ -547,11 +547,20 @@ private:
         int64_t events = 0;
         for (const Part& part : partsOf(span)) {
             SqlStatement smallest(c, "SELECT COUNT(*), MIN(id), MIN(CASE WHEN appstate_index IN (SELECT id FROM "
-                                     "main.APP_STATE) THEN appstate_index END) FROM " +
-                                         eventRows(span, part) + ";");
+                                     "main.APP_STATE) THEN appstate_index END), COUNT(CASE WHEN NOT " +
+                                         whole("id") + " THEN 1 END), COUNT(CASE WHEN NOT " +
+                                         whole("appstate_index") + " THEN 1 END) FROM " + eventRows(span, part) +
+                                         ";");
             bindRows(smallest, span, part);
             if (smallest.step() != SQLITE_ROW)
                 return false;
+            // Ids are shifted by arithmetic, which would turn what is not a
+            // whole number into some other number, or into none.
+            if (smallest.int64(3) > 0 || smallest.int64(4) > 0) {
+                why_.kind = smallest.int64(3) > 0 ? CaptureExport::Failure::EventIds
+                                                  : CaptureExport::Failure::EventValues;
+                return false;
+            }
             events += smallest.int64(0);
             keepSmaller(smallestEvent_, smallest, 1);
             keepSmaller(smallestSettings_, smallest, 2);
@@ -599,21 +608,43 @@ private:
             bindRows(events, span, part);
             bindShift(events, 7, smallestEvent_);
             bindShift(events, 8, smallestSettings_);
-            if (!runToEnd(settings) || !runToEnd(events))
+            if (!runToEnd(settings, CaptureExport::Failure::SettingsRows) ||
+                !runToEnd(events, CaptureExport::Failure::EventValues))
                 return false;
         }
         return true;
     }
 
-    // Runs `statement` to its end; a failure says why from the statement
-    // itself: the other statements of the piece, finalized after it, clear
-    // the connection's error.
-    bool runToEnd(SqlStatement& statement)
+    // Runs `statement`, a copy into the new file, to its end; a failure
+    // says why from the statement itself: the other statements of the
+    // piece, finalized after it, clear the connection's error. Rows that
+    // the new file's columns refuse are the capture's fault, `refused`
+    // (for events, what the refusal names).
+    bool runToEnd(SqlStatement& statement, CaptureExport::Failure::Kind refused)
     {
         if (statement.run() == SQLITE_DONE)
             return true;
         why_ = failureOf(statement.error());
+        const int code = statement.error().code;
+        if ((code & 0xff) != SQLITE_CONSTRAINT && code != SQLITE_MISMATCH)
+            return false;
+        why_.kind = refused;
+        if (refused != CaptureExport::Failure::EventValues)
+            return false;
+        if (code == SQLITE_CONSTRAINT_PRIMARYKEY || code == SQLITE_CONSTRAINT_UNIQUE ||
+            code == SQLITE_CONSTRAINT_ROWID)
+            why_.kind = CaptureExport::Failure::SharedEventIds;
+        else if (code == SQLITE_MISMATCH)
+            why_.kind = CaptureExport::Failure::EventIds;
         return false;
+    }
+
+    // The value of `column` is a whole number: an integer, or a real number
+    // that is one.
+    static std::string whole(const std::string& column)
+    {
+        return "(typeof(" + column + ") = 'integer' OR (typeof(" + column + ") = 'real' AND " + column +
+               " = CAST(" + column + " AS INTEGER)))";
     }
 
     // With no such id, nothing is shifted: events that name no settings row
@@ -632,10 +663,14 @@ private:
             return false;
         const std::string destination = kDestination;
         const std::string hardwareColumns = CaptureSchema::columnList(CaptureSchema::Table::HardwareInfo);
-        if (!execute(c, "INSERT INTO " + destination + ".HARDWARE_INFO(" + hardwareColumns + ") SELECT " +
-                            hardwareColumns + " FROM main.HARDWARE_INFO WHERE id IN (SELECT DISTINCT hardware_id FROM " +
-                            destination + ".APP_STATE);") ||
-            !execute(c, "COMMIT;"))
+        SqlStatement hardware(c, "INSERT INTO " + destination + ".HARDWARE_INFO(" + hardwareColumns + ") SELECT " +
+                                     hardwareColumns +
+                                     " FROM main.HARDWARE_INFO WHERE id IN (SELECT DISTINCT hardware_id FROM " +
+                                     destination + ".APP_STATE);");
+        if (!runToEnd(hardware, CaptureExport::Failure::SettingsRows))
+            return false;
+        hardware.finalize();
+        if (!execute(c, "COMMIT;"))
             return false;
         attached_ = false;
         return execute(c, "DETACH DATABASE " + destination + ";");

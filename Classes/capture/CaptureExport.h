@@ -29,6 +29,13 @@ public:
             Other,       // the source could not be read, or any other error
             Stopped,     // the copy was stopped (Control::interrupt)
             Changed,     // the source was written by another program while it was shown (Control::sourceChanged)
+            // The range holds rows that a capture file cannot hold (a
+            // damaged file, or one of another writer); `detail` keeps
+            // SQLite's words where it gave any.
+            EventIds,       // an event's id is not a whole number (text, a blob, a fraction, none)
+            SharedEventIds, // two of its events have the same id
+            EventValues,    // an event has no time or no type, or names its settings by no whole number
+            SettingsRows,   // a settings or hardware row its events name breaks the file's columns
         };
         Kind kind = None;
         std::string detail; // the system's or SQLite's own words, when there are any

@@ -39,7 +39,10 @@ void SqlStatement::noteBind(int result)
 
 void SqlStatement::noteError(sqlite3* connection, int result)
 {
-    error_.code = result;
+    // The connection's extended code of this failure tells which of its
+    // kinds it is (a NOT NULL from a UNIQUE constraint).
+    const int extended = sqlite3_extended_errcode(connection);
+    error_.code = (extended & 0xff) == (result & 0xff) ? extended : result;
     error_.systemErrno = sqlite3_system_errno(connection);
     error_.message = sqlite3_errmsg(connection);
 }

@@ -17,7 +17,7 @@ public:
     // A failure of the statement as SQLite told it when it happened:
     // its result code, its words, and the system's errno behind them.
     struct Error {
-        int code = 0; // SQLITE_OK: nothing failed
+        int code = 0; // SQLITE_OK: nothing failed; the extended code where SQLite gives one
         int systemErrno = 0;
         std::string message;
     };

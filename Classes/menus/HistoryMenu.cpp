@@ -50,6 +50,22 @@ void closeReplay()
         CaptureCloser::getInstance()->close(replay->closeAndTake());
 }
 
+// What is wrong with a capture whose rows a save cannot copy.
+const char* unsavableRowsKey(CaptureExport::Failure::Kind kind)
+{
+    using Failure = CaptureExport::Failure;
+    switch (kind) {
+    case Failure::EventIds:
+        return "CAPTURE_MENU_SAVE_EVENT_IDS_ALERT_MSG";
+    case Failure::SharedEventIds:
+        return "CAPTURE_MENU_SAVE_SHARED_IDS_ALERT_MSG";
+    case Failure::EventValues:
+        return "CAPTURE_MENU_SAVE_EVENT_VALUES_ALERT_MSG";
+    default:
+        return "CAPTURE_MENU_SAVE_SETTINGS_ROWS_ALERT_MSG";
+    }
+}
+
 // "33,554,432": a count of events, its digits in groups of three.
 std::string groupedDigits(uint64_t count)
 {
@@ -432,6 +448,12 @@ void HistoryMenu::saveFailed(const CaptureExport::Failure& failure, const std::s
         return;
     case Failure::Changed:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_CHANGED_ALERT_MSG"));
+        return;
+    case Failure::EventIds:
+    case Failure::SharedEventIds:
+    case Failure::EventValues:
+    case Failure::SettingsRows:
+        alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString(unsavableRowsKey(failure.kind)));
         return;
     default:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",

@@ -435,20 +435,22 @@ TEST_F(ExportTest, ALiveDatabaseWithoutItsReaderIsNotSavedThroughTheWriter)
 }
 
 // A capture whose rows break a NOT NULL column of the schema: readable, but
-// the copy of its rows fails, with SQLite's own words for the reason,
-// whether the settings row or (after the settings were copied) the event
-// breaks it.
+// the copy of its rows fails, saying whether the settings row or (after
+// the settings were copied) the event breaks it, with SQLite's own words
+// for the reason.
 TEST_F(ExportTest, AFailingCopyLeavesNoFileAndSaysWhy)
 {
+    using Failure = CaptureExport::Failure;
     struct Case {
         const char* name;
         const char* rows;
+        Failure::Kind kind;
         const char* reason;
     };
     const Case cases[] = {
-        {"settings", "(1, 1, 0, NULL, 1); INSERT INTO EVENTS VALUES (1, 100, 1, 1, NULL);",
+        {"settings", "(1, 1, 0, NULL, 1); INSERT INTO EVENTS VALUES (1, 100, 1, 1, NULL);", Failure::SettingsRows,
          "NOT NULL constraint failed: APP_STATE.external_atten"},
-        {"event", "(1, 1, 0, 0.0, 1); INSERT INTO EVENTS VALUES (1, 100, NULL, 1, NULL);",
+        {"event", "(1, 1, 0, 0.0, 1); INSERT INTO EVENTS VALUES (1, 100, NULL, 1, NULL);", Failure::EventValues,
          "NOT NULL constraint failed: EVENTS.event_type"},
     };
     for (const Case& c : cases) {
@@ -483,7 +485,7 @@ TEST_F(ExportTest, AFailingCopyLeavesNoFileAndSaysWhy)
         CaptureExport::Failure why;
         EXPECT_FALSE(replay.exportRange(folder + "/saved.db", 0, 1000, &why));
         EXPECT_EQ(folderEntries(folder), before); // neither the file nor its temporary
-        EXPECT_EQ(why.kind, CaptureExport::Failure::Other);
+        EXPECT_EQ(why.kind, c.kind);
         EXPECT_EQ(why.detail, c.reason);
     }
 }

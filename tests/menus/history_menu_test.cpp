@@ -1490,27 +1490,75 @@ TEST_F(HistoryMenuTest, NegativeEndsOfAnOpenedFileTakeTheOtherEndOrZero)
     EXPECT_TRUE(alerts().empty());
 }
 
-// Events that a replay does not show (ids below 0, as a crafted file or
-// another writer may give them) still belong to the capture: the timeline
-// spans them, and Save keeps them with the others, renumbered in their
-// order. A fractional time at either end is spanned too, and events that
-// name no settings row the file holds are saved naming what they named.
-TEST_F(HistoryMenuTest, OddEventsStillSpanTheTimelineAndAreSavedWhole)
+// Captures with rows other writers, or damage, may leave, replayed and
+// saved whole through Save. Events that a replay does not show (ids below
+// 0) still belong to the capture: the timeline spans them, and the save
+// keeps them with the others, renumbered in their order. A fractional time
+// at either end is spanned too, ids that are whole real numbers are kept
+// as whole numbers, and events that name no settings row the file holds
+// are saved naming what they named. Rows that a capture file cannot hold
+// fail the save with an alert saying what is wrong with the capture, and
+// leave no file.
+TEST_F(HistoryMenuTest, ACaptureIsSavedWholeOrTheAlertSaysWhatTheSaveCannotCopy)
 {
+    // The events table made again as `table`, each id given by `ids` (an
+    // expression of the old one).
+    auto events = [](const std::string& table, const std::string& ids) {
+        return "ALTER TABLE EVENTS RENAME TO OLD; " + table +
+               "; INSERT INTO EVENTS (id, timestamp, event_type, appstate_index, data) SELECT " + ids +
+               ", timestamp, event_type, appstate_index, data FROM OLD; DROP TABLE OLD;";
+    };
+    const std::string columns = "timestamp INTEGER NOT NULL, event_type TINYINT(4) NOT NULL, appstate_index "
+                                "INTEGER NOT NULL, data BLOB";
+    const std::string anyIds = "CREATE TABLE EVENTS (id, " + columns + ")";
+    // A table's definition changed after its rows were stored: a damaged
+    // file.
+    auto redefined = [](const std::string& table, const std::string& from, const std::string& to) {
+        return "PRAGMA writable_schema = ON; UPDATE sqlite_schema SET sql = replace(sql, '" + from + "', '" + to +
+               "') WHERE name = '" + table + "'; PRAGMA writable_schema = OFF;";
+    };
     struct Case {
         const char* name;
-        const char* forge;
+        std::vector<std::string> forge; // each on a connection of its own
+        const char* refusal;            // the alert's message; none: saved whole
         int64_t start;
         int64_t end;
     };
     const Case cases[] = {
-        {"earliest ids negative", "UPDATE EVENTS SET id = id - 1000 WHERE id <= 5", firstEvent, lastEvent},
-        {"every id negative", "UPDATE EVENTS SET id = -id", firstEvent, lastEvent},
+        {"earliest ids negative", {"UPDATE EVENTS SET id = id - 1000 WHERE id <= 5"}, nullptr, firstEvent, lastEvent},
+        {"every id negative", {"UPDATE EVENTS SET id = -id"}, nullptr, firstEvent, lastEvent},
         {"fractional ends",
-         "UPDATE EVENTS SET timestamp = timestamp - 0.25 WHERE timestamp = (SELECT MIN(timestamp) FROM EVENTS);"
-         "UPDATE EVENTS SET timestamp = timestamp + 0.25 WHERE timestamp = (SELECT MAX(timestamp) FROM EVENTS);",
-         firstEvent - 1, lastEvent + 1},
-        {"no settings rows", "DELETE FROM APP_STATE", firstEvent, lastEvent},
+         {"UPDATE EVENTS SET timestamp = timestamp - 0.25 WHERE timestamp = (SELECT MIN(timestamp) FROM EVENTS);"
+          "UPDATE EVENTS SET timestamp = timestamp + 0.25 WHERE timestamp = (SELECT MAX(timestamp) FROM EVENTS);"},
+         nullptr, firstEvent - 1, lastEvent + 1},
+        {"no settings rows", {"DELETE FROM APP_STATE"}, nullptr, firstEvent, lastEvent},
+        {"ids as whole real numbers", {events(anyIds, "id + 0.0")}, nullptr, firstEvent, lastEvent},
+        {"text ids", {events(anyIds, "'e' || id")}, "CAPTURE_MENU_SAVE_EVENT_IDS_ALERT_MSG", firstEvent, lastEvent},
+        {"blob ids", {events(anyIds, "CAST(id AS BLOB)")}, "CAPTURE_MENU_SAVE_EVENT_IDS_ALERT_MSG", firstEvent,
+         lastEvent},
+        {"fractional ids", {events(anyIds, "id + 0.5")}, "CAPTURE_MENU_SAVE_EVENT_IDS_ALERT_MSG", firstEvent,
+         lastEvent},
+        {"an event without an id", {events(anyIds, "CASE WHEN id = 5 THEN NULL ELSE id END")},
+         "CAPTURE_MENU_SAVE_EVENT_IDS_ALERT_MSG", firstEvent, lastEvent},
+        {"shared ids", {events(anyIds, "(id + 1) / 2")}, "CAPTURE_MENU_SAVE_SHARED_IDS_ALERT_MSG", firstEvent,
+         lastEvent},
+        {"equal ids of two types in a damaged key",
+         {events("CREATE TABLE EVENTS (id, " + columns + ", PRIMARY KEY (id, timestamp)) WITHOUT ROWID",
+                 "CASE WHEN id = 5 THEN 4.0 ELSE id END") +
+          redefined("EVENTS", "PRIMARY KEY (id, timestamp)", "PRIMARY KEY (id)")},
+         "CAPTURE_MENU_SAVE_SHARED_IDS_ALERT_MSG", firstEvent, lastEvent},
+        {"an event without a type",
+         {redefined("EVENTS", "event_type TINYINT(4) NOT NULL", "event_type TINYINT(4)"),
+          "UPDATE EVENTS SET event_type = NULL WHERE id = 5"},
+         "CAPTURE_MENU_SAVE_EVENT_VALUES_ALERT_MSG", firstEvent, lastEvent},
+        {"settings named by text",
+         {redefined("EVENTS", "appstate_index INTEGER NOT NULL", "appstate_index"),
+          "UPDATE EVENTS SET appstate_index = 'first' WHERE id = 5"},
+         "CAPTURE_MENU_SAVE_EVENT_VALUES_ALERT_MSG", firstEvent, lastEvent},
+        {"a damaged settings row",
+         {redefined("APP_STATE", "external_atten REAL NOT NULL", "external_atten REAL"),
+          "UPDATE APP_STATE SET external_atten = NULL"},
+         "CAPTURE_MENU_SAVE_SETTINGS_ROWS_ALERT_MSG", firstEvent, lastEvent},
     };
     const std::string rows = "SELECT timestamp || ':' || event_type || ':' || appstate_index || ':' || hex(data) "
                              "FROM EVENTS ORDER BY id";
@@ -1519,7 +1567,8 @@ TEST_F(HistoryMenuTest, OddEventsStillSpanTheTimelineAndAreSavedWhole)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string source = saveLiveCapture(std::string(c.name) + ".db");
-        Probe(source).exec(c.forge);
+        for (const std::string& step : c.forge)
+            Probe(source).exec(step);
         const std::vector<std::string> expected = Probe(source).column(rows);
         press(menu->openButton());
         choose(std::string(c.name) + ".db");
@@ -1527,12 +1576,20 @@ TEST_F(HistoryMenuTest, OddEventsStillSpanTheTimelineAndAreSavedWhole)
         EXPECT_EQ(state->recordedStart.load(), c.start);
         EXPECT_EQ(state->recordedEnd.load(), c.end);
 
+        const std::vector<std::string> before = menutest::folderNames(folder);
         const std::string saved = std::string(c.name) + " saved";
-        EXPECT_EQ(saveAs(menu->saveButton(), std::u32string(saved.begin(), saved.end())),
-                  title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
-        Probe probe(folder + saved + ".db");
-        EXPECT_EQ(probe.column(rows), expected);
-        EXPECT_EQ(probe.integer("SELECT MIN(id) FROM EVENTS"), 1);
+        const std::string answer = saveAs(menu->saveButton(), std::u32string(saved.begin(), saved.end()));
+        if (c.refusal) {
+            EXPECT_EQ(answer, title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+            EXPECT_EQ(lastAlertMessage, title(c.refusal));
+            EXPECT_EQ(menutest::folderNames(folder), before) << "a file was left";
+        } else {
+            EXPECT_EQ(answer, title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+            Probe probe(folder + saved + ".db");
+            EXPECT_EQ(probe.column(rows), expected);
+            EXPECT_EQ(probe.integer("SELECT MIN(id) FROM EVENTS"), 1);
+            EXPECT_EQ(probe.integer("SELECT COUNT(*) FROM EVENTS WHERE typeof(id) <> 'integer'"), 0);
+        }
         press(menu->liveButton());
     }
 }
