@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include <fcntl.h>
@@ -13,6 +14,8 @@
 #include "CaptureFile.h"
 #include "CaptureSchema.h"
 #include "CaptureValidation.h"
+#include "EventTally.h"
+#include "EventTimeIndex.h"
 #include "KeyOrder.h"
 #include "ReadInterrupt.h"
 #include "SaveTemporary.h"
@@ -119,6 +122,15 @@ bool execute(sqlite3* connection, const std::string& sql)
 // afterwards, and the settings rows they name. Both run in one read of the
 // source, which sees it as it was when the copy began.
 //
+// The new file is kept only when it holds the events of the range: the
+// copy of each piece must write as many events as the survey found in it,
+// and the pieces together must hold the range. Pieces of rowids, or of
+// (time, rowid) keys, tile the range by their bounds alone; pieces of a
+// primary key are found by searches, which a damaged key can lead astray,
+// so beside that survey a plain walk of the table, which no search leads,
+// tallies the events of the range a piece at a time, to be found again in
+// the pieces.
+//
 // Pieces follow the rowids, or, where the event times are indexed (the
 // live database) and a range is asked for, the index: (time, rowid) keys
 // within the range, so that a short range of a long recording costs what
@@ -159,8 +171,11 @@ public:
     bool run(const std::string& temporary, const std::function<void()>& written)
     {
         bool ok = piece([&](sqlite3* c) { return attach(c, temporary); });
+        tallied_ = order_ != Order::ByKey;
         while (ok && !surveyed_)
-            ok = piece([&](sqlite3* c) { return survey(c); });
+            ok = piece([&](sqlite3* c) { return survey(c) && tally(c); });
+        while (ok && !tallied_)
+            ok = piece([&](sqlite3* c) { return tally(c); });
         for (const Span& span : spans_) {
             ok = ok && piece([&](sqlite3* c) { return copyEvents(c, span); });
             if (ok)
@@ -198,6 +213,7 @@ private:
         Key to;
         bool last;
         std::vector<Part> parts;
+        EventTally found; // the events of the range in it
     };
 
     // The first parameter of a place of the key, after those of the other
@@ -219,6 +235,10 @@ private:
             const bool done = work(connection);
             if (!done && why_.kind == CaptureExport::Failure::None)
                 why_ = failureOf(connection);
+            // A walk left running would keep an interrupt of this piece
+            // alive on the connection for whoever uses it next.
+            if (!done || stopped())
+                tallyRows_.reset();
             return done;
         });
         if (stopped()) {
@@ -248,6 +268,7 @@ private:
         if (!execute(c, std::string("PRAGMA ") + kDestination + ".journal_mode=MEMORY; PRAGMA " + kDestination +
                             ".synchronous=OFF; BEGIN;"))
             return false;
+        idIsRowid_ = EventTimeIndex::servesTable(c);
         SqlStatement table(c, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = 'EVENTS' COLLATE "
                               "NOCASE;");
         if (table.step() != SQLITE_ROW)
@@ -523,6 +544,9 @@ private:
     // table as one piece.
     void copyWhole()
     {
+        // One statement copies the range, which needs no tally.
+        tallyRows_.reset();
+        tallied_ = true;
         order_ = Order::Whole;
         spans_.clear();
         smallestEvent_.clear();
@@ -537,20 +561,24 @@ private:
     // ids in it.
     bool survey(sqlite3* c)
     {
-        Span span{!started_, next_, next_, false, {}};
+        Span span{!started_, next_, next_, false, {}, {}};
         started_ = true;
         const Order order = order_;
         if (!pieceEnd(c, span))
             return false;
         if (order_ != order)
             return true; // copied whole instead: surveyed again
-        int64_t events = 0;
         for (const Part& part : partsOf(span)) {
+            // Only what can be wrong is looked at: an id that is the rowid
+            // is a whole number, and the times are summed where a tally
+            // will be compared with them.
             SqlStatement smallest(c, "SELECT COUNT(*), MIN(id), MIN(CASE WHEN appstate_index IN (SELECT id FROM "
-                                     "main.APP_STATE) THEN appstate_index END), COUNT(CASE WHEN NOT " +
-                                         whole("id") + " THEN 1 END), COUNT(CASE WHEN NOT " +
-                                         whole("appstate_index") + " THEN 1 END) FROM " + eventRows(span, part) +
-                                         ";");
+                                     "main.APP_STATE) THEN appstate_index END), " +
+                                         (idIsRowid_ ? std::string("0") :
+                                                     "COUNT(CASE WHEN NOT " + whole("id") + " THEN 1 END)") +
+                                         ", COUNT(CASE WHEN NOT " + whole("appstate_index") + " THEN 1 END), " +
+                                         (order_ == Order::ByKey ? EventTally::sumsSql() : "0, 0") + " FROM " +
+                                         eventRows(span, part) + ";");
             bindRows(smallest, span, part);
             if (smallest.step() != SQLITE_ROW)
                 return false;
@@ -561,11 +589,11 @@ private:
                                                   : CaptureExport::Failure::EventValues;
                 return false;
             }
-            events += smallest.int64(0);
+            span.found.add(smallest.int64(0), smallest.int64(5), smallest.int64(6));
             keepSmaller(smallestEvent_, smallest, 1);
             keepSmaller(smallestSettings_, smallest, 2);
         }
-        if (events > 0)
+        if (span.found.events > 0)
             spans_.push_back(span);
         next_ = span.to;
         return true;
@@ -580,6 +608,39 @@ private:
             kept.push_back(value);
         else
             kept[0] = std::min(kept[0], value);
+    }
+
+    // Up to a piece's worth more rows of the tally's walk, when the pieces
+    // follow a primary key: every row of the table, in one statement kept
+    // from piece to piece on the source connection, in the copy's read.
+    bool tally(sqlite3* c)
+    {
+        if (tallied_)
+            return true;
+        if (!tallyRows_) {
+            tallyRows_ = std::make_unique<SqlStatement>(c, std::string("SELECT ") +
+                                                               (ranged_ ? "timestamp BETWEEN ?3 AND ?4" : "1") +
+                                                               ", " + EventTally::halvesSql() + " FROM main.EVENTS;");
+            if (ranged_) {
+                tallyRows_->bindInt64(3, from_);
+                tallyRows_->bindInt64(4, to_);
+            }
+        }
+        for (int64_t row = 0; row < kEventsPerPiece; ++row) {
+            const int result = tallyRows_->step();
+            if (result == SQLITE_DONE) {
+                tallyRows_.reset();
+                tallied_ = true;
+                return true;
+            }
+            if (result != SQLITE_ROW) {
+                why_ = failureOf(tallyRows_->error());
+                return false;
+            }
+            if (tallyRows_->int64(0) != 0)
+                inRange_.add(1, tallyRows_->int64(1), tallyRows_->int64(2));
+        }
+        return true;
     }
 
     // The events of `span`, their ids and settings ids shifted, and the
@@ -611,6 +672,7 @@ private:
             if (!runToEnd(settings, CaptureExport::Failure::SettingsRows) ||
                 !runToEnd(events, CaptureExport::Failure::EventValues))
                 return false;
+            written_ += sqlite3_changes64(c);
         }
         return true;
     }
@@ -656,11 +718,20 @@ private:
     }
 
     // The hardware rows the copied settings rows name; the new file is
-    // complete and let go.
+    // complete and let go, once it holds the events of the range.
     bool finish(sqlite3* c)
     {
         if (sqlite3_get_autocommit(c))
             return false;
+        EventTally found;
+        for (const Span& span : spans_)
+            found.add(span.found);
+        if (written_ != found.events || (order_ == Order::ByKey && found != inRange_)) {
+            why_.kind = CaptureExport::Failure::Incomplete;
+            why_.eventsInRange = order_ == Order::ByKey ? inRange_.events : found.events;
+            why_.eventsWritten = written_;
+            return false;
+        }
         const std::string destination = kDestination;
         const std::string hardwareColumns = CaptureSchema::columnList(CaptureSchema::Table::HardwareInfo);
         SqlStatement hardware(c, "INSERT INTO " + destination + ".HARDWARE_INFO(" + hardwareColumns + ") SELECT " +
@@ -682,7 +753,8 @@ private:
     {
         if (!attached_)
             return;
-        source_([](sqlite3* c) {
+        source_([this](sqlite3* c) {
+            tallyRows_.reset();
             if (!sqlite3_get_autocommit(c))
                 execute(c, "ROLLBACK;");
             return execute(c, std::string("DETACH DATABASE ") + kDestination + ";");
@@ -698,6 +770,8 @@ private:
     CaptureExport::Failure& why_;
     bool attached_ = false;
     Order order_ = Order::ByRowid;
+    // The events' id is the table's rowid (as this program's files have it).
+    bool idIsRowid_ = false;
     // The rowid's name by rowid or by time; the key's order by key.
     std::string rowid_ = "rowid";
     KeyOrder key_;
@@ -712,6 +786,12 @@ private:
     // row its events name; empty when there is none.
     std::vector<int64_t> smallestEvent_;
     std::vector<int64_t> smallestSettings_;
+    // By key, the tally's walk while it goes on and the events of the
+    // range it found; the events the copy wrote.
+    std::unique_ptr<SqlStatement> tallyRows_;
+    bool tallied_ = false;
+    EventTally inRange_;
+    int64_t written_ = 0;
 };
 
 // The rest of the renumbering, on the filled file's own connection, the
@@ -783,7 +863,9 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
             why = failureOf(connection);
         ok = ok &&
              SourceCopy(source, control, from, to, why).run(temporary.path(), [&writeBack] { writeBack.start(); });
-        if (ok && control.sourceChanged && control.sourceChanged()) {
+        // A file written by another program meanwhile also explains a copy
+        // that does not hold its range.
+        if ((ok || why.kind == Failure::Incomplete) && control.sourceChanged && control.sourceChanged()) {
             why = Failure();
             why.kind = Failure::Changed;
             ok = false;

@@ -36,9 +36,15 @@ public:
             SharedEventIds, // two of its events have the same id
             EventValues,    // an event has no time or no type, or names its settings by no whole number
             SettingsRows,   // a settings or hardware row its events name breaks the file's columns
+            // The copy did not write the events of the range as they are
+            // (a damaged file led it astray): how many the range holds and
+            // how many were written say so.
+            Incomplete,
         };
         Kind kind = None;
         std::string detail; // the system's or SQLite's own words, when there are any
+        int64_t eventsInRange = 0; // with Incomplete
+        int64_t eventsWritten = 0;
     };
 
     // One piece of the copy, run on the source connection (the database
@@ -68,9 +74,10 @@ public:
     // that `source` reads, with the settings and hardware rows they name,
     // each table renumbered from 1. The file is built under a temporary
     // name beside the destination and moved into place only when every step
-    // succeeded; an existing destination is never replaced. True only once
-    // the file and its name in the folder are on the disk. On failure,
-    // `failure` (when given) says why, and no file is left.
+    // succeeded and it holds every event of the range; an existing
+    // destination is never replaced. True only once the file and its name
+    // in the folder are on the disk. On failure, `failure` (when given)
+    // says why, and no file is left.
     static bool exportRange(const Source& source, const std::string& destination, int64_t from, int64_t to,
                             const Control& control, Failure* failure = nullptr);
 };

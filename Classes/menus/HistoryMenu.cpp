@@ -455,6 +455,12 @@ void HistoryMenu::saveFailed(const CaptureExport::Failure& failure, const std::s
     case Failure::SettingsRows:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString(unsavableRowsKey(failure.kind)));
         return;
+    case Failure::Incomplete:
+        alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",
+              formatString(localizedString("CAPTURE_MENU_SAVE_INCOMPLETE_ALERT_MSG").c_str(),
+                           groupedDigits(static_cast<uint64_t>(failure.eventsWritten)).c_str(),
+                           groupedDigits(static_cast<uint64_t>(failure.eventsInRange)).c_str()));
+        return;
     default:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",
               failure.detail.empty() ? localizedString("CAPTURE_MENU_SAVE_FAILED_ALERT_MSG")

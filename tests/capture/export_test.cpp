@@ -347,6 +347,40 @@ TEST_F(ExportTest, EventsOfAnyKeyAreSavedAPieceAtATime)
     }
 }
 
+// What a save writes is checked against the range as the save found it
+// when it began: a source whose events are taken away under the copy,
+// through the very connection it reads (as the live database's writer
+// would if a save read through it), fails the save, saying how many events
+// the range held and how many were written, and leaves no file.
+TEST_F(ExportTest, ASaveThatWouldNotHoldItsRangeLeavesNoFileAndSaysSo)
+{
+    recordSweeps(folder + "/history.db", 1);
+    const std::string source = folder + "/source.db";
+    ASSERT_TRUE(live.exportRange(source, -1, -1));
+    const std::string inRange = "FROM EVENTS WHERE timestamp BETWEEN 1500 AND 4500";
+    const int64_t events = Probe(source).integer("SELECT COUNT(*) " + inRange);
+    ASSERT_GT(events, 3000);
+    sqlite3* connection = nullptr;
+    ASSERT_EQ(sqlite3_open(source.c_str(), &connection), SQLITE_OK);
+    const CaptureExport::Source through = [connection](const CaptureExport::Piece& piece) {
+        return piece(connection);
+    };
+    CaptureExport::Control control;
+    // After every piece, the newest event of the range goes.
+    control.afterPiece = [&] {
+        const std::string sql = "DELETE FROM EVENTS WHERE id = (SELECT MAX(id) " + inRange + ");";
+        EXPECT_EQ(sqlite3_exec(connection, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    };
+    const std::set<std::string> before = folderEntries(folder);
+    CaptureExport::Failure why;
+    EXPECT_FALSE(CaptureExport::exportRange(through, folder + "/saved.db", 1500, 4500, control, &why));
+    sqlite3_close(connection);
+    EXPECT_EQ(why.kind, CaptureExport::Failure::Incomplete);
+    EXPECT_LE(why.eventsInRange, events);
+    EXPECT_LT(why.eventsWritten, why.eventsInRange);
+    EXPECT_EQ(folderEntries(folder), before);
+}
+
 TEST_F(ExportTest, EmptyAndUnboundedRanges)
 {
     recordExample(folder + "/history.db");
