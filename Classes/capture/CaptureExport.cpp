@@ -863,9 +863,11 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
             why = failureOf(connection);
         ok = ok &&
              SourceCopy(source, control, from, to, why).run(temporary.path(), [&writeBack] { writeBack.start(); });
-        // A file written by another program meanwhile also explains a copy
-        // that does not hold its range.
-        if ((ok || why.kind == Failure::Incomplete) && control.sourceChanged && control.sourceChanged()) {
+        // A source that another program wrote meanwhile reads as a mix of
+        // its old and new pages, on which the copy may also have failed
+        // (two rows with one id) or written less than its range: either
+        // way, that is why it is not saved. A stopped save stays stopped.
+        if ((ok || why.kind != Failure::Stopped) && control.sourceChanged && control.sourceChanged()) {
             why = Failure();
             why.kind = Failure::Changed;
             ok = false;

@@ -76,6 +76,8 @@ CaptureFile::Written writtenOf(const struct stat& info)
     written.inode = info.st_ino;
     written.size = info.st_size;
     written.modifiedNs = static_cast<int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
+    written.changedNs = static_cast<int64_t>(info.st_ctim.tv_sec) * 1'000'000'000 + info.st_ctim.tv_nsec;
+    written.links = info.st_nlink;
     return written;
 }
 
@@ -184,7 +186,7 @@ std::string CaptureFile::companionPath(const std::string& path, Companion compan
 bool CaptureFile::Written::operator==(const Written& other) const
 {
     return present == other.present && device == other.device && inode == other.inode && size == other.size &&
-           modifiedNs == other.modifiedNs;
+           modifiedNs == other.modifiedNs && changedNs == other.changedNs && links == other.links;
 }
 
 CaptureFile::Written CaptureFile::writtenAt(const std::string& path)

@@ -48,15 +48,18 @@ public:
     // The file beside `path` that `companion` names ("" for None).
     static std::string companionPath(const std::string& path, Companion companion);
 
-    // The size and last change of the file at a path (followed), to tell
-    // whether it has been written meanwhile; `present` is false when
-    // nothing is there.
+    // The size, last change, last status change and links of the file at
+    // a path (followed), to tell whether it has been written meanwhile;
+    // `present` is false when nothing is there. A program can put the time
+    // of last change back after a write, never that of the status change.
     struct Written {
         bool present = false;
         uint64_t device = 0;
         uint64_t inode = 0;
         int64_t size = 0;
         int64_t modifiedNs = 0;
+        int64_t changedNs = 0;
+        uint64_t links = 0;
         bool operator==(const Written& other) const;
         bool operator!=(const Written& other) const { return !(*this == other); }
     };

@@ -8,6 +8,7 @@
 #include "CaptureSchema.h"
 #include "CaptureSnapshot.h"
 #include "CaptureValidation.h"
+#include "CaptureWatch.h"
 #include "EventEncoding.h"
 #include "EventTimeIndex.h"
 #include "LogCheckpointer.h"
@@ -23,8 +24,6 @@
 #include <cmath>
 #include <new>
 #include <optional>
-
-#include <unistd.h>
 
 namespace {
 
@@ -118,12 +117,9 @@ struct HistoryRecorder::Data {
     // The step reads the settings and hardware rows its events name.
     std::unique_ptr<SqlStatement> readAppState;
     std::unique_ptr<SqlStatement> readHardwareInfo;
-    // A file opened for reading as it is: a descriptor of it, what it was
-    // when it was opened, and whether it has been written since
-    // (changedOnDisk).
-    int watch = -1;
-    CaptureFile::Written watchedAt;
-    bool changed = false;
+    // A file opened for reading as it is, watched for writes since it was
+    // opened (changedOnDisk).
+    CaptureWatch watch;
 
     // The kept statement of `slot`, prepared now when it is not yet; null
     // when it cannot be prepared (it is tried again next time), with the
@@ -345,12 +341,16 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
         return false;
     }
     d_->connection = connection;
-    if (watched) {
-        d_->watch = opened.take();
-        d_->watchedAt = CaptureFile::writtenAt(d_->watch);
-    }
+    // Before anything is read: SQLite reads the file at the first statement.
+    if (watched)
+        d_->watch.watch(opened.take());
     ReadInterrupt::Attachment attached(interrupt, connection);
     auto refuse = [&](OpenRefusal::Kind kind) {
+        // Pages of a file that another program writes meanwhile can be
+        // read half old, half new, which looks like damage: such a file is
+        // being written, not one that is no capture.
+        if (kind == OpenRefusal::NotCapture && changedOnDisk())
+            kind = OpenRefusal::Changed;
         why.kind = interrupt && interrupt->raised() ? OpenRefusal::Stopped : kind;
         attached.end();
         close();
@@ -403,9 +403,7 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
 
 bool HistoryRecorder::changedOnDisk()
 {
-    if (!d_->changed && d_->watch >= 0)
-        d_->changed = CaptureFile::writtenAt(d_->watch) != d_->watchedAt;
-    return d_->changed;
+    return d_->watch.look();
 }
 
 void HistoryRecorder::close()
@@ -414,10 +412,7 @@ void HistoryRecorder::close()
     d_->timeIndex.reset();
     d_->sweptBands = 0;
     d_->lastSweepSettings.reset();
-    if (d_->watch >= 0)
-        ::close(d_->watch);
-    d_->watch = -1;
-    d_->changed = false;
+    d_->watch.stop();
     // The checkpointer first, which folds the whole log into the database
     // and empties it, wherever the folder has gone by now. The writer
     // closes last: the last connection of a database in WAL mode folds the

@@ -103,9 +103,10 @@ public:
     // that passes is still read with checks: damage further in gives empty
     // or partial reads.
     bool open(const std::string& path, ReadInterrupt* interrupt = nullptr, OpenRefusal* refusal = nullptr);
-    // The file opened for reading has been written since it was opened:
-    // what it holds is no longer what was indexed, so every read of it
-    // gives nothing from then on. False for a database created here, for a
+    // The file opened for reading has been written since it was opened
+    // (CaptureWatch: its content, not only its times, changed): what it
+    // holds is no longer what was indexed, so every read of it gives
+    // nothing from then on. False for a database created here, for a
     // private copy, and for a file whose name now names another (the one
     // opened is read on).
     bool changedOnDisk();

@@ -346,6 +346,11 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
             why.kind = CaptureExport::Failure::Exists;
             return false;
         }
+        // A file found written since it was opened is not read again.
+        if (recorder->changedOnDisk()) {
+            why.kind = CaptureExport::Failure::Changed;
+            return false;
+        }
     }
     // The lock serialises the pieces with every other use of the recorder,
     // whether or not the store still holds it.

@@ -27,6 +27,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <ctime>
 
 #include <fcntl.h>
 #include <linux/capability.h>
@@ -77,6 +78,7 @@
 #include "ThreadHold.h"
 #include "UsbBus.h"
 #include "ValueFormat.h"
+#include "WriteWhileRead.h"
 
 namespace fs = std::filesystem;
 using namespace cocos2d;
@@ -1389,6 +1391,156 @@ TEST_F(HistoryMenuTest, AFileChangedWhileItIsReplayedIsSaidSoAndNotSaved)
     state->replayPosition = lastEvent;
     scene->processData();
     EXPECT_EQ(storedSweeps(), kLiveSweeps / 2);
+    state->replayHistory->setChangeReport(nullptr);
+}
+
+// Another program changes only the replayed capture's times or mode (a
+// touch, a restore that sets its times back, a chmod): the replay plays on
+// to its end, says nothing, and saves. One that rewrites a sweep in place,
+// keeping the file's size, and then puts the file's old times back, in
+// rollback-journal mode or through a checkpoint of WAL mode (which leaves
+// the header's change counter as it was): the next data step says so, the
+// rest is not replayed, and a save fails saying why.
+TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
+{
+    state->replayHistory->setChangeReport(MainScene::reportReplayChanged);
+    const auto timesBack = [](const std::string& path, const struct stat& before) {
+        const struct timespec times[2] = {before.st_atim, before.st_mtim};
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    struct Case {
+        const char* name;
+        bool walMode;
+        std::function<void(const std::string& path)> change;
+        bool written;
+    };
+    const Case cases[] = {
+        {"touched", false, [](const std::string& path) { ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0); },
+         false},
+        {"restored", false,
+         [](const std::string& path) {
+             const struct timespec dayBack = {::time(nullptr) - 86400, 0};
+             const struct timespec times[2] = {dayBack, dayBack};
+             ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+         },
+         false},
+        {"chmodded", false, [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); }, false},
+        {"rewritten", false,
+         [&](const std::string& path) {
+             struct stat before {};
+             ASSERT_EQ(::stat(path.c_str(), &before), 0);
+             Probe(path).exec("UPDATE EVENTS SET data = randomblob(length(data)) WHERE id = (SELECT MAX(id) FROM EVENTS);");
+             timesBack(path, before);
+             EXPECT_EQ(static_cast<off_t>(fs::file_size(path)), before.st_size);
+         },
+         true},
+        {"checkpointed", true,
+         [&](const std::string& path) {
+             struct stat before {};
+             ASSERT_EQ(::stat(path.c_str(), &before), 0);
+             const std::string header = menutest::readFile(path).substr(0, 100);
+             // The last connection folds its log into the file as it closes.
+             Probe(path).exec("UPDATE EVENTS SET data = randomblob(length(data)) WHERE id = (SELECT MAX(id) FROM EVENTS);");
+             timesBack(path, before);
+             EXPECT_EQ(static_cast<off_t>(fs::file_size(path)), before.st_size);
+             EXPECT_EQ(menutest::readFile(path).substr(0, 100), header) << "the checkpoint changed the header";
+         },
+         true},
+    };
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".db";
+        const std::string path = saveLiveCapture(name);
+        if (c.walMode)
+            Probe(path).exec("PRAGMA journal_mode=WAL;");
+        press(menu->openButton());
+        choose(name);
+        ASSERT_TRUE(state->replayMode.load());
+        state->replayPosition = firstEvent + 4 * kSecond;
+        scene->processData();
+        EXPECT_EQ(storedSweeps(), 4);
+
+        c.change(path);
+        state->replayPosition = lastEvent;
+        scene->processData();
+        run(0.1f);
+        const std::u32string saved = U"saved-" + std::u32string(name.begin(), name.end() - 3);
+        if (c.written) {
+            EXPECT_EQ(answerAlert(), title("REPLAY_CHANGED_ALERT_TITLE"));
+            EXPECT_EQ(storedSweeps(), 4) << "rows of the changed file were replayed";
+            EXPECT_EQ(saveAs(menu->saveButton(), saved), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+            EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_SAVE_CHANGED_ALERT_MSG"));
+        } else {
+            EXPECT_TRUE(alerts().empty());
+            EXPECT_EQ(storedSweeps(), kLiveSweeps);
+            EXPECT_EQ(saveAs(menu->saveButton(), saved), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+        }
+    }
+    state->replayHistory->setChangeReport(nullptr);
+}
+
+// A capture that another program writes in rollback-journal mode, each
+// change a third of its events deleted and the file vacuumed. A change
+// that lands while the open reads it: the open says that the file is being
+// written, not that it is no capture, and live goes on. One that lands
+// while a save copies the replayed file, or one after which the replay
+// told of a change: the save says the file was written, not the error the
+// copy met in a mix of old and new pages, and leaves no file.
+TEST_F(HistoryMenuTest, ACaptureBeingWrittenIsSaidSoAtOpenAndAtSave)
+{
+    state->replayHistory->setChangeReport(MainScene::reportReplayChanged);
+    // Enough sweeps that a write lands between two reads of the open's
+    // pass, and that a save reads pages the replay did not.
+    const auto busyCapture = [this](const std::string& name) {
+        const std::string path = saveLiveCapture(name);
+        Probe(path).exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 20000) "
+                         "INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) "
+                         "SELECT timestamp + i, event_type, appstate_index, data FROM EVENTS, n "
+                         "WHERE id = (SELECT MAX(id) FROM EVENTS);");
+        return path;
+    };
+    const auto rewrite = [](const std::string& path) {
+        Probe(path).exec("DELETE FROM EVENTS WHERE id % 3 = 0; VACUUM;");
+    };
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    {
+        const std::string path = busyCapture("opened.db");
+        const WriteWhileRead writer(path, 8, [&] { rewrite(path); });
+        press(menu->openButton());
+        choose("opened.db");
+        EXPECT_TRUE(writer.written());
+    }
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+    EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_OPEN_CHANGED_ALERT_MSG"));
+    EXPECT_FALSE(state->replayMode.load());
+
+    for (const bool told : {false, true}) {
+        SCOPED_TRACE(told ? "after the replay told" : "while the save copies");
+        const std::string name = told ? "told" : "copied";
+        const std::string path = busyCapture(name + ".db");
+        press(menu->openButton());
+        choose(name + ".db");
+        ASSERT_TRUE(state->replayMode.load());
+        state->replayPosition = lastEvent + 10 * kSecond;
+        scene->processData();
+        const std::u32string saved = U"saved-" + std::u32string(name.begin(), name.end());
+        if (told) {
+            rewrite(path);
+            scene->processData();
+            run(0.1f);
+            EXPECT_EQ(answerAlert(), title("REPLAY_CHANGED_ALERT_TITLE"));
+            EXPECT_EQ(saveAs(menu->saveButton(), saved), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+        } else {
+            const WriteWhileRead writer(path, 8, [&] { rewrite(path); });
+            EXPECT_EQ(saveAs(menu->saveButton(), saved), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+            EXPECT_TRUE(writer.written());
+        }
+        EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_SAVE_CHANGED_ALERT_MSG"));
+        EXPECT_FALSE(fs::exists(folder + "saved-" + name + ".db"));
+    }
     state->replayHistory->setChangeReport(nullptr);
 }
 
