@@ -118,7 +118,7 @@ struct HistoryRecorder::Data {
     std::unique_ptr<SqlStatement> readAppState;
     std::unique_ptr<SqlStatement> readHardwareInfo;
     // A file opened for reading as it is, watched for writes since it was
-    // opened (changedOnDisk).
+    // opened (lookAtFile).
     CaptureWatch watch;
 
     // The kept statement of `slot`, prepared now when it is not yet; null
@@ -349,7 +349,7 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
         // Pages of a file that another program writes meanwhile can be
         // read half old, half new, which looks like damage: such a file is
         // being written, not one that is no capture.
-        if (kind == OpenRefusal::NotCapture && changedOnDisk())
+        if (kind == OpenRefusal::NotCapture && lookAtFile())
             kind = OpenRefusal::Changed;
         why.kind = interrupt && interrupt->raised() ? OpenRefusal::Stopped : kind;
         attached.end();
@@ -395,13 +395,13 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
         return refuse(OpenRefusal::NotCapture);
     // Written while it was read: what was read is neither the old file nor
     // the new one.
-    if (changedOnDisk())
+    if (lookAtFile())
         return refuse(OpenRefusal::Changed);
     // Every later read runs to its end.
     return true;
 }
 
-bool HistoryRecorder::changedOnDisk()
+bool HistoryRecorder::lookAtFile()
 {
     return d_->watch.look();
 }
@@ -707,7 +707,7 @@ bool HistoryRecorder::appendEvents(SqlStatement& query, bool withData, std::vect
 std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, bool withData)
 {
     std::vector<EventRecord> events;
-    if (!d_->connection || changedOnDisk())
+    if (!d_->connection || d_->watch.changed())
         return events;
     if (d_->timeIndex) {
         std::vector<int64_t> ids = idsOf(d_->timeIndex->between(from, to));
@@ -728,7 +728,7 @@ std::vector<EventRecord> HistoryRecorder::readEventsAfter(int64_t afterTimestamp
                                                           bool withData)
 {
     std::vector<EventRecord> events;
-    if (!d_->connection || changedOnDisk())
+    if (!d_->connection || d_->watch.changed())
         return events;
     if (d_->timeIndex)
         return readEventsById(idsOf(d_->timeIndex->after(afterTimestamp, afterId, to)), withData);
@@ -780,7 +780,7 @@ uint64_t HistoryRecorder::eventRowsRead() const
 StoredAppState HistoryRecorder::readAppState(int64_t id)
 {
     StoredAppState state;
-    if (!d_->connection || changedOnDisk())
+    if (!d_->connection || d_->watch.changed())
         return state;
     SqlStatement* kept =
         d_->kept(d_->readAppState, "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
@@ -819,7 +819,7 @@ StoredAppState HistoryRecorder::readAppState(int64_t id)
 StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
 {
     StoredHardwareInfo info;
-    if (!d_->connection || changedOnDisk())
+    if (!d_->connection || d_->watch.changed())
         return info;
     SqlStatement* kept = d_->kept(d_->readHardwareInfo, "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) +
                                                             " FROM HARDWARE_INFO WHERE id = ?;");

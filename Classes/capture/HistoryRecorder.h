@@ -89,7 +89,7 @@ public:
     // one that does not change while it is open (CaptureFile::immutableUri):
     // it is never locked, and nothing is created or changed beside it; a
     // program writing it meanwhile is not held up, and what it writes into
-    // the file itself from then on is noticed (changedOnDisk). False when a
+    // the file itself from then on is noticed (lookAtFile). False when a
     // connection is already open (that one stays), the file cannot be
     // opened, or it is not a capture: SQLite refuses it, its four tables
     // are not plain tables with every column the readers use, the pass
@@ -103,13 +103,15 @@ public:
     // that passes is still read with checks: damage further in gives empty
     // or partial reads.
     bool open(const std::string& path, ReadInterrupt* interrupt = nullptr, OpenRefusal* refusal = nullptr);
-    // The file opened for reading has been written since it was opened
-    // (CaptureWatch: its content, not only its times, changed): what it
-    // holds is no longer what was indexed, so every read of it gives
-    // nothing from then on. False for a database created here, for a
-    // private copy, and for a file whose name now names another (the one
+    // Looks at the file opened for reading, once (one fstat, unless its
+    // size or times moved): true when it has been written since it was
+    // opened (CaptureWatch: its content, not only its times, changed).
+    // What it holds is then no longer what was indexed, so every read of
+    // it gives nothing from then on. The reads themselves never look: the
+    // data step looks once a step. False for a database created here, for
+    // a private copy, and for a file whose name now names another (the one
     // opened is read on).
-    bool changedOnDisk();
+    bool lookAtFile();
     // The live database's log is folded into it and emptied first.
     void close();
     bool isOpen() const;
@@ -196,7 +198,7 @@ private:
     // open() once the interrupt has been asked: a bad_alloc may leave it.
     bool openFile(const std::string& path, ReadInterrupt* interrupt, OpenRefusal& why);
     // open() of a connection on `path` as it stands: the file itself,
-    // `watched` for changes (changedOnDisk), or the private copy of it,
+    // `watched` for changes (lookAtFile), or the private copy of it,
     // which nothing else changes.
     bool openReadable(const std::string& path, bool watched, ReadInterrupt* interrupt, OpenRefusal& why);
     // An event met by the pass over a file opened for reading: a sweep

@@ -243,9 +243,7 @@ std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return {};
-    std::vector<EventRecord> events = d_->recorder->readEvents(from, to, withData);
-    noticeChange();
-    return events;
+    return d_->recorder->readEvents(from, to, withData);
 }
 
 std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to,
@@ -254,9 +252,7 @@ std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, i
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return {};
-    std::vector<EventRecord> events = d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData);
-    noticeChange();
-    return events;
+    return d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData);
 }
 
 uint64_t HistoryStore::eventRowsRead()
@@ -270,9 +266,7 @@ StoredAppState HistoryStore::readAppState(int64_t id)
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return StoredAppState();
-    StoredAppState state = d_->recorder->readAppState(id);
-    noticeChange();
-    return state;
+    return d_->recorder->readAppState(id);
 }
 
 StoredHardwareInfo HistoryStore::readHardwareInfo(int64_t id)
@@ -282,9 +276,7 @@ StoredHardwareInfo HistoryStore::readHardwareInfo(int64_t id)
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return StoredHardwareInfo();
-    StoredHardwareInfo info = d_->recorder->readHardwareInfo(id);
-    noticeChange();
-    return info;
+    return d_->recorder->readHardwareInfo(id);
 }
 
 int64_t HistoryStore::latestEventTimestamp()
@@ -347,7 +339,7 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
             return false;
         }
         // A file found written since it was opened is not read again.
-        if (recorder->changedOnDisk()) {
+        if (recorder->lookAtFile()) {
             why.kind = CaptureExport::Failure::Changed;
             return false;
         }
@@ -366,7 +358,7 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     CaptureExport::Control checked = control;
     checked.sourceChanged = [this, &recorder] {
         RetryLock lock(d_->mutex);
-        return recorder->changedOnDisk();
+        return recorder->lookAtFile();
     };
     return CaptureExport::exportRange(source, destination, from, to, checked, &why);
 }
@@ -387,13 +379,15 @@ void HistoryStore::write(const std::function<void(HistoryRecorder&)>& step)
         d_->writeReport(d_->path, failure);
 }
 
-void HistoryStore::noticeChange()
+bool HistoryStore::lookAtFile()
 {
-    if (!d_->recorder || d_->changeReported || !d_->recorder->changedOnDisk())
-        return;
-    d_->changeReported = true;
-    if (d_->changeReport)
+    StoreLock lock(d_->mutex, d_->waiting);
+    if (!d_->recorder || !d_->recorder->lookAtFile())
+        return false;
+    if (!d_->changeReported && d_->changeReport)
         d_->changeReport(d_->path);
+    d_->changeReported = true;
+    return true;
 }
 
 void HistoryStore::setChangeReport(ChangeReport report)

@@ -124,11 +124,17 @@ public:
     // error, posting to the main thread).
     using WriteReport = std::function<void(const std::string& path, const StoreFailure* failure)>;
     void setWriteReport(WriteReport report);
-    // Told once, on the thread that read, when a file opened for reading
-    // is found written by another program since it was opened
-    // (HistoryRecorder::changedOnDisk): its reads give nothing from then
-    // on, and a save of it fails (CaptureExport::Failure::Changed). It
-    // runs under the store's lock, as the write report does.
+    // Looks at a file opened for reading, once (HistoryRecorder::lookAtFile):
+    // true when another program has written it since it was opened, which
+    // the change report is then told. The data step looks once a step,
+    // after its reads: the reads never look, so that a read costs no system
+    // call. False when closed, and for a database created here.
+    bool lookAtFile();
+    // Told once, on the thread that looked (lookAtFile), when a file opened
+    // for reading is found written by another program since it was
+    // opened: its reads give nothing from then on, and a save of it fails
+    // (CaptureExport::Failure::Changed). It runs under the store's lock, as
+    // the write report does.
     using ChangeReport = std::function<void(const std::string& path)>;
     void setChangeReport(ChangeReport report);
 
@@ -141,8 +147,5 @@ private:
 
     // Under the lock: keeps an open recorder as the store's.
     void install(std::unique_ptr<HistoryRecorder> recorder, const std::string& path);
-    // Under the lock, after a read: tells the change report of a file
-    // found changed, once.
-    void noticeChange();
     std::unique_ptr<Data> d_;
 };

@@ -109,6 +109,11 @@ void HistoryFeed::update()
     const int64_t accessPointCutoff = position - kAccessPointCutoffMs;
 
     std::vector<EventRecord> events = cursor_.readNew(*store, windowStart, position);
+    // A replayed file is looked at once a step, after its events are read,
+    // not at every read: a step that finds it written by another program
+    // meanwhile applies none of them, and its later reads give nothing.
+    if (replay && store->lookAtFile())
+        events.clear();
     std::vector<EventRecord> spectrum;
     std::vector<EventRecord> accessPointLists;
     bool cleared = false;

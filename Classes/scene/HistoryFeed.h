@@ -20,7 +20,8 @@ struct StoredHardwareInfo;
 // sweep store of their band with its density grid, access-point lists into
 // AppState::accessPoints, then the sweep statistics and the channel
 // utilization over them. In replay it also restores the recorded hardware
-// description and settings.
+// description and settings, and looks once a step whether another program
+// has written the replayed file (HistoryStore::lookAtFile).
 //
 // A full re-read (the stores emptied and refilled from the window start)
 // happens at the first step, after every requestReload(), and whenever

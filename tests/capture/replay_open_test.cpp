@@ -297,10 +297,10 @@ TEST_F(ReplayOpenTest, AnEmptyFileIsNoCaptureAndTheLogBesideItStays)
 }
 
 // A capture written in place while it is open (rows deleted and the file
-// vacuumed) is noticed: its reads give nothing rather than a mix of its
-// old and new pages, the store tells it once, and a save of it fails with
-// that reason, leaving no file. A file renamed over its name changes
-// nothing: the one opened is read on.
+// vacuumed) is noticed at the next look at it: its reads give nothing
+// rather than a mix of its old and new pages, the store tells it once, and
+// a save of it fails with that reason, leaving no file. A file renamed over
+// its name changes nothing: the one opened is read on.
 TEST_F(ReplayOpenTest, AFileWrittenWhileItIsOpenIsNeitherReadNorSaved)
 {
     ASSERT_TRUE(saveWriter(folder + "site.db"));
@@ -312,6 +312,7 @@ TEST_F(ReplayOpenTest, AFileWrittenWhileItIsOpenIsNeitherReadNorSaved)
     ASSERT_TRUE(replay.open(folder + "site.db"));
     const size_t all = replay.readEvents(0, kAllTime, false).size();
     fs::rename(folder + "other.db", folder + "site.db");
+    EXPECT_FALSE(replay.lookAtFile());
     EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), all);
     ASSERT_TRUE(replay.exportRange(folder + "copy.db", -1, -1));
     EXPECT_TRUE(told.empty());
@@ -319,6 +320,7 @@ TEST_F(ReplayOpenTest, AFileWrittenWhileItIsOpenIsNeitherReadNorSaved)
 
     ASSERT_TRUE(replay.open(folder + "copy.db"));
     Probe(folder + "copy.db").exec("DELETE FROM EVENTS WHERE id % 2 = 0; VACUUM;");
+    EXPECT_TRUE(replay.lookAtFile());
     EXPECT_TRUE(replay.readEvents(0, kAllTime, true).empty());
     EXPECT_TRUE(replay.readEventsAfter(-1, -1, kAllTime, true).empty());
     EXPECT_EQ(told, (std::vector<std::string>{folder + "copy.db"}));
