@@ -307,16 +307,23 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
         case CaptureSnapshot::Outcome::Stopped:
             why.kind = OpenRefusal::Stopped;
             return false;
-        case CaptureSnapshot::Outcome::Failed:
-            why.kind = OpenRefusal::NoCopy;
-            why.companion = companion;
-            return false;
         case CaptureSnapshot::Outcome::TooLittleRoom:
             why.kind = OpenRefusal::TooLittleRoom;
             why.companion = companion;
             why.copyBytes = snapshot.room().copy;
             why.freeBytes = snapshot.room().free;
             return false;
+        case CaptureSnapshot::Outcome::Failed:
+            // A journal or log that went while it was being copied was a
+            // writer's at work, which ended its change meanwhile: the file
+            // is being written, not one that cannot be copied.
+            if (CaptureFile::companionOf(path) == companion) {
+                why.kind = OpenRefusal::NoCopy;
+                why.companion = companion;
+                return false;
+            }
+            why.failure = StoreFailure();
+            [[fallthrough]];
         case CaptureSnapshot::Outcome::Changed:
             if (attempt > 0) {
                 why.kind = OpenRefusal::Changed;
