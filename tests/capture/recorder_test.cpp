@@ -516,28 +516,35 @@ TEST_F(RecorderTest, AnOpenIndexesManyEventsOutOfOrderOrStopsWhenInterrupted)
 
     for (double fraction : {-1.0, 0.05, 0.25, 0.5}) {
         SCOPED_TRACE(fraction < 0 ? "raised before" : "raised after " + std::to_string(fraction) + " of an open");
-        ReadInterrupt interrupt;
-        Clock::time_point raisedAt = Clock::now();
-        std::thread raiser;
-        if (fraction < 0) {
-            interrupt.raise();
-        } else {
-            raiser = std::thread([&] {
-                std::this_thread::sleep_for(std::chrono::duration<double>(fraction * openSeconds));
-                raisedAt = Clock::now();
+        // A raiser that a loaded machine wakes only after the open has
+        // ended tells nothing: that open is made again, a few times at most.
+        for (int attempt = 0;; ++attempt) {
+            ReadInterrupt interrupt;
+            Clock::time_point raisedAt = Clock::now();
+            std::thread raiser;
+            if (fraction < 0) {
                 interrupt.raise();
-            });
+            } else {
+                raiser = std::thread([&] {
+                    std::this_thread::sleep_for(std::chrono::duration<double>(fraction * openSeconds));
+                    raisedAt = Clock::now();
+                    interrupt.raise();
+                });
+            }
+            HistoryRecorder stopped;
+            HistoryRecorder::OpenRefusal refusal;
+            const bool opened = stopped.open(saved, &interrupt, &refusal);
+            const Clock::time_point returned = Clock::now();
+            if (raiser.joinable())
+                raiser.join();
+            if (opened && raisedAt >= returned && attempt < 4)
+                continue;
+            EXPECT_FALSE(opened);
+            EXPECT_FALSE(stopped.isOpen());
+            EXPECT_EQ(refusal.kind, HistoryRecorder::OpenRefusal::Stopped);
+            EXPECT_LT(std::chrono::duration<double>(returned - raisedAt).count(), 1.0);
+            break;
         }
-        HistoryRecorder stopped;
-        HistoryRecorder::OpenRefusal refusal;
-        const bool opened = stopped.open(saved, &interrupt, &refusal);
-        const Clock::time_point returned = Clock::now();
-        if (raiser.joinable())
-            raiser.join();
-        EXPECT_FALSE(opened);
-        EXPECT_FALSE(stopped.isOpen());
-        EXPECT_EQ(refusal.kind, HistoryRecorder::OpenRefusal::Stopped);
-        EXPECT_LT(std::chrono::duration<double>(returned - raisedAt).count(), 1.0);
     }
 }
 
