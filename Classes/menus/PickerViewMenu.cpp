@@ -142,8 +142,11 @@ void PickerViewMenu::buildWheels(ui::Layout* row)
     releaseWheels();
     _wheelTouches.clear();
 
-    if (_dataSource) {
+    if (_dataSource)
         _componentCount = _dataSource->numberOfComponents();
+    // Before the titles are asked for: rowFits measures them against it.
+    _wheelWidth = wheelWidth();
+    if (_dataSource) {
         _selectedRows.resize(_componentCount, 0);
         for (unsigned c = 0; c < _componentCount; ++c) {
             const unsigned n = _dataSource->numberOfRows(c);
@@ -187,7 +190,7 @@ void PickerViewMenu::buildWheels(ui::Layout* row)
     const float middleWidth = k > 1 ? decorationWidth("middle-edge.png") : 0.0f;
     const ui::Margin& pad = padding();
     const float menuWidthNow = getContentSize().width;
-    const float wheelWidth = this->wheelWidth();
+    const float wheelWidth = _wheelWidth;
     for (std::size_t i = 0; i < parts.size(); ++i) {
         auto* part = static_cast<ui::Widget*>(parts.at(i));
         if (auto* parameter = dynamic_cast<ui::LinearLayoutParameter*>(part->getLayoutParameter()))
@@ -229,7 +232,7 @@ float PickerViewMenu::wheelWidth() const
 
 bool PickerViewMenu::rowFits(const std::string& title) const
 {
-    return naturalTextWidth(title, fontSize()) * kSmallestRowScale <= wheelWidth();
+    return naturalTextWidth(title, fontSize()) * kSmallestRowScale <= _wheelWidth;
 }
 
 ui::ListView* PickerViewMenu::makeWheel(unsigned component, float x, float width)

@@ -89,11 +89,11 @@ public:
     float rowHeight() const { return fontSize() * 1.5f; }
     float wheelHeight() const { return kVisibleRows * rowHeight() + kVisibleRows * 3.0f; }
     unsigned componentCount() const { return _componentCount; }
-    // Whether a title fits a wheel's row for the picker's size and wheels
-    // now: a row draws a title wider than itself smaller, on its one line,
-    // and one that it would draw at less than kSmallestRowScale of the font
-    // size does not fit. A data source asked for its titles while the
-    // wheels are built may shorten those that do not.
+    // Whether a title fits a row of the wheels being built (or last
+    // built): a row draws a title wider than itself smaller, on its one
+    // line, and one that it would draw at less than kSmallestRowScale of
+    // the font size does not fit. A data source asked for its titles while
+    // the wheels are built may shorten those that do not.
     bool rowFits(const std::string& title) const;
     // The list of one wheel; null beyond the wheels.
     cocos2d::ui::ListView* wheel(unsigned component) const;
@@ -120,7 +120,8 @@ private:
     void buildWheels(cocos2d::ui::Layout* row);
     void releaseWheels();
     cocos2d::ui::ImageView* makeDecoration(const std::string& image) const;
-    // The width of each wheel's rows for the picker's size and wheels now.
+    // The width of each wheel's rows for the picker's size and wheels now
+    // (the edges' images measured afresh).
     float wheelWidth() const;
     cocos2d::ui::ListView* makeWheel(unsigned component, float x, float width);
     void scrollWheelToRow(unsigned component, unsigned row, bool animated);
@@ -130,6 +131,8 @@ private:
     void onWheelScroll(cocos2d::ui::ListView* wheel, cocos2d::ui::ScrollView::EventType type);
 
     unsigned _componentCount = 0;
+    // wheelWidth() as the wheels were last built (rowFits).
+    float _wheelWidth = 0.0f;
     cocos2d::ui::Layout* _wheelsRow = nullptr;
     cocos2d::DrawNode* _selectionBand = nullptr;
     bool _useDefaultSelection = true;
