@@ -15,6 +15,7 @@
 #include "CaptureOpener.h"
 #include "CaptureSaver.h"
 #include "DataFolders.h"
+#include "FolderLocks.h"
 #include "HistoryStore.h"
 #include "Localization.h"
 #include "MainScene.h"
@@ -25,7 +26,6 @@
 #include "StartUpSettings.h"
 #include "ValueFormat.h"
 #include "WallClock.h"
-#include "WritableFolderLock.h"
 
 using namespace cocos2d;
 
@@ -100,16 +100,23 @@ void AppDelegate::initGLContextAttrs()
 bool AppDelegate::applicationDidFinishLaunching()
 {
     // First of all: nothing in the writable folder (the data folder, the
-    // settings file beside it) is read or written before that folder is
-    // this program's alone.
-    const WritableFolderLock::Result folder = WritableFolderLock::take();
-    if (folder.outcome == WritableFolderLock::Outcome::InUse)
-        return refuseStart(folder.folder);
-    if (folder.outcome == WritableFolderLock::Outcome::Unavailable)
+    // settings file beside it) or in the data folder is read or written
+    // before both folders are this program's alone.
+    const FolderLocks::Result folders = FolderLocks::take();
+    if (folders.writable.outcome == FolderLocks::Outcome::InUse)
+        return refuseStart(folders.writable.folder, false);
+    if (folders.data.outcome == FolderLocks::Outcome::InUse)
+        return refuseStart(folders.data.folder, true);
+    if (folders.writable.outcome == FolderLocks::Outcome::Unavailable)
         std::fprintf(stderr,
                      "trevalo: cannot lock %s, the folder of the settings and the data folder (%s); this program runs "
                      "without the lock, so a second one on that folder is not stopped\n",
-                     folder.folder.c_str(), folder.reason.c_str());
+                     folders.writable.folder.c_str(), folders.writable.reason.c_str());
+    if (folders.data.outcome == FolderLocks::Outcome::Unavailable)
+        std::fprintf(stderr,
+                     "trevalo: cannot lock the data folder %s (%s); this program runs without the lock, so a second "
+                     "one that reaches that folder through a link is not stopped\n",
+                     folders.data.folder.c_str(), folders.data.reason.c_str());
 
     StartUpSettings::recoverEmptyStoreFile();
     // Before the slots are saved: they then write the file without it.
@@ -182,13 +189,18 @@ bool AppDelegate::applicationDidFinishLaunching()
     return true;
 }
 
-bool AppDelegate::refuseStart(const std::string& folder)
+bool AppDelegate::refuseStart(const std::string& folder, bool dataFolder)
 {
     _folderInUse = true;
-    std::fprintf(stderr,
-                 "trevalo: a running program uses the settings and the data folder in %s; this one ends without "
-                 "changing anything\n",
-                 folder.c_str());
+    if (dataFolder)
+        std::fprintf(stderr,
+                     "trevalo: a running program uses the data folder %s; this one ends without changing anything\n",
+                     folder.c_str());
+    else
+        std::fprintf(stderr,
+                     "trevalo: a running program uses the settings and the data folder in %s; this one ends without "
+                     "changing anything\n",
+                     folder.c_str());
     if (!openWindow())
         return false;
     Director* director = Director::getInstance();
@@ -197,7 +209,10 @@ bool AppDelegate::refuseStart(const std::string& folder)
         return false;
     director->runWithScene(scene);
     // The alert is shown once the scene runs.
-    const std::string message = formatString(localizedString("DATA_FOLDER_IN_USE_ALERT_MSG").c_str(), folder.c_str());
+    const std::string message =
+        formatString(localizedString(dataFolder ? "DATA_FOLDER_ITSELF_IN_USE_ALERT_MSG" : "DATA_FOLDER_IN_USE_ALERT_MSG")
+                         .c_str(),
+                     folder.c_str());
     scene->runAction(CallFunc::create([this, message] {
         AlertViewLayer* alert = AlertViewLayer::create(localizedString("DATA_FOLDER_IN_USE_ALERT_TITLE"), message,
                                                        "", {localizedString("ALERTVIEW_OK")});

@@ -57,15 +57,17 @@ public:
     void stopWorkers();
 
     // What the process returns when the loop has ended normally: 0, or 1
-    // after a start that found its data folder in use.
+    // after a start that found its writable folder or its data folder in
+    // use.
     int exitStatus() const { return _folderInUse ? 1 : 0; }
     // The answer to the folder-in-use alert: the program ends.
     void alertViewClickedButton(AlertViewLayer* alert, int index) override;
 
 private:
-    // Tells that a running program uses `folder` and shows it in a window
-    // of its own where one can be opened; false when none could be.
-    bool refuseStart(const std::string& folder);
+    // Tells that a running program uses `folder` (the data folder, or the
+    // writable folder that holds it and the settings) and shows it in a
+    // window of its own where one can be opened; false when none could be.
+    bool refuseStart(const std::string& folder, bool dataFolder);
     // Creates the window unless the director has one; false when none could
     // be created.
     static bool createWindow();

@@ -1,6 +1,7 @@
 #include "DataFolders.h"
 
 #include "AppConstants.h"
+#include "FolderLocks.h"
 #include "cocos2d.h"
 
 #include <cctype>
@@ -100,7 +101,9 @@ std::string writableFolderPath()
 
 std::string dataFolderPath()
 {
-    return ensureFolder(dataFolderLocation());
+    const std::string path = ensureFolder(dataFolderLocation());
+    FolderLocks::holdDataFolder(path);
+    return path;
 }
 
 std::string dataFolderLocation()
@@ -113,11 +116,19 @@ std::string tempFolderPath()
     return ensureFolder(dataFolderPath() + "TEMP/");
 }
 
+std::string dataFolderFailure()
+{
+    return makeFolder(dataFolderLocation());
+}
+
 std::string tempFolderFailure()
 {
     const std::string data = dataFolderLocation();
     const std::string problem = makeFolder(data);
-    return problem.empty() ? makeFolder(data + "TEMP/") : problem;
+    if (!problem.empty())
+        return problem;
+    FolderLocks::holdDataFolder(data);
+    return makeFolder(data + "TEMP/");
 }
 
 void removeDataFolderLeftovers(const std::string& folder)

@@ -7,7 +7,8 @@
 std::string writableFolderPath();
 
 // The folder that holds saved capture files, data logs, screenshots and
-// reports: the writable folder + "Trevalo/". Created when missing.
+// reports: the writable folder + "Trevalo/". Created when missing, and
+// locked for this program (FolderLocks::holdDataFolder).
 std::string dataFolderPath();
 // The same path, but nothing is created: for what only looks into the
 // folder or removes from it, which must not make again a data folder that
@@ -15,17 +16,22 @@ std::string dataFolderPath();
 std::string dataFolderLocation();
 
 // The data folder's "TEMP/" sub-folder (the live capture database).
-// Created when missing.
+// Created when missing, the data folder locked as dataFolderPath does.
 std::string tempFolderPath();
-// Creates the data folder and its TEMP folder where they are missing: empty
-// when both are folders, else the system's words for what stopped the
-// first that is not (a file in its place, no permission, a full disk).
+// Creates the data folder where it is missing, and nothing in it: empty
+// when it is a folder, else the system's words for what stands in the way
+// (a file in its place, no permission, a full disk).
+std::string dataFolderFailure();
+// Creates the data folder, locked as dataFolderPath does, and its TEMP
+// folder where they are missing: empty when both are folders, else the
+// system's words for what stopped the first that is not.
 std::string tempFolderFailure();
 
 // Removes from `folder` and its TEMP folder the temporary files that a
 // program ended midway left there (isDataFolderTemporary; regular files
-// only). Only the program that holds the writable folder's lock
-// (WritableFolderLock) may: the files of a running program look the same.
+// only). Only the program that holds the locks of the writable folder and
+// of the data folder (FolderLocks) may: the files of a running program look
+// the same.
 void removeDataFolderLeftovers(const std::string& folder);
 
 // The temporary files the program writes into the data folder: those it

@@ -2,9 +2,11 @@
 // further starts on the same writable folder (the settings file and the
 // data folder), with and without a display, tell the user that the folder
 // is in use and end without changing anything in it, whatever was put into
-// it or renamed inside it; the running program's recording goes on
-// untouched. A program killed outright leaves no lock behind, and one
-// closed makes no data folder where the user took it away.
+// it or renamed inside it; so do starts on another writable folder whose
+// data folder is the running program's through a link. The running
+// program's recording goes on untouched. A program killed outright leaves
+// no lock behind, and one closed makes no data folder where the user took
+// it away.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -26,6 +28,7 @@
 #include "AlertViewLayer.h"
 #include "AppConstants.h"
 #include "AppDelegate.h"
+#include "AppState.h"
 #include "CoreTestSupport.h"
 #include "Localization.h"
 #include "ValueFormat.h"
@@ -33,6 +36,7 @@
 
 // After the headers that Xlib's macros would break.
 #include "ProgramDatabase.h"
+#include "ProgramSettings.h"
 #include "ProgramWindow.h"
 
 namespace {
@@ -44,6 +48,11 @@ constexpr auto kBudget = std::chrono::seconds(30);
 // Longer than a settings change waits before it is saved.
 constexpr auto kSettingsRest = std::chrono::seconds(4);
 constexpr const char* kSpectrumEvents = "SELECT count(*) FROM EVENTS WHERE event_type = 2;";
+// Where a user clicks, in window pixels (y down) of the 960 x 640 window
+// in the real-time spectrum: the bar's Settings button, and the Screenshot
+// button of the settings menu that opens above it.
+constexpr int kSettingsButton[2] = {676, 600};
+constexpr int kScreenshotButton[2] = {676, 291};
 
 std::string readFile(const std::string& path)
 {
@@ -155,16 +164,17 @@ protected:
         }
     }
 
-    // Starts a further program without a display, its standard error into
+    // Starts a further program without a display on the writable folder
+    // `on` (by default the first program's), its standard error into
     // `errors`: its exit status, -1 when it did not end in time.
-    int startWithoutDisplay(const std::string& errors, bool asUser = false)
+    int startWithoutDisplay(const std::string& errors, bool asUser = false, const std::string& on = "")
     {
         programtest::StartOptions options;
         options.withDisplay = false;
         options.asUser = asUser;
         options.errorsPath = errors;
         programtest::ProgramProcess further;
-        further.pid = programtest::startProgram(TREVALO_BINARY, writable, options);
+        further.pid = programtest::startProgram(TREVALO_BINARY, on.empty() ? writable : on, options);
         if (further.pid <= 0)
             return -1;
         const int status = programtest::waitForExit(further.pid, kBudget);
@@ -173,17 +183,22 @@ protected:
         return status;
     }
 
-    // A further start as a user makes it, without a display: refused with
-    // status 1, saying so on standard error, and nothing in the writable
-    // folder changed.
-    void expectRefusedChangingNothing()
+    // A further start as a user makes it, without a display, on the
+    // writable folder `on` (by default the first program's): refused with
+    // status 1, saying `said` (by default that the writable folder is in
+    // use) on standard error, and nothing changed in the first program's
+    // writable folder nor in `on`.
+    void expectRefusedChangingNothing(const std::string& on = "", const std::string& said = "")
     {
         const std::string errors = writable + "/../refused.txt";
+        const std::string further = on.empty() ? writable : on;
         const auto filesBefore = filesBesideTheLiveDatabase(writable);
+        const auto furtherBefore = filesBesideTheLiveDatabase(further);
         // Without root's power over file modes, as a user starts it.
-        EXPECT_EQ(startWithoutDisplay(errors, true), 1);
-        EXPECT_NE(readFile(errors).find(inUse), std::string::npos) << readFile(errors);
+        EXPECT_EQ(startWithoutDisplay(errors, true, further), 1);
+        EXPECT_NE(readFile(errors).find(said.empty() ? inUse : said), std::string::npos) << readFile(errors);
         EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
+        EXPECT_EQ(changed(furtherBefore, filesBesideTheLiveDatabase(further)), std::vector<std::string>());
     }
 
     programtest::XConnection x;
@@ -310,46 +325,66 @@ TEST_F(OneProgramPerDataFolder, NothingPutInTheFolderLetsASecondStartIn)
     EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);
 }
 
-// The window of a start that finds its folder in use: one alert naming the
-// writable folder; its OK ends the program, with status 1.
+// The window of a start that finds its folder in use, on the running
+// program's writable folder or on another whose data folder is the running
+// program's through a link: one alert naming the folder in use; its OK ends
+// the program, with status 1.
 TEST_F(OneProgramPerDataFolder, TheRefusedStartsWindowNamesTheFolder)
 {
     ASSERT_NO_FATAL_FAILURE(startFirst());
-    const auto filesBefore = filesBesideTheLiveDatabase(writable);
-
-    cocos2d::Director* director = cocos2d::Director::getInstance();
-    {
-        AppDelegate app;
-        app.initGLContextAttrs();
-        testing::internal::CaptureStderr();
-        ASSERT_TRUE(app.applicationDidFinishLaunching());
-        const std::string error = testing::internal::GetCapturedStderr();
-        EXPECT_NE(error.find(inUse), std::string::npos) << error;
-        EXPECT_EQ(app.exitStatus(), 1);
-        for (int frame = 0; frame < 3; ++frame)
-            director->mainLoop(1.0f / 60.0f);
-        cocos2d::Scene* scene = director->getRunningScene();
-        ASSERT_NE(scene, nullptr);
-        AlertViewLayer* alert = nullptr;
-        int alerts = 0;
-        for (cocos2d::Node* child : scene->getChildren())
-            if (auto* found = dynamic_cast<AlertViewLayer*>(child)) {
-                alert = found;
-                ++alerts;
-            }
-        ASSERT_EQ(alerts, 1);
-        EXPECT_EQ(alert->getTitle(), localizedString("DATA_FOLDER_IN_USE_ALERT_TITLE"));
-        EXPECT_EQ(alert->getMessage(),
-                  formatString(localizedString("DATA_FOLDER_IN_USE_ALERT_MSG").c_str(), (writable + "/").c_str()));
-        EXPECT_FALSE(app.isCloseRequested());
-        alert->dismissWithButton(0);
-        EXPECT_TRUE(app.isCloseRequested());
-        // Minimised and restored on the way: still nothing written.
-        app.applicationDidEnterBackground();
-        app.applicationWillEnterForeground();
-        director->end();
+    const std::string second = fs::path(writable).parent_path().string() + "/second/";
+    fs::create_directories(second);
+    fs::create_directory_symlink(folder, second + "Trevalo");
+    const struct {
+        const char* name;
+        std::string writable; // the refused start's
+        const char* message;
+        std::string folder; // named
+        std::string said;   // on standard error
+    } cases[] = {
+        {"the writable folder", writable + "/", "DATA_FOLDER_IN_USE_ALERT_MSG", writable + "/", inUse},
+        {"the data folder through a link", second, "DATA_FOLDER_ITSELF_IN_USE_ALERT_MSG", second + "Trevalo/",
+         "trevalo: a running program uses the data folder " + second + "Trevalo/;"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto filesBefore = filesBesideTheLiveDatabase(writable);
+        const auto refusedBefore = filesBesideTheLiveDatabase(c.writable);
+        cocos2d::FileUtils::getInstance()->setWritablePath(c.writable);
+        cocos2d::Director* director = cocos2d::Director::getInstance();
+        {
+            AppDelegate app;
+            app.initGLContextAttrs();
+            testing::internal::CaptureStderr();
+            ASSERT_TRUE(app.applicationDidFinishLaunching());
+            const std::string error = testing::internal::GetCapturedStderr();
+            EXPECT_NE(error.find(c.said), std::string::npos) << error;
+            EXPECT_EQ(app.exitStatus(), 1);
+            for (int frame = 0; frame < 3; ++frame)
+                director->mainLoop(1.0f / 60.0f);
+            cocos2d::Scene* scene = director->getRunningScene();
+            ASSERT_NE(scene, nullptr);
+            AlertViewLayer* alert = nullptr;
+            int alerts = 0;
+            for (cocos2d::Node* child : scene->getChildren())
+                if (auto* found = dynamic_cast<AlertViewLayer*>(child)) {
+                    alert = found;
+                    ++alerts;
+                }
+            ASSERT_EQ(alerts, 1);
+            EXPECT_EQ(alert->getTitle(), localizedString("DATA_FOLDER_IN_USE_ALERT_TITLE"));
+            EXPECT_EQ(alert->getMessage(), formatString(localizedString(c.message).c_str(), c.folder.c_str()));
+            EXPECT_FALSE(app.isCloseRequested());
+            alert->dismissWithButton(0);
+            EXPECT_TRUE(app.isCloseRequested());
+            // Minimised and restored on the way: still nothing written.
+            app.applicationDidEnterBackground();
+            app.applicationWillEnterForeground();
+            director->end();
+        }
+        EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
+        EXPECT_EQ(changed(refusedBefore, filesBesideTheLiveDatabase(c.writable)), std::vector<std::string>());
     }
-    EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
 }
 
 // The data folder renamed, then moved out of the writable folder while the
@@ -378,6 +413,75 @@ TEST_F(OneProgramPerDataFolder, NoSecondStartWhateverIsRenamedInTheWritableFolde
         expectRefusedChangingNothing();
         const std::string recording = step.recording + "TEMP/history.db";
         EXPECT_TRUE(growsPast(recording, programtest::countRows(recording, kSpectrumEvents)))
+            << "the first program no longer records";
+    }
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);
+}
+
+// Another writable folder whose data folder is, through a link, the one
+// the running program uses: where it stands, renamed (where the running
+// program's recording went), and the one the running program made again
+// under its own name to put a screenshot in. A start on that writable
+// folder is refused at each step, naming the data folder, and changes
+// nothing in either writable folder; the first program's live database is
+// the same file, still growing, and its save in progress is untouched.
+TEST_F(OneProgramPerDataFolder, NoSecondStartThroughALinkToADataFolderInUse)
+{
+    // The real-time spectrum, where the settings menu's Screenshot is.
+    programtest::storeConfiguration([](AppState& app) {
+        app.common_settings.display_mode = 1;
+        app.spectrum_settings.paneLayout = 0;
+        app.demo.demoModel = 6;
+    });
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    // A save of the running program in progress: a start that got in would
+    // take it for a leftover and remove it.
+    std::ofstream(folder + ".capture-save-AbC123") << "being written";
+    struct stat recording {};
+    ASSERT_EQ(::stat(database.c_str(), &recording), 0);
+    const std::string second = fs::path(writable).parent_path().string() + "/second";
+    fs::create_directories(second);
+    const std::string link = second + "/Trevalo";
+    const std::string renamed = writable + "/Trevalo renamed/";
+    const std::string dataFolderInUse = "trevalo: a running program uses the data folder " + link + "/;";
+    auto takeScreenshot = [&] {
+        programtest::click(x.display, window, kSettingsButton[0], kSettingsButton[1]);
+        // The menu's half-second fade in.
+        std::this_thread::sleep_for(std::chrono::milliseconds(1500));
+        programtest::click(x.display, window, kScreenshotButton[0], kScreenshotButton[1]);
+        const auto deadline = Clock::now() + kBudget;
+        auto screenshots = [&] {
+            std::error_code error;
+            int count = 0;
+            for (const auto& entry : fs::directory_iterator(folder, error))
+                count += entry.path().extension() == ".png" && entry.path().filename().string()[0] != '.';
+            return count;
+        };
+        while (screenshots() == 0 && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        ASSERT_EQ(screenshots(), 1) << "no screenshot in the data folder made again";
+    };
+    const struct {
+        const char* name;
+        std::function<void()> change;
+        std::string linked;    // where the link leads
+        std::string recording; // where the first program's database is now
+    } steps[] = {
+        {"where it stands", [] {}, folder, folder},
+        {"renamed", [&] { fs::rename(folder, renamed); }, renamed, renamed},
+        {"made again by the program", takeScreenshot, folder, renamed},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.name);
+        ASSERT_NO_FATAL_FAILURE(step.change());
+        fs::remove(link);
+        fs::create_directory_symlink(step.linked, link);
+        expectRefusedChangingNothing(second, dataFolderInUse);
+        const std::string now = step.recording + "TEMP/history.db";
+        struct stat live {};
+        ASSERT_EQ(::stat(now.c_str(), &live), 0);
+        EXPECT_EQ(live.st_ino, recording.st_ino) << "the live database was made afresh";
+        EXPECT_TRUE(growsPast(now, programtest::countRows(now, kSpectrumEvents)))
             << "the first program no longer records";
     }
     EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);

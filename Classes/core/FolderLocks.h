@@ -1,0 +1,68 @@
+#pragma once
+
+#include <string>
+
+// One program per writable folder (the folder that holds the settings file
+// and the data folder) and one per data folder. Two programs on one would
+// each recreate the live capture database under the other, remove each
+// other's temporaries and write one settings file, so start-up takes an
+// exclusive lock on both folders before anything in them is made, read,
+// removed or written, and keeps them for the life of the process.
+//
+// Each lock covers what the other cannot. The writable folder's covers
+// renames inside it: the data folder moves with its lock when it is
+// renamed or moved away, and a second start on the same writable folder
+// would otherwise find, at the data folder's name, one made again and
+// locked by no one. The data folder's lock, taken on the folder its name
+// leads to, covers links: two writable folders whose data folders are one
+// folder through a symbolic link hold different writable-folder locks but
+// the same data-folder lock. And the running program locks every data
+// folder it uses after the start as well (holdDataFolder), the one it makes
+// again under its own name after a rename included, so a link to that one
+// lets no second program in either; the renamed one, which holds its live
+// database, stays locked wherever it goes.
+//
+// The locks are the kernel's (flock): they go with the process however
+// that ends, a crash or SIGKILL included, so nothing left behind ever
+// blocks a later start. They are taken on the folders, opened for reading,
+// and not on files in them: whatever stands under any name in them (a
+// FIFO, a folder, a link, a file that cannot be written or belongs to
+// someone else) cannot refuse them. The descriptors are not inherited by
+// programs that this one starts.
+class FolderLocks {
+public:
+    enum class Outcome {
+        Held,        // this process holds the lock
+        InUse,       // another running program holds it
+        Unavailable, // no lock could be taken here (see reason)
+    };
+    struct Lock {
+        Outcome outcome = Outcome::Unavailable;
+        std::string folder; // ending with '/'
+        // Unavailable: the system's words. The folder could not be opened
+        // (it cannot be made, or read), or its file system keeps no locks.
+        std::string reason;
+    };
+    struct Result {
+        Lock writable;
+        // Not looked at when the writable folder is in use.
+        Lock data;
+    };
+
+    // Takes the writable folder's lock, creating that folder where it is
+    // missing (and nothing in it); then, unless another program holds it,
+    // creates the data folder where it is missing and takes its lock. A
+    // start refused on the data folder lets the writable folder go again:
+    // a refused start holds nothing. Once a call was not refused, the
+    // process keeps what it took and later calls give the same result.
+    // When this call takes both, the temporaries that an ended program left
+    // in the data folder are removed (removeDataFolderLeftovers).
+    static Result take();
+
+    // Once a start was not refused: locks the data folder that `path` now
+    // leads to, unless the process holds it already or another program
+    // does (which then got there first, through a link, while no one held
+    // it; this program removes nothing of anyone's after its start). Called
+    // whenever the program makes or uses the data folder.
+    static void holdDataFolder(const std::string& path);
+};
