@@ -33,6 +33,8 @@ const char* kEncodedAttribute = "base64";
 const char* kTemporaryInfix = ".tmp";
 const std::size_t kTemporaryRandomLength = 6;
 const char* kDamagedInfix = ".damaged-";
+// A file another hand changed while the program ran.
+const char* kChangedInfix = ".changed-";
 
 // Never destroyed: exit-time destructors of other objects still use the
 // store after static objects of this file would have been torn down.
@@ -99,18 +101,18 @@ bool isTemporaryName(const std::string& name)
     return true;
 }
 
-// Renames `from` to the name of the store's file `path` + ".damaged-" +
-// the local time (with "-2", "-3", ... when that is taken), never over
-// another file: a damaged file itself, or a copy of it. The new name, or
-// "" with errno set.
-std::string setAside(const std::string& from, const std::string& path)
+// Renames `from` to the name of the store's file `path` + `infix` (by
+// default ".damaged-") + the local time (with "-2", "-3", ... when that is
+// taken), never over another file: a damaged file itself, or a copy of it.
+// The new name, or "" with errno set.
+std::string setAside(const std::string& from, const std::string& path, const char* infix = kDamagedInfix)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
     ::localtime_r(&now, &local);
     char stamp[32];
     std::strftime(stamp, sizeof(stamp), "%Y%m%d-%H%M%S", &local);
-    const std::string base = path + kDamagedInfix + stamp;
+    const std::string base = path + infix + stamp;
     for (int n = 1; n < 100; ++n) {
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
         // Never over another file: a name that is taken makes way for the
@@ -325,10 +327,54 @@ bool UserDefault::load()
                       " and the program starts with the default settings");
         return true;
     }
-    // An empty file holds nothing to keep.
-    if (text.empty())
+    // An empty file holds nothing to keep. As it was before it was read:
+    // a change made while it was read is one the next write must keep.
+    if (text.empty() || !readEntries(text, path)) {
+        markFile(info, text);
         return false;
-    return readEntries(text, path);
+    }
+    return true;
+}
+
+bool UserDefault::FileMark::operator==(const FileMark& other) const
+{
+    return known == other.known && device == other.device && inode == other.inode && size == other.size &&
+           modifiedNs == other.modifiedNs && changedNs == other.changedNs;
+}
+
+UserDefault::FileMark UserDefault::markOf(const struct ::stat& info)
+{
+    FileMark mark;
+    mark.known = true;
+    mark.device = info.st_dev;
+    mark.inode = info.st_ino;
+    mark.size = info.st_size;
+    mark.modifiedNs = static_cast<long long>(info.st_mtim.tv_sec) * 1000000000LL + info.st_mtim.tv_nsec;
+    mark.changedNs = static_cast<long long>(info.st_ctim.tv_sec) * 1000000000LL + info.st_ctim.tv_nsec;
+    return mark;
+}
+
+void UserDefault::markFile(const struct ::stat& info, const std::string& text)
+{
+    _mark = markOf(info);
+    _markText = text;
+}
+
+bool UserDefault::changedOnDisk() const
+{
+    const std::string& path = getXMLFilePath();
+    struct stat info {};
+    // Nothing to keep: removed, or no regular file (a FIFO, a folder).
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    if (!_mark.known)
+        return true;
+    if (markOf(info) == _mark)
+        return false;
+    // Touched, its mode changed, or written again with the same bytes:
+    // nothing would be lost. One that cannot be read is kept all the same.
+    std::string text;
+    return !FileUtils::readRegularFile(path, &text) || text != _markText;
 }
 
 namespace {
@@ -484,17 +530,41 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
     bool ok = writeAll(fd, text);
     if (durable)
         ok = (::fsync(fd) == 0) && ok;
+    struct stat written {};
+    ok = (::fstat(fd, &written) == 0) && ok;
     ok = (::close(fd) == 0) && ok;
     int error = errno;
+    std::string failure;
+    // Changed by another hand since it was read or last written: set aside
+    // whole, as a damaged file is, the moment before it is replaced.
+    if (ok && changedOnDisk()) {
+        const std::string aside = setAside(path, path, kChangedInfix);
+        if (aside.empty()) {
+            error = errno;
+            ok = false;
+            failure = "it was changed on disk since the program read or wrote it, and cannot be set aside: ";
+        } else {
+            reportProblem("the settings file " + path +
+                          " was changed on disk since the program read or wrote it: it was set aside as " + aside +
+                          " and the program's settings are written in its place");
+        }
+    }
     if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = errno;
         ok = false;
     }
     if (!ok) {
         ::unlink(temporary.c_str());
-        reportWriteFailure(std::strerror(error));
+        reportWriteFailure(failure + std::strerror(error));
         return false;
     }
+    // The file now at the path is this write's unless another hand put one
+    // there at once: that one is then kept by the next write.
+    struct stat now {};
+    if (::stat(path.c_str(), &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino)
+        markFile(now, text);
+    else
+        _mark = FileMark();
     // In place, but not known to outlive a power cut until its folder is
     // synced: a sync that fails counts as a failed write, which the next
     // save makes again.

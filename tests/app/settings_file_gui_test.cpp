@@ -1,7 +1,8 @@
 // The real program and its settings file, as a user meets them: a setting
 // changed through the menus survives a kill a few seconds later; a damaged
-// or unreadable file is set aside, not lost; a FIFO or a link under the
-// store's temporary names neither holds up the start nor is written through.
+// or unreadable file is set aside, not lost, and so is one edited by hand
+// while the program runs; a FIFO or a link under the store's temporary
+// names neither holds up the start nor is written through.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -21,6 +22,7 @@
 
 #include "AppState.h"
 #include "CoreTestSupport.h"
+#include "HandEdit.h"
 #include "SettingsCodec.h"
 #include "TestScratch.h"
 #include "cocos2d/UserDefault.h"
@@ -122,6 +124,21 @@ protected:
         return child.pid > 0 ? programtest::waitForWindow(x.display, child.pid, kBudget) : 0;
     }
 
+    // Cursors -> On through the menus, as a user taps them: whether the
+    // file on disk has them on within 10 s.
+    bool turnCursorsOnAndWaitForTheSave(Window window)
+    {
+        programtest::click(x.display, window, kCursorsButton[0], kCursorsButton[1]);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        programtest::click(x.display, window, kCursorsOn[0], kCursorsOn[1]);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        programtest::click(x.display, window, kBackdrop[0], kBackdrop[1]);
+        const auto deadline = Clock::now() + std::chrono::seconds(10);
+        while (!storedCursorsOn() && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        return storedCursorsOn();
+    }
+
     programtest::XConnection x;
     programtest::ProgramProcess child;
     std::string writable;
@@ -137,17 +154,8 @@ TEST_F(SettingsFile, AMenuChangeSurvivesAKillAFewSecondsLater)
     ASSERT_NE(window, 0u) << "the program's window did not appear";
     std::this_thread::sleep_for(std::chrono::seconds(2));
     ASSERT_FALSE(storedCursorsOn());
-    programtest::click(x.display, window, kCursorsButton[0], kCursorsButton[1]);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    programtest::click(x.display, window, kCursorsOn[0], kCursorsOn[1]);
-    std::this_thread::sleep_for(std::chrono::seconds(1));
-    programtest::click(x.display, window, kBackdrop[0], kBackdrop[1]);
-
     // Saved within a few seconds, with the program still running.
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (!storedCursorsOn() && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    EXPECT_TRUE(storedCursorsOn()) << "slot 0 was not saved within 10 s of the change";
+    EXPECT_TRUE(turnCursorsOnAndWaitForTheSave(window)) << "slot 0 was not saved within 10 s of the change";
     ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
     EXPECT_EQ(programtest::waitForExit(child.pid, kBudget), 128 + SIGKILL);
     child.pid = -1;
@@ -158,6 +166,57 @@ TEST_F(SettingsFile, AMenuChangeSurvivesAKillAFewSecondsLater)
     ASSERT_NE(again, 0u) << "the program's window did not appear again";
     EXPECT_EQ(programtest::exitAfterClose(x.display, again, child, kBudget), 0);
     EXPECT_TRUE(storedCursorsOn());
+}
+
+// The settings file edited by hand while the program runs, in place, the
+// same size, its modification time put back; then Cursors -> On through
+// the menus. The program's next save sets the edited file aside whole under
+// a name that says so, says so once on standard error, and writes its own
+// settings; the next start reads what the program wrote.
+TEST_F(SettingsFile, AFileEditedWhileTheProgramRunsIsSetAsideBeforeTheNextSave)
+{
+    const std::string path = cocos2d::UserDefault::getXMLFilePath();
+    for (const std::string& name : besideTheSettingsFile())
+        fs::remove(fs::path(path).parent_path() / name);
+    programtest::storeConfiguration([](AppState&) {});
+    {
+        cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
+        store->setStringForKey("config1.account_name", "Pier two");
+        cocos2d::UserDefault::destroyInstance();
+    }
+    const Window window = start();
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+
+    const std::string edited = testsupport::editInPlaceKeepingItsTimes(path, ">Pier two<", ">Pier 2wo<");
+    ASSERT_NE(edited, "");
+
+    ASSERT_TRUE(turnCursorsOnAndWaitForTheSave(window)) << "slot 0 was not saved within 10 s of the change";
+    EXPECT_EQ(storedValue("config1.account_name"), "Pier two");
+    const std::vector<std::string> beside = besideTheSettingsFile();
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.changed-\d{8}-\d{6})"))) << beside[0];
+    const std::string aside = (fs::path(path).parent_path() / beside[0]).string();
+    EXPECT_EQ(readFile(aside), edited);
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, child, kBudget), 0);
+    // Said once, the close's save included.
+    const std::string said = readFile(errors);
+    const std::string saying = "trevalo: the settings file " + path +
+                               " was changed on disk since the program read or wrote it: it was set aside as " + aside;
+    EXPECT_NE(said.find(saying), std::string::npos) << said;
+    EXPECT_EQ(said.find(saying, said.find(saying) + 1), std::string::npos) << said;
+    EXPECT_EQ(besideTheSettingsFile(), beside);
+
+    // The next start reads the program's file: nothing set aside or said,
+    // the cursors on, and closing writes them back.
+    const Window again = start();
+    ASSERT_NE(again, 0u) << "the program's window did not appear again";
+    EXPECT_EQ(programtest::exitAfterClose(x.display, again, child, kBudget), 0);
+    EXPECT_EQ(readFile(errors).find("settings"), std::string::npos) << readFile(errors);
+    EXPECT_EQ(besideTheSettingsFile(), beside);
+    EXPECT_TRUE(storedCursorsOn());
+    EXPECT_EQ(storedValue("config1.account_name"), "Pier two");
+    EXPECT_EQ(readFile(aside), edited);
 }
 
 // A settings file that is damaged, that the user cannot read, or whose

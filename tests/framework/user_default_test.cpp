@@ -7,18 +7,21 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <tinyxml2.h>
 #include <unistd.h>
 
 #include "FileSyncs.h"
+#include "HandEdit.h"
 #include "cocos2d.h"
 
 using namespace cocos2d;
@@ -411,6 +414,89 @@ TEST_F(UserDefaultTest, AValueThatIsNoBase64IsSaidOnceAndACopyOfTheFileSetAside)
     EXPECT_EQ(fileText().find("not base64!"), std::string::npos);
     EXPECT_EQ(fileText(copy), edited);
     fs::remove(copy);
+}
+
+// What another hand does to the file after the store read or wrote it:
+// an edit in place of the same size with its modification time put back,
+// an editor's new file renamed over it, edits right after the store read
+// it; and what loses nothing: a touch, a change of mode, the same bytes
+// written again, the file removed. The next write sets a changed file
+// aside whole under a name that says so, says so once, and writes; the
+// store's own writes, one after another, are never taken for a change.
+TEST_F(UserDefaultTest, AFileChangedOnDiskIsSetAsideWholeBeforeTheNextWrite)
+{
+    const std::string path = UserDefault::getXMLFilePath();
+    auto editInPlace = [&path] { ASSERT_NE(testsupport::editInPlaceKeepingItsTimes(path, ">11<", ">12<"), ""); };
+    const struct {
+        const char* name;
+        bool afterRead; // changed right after the store read the file
+        std::function<void()> change;
+        bool kept;
+    } cases[] = {
+        {"edited in place, its time put back", false, editInPlace, true},
+        {"edited in place after it was read", true, editInPlace, true},
+        {"an editor's new file renamed over it", false,
+         [&path] {
+             std::ofstream(path + ".edit", std::ios::binary) << "<?xml version=\"1.0\"?>\n<userDefaultRoot/>\n";
+             fs::rename(path + ".edit", path);
+         },
+         true},
+        {"touched", false, [&path] { ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0); }, false},
+        {"its mode changed", true, [&path] { fs::permissions(path, fs::perms::group_read, fs::perm_options::add); },
+         false},
+        {"the same bytes written again", false,
+         [&path] {
+             const std::string text = fileText();
+             std::ofstream(path, std::ios::binary | std::ios::trunc) << text;
+         },
+         false},
+        {"removed", false, [&path] { fs::remove(path); }, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault::destroyInstance();
+        fs::remove(path);
+        for (const std::string& name : besideTheFile())
+            fs::remove(fs::path(path).parent_path() / name);
+        reports.clear();
+        UserDefault* store = UserDefault::getInstance();
+        store->setIntegerForKey("a", 11);
+        store->flush();
+        if (c.afterRead)
+            store = reopen();
+        // The store's own writes, one renamed over the other.
+        store->setIntegerForKey("b", 2);
+        store->flush();
+        if (c.afterRead)
+            store = reopen();
+        ASSERT_NO_FATAL_FAILURE(c.change());
+        const std::string changed = fileText();
+
+        store->setIntegerForKey("c", 3);
+        store->flush();
+        EXPECT_EQ(store->getIntegerForKey("c"), 3);
+        EXPECT_NE(fileText().find("<entry key=\"c\">3</entry>"), std::string::npos) << fileText();
+        EXPECT_NE(fileText().find("<entry key=\"a\">11</entry>"), std::string::npos) << fileText();
+        const std::vector<std::string> beside = besideTheFile();
+        if (!c.kept) {
+            EXPECT_EQ(beside, std::vector<std::string>());
+            EXPECT_EQ(reports, std::vector<std::string>());
+            continue;
+        }
+        ASSERT_EQ(beside.size(), 1u);
+        EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.changed-\d{8}-\d{6})"))) << beside[0];
+        const std::string aside = (fs::path(path).parent_path() / beside[0]).string();
+        EXPECT_EQ(fileText(aside), changed);
+        EXPECT_EQ(reports, std::vector<std::string>{"the settings file " + path +
+                                                    " was changed on disk since the program read or wrote it: it "
+                                                    "was set aside as " +
+                                                    aside + " and the program's settings are written in its place"});
+        // Once: the next write is of a file the store wrote.
+        store->setIntegerForKey("d", 4);
+        store->flush();
+        EXPECT_EQ(besideTheFile().size(), 1u);
+        EXPECT_EQ(reports.size(), 1u);
+    }
 }
 
 // An empty file holds nothing to keep, and a file that reads well is not

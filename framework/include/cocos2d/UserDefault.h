@@ -17,6 +17,15 @@
 // read as binary that is no base64 gives the caller's default, and a copy
 // of the file is set aside under such a name (once), since the next write
 // of that key drops what the file held.
+// A file changed on disk since the store last read or wrote it (edited by
+// hand while the program runs) is never lost either: the write that would
+// replace it first renames it, whole, to
+// "UserDefault.xml.changed-YYYYMMDD-HHMMSS" (local time) and says so; where
+// it cannot be renamed, the write is not made.
+// The file's identity as last read or written (device, inode, size,
+// modification and change times) tells at once that nothing touched it;
+// when it differs, the bytes decide, so a touch, a change of mode or the
+// store's own rename into place is no change.
 // Temporaries that an ended program left are removed when the store is
 // first opened.
 //
@@ -31,6 +40,8 @@
 #include <string>
 
 #include "cocos2d/Data.h"
+
+struct stat;
 
 namespace cocos2d {
 
@@ -109,6 +120,12 @@ private:
     void keepUndecodableValue(const char* key);
     // The file was renamed into place but its folder not synced.
     void reportSyncFailure(const std::string& reason);
+    // Notes the file at the path, as `info` describes it, as the one last
+    // read or written, holding `text`. The caller holds the file lock.
+    void markFile(const struct ::stat& info, const std::string& text);
+    // Whether a regular file at the path is not the one last read or
+    // written: another hand changed it. The caller holds the file lock.
+    bool changedOnDisk() const;
 
     std::map<std::string, std::string> _values;
     bool _dirty = false;
@@ -118,6 +135,21 @@ private:
     bool _syncFailureReported = false;
     // Said, and the file copied, for the first such value only.
     bool _undecodableValueReported = false;
+    // The file as last read or written (guarded by the file lock): what a
+    // later write compares the file on disk with. Unknown until a regular
+    // file was read or written.
+    struct FileMark {
+        bool known = false;
+        unsigned long long device = 0;
+        unsigned long long inode = 0;
+        long long size = 0;
+        long long modifiedNs = 0;
+        long long changedNs = 0;
+        bool operator==(const FileMark& other) const;
+    };
+    static FileMark markOf(const struct ::stat& info);
+    FileMark _mark;
+    std::string _markText;
 };
 
 } // namespace cocos2d
