@@ -40,6 +40,15 @@ bool contains(const Rect& r, const Vec2& p)
     return r.containsPoint(p);
 }
 
+// Whether the current band has a plan whose buttons the guide would show.
+bool guideHasButtons()
+{
+    const SpectrumSettings& s = AppState::getInstance()->spectrum_settings;
+    const int band = atomicLoad(s.band);
+    return (band == 0 || band == 1 || band == 3) && ChannelGuideLayer::currentGuide() != 0 &&
+           atomicLoad(s.guideVisible);
+}
+
 } // namespace
 
 ChannelGuideLayer* ChannelGuideLayer::create()
@@ -311,29 +320,49 @@ void ChannelGuideLayer::openPopover(int plan)
     _popover->setPosition(place.y, size.height / 2);
 }
 
-int ChannelGuideLayer::buildButtons()
+std::vector<Rect> ChannelGuideLayer::buttonBoxes(int plan, const Size& size)
 {
-    const SpectrumSettings& s = AppState::getInstance()->spectrum_settings;
-    const int band = atomicLoad(s.band);
-    const int plan = currentGuide();
-    if ((band != 0 && band != 1 && band != 3) || plan == 0 || !atomicLoad(s.guideVisible))
-        return 0;
     const ButtonMetrics metrics = buttonMetrics(AppState::getInstance()->sizeClass.load());
     const int rows = std::max(1, channelGuideSpanInChannels(plan));
     const std::vector<uint16_t> channels = channelGuideChannels(plan);
-    const Size size = getContentSize();
     const Axis axis = axisFor(plan);
     const float scale = size.width / (axis.high - axis.low);
-    const bool smallTitles = plan == ChannelGuidePlans::Custom || plan == ChannelGuidePlans::Plan5GHz20;
-
+    std::vector<Rect> boxes;
+    boxes.reserve(channels.size());
     for (std::size_t k = 0; k < channels.size(); ++k) {
-        const int channel = channels[k];
         float low, high;
-        channelRange(plan, channel, &low, &high);
+        channelRange(plan, channels[k], &low, &high);
         if (plan == ChannelGuidePlans::Custom) {
             low -= kCustomPlanWidening;
             high += kCustomPlanWidening;
         }
+        // Overlapping channels step down one row each and wrap.
+        const int row = static_cast<int>(k) % rows;
+        const float top = size.height - row * metrics.height - (row + 1) * metrics.gap;
+        boxes.emplace_back(low * scale - axis.low * scale, top - metrics.height, (high - low) * scale, metrics.height);
+    }
+    return boxes;
+}
+
+std::vector<Rect> ChannelGuideLayer::shownButtonBoxes(const Size& size)
+{
+    if (!guideHasButtons() || AppState::getInstance()->channelGuidePopoverShown.load())
+        return {};
+    return buttonBoxes(currentGuide(), size);
+}
+
+int ChannelGuideLayer::buildButtons()
+{
+    if (!guideHasButtons())
+        return 0;
+    const int plan = currentGuide();
+    const ButtonMetrics metrics = buttonMetrics(AppState::getInstance()->sizeClass.load());
+    const std::vector<uint16_t> channels = channelGuideChannels(plan);
+    const std::vector<Rect> boxes = buttonBoxes(plan, getContentSize());
+    const bool smallTitles = plan == ChannelGuidePlans::Custom || plan == ChannelGuidePlans::Plan5GHz20;
+
+    for (std::size_t k = 0; k < channels.size(); ++k) {
+        const int channel = channels[k];
         ui::Button* button;
         if (k < _buttons.size()) {
             button = _buttons[k];
@@ -354,10 +383,8 @@ int ChannelGuideLayer::buildButtons()
         }
         button->setTitleFontSize(smallTitles ? metrics.smallFont : metrics.largeFont);
         button->setTag(channel);
-        button->setContentSize(Size((high - low) * scale, metrics.height));
-        const int row = static_cast<int>(k) % rows;
-        button->setPosition(low * scale - axis.low * scale,
-                            size.height - row * metrics.height - (row + 1) * metrics.gap);
+        button->setContentSize(boxes[k].size);
+        button->setPosition(boxes[k].getMinX(), boxes[k].getMaxY());
         button->setTitleText(std::to_string(channel));
     }
     return static_cast<int>(channels.size());

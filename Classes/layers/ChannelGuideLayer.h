@@ -63,6 +63,12 @@ public:
     static int currentGuide();
     // Lays out the buttons of the current plan; the number used.
     int buildButtons();
+    // Where the guide's buttons stand on a guide of `size`, in its
+    // coordinates, measured from its top edge: the boxes buildButtons gives
+    // the current plan's buttons; none while the guide shows no buttons
+    // (hidden, no plan for the band, a channel's popover open). What is
+    // drawn beneath the guide reads them to keep clear of the buttons.
+    static std::vector<cocos2d::Rect> shownButtonBoxes(const cocos2d::Size& size);
 
     void popoverDidClose(ChannelGuidePopoverLayer* popover) override;
 
@@ -95,6 +101,10 @@ protected:
     ~ChannelGuideLayer() override;
 
 private:
+    // The boxes of `plan`'s buttons on a guide of `size`, one per channel of
+    // channelGuideChannels, in its order.
+    static std::vector<cocos2d::Rect> buttonBoxes(int plan, const cocos2d::Size& size);
+
     void openPopover(int plan);
     void removePopover();
     void applyChannelZoom(bool zoom, int plan);

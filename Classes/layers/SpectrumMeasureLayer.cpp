@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <mutex>
 #include <new>
+#include <vector>
 
 #include "AccessPointText.h"
 #include "AppConstants.h"
 #include "AppState.h"
 #include "AtomicAccess.h"
+#include "ChannelGuideLayer.h"
 #include "Localization.h"
 #include "RetryLock.h"
 #include "Utf8Text.h"
@@ -63,6 +66,45 @@ Rect unionOf(std::initializer_list<Label*> labels)
         first = false;
     }
     return box;
+}
+
+// Where the panel, at `panel` now, goes beside the channel guide's
+// `buttons`: the highest top edge, at most its own, at which it covers no
+// button standing in its columns and its bottom edge stays on the pane (at
+// or above 0). Right below a button it keeps up to `margin` from it, as far
+// as the room beneath allows. A pane without such a place has the panel
+// rest on its bottom edge, over the buttons it cannot avoid.
+float topClearOf(const std::vector<Rect>& buttons, const Rect& panel, float margin)
+{
+    std::vector<Rect> inColumns;
+    for (const Rect& button : buttons)
+        if (button.getMinX() < panel.getMaxX() && panel.getMinX() < button.getMaxX())
+            inColumns.push_back(button);
+    const float height = panel.size.height;
+    auto covers = [&](float top) {
+        return std::any_of(inColumns.begin(), inColumns.end(), [&](const Rect& button) {
+            return top - height < button.getMaxY() && button.getMinY() < top;
+        });
+    };
+    // Where it stands, or right below one of them.
+    std::vector<float> tops{panel.getMaxY()};
+    for (const Rect& button : inColumns)
+        tops.push_back(button.getMinY());
+    std::sort(tops.begin(), tops.end(), std::greater<float>());
+    for (float top : tops) {
+        if (top > panel.getMaxY() || top < height || covers(top))
+            continue;
+        if (top == panel.getMaxY())
+            return top;
+        // What lies beneath: the highest button below it, or the pane's
+        // bottom edge.
+        float floor = 0;
+        for (const Rect& button : inColumns)
+            if (button.getMaxY() <= top - height)
+                floor = std::max(floor, button.getMaxY());
+        return std::max(top - margin, floor + height);
+    }
+    return std::min(panel.getMaxY(), height);
 }
 
 } // namespace
@@ -200,21 +242,37 @@ void SpectrumMeasureLayer::updateTexts()
         label->setString("");
 }
 
-void SpectrumMeasureLayer::layout()
+void SpectrumMeasureLayer::placeLabels(float top)
 {
-    const Size size = getContentSize();
-    const float x = size.width - _rightMargin - _labelInsets.right;
-    _titleLine->setPosition(x, size.height - _topMargin - _labelInsets.top);
+    const float x = getContentSize().width - _rightMargin - _labelInsets.right;
+    _titleLine->setPosition(x, top - _labelInsets.top);
     _levelLine->setPosition(x, _titleLine->getBoundingBox().getMinY() - _lineGap);
     _gradeValue->setPosition(_levelLine->getBoundingBox().getMinX(), _levelLine->getPositionY());
     _gradeCaption->setPosition(_gradeValue->getBoundingBox().getMinX(), _levelLine->getPositionY());
     _marginLine->setPosition(x, _gradeCaption->getBoundingBox().getMinY() - _lineGap);
+}
 
-    const Rect box = unionOf({_titleLine, _gradeCaption, _gradeValue, _levelLine, _marginLine});
+void SpectrumMeasureLayer::layout()
+{
+    const Size size = getContentSize();
+    const float firstTop = size.height - _topMargin;
+    placeLabels(firstTop);
+    Rect box = unionOf({_titleLine, _gradeCaption, _gradeValue, _levelLine, _marginLine});
+    // The channel guide lies over the graph area from this pane's top edge
+    // and is as wide as this pane: its buttons' boxes are in this layer's
+    // coordinates.
+    const Size panelSize(box.size.width + _labelInsets.left + _labelInsets.right,
+                         box.size.height + _labelInsets.top + _labelInsets.bottom);
+    const Rect panel(Vec2(box.getMinX() - _labelInsets.left, firstTop - panelSize.height), panelSize);
+    const float top = topClearOf(ChannelGuideLayer::shownButtonBoxes(size), panel, _topMargin);
+    if (top != firstTop) {
+        placeLabels(top);
+        box = unionOf({_titleLine, _gradeCaption, _gradeValue, _levelLine, _marginLine});
+    }
+
     _background->setIgnoreAnchorPointForPosition(false);
     _background->setAnchorPoint(Vec2(1, 1));
-    _background->setContentSize(Size(box.size.width + _labelInsets.left + _labelInsets.right,
-                                      box.size.height + _labelInsets.top + _labelInsets.bottom));
+    _background->setContentSize(panelSize);
     _background->setPosition(box.getMaxX() + _labelInsets.right, box.getMaxY() + _labelInsets.top);
     for (Label* label : {_titleLine, _gradeCaption, _gradeValue, _levelLine, _marginLine})
         label->setOpacity(255);

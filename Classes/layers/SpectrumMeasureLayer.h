@@ -15,7 +15,8 @@ class LayerColor;
 // letter in a traffic-light colour, its level, and its margins above the
 // band's noise floor and above the mean level across its channel. Shown
 // while the panel switch is on and the band is 2.4 or 5 GHz; the texts are
-// read under the access-point mutex every frame.
+// read under the access-point mutex every frame. Where the channel guide
+// shows buttons in the panel's columns, the panel stands below them.
 //
 // Main thread only.
 class SpectrumMeasureLayer : public cocos2d::Layer {
@@ -52,6 +53,9 @@ private:
     void hide();
     void updateTexts();
     void layout();
+    // The five labels with the panel's top edge (before the label insets)
+    // at `top`.
+    void placeLabels(float top);
 
     float _fontSize = 16.0f;
     float _lineGap = 3.0f;

@@ -5,8 +5,6 @@
 // than written over the first.
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstdlib>
 #include <memory>
 #include <string>
 #include <vector>
@@ -108,27 +106,6 @@ protected:
     MenuController* controller = nullptr;
 };
 
-// The share of pixels in `box` (y up) whose colour differs by more than 24
-// in a channel between a framebuffer read and a saved image.
-double differingShare(const fwtest::FramebufferReader& frame, const Image& image, const Rect& box)
-{
-    int differing = 0;
-    int all = 0;
-    const unsigned char* data = image.getData();
-    const int height = image.getHeight();
-    const std::size_t width = static_cast<std::size_t>(image.getWidth());
-    const std::size_t channels = image.getDataLen() / (width * height);
-    for (int y = static_cast<int>(box.getMinY()) + 1; y < static_cast<int>(box.getMaxY()); y += 2)
-        for (int x = static_cast<int>(box.getMinX()) + 1; x < static_cast<int>(box.getMaxX()); x += 2) {
-            const fwtest::Pixel p = frame.at(x, y);
-            const unsigned char* q = data + (static_cast<std::size_t>(height - 1 - y) * width + x) * channels;
-            const int d = std::max({std::abs(p.r - q[0]), std::abs(p.g - q[1]), std::abs(p.b - q[2])});
-            differing += d > 24 ? 1 : 0;
-            ++all;
-        }
-    return all ? static_cast<double>(differing) / all : 1.0;
-}
-
 } // namespace
 
 TEST_F(SettingsMenusDrawingTest, SettingsAndDemoMenusAreDrawnInsideTheScreen)
@@ -179,8 +156,8 @@ TEST_F(SettingsMenusDrawingTest, AScreenshotIsOnePngOfTheSceneWithoutTheMenus)
     ASSERT_EQ(image.getHeight(), 640);
     // Where the menu stands the picture shows the scene as it was before the
     // menu opened, neither the menu nor the dimmed backdrop.
-    EXPECT_LT(differingShare(plain, image, box), 0.02);
-    EXPECT_GT(differingShare(withMenu, image, box), 0.2);
+    EXPECT_LT(fwtest::differingShare(plain, image, box), 0.02);
+    EXPECT_GT(fwtest::differingShare(withMenu, image, box), 0.2);
     // Menus and bar are back.
     EXPECT_EQ(controller->topMenu(), menu);
     EXPECT_EQ(menu->getOpacity(), 255);

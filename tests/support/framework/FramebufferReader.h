@@ -5,6 +5,11 @@
 
 #include "FrameCapture.h"
 
+namespace cocos2d {
+class Image;
+class Rect;
+} // namespace cocos2d
+
 namespace fwtest {
 
 struct Pixel {
@@ -28,5 +33,11 @@ public:
 private:
     Frame _frame;
 };
+
+// The share of pixels in `box` (framebuffer pixels, y up) whose colour
+// differs by more than 24 in a channel between a framebuffer read and a
+// saved picture of the same size (top row first), sampled every other
+// pixel: 0 where the picture shows what was drawn.
+double differingShare(const FramebufferReader& frame, const cocos2d::Image& image, const cocos2d::Rect& box);
 
 } // namespace fwtest
