@@ -1,11 +1,16 @@
 #include "ScreenshotSequence.h"
 
 #include <atomic>
+#include <cerrno>
+#include <cstring>
 
+#include "AlertViewLayer.h"
 #include "DataFolders.h"
 #include "DirectoryListing.h"
 #include "FileStamp.h"
+#include "Localization.h"
 #include "MenuController.h"
+#include "ValueFormat.h"
 #include "cocos2d.h"
 
 #include <fcntl.h>
@@ -23,8 +28,40 @@ bool syncFile(const std::string& path)
     if (fd < 0)
         return false;
     const bool synced = ::fsync(fd) == 0;
+    const int error = errno;
     ::close(fd);
+    errno = error;
     return synced;
+}
+
+// The alert's message for a picture that was not written, by the system's
+// cause (0 when it gave none), in the words a failed save of a capture
+// uses.
+std::string failureMessage(int error)
+{
+    switch (error) {
+    case 0:
+        return localizedString("SETTINGS_SCREENSHOT_FAILED_ALERT_MSG");
+    case ENOSPC:
+    case EDQUOT:
+        return localizedString("SETTINGS_SCREENSHOT_DISK_FULL_ALERT_MSG");
+    case EACCES:
+    case EPERM:
+    case EROFS:
+        return formatString(localizedString("SETTINGS_SCREENSHOT_NOT_WRITABLE_ALERT_MSG").c_str(),
+                            std::strerror(error));
+    default:
+        return formatString(localizedString("SETTINGS_SCREENSHOT_ERROR_ALERT_MSG").c_str(), std::strerror(error));
+    }
+}
+
+void alertFailure(int error)
+{
+    // No answer is awaited: the alert stands over the menus as they come
+    // back.
+    if (AlertViewLayer* alert = AlertViewLayer::create(localizedString("SETTINGS_SCREENSHOT_FAILED_ALERT_TITLE"),
+                                                       failureMessage(error), "", {localizedString("ALERTVIEW_OK")}))
+        alert->show();
 }
 
 } // namespace
@@ -59,11 +96,16 @@ void ScreenshotSequence::capture(int64_t nowMilliseconds)
         [folder, name, temporaryName](bool saved, const std::string&) {
             if (!saved || !syncFile(folder + temporaryName) ||
                 !FileUtils::getInstance()->renameFile(folder + temporaryName, folder + name)) {
+                const int error = errno;
                 removeFileInFolder(folder, temporaryName);
+                // A second screenshot within the same second finds the
+                // first under its name: that one stands for both.
+                if (error != EEXIST)
+                    alertFailure(error);
                 return;
             }
-            // Nobody is told of a screenshot: one whose name could not be
-            // forced to the disk stays as it is.
+            // A screenshot whose name could not be forced to the disk is
+            // written all the same: it stays as it is, unannounced.
             FileUtils::syncFolderOf(folder + name);
         },
         folder + temporaryName);

@@ -17,7 +17,11 @@ class Node;
 // folder, forced to the disk, and then moved to its name without replacing
 // anything, the folder synced after the move: a second screenshot within
 // the same second is dropped, never written over the first, and a failed
-// capture leaves nothing behind. No alert follows in either case.
+// capture leaves nothing behind. A picture that could not be written (a
+// full disk, a data folder that cannot be written) is told in an alert
+// over the scene, in the words a failed save of a capture uses; the menus
+// and the bar come back all the same. The dropped second one is not: the
+// first stands for it.
 //
 // The sequence runs on a node (the running scene) and holds nothing else:
 // the menu that started it may close meanwhile. Main thread only.

@@ -222,15 +222,19 @@ bool FileUtils::renameFile(const std::string& path, const std::string& oldName, 
 
 bool FileUtils::renameFile(const std::string& oldFullPath, const std::string& newFullPath) const
 {
-    if (oldFullPath.empty() || newFullPath.empty())
+    if (oldFullPath.empty() || newFullPath.empty()) {
+        errno = ENOENT;
         return false;
+    }
     if (::renameat2(AT_FDCWD, oldFullPath.c_str(), AT_FDCWD, newFullPath.c_str(), RENAME_NOREPLACE) == 0)
         return true;
     if (errno != EINVAL && errno != ENOSYS)
         return false;
     // File systems without no-replace renames: check, then rename.
-    if (pathExists(newFullPath))
+    if (pathExists(newFullPath)) {
+        errno = EEXIST;
         return false;
+    }
     return std::rename(oldFullPath.c_str(), newFullPath.c_str()) == 0;
 }
 

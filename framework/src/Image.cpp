@@ -4,6 +4,7 @@
 
 #include <png.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -76,6 +77,7 @@ bool Image::saveToFile(const std::string& path, bool toRGB) const
 {
     if (_pixels.empty()) {
         _error = "no pixels to save";
+        errno = 0;
         return false;
     }
     std::vector<unsigned char> rgb;
@@ -94,16 +96,22 @@ bool Image::saveToFile(const std::string& path, bool toRGB) const
     image.format = toRGB ? PNG_FORMAT_RGB : PNG_FORMAT_RGBA;
 
     const std::string temporary = path + ".part" + std::to_string(getpid());
+    // The writer leaves errno as its failed open, write or close left it.
+    errno = 0;
     const bool written = png_image_write_to_file(&image, temporary.c_str(), 0, source, 0, nullptr) != 0;
     if (!written) {
+        const int error = errno;
         _error = std::string("cannot write PNG \"") + path + "\": " + image.message;
         png_image_free(&image);
         std::remove(temporary.c_str());
+        errno = error;
         return false;
     }
     if (std::rename(temporary.c_str(), path.c_str()) != 0) {
+        const int error = errno;
         _error = "cannot move the PNG into place at \"" + path + "\"";
         std::remove(temporary.c_str());
+        errno = error;
         return false;
     }
     return true;

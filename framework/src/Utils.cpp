@@ -14,6 +14,7 @@
 #include <GLFW/glfw3.h>
 #include <epoxy/gl.h>
 
+#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -73,6 +74,7 @@ void captureScreen(const std::function<void(bool, const std::string&)>& afterCap
         !path.empty() && path[0] == '/' ? path : FileUtils::getInstance()->getWritablePath() + path;
     GLView* view = director->getOpenGLView();
     if (!view || !view->isOpenGLReady() || path.empty()) {
+        errno = 0;
         if (afterCaptured)
             afterCaptured(false, fullPath);
         return;
@@ -85,11 +87,16 @@ void captureScreen(const std::function<void(bool, const std::string&)>& afterCap
         const std::string target = fullPath;
         Director::getInstance()->getEventDispatcher()->removeEventListener(*listener);
         Image image;
-        const bool saved = readFramebuffer(image) && image.saveToFile(target, true);
+        const bool read = readFramebuffer(image);
+        errno = 0;
+        const bool saved = read && image.saveToFile(target, true);
+        const int error = saved ? 0 : errno;
         if (!saved)
             CCLOG("captureScreen: could not write \"%s\" %s", target.c_str(), image.getError().c_str());
-        if (callback)
+        if (callback) {
+            errno = error;
             callback(saved, target);
+        }
     });
     // The capture reads the next drawn frame: make sure there is one.
     director->setNeedsRedraw();

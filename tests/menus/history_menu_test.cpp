@@ -30,9 +30,7 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <linux/capability.h>
 #include <sys/stat.h>
-#include <sys/syscall.h>
 #include <unistd.h>
 
 #include "AccessPoint.h"
@@ -68,6 +66,7 @@
 #include "PickerViewMenu.h"
 #include "PlayMenuBar.h"
 #include "ReadInterrupt.h"
+#include "ReadOnlyFolder.h"
 #include "ReplayRestoration.h"
 #include "RetryLock.h"
 #include "SSIDTableLayer.h"
@@ -1804,34 +1803,6 @@ TEST_F(HistoryMenuTest, EventTimesAtTheEndsOf64BitsReplayOrAreRefused)
     }
 }
 
-// Holds the data folder read-only for the test's thread: its mode takes
-// the write permission away, and a test running as root gives up, for this
-// thread, the capability that passes over permissions.
-class ReadOnlyFolder {
-public:
-    explicit ReadOnlyFolder(const std::string& folder) : folder_(folder)
-    {
-        ::chmod(folder_.c_str(), 0555);
-        if (::syscall(SYS_capget, &header_, saved_) == 0) {
-            __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-            reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-            dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-        }
-    }
-    ~ReadOnlyFolder()
-    {
-        if (dropped_)
-            ::syscall(SYS_capset, &header_, saved_);
-        ::chmod(folder_.c_str(), 0755);
-    }
-
-private:
-    std::string folder_;
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] = {};
-    bool dropped_ = false;
-};
-
 // A save into a data folder that cannot be written says so, with the
 // system's words, rather than sending the user to check the disk space.
 TEST_F(HistoryMenuTest, ASaveIntoAReadOnlyFolderSaysTheFolderCannotBeWritten)
@@ -1840,7 +1811,7 @@ TEST_F(HistoryMenuTest, ASaveIntoAReadOnlyFolderSaysTheFolderCannotBeWritten)
     ASSERT_NE(menu, nullptr);
     const std::vector<std::string> before = menutest::folderNames(folder);
     {
-        ReadOnlyFolder readOnly(folder);
+        menutest::ReadOnlyFolder readOnly(folder);
         EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
     }
     EXPECT_EQ(lastAlertMessage,

@@ -58,7 +58,8 @@ public:
     static void removeRegularFilesIf(const std::string& folder,
                                      const std::function<bool(const std::string&)>& matches);
     // Renames folder + oldName to folder + newName; fails (false) when the
-    // new name already exists, which is never replaced.
+    // new name already exists, which is never replaced. On failure errno
+    // says why (EEXIST for a name that exists).
     bool renameFile(const std::string& path, const std::string& oldName, const std::string& name) const;
     bool renameFile(const std::string& oldFullPath, const std::string& newFullPath) const;
     // Forces to the disk the entry that names the file at `path` in its

@@ -30,7 +30,9 @@ public:
 
     // Writes an 8-bit, non-interlaced PNG: RGB (alpha dropped) when toRGB,
     // else RGBA. The file appears complete or not at all (written beside it
-    // under a temporary name, then renamed into place).
+    // under a temporary name, then renamed into place). On failure errno
+    // holds the system's cause (a full disk, a folder that cannot be
+    // written), or 0 when the cause was not the system's.
     bool saveToFile(const std::string& path, bool toRGB = true) const;
 
     // The last decoding or writing failure, for messages.

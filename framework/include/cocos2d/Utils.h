@@ -14,8 +14,10 @@ namespace utils {
 // After the next frame is drawn (before it is shown), reads the framebuffer
 // and writes it as an 8-bit RGB PNG (opaque, non-interlaced, top row first)
 // at path; a relative path is taken in the writable folder. Then calls
-// afterCaptured (may be empty) with success and the full path. Without a
-// window the callback reports failure at once.
+// afterCaptured (may be empty) with success and the full path; on failure
+// errno holds, as the callback starts, the system's cause (a full disk, a
+// folder that cannot be written) or 0 when the cause was not the system's.
+// Without a window the callback reports failure at once.
 void captureScreen(const std::function<void(bool, const std::string&)>& afterCaptured, const std::string& path);
 
 // A point of `node`'s space moved to the nearest whole framebuffer pixel on
