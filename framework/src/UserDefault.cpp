@@ -101,11 +101,22 @@ bool isTemporaryName(const std::string& name)
     return true;
 }
 
-// Renames `from` to the name of the store's file `path` + `infix` (by
+// How setAside keeps the file.
+enum class Aside {
+    // Renamed: nothing is left under its old name.
+    Rename,
+    // Linked under the new name where the file system allows it (renamed
+    // where it does not): the file stays at its old name too, so that the
+    // write replacing it leaves no moment with no settings file at all.
+    Link,
+};
+
+// Keeps `from` under the name of the store's file `path` + `infix` (by
 // default ".damaged-") + the local time (with "-2", "-3", ... when that is
 // taken), never over another file: a damaged file itself, or a copy of it.
 // The new name, or "" with errno set.
-std::string setAside(const std::string& from, const std::string& path, const char* infix = kDamagedInfix)
+std::string setAside(const std::string& from, const std::string& path, const char* infix = kDamagedInfix,
+                     Aside how = Aside::Rename)
 {
     const std::time_t now = std::time(nullptr);
     std::tm local {};
@@ -117,7 +128,15 @@ std::string setAside(const std::string& from, const std::string& path, const cha
         const std::string name = n == 1 ? base : base + "-" + std::to_string(n);
         // Never over another file: a name that is taken makes way for the
         // next number.
-        if (FileUtils::getInstance()->renameFile(from, name))
+        if (how == Aside::Link) {
+            if (::link(from.c_str(), name.c_str()) == 0)
+                return name;
+            // No hard links here (a file system without them, or one that
+            // refuses them): renamed instead.
+            if (errno != EEXIST)
+                how = Aside::Rename;
+        }
+        if (how == Aside::Rename && FileUtils::getInstance()->renameFile(from, name))
             return name;
         const int error = errno;
         struct stat info {};
@@ -538,7 +557,7 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
     // Changed by another hand since it was read or last written: set aside
     // whole, as a damaged file is, the moment before it is replaced.
     if (ok && changedOnDisk()) {
-        const std::string aside = setAside(path, path, kChangedInfix);
+        const std::string aside = setAside(path, path, kChangedInfix, Aside::Link);
         if (aside.empty()) {
             error = errno;
             ok = false;

@@ -19,9 +19,11 @@
 // of that key drops what the file held.
 // A file changed on disk since the store last read or wrote it (edited by
 // hand while the program runs) is never lost either: the write that would
-// replace it first renames it, whole, to
-// "UserDefault.xml.changed-YYYYMMDD-HHMMSS" (local time) and says so; where
-// it cannot be renamed, the write is not made.
+// replace it first keeps it, whole, as
+// "UserDefault.xml.changed-YYYYMMDD-HHMMSS" (local time) and says so: a
+// second link to it, so that the path never stands empty (renamed where the
+// file system has no links); where it cannot be kept, the write is not
+// made.
 // The file's identity as last read or written (device, inode, size,
 // modification and change times) tells at once that nothing touched it;
 // when it differs, the bytes decide, so a touch, a change of mode or the
