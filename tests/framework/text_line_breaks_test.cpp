@@ -91,6 +91,9 @@ INSTANTIATE_TEST_SUITE_P(
         // Neither do closing punctuation and the prolonged sound mark.
         Case{"closing_punctuation", "アクセサリー（USB）、バッテリー、充電器。", 16, 80,
              {"アクセサ", "リー", "（USB）、", "バッテ", "リー、", "充電器。"}},
+        // A no-break space keeps a figure on the line of its unit, where a
+        // space would let "79" end the line and "MB" start the next.
+        Case{"figure_and_unit", "whose disk has 79\u00a0MB free", 16, 140, {"whosediskhas", "79\u00a0MBfree"}},
         // An opening bracket does not end a line.
         Case{"opening_bracket", "名前に「/」や「\\」は使用できません。", 16, 64,
              {"名前に", "「/」や", "「\\」は", "使用", "できませ", "ん。"}}),

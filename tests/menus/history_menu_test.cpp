@@ -25,6 +25,7 @@
 #include <thread>
 #include <vector>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 #include <ctime>
@@ -47,6 +48,7 @@
 #include "CaptureTestSupport.h"
 #include "CaptureValidation.h"
 #include "DemoMenu.h"
+#include "DrawnLines.h"
 #include "EventTimeIndex.h"
 #include "FailingAllocation.h"
 #include "FailingWrites.h"
@@ -308,6 +310,24 @@ protected:
             run(0.6f);
         else
             BarFixture::run(0.6f);
+    }
+    // The lines the newest alert's message is drawn on (blanks left out).
+    std::vector<std::string> alertMessageLines()
+    {
+        const std::vector<AlertViewLayer*> up = alerts();
+        if (up.empty())
+            return {};
+        std::function<Label*(Node*)> message = [&](Node* node) -> Label* {
+            if (auto* label = dynamic_cast<Label*>(node); label && label->getString() == up.back()->getMessage())
+                return label;
+            for (Node* child : node->getChildren())
+                if (Label* found = message(child))
+                    return found;
+            return nullptr;
+        };
+        const Label* label = message(up.back());
+        EXPECT_NE(label, nullptr) << "no label shows the alert's message";
+        return label ? fwtest::drawnLines(label->getTextLayout()) : std::vector<std::string>();
     }
     // The title of the newest alert, answered with OK; "" when none is up.
     std::string answerAlert()
@@ -1323,36 +1343,61 @@ TEST_F(HistoryMenuTest, ACopyThatCannotBeMadeSaysWhatLiesBesideTheFileAndWhy)
 }
 
 // The TEMP folder's disk with less room free than a capture's copy takes
-// at most (the capture and twice its log) and the 64 MB kept for the
-// recording, which shares that disk: the open is refused before anything
-// is copied, with the open-failed alert saying how much the copy takes,
-// how much is free and how much the recording keeps, and live goes on.
-// With a byte more, the capture replays. (The room is what the system
-// reports, steered at its seam.)
+// at most (the capture and twice its log or journal) and the 64 MB kept
+// for the recording, which shares that disk: the open is refused before
+// anything is copied, with the open-failed alert saying what lies beside
+// the file, how much the copy takes, how much is free and how much the
+// recording keeps, each figure on one line with its unit (the journal's
+// longer sentence puts the room free and the room kept at the ends of
+// lines); live goes on. With a byte more, the capture replays. (The room
+// is what the system reports, steered at its seam.)
 TEST_F(HistoryMenuTest, ACopyThatWouldLeaveTooLittleRoomForTheRecordingIsRefusedSayingSo)
 {
     const std::string live = testsupport::testFolder("history") + "/live.db";
     for (const char* companion : {"", "-wal", "-shm"})
         fs::copy_file(live + companion, folder + "killed.db" + companion);
+    leaveInAChange({"left in a change.db"});
     fs::create_directory(folder + "TEMP");
-    const uint64_t copy = fs::file_size(folder + "killed.db") + 2 * fs::file_size(folder + "killed.db-wal");
-    ASSERT_LT(copy, uint64_t{1} << 20);
-    const uint64_t enough = copy + (uint64_t{64} << 20);
+    const auto enoughFor = [this](const std::string& capture, const char* suffix) {
+        return fs::file_size(folder + capture) + 2 * fs::file_size(folder + capture + suffix) + (uint64_t{64} << 20);
+    };
+    ASSERT_LT(enoughFor("killed.db", "-wal"), uint64_t{65} << 20);
+    ASSERT_LT(enoughFor("left in a change.db", "-journal"), uint64_t{65} << 20);
+    struct Case {
+        const char* capture;
+        const char* suffix;
+        const char* beside;
+        uint64_t freeBytes;
+    };
+    const Case cases[] = {
+        {"killed.db", "-wal", "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG", enoughFor("killed.db", "-wal") - 1},
+        {"left in a change.db", "-journal", "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG",
+         enoughFor("left in a change.db", "-journal") - 1},
+        {"left in a change.db", "-journal", "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG", uint64_t{8} << 20},
+    };
     HistoryMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    {
-        const testsupport::FreeSpace disk(enough - 1);
-        press(menu->openButton());
-        choose("killed.db");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.capture) + ", " + std::to_string(c.freeBytes) + " bytes free");
+        {
+            const testsupport::FreeSpace disk(c.freeBytes);
+            press(menu->openButton());
+            choose(c.capture);
+        }
+        const std::vector<std::string> lines = alertMessageLines();
+        for (size_t i = 1; i < lines.size(); ++i)
+            EXPECT_FALSE(std::isdigit(static_cast<unsigned char>(lines[i - 1].back())) && lines[i].rfind("MB", 0) == 0)
+                << "a figure parted from its unit: \"" << lines[i - 1] << "\" / \"" << lines[i] << "\"";
+        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+        EXPECT_EQ(lastAlertMessage, formatString(title("CAPTURE_MENU_OPEN_TOO_LITTLE_ROOM_ALERT_MSG").c_str(),
+                                                 title(c.beside).c_str(), "1",
+                                                 std::to_string(c.freeBytes >> 20).c_str(), "64"));
+        EXPECT_FALSE(state->replayMode.load());
+        EXPECT_FALSE(link->isSuspended());
+        EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "a copy was begun";
     }
-    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
-    EXPECT_EQ(lastAlertMessage, formatString(title("CAPTURE_MENU_OPEN_TOO_LITTLE_ROOM_ALERT_MSG").c_str(),
-                                             title("CAPTURE_MENU_OPEN_LOG_BESIDE_MSG").c_str(), "1", "64", "64"));
-    EXPECT_FALSE(state->replayMode.load());
-    EXPECT_FALSE(link->isSuspended());
-    EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "a copy was begun";
 
-    const testsupport::FreeSpace disk(enough);
+    const testsupport::FreeSpace disk(enoughFor("killed.db", "-wal"));
     replayWhole(menu, "killed.db");
 }
 
