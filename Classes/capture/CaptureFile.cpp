@@ -29,6 +29,8 @@ UnlinkCall sqliteUnlink = nullptr;
 
 // CreateOrRemoveNothing objects alive on this thread.
 thread_local int createOrRemoveNothing = 0;
+// FollowNoLinks objects alive on this thread.
+thread_local int followNoLinks = 0;
 // The FirstOpened alive on this thread, where it keeps its descriptor.
 thread_local int* firstOpened = nullptr;
 
@@ -39,6 +41,8 @@ int openChecked(const char* path, int flags, int mode)
 {
     if (createOrRemoveNothing > 0)
         flags &= ~(O_CREAT | O_EXCL);
+    if (followNoLinks > 0)
+        flags |= O_NOFOLLOW;
     const int fd = sqliteOpen(path, flags | O_NONBLOCK, mode);
     if (fd < 0)
         return fd;
@@ -81,19 +85,29 @@ CaptureFile::Written writtenOf(const struct stat& info)
     return written;
 }
 
-// A file beside `path` that holds more than its header's worth: SQLite
-// counts an empty "-wal" or "-journal" as none.
+// A log starts with a 32-byte header, a journal with a 28-byte one.
+constexpr off_t kLogHeader = 32;
+constexpr off_t kJournalHeader = 28;
+
+// A file beside `path` (not a link) that holds more than its header's
+// worth: SQLite counts an empty "-wal" or "-journal" as none.
 bool holdsData(const std::string& path, off_t header)
 {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > header;
+    return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > header;
+}
+
+// Opens `path` for reading without following a link or waiting on a FIFO.
+int openToRead(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
 }
 
 // The first eight bytes of a rollback journal that still has work to undo
 // (a journal that ended has them cleared, or is empty or gone).
 bool startsUnfinishedJournal(const std::string& path)
 {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int fd = openToRead(path);
     if (fd < 0)
         return false;
     unsigned char start[sizeof kJournalMagic] = {};
@@ -160,13 +174,48 @@ CaptureFile::Companion CaptureFile::companionOf(const std::string& path)
 {
     if (!holdsData(path, 0))
         return Companion::None;
-    // A log starts with a 32-byte header, a journal with a 28-byte one.
-    if (holdsData(path + "-wal", 32))
+    if (holdsData(path + "-wal", kLogHeader))
         return exists(path + "-shm") ? Companion::Log : Companion::LogWithoutIndex;
     const std::string journal = path + "-journal";
-    if (holdsData(journal, 28) && startsUnfinishedJournal(journal))
+    if (holdsData(journal, kJournalHeader) && startsUnfinishedJournal(journal))
         return Companion::UnfinishedJournal;
     return Companion::None;
+}
+
+CaptureFile::BesideFault CaptureFile::faultBeside(const std::string& path)
+{
+    const bool logHoldsFrames = holdsData(path + "-wal", kLogHeader);
+    BesideFault fault;
+    for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+        fault.path = path + suffix;
+        struct stat info {};
+        if (::lstat(fault.path.c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ENOTDIR)
+                continue;
+            fault.kind = BesideFault::Unreadable;
+            fault.error = errno;
+            return fault;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            fault.kind = BesideFault::Link;
+            return fault;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            fault.kind = BesideFault::NotRegularFile;
+            return fault;
+        }
+        const bool read = std::strcmp(suffix, "-journal") == 0 ? info.st_size > kJournalHeader : logHoldsFrames;
+        if (!read)
+            continue;
+        const int fd = openToRead(fault.path);
+        if (fd < 0) {
+            fault.kind = BesideFault::Unreadable;
+            fault.error = errno;
+            return fault;
+        }
+        ::close(fd);
+    }
+    return BesideFault();
 }
 
 std::string CaptureFile::companionPath(const std::string& path, Companion companion)
@@ -205,7 +254,7 @@ bool CaptureFile::copyFile(const std::string& from, const std::string& to, const
 {
     // Whatever was put at `from` meanwhile is opened without waiting, and
     // only a regular file is read.
-    const int in = ::open(from.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    const int in = openToRead(from);
     if (in < 0)
         return false;
     struct stat info {};
@@ -340,6 +389,17 @@ CaptureFile::CreateOrRemoveNothing::CreateOrRemoveNothing()
 CaptureFile::CreateOrRemoveNothing::~CreateOrRemoveNothing()
 {
     --createOrRemoveNothing;
+}
+
+CaptureFile::FollowNoLinks::FollowNoLinks()
+{
+    refuseFilesThatBlock();
+    ++followNoLinks;
+}
+
+CaptureFile::FollowNoLinks::~FollowNoLinks()
+{
+    --followNoLinks;
 }
 
 CaptureFile::FirstOpened::FirstOpened()

@@ -44,9 +44,33 @@ public:
         // half of it until the journal rolls it back.
         UnfinishedJournal,
     };
+    // Nothing beside the file is looked at through a symbolic link, nor
+    // anything but a regular file taken for a companion.
     static Companion companionOf(const std::string& path);
     // The file beside `path` that `companion` names ("" for None).
     static std::string companionPath(const std::string& path, Companion companion);
+
+    // What keeps the files beside a capture ("-wal", "-shm", "-journal")
+    // from being read with it, looked at before anything is read: one that
+    // is a symbolic link (never followed: its target may be any file of the
+    // user's) or not a regular file (a FIFO, a folder, a device), whatever
+    // it holds; or one that is read with the capture (a log that holds
+    // frames and its index beside it, a journal that holds more than its
+    // header, since only what it holds tells whether it is unfinished) but
+    // cannot be opened for reading (`error` says why).
+    struct BesideFault {
+        enum Kind {
+            None,
+            Link,
+            NotRegularFile,
+            Unreadable,
+        };
+        Kind kind = None;
+        // The file beside the capture.
+        std::string path;
+        int error = 0;
+    };
+    static BesideFault faultBeside(const std::string& path);
 
     // The size, last change, last status change and links of the file at
     // a path (followed), to tell whether it has been written meanwhile;
@@ -69,8 +93,8 @@ public:
 
     // Copies the regular file at `from` into a new file at `to` (readable
     // by its owner only), a piece at a time, asking `stopped` between
-    // pieces. False when it failed (errno says why) or was stopped; the
-    // copy is then removed.
+    // pieces, never through a link (ELOOP). False when it failed (errno
+    // says why) or was stopped; the copy is then removed.
     static bool copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped);
 
     // A rollback journal may end with the name of a super-journal, the
@@ -104,7 +128,10 @@ public:
     // opening thread, and the store's mutex, until something writes into
     // it; and since SQLite keeps the descriptor that was checked, nothing
     // can be swapped in between. Idempotent; called before a connection
-    // opens.
+    // opens. It puts in place, in SQLite's table of system calls, the
+    // other replacements of this class too (CreateOrRemoveNothing,
+    // FollowNoLinks), which change nothing on a thread where none of them
+    // lives.
     static void refuseFilesThatBlock();
 
     // While one lives, SQLite neither creates nor removes a file on this
@@ -118,6 +145,18 @@ public:
         ~CreateOrRemoveNothing();
         CreateOrRemoveNothing(const CreateOrRemoveNothing&) = delete;
         CreateOrRemoveNothing& operator=(const CreateOrRemoveNothing&) = delete;
+    };
+
+    // While one lives, SQLite opens no file on this thread through a
+    // symbolic link (the open fails with ELOOP): what it opens beside a
+    // capture it copies, by the capture's name and a suffix, is never a
+    // link's target.
+    class FollowNoLinks {
+    public:
+        FollowNoLinks();
+        ~FollowNoLinks();
+        FollowNoLinks(const FollowNoLinks&) = delete;
+        FollowNoLinks& operator=(const FollowNoLinks&) = delete;
     };
 
     // While one lives, keeps a descriptor of the first regular file that

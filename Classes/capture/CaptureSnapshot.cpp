@@ -106,8 +106,13 @@ CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureF
     }
     ::close(fd);
     path_.swap(name);
-    const Outcome outcome = companion == CaptureFile::Companion::Log ? readThroughSqlite(path, interrupt, why)
-                                                                      : copyFiles(path, companion, interrupt, why);
+    Outcome outcome = Outcome::Failed;
+    {
+        // SQLite opens nothing beside the capture through a link either.
+        const CaptureFile::FollowNoLinks followNoLinks;
+        outcome = companion == CaptureFile::Companion::Log ? readThroughSqlite(path, interrupt, why)
+                                                           : copyFiles(path, companion, interrupt, why);
+    }
     if (outcome != Outcome::Taken)
         remove();
     return outcome;

@@ -27,6 +27,9 @@ class ReadInterrupt;
 // the name is dropped from the copy, whose rollback then reads and removes
 // nothing but the copy's own files.
 //
+// Nothing beside the capture is read through a symbolic link, neither by
+// the copy nor by SQLite.
+//
 // The copy takes room on the TEMP folder's disk, which the live recording
 // shares: one that would leave less than kRoomKeptForRecording free there
 // is not begun.

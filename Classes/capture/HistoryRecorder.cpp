@@ -293,9 +293,22 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
 {
     // The file was listed a moment ago and may have been replaced since.
     CaptureFile::refuseFilesThatBlock();
+    // A file beside it that cannot be read with it, found before anything
+    // is read, or put there while it is copied (the copy follows no link).
+    auto faultBeside = [&path, &why] {
+        const CaptureFile::BesideFault fault = CaptureFile::faultBeside(path);
+        if (fault.kind == CaptureFile::BesideFault::None)
+            return false;
+        why = OpenRefusal();
+        why.kind = OpenRefusal::UnreadableBeside;
+        why.beside = fault;
+        return true;
+    };
     // A writer at work may change what lies beside the file while it is
     // looked at: it is looked at once more then.
     for (int attempt = 0;; ++attempt) {
+        if (faultBeside())
+            return false;
         const CaptureFile::Companion companion = CaptureFile::companionOf(path);
         if (companion == CaptureFile::Companion::None)
             return openReadable(path, true, interrupt, why);
@@ -314,6 +327,8 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
             why.freeBytes = snapshot.room().free;
             return false;
         case CaptureSnapshot::Outcome::Failed:
+            if (faultBeside())
+                return false;
             // A journal or log that went while it was being copied was a
             // writer's at work, which ended its change meanwhile: the file
             // is being written, not one that cannot be copied.

@@ -72,6 +72,9 @@ public:
             // `freeBytes` say how much it takes at most and how much is
             // free; `companion` what lies beside the file.
             TooLittleRoom,
+            // A file beside the capture that is read with it cannot be
+            // (CaptureFile::faultBeside): `beside` names it and says why.
+            UnreadableBeside,
         };
         Kind kind = NotCapture;
         uint64_t events = 0;
@@ -79,6 +82,7 @@ public:
         CaptureFile::Companion companion = CaptureFile::Companion::None;
         uint64_t copyBytes = 0;
         uint64_t freeBytes = 0;
+        CaptureFile::BesideFault beside;
     };
 
     // Opens an existing capture file read-only and indexes its event times
@@ -95,9 +99,11 @@ public:
     // are not plain tables with every column the readers use, the pass
     // over its events fails, or an event is stamped later than
     // CaptureValidation::kLatestEventTime; also when it holds more events
-    // than the index may hold, when the memory runs out, when the copy
-    // cannot be made, would leave too little room for the recording, or
-    // the file changes while it is copied, and when
+    // than the index may hold, when the memory runs out, when a file
+    // beside it is a symbolic link (never followed), no regular file, or
+    // cannot be read, when the copy cannot be made, would leave too little
+    // room for the recording, or the file changes while it is copied, and
+    // when
     // `interrupt` (any thread may raise it) stops the open, which it does
     // within a few milliseconds. `refusal` (when given) says why. A file
     // that passes is still read with checks: damage further in gives empty

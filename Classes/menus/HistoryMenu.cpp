@@ -21,6 +21,8 @@
 #include "SceneServices.h"
 #include "ValueFormat.h"
 
+#include <cstring>
+
 using namespace cocos2d;
 
 namespace {
@@ -85,6 +87,26 @@ std::string besideTheFile(const HistoryRecorder::OpenRefusal& refusal)
     return localizedString(refusal.companion == CaptureFile::Companion::UnfinishedJournal
                                ? "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG"
                                : "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG");
+}
+
+// The name of the file at `path`, without its folder.
+std::string fileName(const std::string& path)
+{
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// Why a file beside a capture cannot be read with it.
+std::string besideFaultReason(const CaptureFile::BesideFault& fault)
+{
+    switch (fault.kind) {
+    case CaptureFile::BesideFault::Link:
+        return localizedString("CAPTURE_MENU_OPEN_BESIDE_LINK_REASON");
+    case CaptureFile::BesideFault::NotRegularFile:
+        return localizedString("CAPTURE_MENU_OPEN_BESIDE_NOT_REGULAR_REASON");
+    default:
+        return std::strerror(fault.error);
+    }
 }
 
 } // namespace
@@ -331,6 +353,10 @@ void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
                                groupedDigits((refusal.copyBytes + kMegabyte - 1) / kMegabyte).c_str(),
                                groupedDigits(refusal.freeBytes / kMegabyte).c_str(),
                                groupedDigits(CaptureSnapshot::kRoomKeptForRecording / kMegabyte).c_str());
+        break;
+    case Refusal::UnreadableBeside:
+        message = formatString(localizedString("CAPTURE_MENU_OPEN_BESIDE_UNREADABLE_ALERT_MSG").c_str(),
+                               fileName(refusal.beside.path).c_str(), besideFaultReason(refusal.beside).c_str());
         break;
     default:
         message = localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG");

@@ -31,6 +31,7 @@
 #include <ctime>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -620,6 +621,29 @@ void nameSuperJournal(const std::string& journal, const std::string& name)
     bytes += std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
     menutest::writeFile(journal, bytes);
 }
+
+// Tells whether the file at a path is opened, or read, from now on
+// (inotify): a link's target that must never be.
+class OpenWatch {
+public:
+    explicit OpenWatch(const std::string& path)
+        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(fd_, 0);
+        EXPECT_GE(::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS), 0) << path;
+    }
+    ~OpenWatch() { ::close(fd_); }
+    OpenWatch(const OpenWatch&) = delete;
+    OpenWatch& operator=(const OpenWatch&) = delete;
+    bool opened() const
+    {
+        alignas(inotify_event) char events[4096];
+        return ::read(fd_, events, sizeof events) > 0;
+    }
+
+private:
+    int fd_;
+};
 
 bool selected(ui::Button* button)
 {
@@ -1399,6 +1423,94 @@ TEST_F(HistoryMenuTest, ACopyThatWouldLeaveTooLittleRoomForTheRecordingIsRefused
 
     const testsupport::FreeSpace disk(enoughFor("killed.db", "-wal"));
     replayWhole(menu, "killed.db");
+}
+
+// Captures with a file beside them that is read with the capture and
+// cannot be: a symbolic link in place of the log (with its index beside
+// it or not), of the index or of the journal, to a copy elsewhere of what
+// belongs there; a FIFO for the index, a folder for the journal; and a
+// log, an index or the journal of a change that did not end that may not
+// be read (mode 000; a test running as root gives up its power to read
+// any file meanwhile). Opened from the menu, each is refused with the
+// open-failed alert naming the file and saying why; live goes on, nothing
+// is left in the TEMP folder, and a link's target is never opened.
+TEST_F(HistoryMenuTest, AFileBesideACaptureThatCannotBeReadWithItIsRefusedNamingItAndWhy)
+{
+    const std::string live = testsupport::testFolder("history") + "/live.db";
+    const std::string elsewhere = testsupport::testFolder("elsewhere") + "/";
+    leaveInAChange({"journal link.db", "journal folder.db", "journal unreadable.db"});
+    const std::string aLink = title("CAPTURE_MENU_OPEN_BESIDE_LINK_REASON");
+    const std::string notRegular = title("CAPTURE_MENU_OPEN_BESIDE_NOT_REGULAR_REASON");
+    const std::string denied = std::strerror(EACCES);
+    struct Case {
+        std::string capture;
+        const char* suffix;
+        // The capture's companions that are files, taken from the live
+        // database's (a log, or a log and its index).
+        std::vector<const char*> files;
+        // What is put beside it under the suffix: a link to a copy of
+        // what belongs there, a FIFO, a folder, or that file unreadable.
+        enum { Link, Fifo, Folder, Unreadable } made;
+        std::string reason;
+    };
+    const Case cases[] = {
+        {"log link.db", "-wal", {""}, Case::Link, aLink},
+        {"log link beside its index.db", "-wal", {"", "-shm"}, Case::Link, aLink},
+        {"index link.db", "-shm", {"", "-wal"}, Case::Link, aLink},
+        {"journal link.db", "-journal", {}, Case::Link, aLink},
+        {"index fifo.db", "-shm", {"", "-wal"}, Case::Fifo, notRegular},
+        {"journal folder.db", "-journal", {}, Case::Folder, notRegular},
+        {"log unreadable.db", "-wal", {"", "-shm"}, Case::Unreadable, denied},
+        {"index unreadable.db", "-shm", {"", "-wal"}, Case::Unreadable, denied},
+        {"journal unreadable.db", "-journal", {}, Case::Unreadable, denied},
+    };
+    fs::create_directory(folder + "TEMP");
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capture);
+        const std::string beside = folder + c.capture + c.suffix;
+        for (const char* companion : c.files)
+            fs::copy_file(live + companion, folder + c.capture + companion);
+        const std::string target = elsewhere + c.capture + c.suffix;
+        std::optional<OpenWatch> targetOpens;
+        switch (c.made) {
+        case Case::Link:
+            if (fs::exists(beside))
+                fs::rename(beside, target);
+            else
+                fs::copy_file(live + c.suffix, target);
+            fs::create_symlink(target, beside);
+            targetOpens.emplace(target);
+            break;
+        case Case::Fifo:
+            ASSERT_EQ(::mkfifo(beside.c_str(), 0644), 0);
+            break;
+        case Case::Folder:
+            fs::remove(beside);
+            fs::create_directory(beside);
+            break;
+        case Case::Unreadable:
+            if (!fs::exists(beside))
+                fs::copy_file(live + c.suffix, beside);
+            fs::permissions(beside, fs::perms::none);
+            break;
+        }
+        {
+            const menutest::WithoutRootsFileAccess asTheModesSay;
+            press(menu->openButton());
+            choose(c.capture);
+        }
+        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+        EXPECT_EQ(lastAlertMessage, formatString(title("CAPTURE_MENU_OPEN_BESIDE_UNREADABLE_ALERT_MSG").c_str(),
+                                                 (c.capture + c.suffix).c_str(), c.reason.c_str()));
+        EXPECT_FALSE(state->replayMode.load());
+        EXPECT_FALSE(link->isSuspended());
+        EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "a copy was left";
+        if (targetOpens) {
+            EXPECT_FALSE(targetOpens->opened()) << "the link's target was opened";
+        }
+    }
 }
 
 // Another program rewrites the replayed capture in place (half its events

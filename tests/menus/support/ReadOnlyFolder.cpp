@@ -1,27 +1,25 @@
 #include "ReadOnlyFolder.h"
 
 #include <sys/stat.h>
-#include <sys/syscall.h>
-#include <unistd.h>
 
 namespace menutest {
 
-ReadOnlyFolder::ReadOnlyFolder(const std::string& folder)
-    : folder_(folder)
+ReadOnlyFolder::Mode::Mode(const std::string& path)
+    : folder(path)
 {
-    ::chmod(folder_.c_str(), 0555);
-    if (::syscall(SYS_capget, &header_, saved_) == 0) {
-        __user_cap_data_struct reduced[2] = {saved_[0], saved_[1]};
-        reduced[0].effective &= ~(1u << CAP_DAC_OVERRIDE);
-        dropped_ = ::syscall(SYS_capset, &header_, reduced) == 0;
-    }
+    ::chmod(folder.c_str(), 0555);
 }
 
-ReadOnlyFolder::~ReadOnlyFolder()
+ReadOnlyFolder::Mode::~Mode()
 {
-    if (dropped_)
-        ::syscall(SYS_capset, &header_, saved_);
-    ::chmod(folder_.c_str(), 0755);
+    ::chmod(folder.c_str(), 0755);
 }
+
+ReadOnlyFolder::ReadOnlyFolder(const std::string& folder)
+    : mode_(folder)
+{
+}
+
+ReadOnlyFolder::~ReadOnlyFolder() = default;
 
 } // namespace menutest

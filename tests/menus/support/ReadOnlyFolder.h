@@ -1,12 +1,12 @@
 #pragma once
 // Holds a folder read-only for the test's thread while it lives: its mode
 // takes the write permission away, and a test running as root gives up,
-// for this thread, the capability that passes over permissions (so writes
-// there fail with EACCES either way). The mode and the capability come
+// for this thread, the capabilities that pass over permissions (so writes
+// there fail with EACCES either way). The mode and the capabilities come
 // back when it ends.
 #include <string>
 
-#include <linux/capability.h>
+#include "WithoutRootsFileAccess.h"
 
 namespace menutest {
 
@@ -18,10 +18,14 @@ public:
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
 
 private:
-    std::string folder_;
-    __user_cap_header_struct header_{_LINUX_CAPABILITY_VERSION_3, 0};
-    __user_cap_data_struct saved_[2] = {};
-    bool dropped_ = false;
+    // Made before the capabilities are given up, restored after they come
+    // back: the chmod of a folder root does not own needs them.
+    struct Mode {
+        explicit Mode(const std::string& folder);
+        ~Mode();
+        std::string folder;
+    } mode_;
+    WithoutRootsFileAccess asTheModeSays_;
 };
 
 } // namespace menutest
