@@ -20,12 +20,24 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// SQLite's own open(2) and unlink(2), replaced by openChecked and
-// unlinkChecked.
+// SQLite's own system calls that are replaced here: open(2) and unlink(2)
+// by openChecked and unlinkChecked, and the calls that make a file larger
+// by the ones that keep a WritesWithin.
 using OpenCall = int (*)(const char*, int, int);
 OpenCall sqliteOpen = nullptr;
 using UnlinkCall = int (*)(const char*);
 UnlinkCall sqliteUnlink = nullptr;
+using ChownCall = int (*)(int, uid_t, gid_t);
+ChownCall sqliteChown = nullptr;
+using WriteCall = ssize_t (*)(int, const void*, size_t);
+WriteCall sqliteWrite = nullptr;
+using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
+PwriteCall sqlitePwrite = nullptr;
+PwriteCall sqlitePwrite64 = nullptr;
+using TruncateCall = int (*)(int, off_t);
+TruncateCall sqliteTruncate = nullptr;
+using AllocateCall = int (*)(int, off_t, off_t);
+AllocateCall sqliteAllocate = nullptr;
 
 // CreateOrRemoveNothing objects alive on this thread.
 thread_local int createOrRemoveNothing = 0;
@@ -68,9 +80,105 @@ int unlinkChecked(const char* path)
     return sqliteUnlink(path);
 }
 
-// The eight bytes that open a rollback journal's header, and close the
-// record of a super-journal's name at its end.
-constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
+// SQLite, run as root, gives a log or a journal it opens the owner of its
+// database, which changes the file's status even when the owner stays.
+int chownChecked(int fd, uid_t owner, gid_t group)
+{
+    if (createOrRemoveNothing > 0)
+        return 0;
+    return sqliteChown(fd, owner, group);
+}
+
+} // namespace
+
+// The room the files written on a thread may take (WritesWithin): each
+// file, told by its device and inode, at the size it was last seen with
+// or given.
+struct CaptureFile::WritesWithin::Budget {
+    struct File {
+        dev_t device;
+        ino_t inode;
+        uint64_t size;
+    };
+    uint64_t bytes = 0;
+    bool exceeded = false;
+    std::vector<File> files;
+};
+
+namespace {
+
+// The WritesWithin alive on this thread, null when none.
+thread_local CaptureFile::WritesWithin::Budget* writeBudget = nullptr;
+
+// Whether the regular file open as `fd` may end at `end` (`growOnly`: at
+// the larger of that and its size, as a write leaves it) under the budget
+// of this thread; noted when it may. When it may not, errno is EFBIG.
+bool mayEndAt(int fd, uint64_t end, bool growOnly)
+{
+    CaptureFile::WritesWithin::Budget* budget = writeBudget;
+    struct stat info {};
+    // What cannot be looked at fails by itself; what is no regular file
+    // takes no room.
+    if (!budget || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return true;
+    const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    const uint64_t wanted = growOnly ? std::max(size, end) : end;
+    uint64_t others = 0;
+    CaptureFile::WritesWithin::Budget::File* self = nullptr;
+    for (CaptureFile::WritesWithin::Budget::File& file : budget->files) {
+        if (file.device == info.st_dev && file.inode == info.st_ino)
+            self = &file;
+        else
+            others += file.size;
+    }
+    if (others > budget->bytes || wanted > budget->bytes - others) {
+        budget->exceeded = true;
+        errno = EFBIG;
+        return false;
+    }
+    if (self)
+        self->size = wanted;
+    else
+        budget->files.push_back({info.st_dev, info.st_ino, wanted});
+    return true;
+}
+
+uint64_t endOf(off_t at, size_t bytes)
+{
+    return (at > 0 ? static_cast<uint64_t>(at) : 0) + bytes;
+}
+
+ssize_t writeWithin(int fd, const void* data, size_t bytes)
+{
+    if (writeBudget) {
+        const off_t at = ::lseek(fd, 0, SEEK_CUR);
+        if (at >= 0 && !mayEndAt(fd, endOf(at, bytes), true))
+            return -1;
+    }
+    return sqliteWrite(fd, data, bytes);
+}
+
+template <PwriteCall* original>
+ssize_t pwriteWithin(int fd, const void* data, size_t bytes, off_t at)
+{
+    if (writeBudget && !mayEndAt(fd, endOf(at, bytes), true))
+        return -1;
+    return (*original)(fd, data, bytes, at);
+}
+
+int truncateWithin(int fd, off_t size)
+{
+    if (writeBudget && !mayEndAt(fd, endOf(size, 0), false))
+        return -1;
+    return sqliteTruncate(fd, size);
+}
+
+int allocateWithin(int fd, off_t at, off_t bytes)
+{
+    if (writeBudget && !mayEndAt(fd, endOf(at, bytes > 0 ? static_cast<size_t>(bytes) : 0), true))
+        return EFBIG; // posix_fallocate's way: the error is returned
+    return sqliteAllocate(fd, at, bytes);
+}
 
 CaptureFile::Written writtenOf(const struct stat& info)
 {
@@ -110,11 +218,11 @@ bool startsUnfinishedJournal(const std::string& path)
     const int fd = openToRead(path);
     if (fd < 0)
         return false;
-    unsigned char start[sizeof kJournalMagic] = {};
+    unsigned char start[sizeof CaptureFile::kJournalMagic] = {};
     struct stat info {};
     const bool unfinished = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
                             ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
-                            std::memcmp(start, kJournalMagic, sizeof kJournalMagic) == 0;
+                            std::memcmp(start, CaptureFile::kJournalMagic, sizeof start) == 0;
     ::close(fd);
     return unfinished;
 }
@@ -270,19 +378,23 @@ bool CaptureFile::copyFile(const std::string& from, const std::string& to, const
         errno = error;
         return false;
     }
+    // What the file grows by meanwhile is not copied: the caller sees that
+    // it was written.
+    uint64_t left = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    bool ok = mayEndAt(out, left, true);
+    int error = ok ? 0 : errno;
     // A piece takes a few milliseconds, after which a stop is seen.
     constexpr size_t kPiece = 8 << 20;
-    bool ok = true;
-    int error = 0;
-    for (;;) {
+    while (ok && left > 0) {
         if (stopped && stopped()) {
             ok = false;
             error = EINTR;
             break;
         }
-        ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, kPiece, 0);
+        const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
+        ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, piece, 0);
         if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-            copied = copyThroughBuffer(in, out, kPiece);
+            copied = copyThroughBuffer(in, out, piece);
         if (copied < 0 && errno == EINTR)
             continue;
         if (copied < 0) {
@@ -292,6 +404,7 @@ bool CaptureFile::copyFile(const std::string& from, const std::string& to, const
         }
         if (copied == 0)
             break;
+        left -= static_cast<uint64_t>(copied);
     }
     ::close(in);
     if (::close(out) != 0 && ok) {
@@ -363,6 +476,20 @@ void CaptureFile::removeWithJournalsAt(int folder, const std::string& name) noex
             ::unlinkat(folder, companion, 0);
 }
 
+namespace {
+
+// Puts `replacement` in place of SQLite's call `name`, keeping SQLite's
+// own in `original`; a call this SQLite does not have is left alone.
+template <typename Call>
+void replaceCall(sqlite3_vfs* vfs, const char* name, Call& original, Call replacement)
+{
+    original = reinterpret_cast<Call>(vfs->xGetSystemCall(vfs, name));
+    if (original)
+        vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement));
+}
+
+} // namespace
+
 void CaptureFile::refuseFilesThatBlock()
 {
     static std::once_flag installed;
@@ -370,13 +497,19 @@ void CaptureFile::refuseFilesThatBlock()
         sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
         if (!vfs || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
             return;
-        sqliteOpen = reinterpret_cast<OpenCall>(vfs->xGetSystemCall(vfs, "open"));
-        if (sqliteOpen)
-            vfs->xSetSystemCall(vfs, "open", reinterpret_cast<sqlite3_syscall_ptr>(&openChecked));
-        // Removals go through unchanged but under a CreateOrRemoveNothing.
-        sqliteUnlink = reinterpret_cast<UnlinkCall>(vfs->xGetSystemCall(vfs, "unlink"));
-        if (sqliteUnlink)
-            vfs->xSetSystemCall(vfs, "unlink", reinterpret_cast<sqlite3_syscall_ptr>(&unlinkChecked));
+        replaceCall<OpenCall>(vfs, "open", sqliteOpen, &openChecked);
+        // Removals and changes of owner go through unchanged but under a
+        // CreateOrRemoveNothing.
+        replaceCall<UnlinkCall>(vfs, "unlink", sqliteUnlink, &unlinkChecked);
+        replaceCall<ChownCall>(vfs, "fchown", sqliteChown, &chownChecked);
+        // Every call of the unix VFS that makes a file larger (its table
+        // holds these, the allocation only where the system has one); each
+        // goes through unchanged but under a WritesWithin.
+        replaceCall<WriteCall>(vfs, "write", sqliteWrite, &writeWithin);
+        replaceCall<PwriteCall>(vfs, "pwrite", sqlitePwrite, &pwriteWithin<&sqlitePwrite>);
+        replaceCall<PwriteCall>(vfs, "pwrite64", sqlitePwrite64, &pwriteWithin<&sqlitePwrite64>);
+        replaceCall<TruncateCall>(vfs, "ftruncate", sqliteTruncate, &truncateWithin);
+        replaceCall<AllocateCall>(vfs, "fallocate", sqliteAllocate, &allocateWithin);
     });
 }
 
@@ -400,6 +533,25 @@ CaptureFile::FollowNoLinks::FollowNoLinks()
 CaptureFile::FollowNoLinks::~FollowNoLinks()
 {
     --followNoLinks;
+}
+
+CaptureFile::WritesWithin::WritesWithin(uint64_t bytes)
+    : budget_(std::make_unique<Budget>())
+    , outer_(writeBudget)
+{
+    refuseFilesThatBlock();
+    budget_->bytes = bytes;
+    writeBudget = budget_.get();
+}
+
+CaptureFile::WritesWithin::~WritesWithin()
+{
+    writeBudget = outer_;
+}
+
+bool CaptureFile::WritesWithin::exceeded() const
+{
+    return budget_->exceeded;
 }
 
 CaptureFile::FirstOpened::FirstOpened()

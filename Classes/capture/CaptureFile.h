@@ -2,10 +2,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 
 // File-system side of capture databases: SQLite URIs for paths, what lies
-// beside a capture file, and the checks of the files SQLite opens.
+// beside a capture file, and the checks of the files SQLite opens and of
+// how far it may write them.
 class CaptureFile {
 public:
     // A "file:" URI naming `path` exactly, whatever characters it holds,
@@ -93,9 +95,15 @@ public:
 
     // Copies the regular file at `from` into a new file at `to` (readable
     // by its owner only), a piece at a time, asking `stopped` between
-    // pieces, never through a link (ELOOP). False when it failed (errno
-    // says why) or was stopped; the copy is then removed.
+    // pieces: the bytes it holds when it is opened, never through a link
+    // (ELOOP), and under a WritesWithin only as far as that lets the copy
+    // grow (EFBIG). False when it failed (errno says why) or was stopped;
+    // the copy is then removed.
     static bool copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped);
+
+    // The eight bytes that open a rollback journal's header, and close the
+    // record of a super-journal's name at its end.
+    static constexpr unsigned char kJournalMagic[8] = {0xd9, 0xd5, 0x05, 0xf9, 0x20, 0xa1, 0x63, 0xd7};
 
     // A rollback journal may end with the name of a super-journal, the
     // file that ties one change across several databases together: SQLite
@@ -130,15 +138,17 @@ public:
     // can be swapped in between. Idempotent; called before a connection
     // opens. It puts in place, in SQLite's table of system calls, the
     // other replacements of this class too (CreateOrRemoveNothing,
-    // FollowNoLinks), which change nothing on a thread where none of them
-    // lives.
+    // FollowNoLinks, WritesWithin), which change nothing on a thread where
+    // none of them lives.
     static void refuseFilesThatBlock();
 
     // While one lives, SQLite neither creates nor removes a file on this
-    // thread: a reader of a capture that another program writes uses that
-    // program's "-wal" and "-shm", and fails rather than leave new ones
-    // beside the capture when they are gone, or take away a log that it
-    // counts as stale.
+    // thread, nor changes a file's owner: a reader of a capture that
+    // another program writes uses that program's "-wal" and "-shm", and
+    // fails rather than leave new ones beside the capture when they are
+    // gone, or take away a log that it counts as stale; and the log it
+    // opens keeps its status as it was (SQLite run as root would give it
+    // the database's owner).
     class CreateOrRemoveNothing {
     public:
         CreateOrRemoveNothing();
@@ -157,6 +167,29 @@ public:
         ~FollowNoLinks();
         FollowNoLinks(const FollowNoLinks&) = delete;
         FollowNoLinks& operator=(const FollowNoLinks&) = delete;
+    };
+
+    // While one lives, the files that SQLite and copyFile write on this
+    // thread take at most `bytes` in all: a write, a truncation or an
+    // allocation that would take them further fails with EFBIG, as on a
+    // file of that size limit, whatever SQLite was asked to do or was told
+    // by a file it read. Each file counts once (by its device and inode)
+    // at the size it has or is given, a file removed meanwhile at the size
+    // it had: the room those files take on the disk never grows past
+    // `bytes`. exceeded() tells whether a write was refused.
+    class WritesWithin {
+    public:
+        explicit WritesWithin(uint64_t bytes);
+        ~WritesWithin();
+        WritesWithin(const WritesWithin&) = delete;
+        WritesWithin& operator=(const WritesWithin&) = delete;
+        bool exceeded() const;
+        // What the writes are counted against, on this thread.
+        struct Budget;
+
+    private:
+        std::unique_ptr<Budget> budget_;
+        Budget* outer_ = nullptr;
     };
 
     // While one lives, keeps a descriptor of the first regular file that

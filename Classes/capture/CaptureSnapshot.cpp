@@ -1,6 +1,7 @@
 #include "CaptureSnapshot.h"
 
 #include "CaptureValidation.h"
+#include "CompanionClaims.h"
 #include "DataFolders.h"
 #include "ReadInterrupt.h"
 
@@ -93,8 +94,22 @@ CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureF
         why.reason = problem;
         return Outcome::Failed;
     }
+    const std::string beside = CaptureFile::companionPath(path, companion);
+    const CaptureFile::Written fileBefore = CaptureFile::writtenAt(path);
+    const CaptureFile::Written besideBefore = CaptureFile::writtenAt(beside);
+    switch (CompanionClaims::check(path, companion, [interrupt] { return stoppedBy(interrupt); })) {
+    case CompanionClaims::Verdict::Holds:
+        break;
+    case CompanionClaims::Verdict::ClaimsMore:
+        return Outcome::Damaged;
+    case CompanionClaims::Verdict::Stopped:
+        return Outcome::Stopped;
+    case CompanionClaims::Verdict::Unreadable:
+        why = StoreFailure::ofError(errno);
+        return Outcome::Failed;
+    }
     const std::string folder = tempFolderPath();
-    room_ = roomFor(path, CaptureFile::companionPath(path, companion), folder);
+    room_ = roomFor(path, beside, folder);
     if (room_.free < room_.copy || room_.free - room_.copy < kRoomKeptForRecording)
         return Outcome::TooLittleRoom;
     // Named before the file is made: nothing that may fail comes between.
@@ -108,10 +123,20 @@ CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureF
     path_.swap(name);
     Outcome outcome = Outcome::Failed;
     {
-        // SQLite opens nothing beside the capture through a link either.
+        // SQLite opens nothing beside the capture through a link either;
+        // and whatever the files claim past the check above, and whatever
+        // SQLite makes of them, the copy stays within the room counted.
         const CaptureFile::FollowNoLinks followNoLinks;
+        const CaptureFile::WritesWithin writesWithin(room_.copy);
         outcome = companion == CaptureFile::Companion::Log ? readThroughSqlite(path, interrupt, why)
                                                            : copyFiles(path, companion, interrupt, why);
+        // A copy that would have grown past it was made of files that
+        // claim more than they hold, unless a writer added to them
+        // meanwhile.
+        if (writesWithin.exceeded() && outcome != Outcome::Stopped)
+            outcome = CaptureFile::writtenAt(path) != fileBefore || CaptureFile::writtenAt(beside) != besideBefore
+                          ? Outcome::Changed
+                          : Outcome::Damaged;
     }
     if (outcome != Outcome::Taken)
         remove();
@@ -199,6 +224,11 @@ CaptureSnapshot::Outcome CaptureSnapshot::copyFiles(const std::string& path, Cap
     Connection copy = connect(CaptureFile::uri(path_, false), SQLITE_OPEN_READWRITE, why);
     if (!copy)
         return Outcome::Failed;
+    // Before the first read: the log's index is kept in memory, not in a
+    // file beside the copy, whose files then take no more than the
+    // capture's and what lies beside it.
+    if (!journal)
+        execute(copy.get(), "PRAGMA locking_mode=EXCLUSIVE;");
     CaptureValidation::configureUntrusted(copy.get());
     ReadInterrupt::Attachment attached(interrupt, copy.get());
     // The first read takes the log in, or rolls the journal back; the log

@@ -28,11 +28,17 @@ class ReadInterrupt;
 // nothing but the copy's own files.
 //
 // Nothing beside the capture is read through a symbolic link, neither by
-// the copy nor by SQLite.
+// the copy nor by SQLite. What lies beside it is believed only as far as
+// the files hold: a log or a journal that claims a database larger than
+// the capture and it can hold (CompanionClaims) is a damaged capture, and
+// no copy of it is begun.
 //
 // The copy takes room on the TEMP folder's disk, which the live recording
 // shares: one that would leave less than kRoomKeptForRecording free there
-// is not begun.
+// is not begun, and the copy's files never grow past the room counted for
+// it (CaptureFile::WritesWithin), whatever SQLite makes of the files: a
+// copy stopped there was of a damaged capture, or of one written
+// meanwhile.
 //
 // The files are removed when this goes: a connection opened on the copy
 // before then reads on (it keeps the file open).
@@ -42,13 +48,19 @@ public:
         Taken,
         // The interrupt was raised.
         Stopped,
-        // The file or what lies beside it changed while it was copied.
+        // The file or what lies beside it changed while it was copied
+        // (also when the copy grew past its room meanwhile).
         Changed,
         // The copy could not be made: `failure` says why.
         Failed,
         // The copy would leave too little room on the TEMP folder's disk:
         // room() says how much it takes and how much is free.
         TooLittleRoom,
+        // What lies beside the file claims a database larger than the
+        // files hold (CompanionClaims), or the copy would have grown past
+        // the room counted for it while the files stayed as they were: a
+        // damaged capture.
+        Damaged,
     };
 
     // The room on the TEMP folder's disk kept free for the live recording

@@ -326,6 +326,11 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
             why.copyBytes = snapshot.room().copy;
             why.freeBytes = snapshot.room().free;
             return false;
+        case CaptureSnapshot::Outcome::Damaged:
+            why.kind = OpenRefusal::DamagedBeside;
+            why.companion = companion;
+            why.beside.path = CaptureFile::companionPath(path, companion);
+            return false;
         case CaptureSnapshot::Outcome::Failed:
             if (faultBeside())
                 return false;

@@ -75,6 +75,10 @@ public:
             // A file beside the capture that is read with it cannot be
             // (CaptureFile::faultBeside): `beside` names it and says why.
             UnreadableBeside,
+            // The log or the journal beside the file (`companion`, named
+            // by `beside`) claims more than the files hold: a damaged
+            // capture, whose copy would otherwise fill the disk.
+            DamagedBeside,
         };
         Kind kind = NotCapture;
         uint64_t events = 0;
@@ -101,9 +105,9 @@ public:
     // CaptureValidation::kLatestEventTime; also when it holds more events
     // than the index may hold, when the memory runs out, when a file
     // beside it is a symbolic link (never followed), no regular file, or
-    // cannot be read, when the copy cannot be made, would leave too little
-    // room for the recording, or the file changes while it is copied, and
-    // when
+    // cannot be read, when its log or journal claims more than the files
+    // hold, when the copy cannot be made, would leave too little room for
+    // the recording, or the file changes while it is copied, and when
     // `interrupt` (any thread may raise it) stops the open, which it does
     // within a few milliseconds. `refusal` (when given) says why. A file
     // that passes is still read with checks: damage further in gives empty

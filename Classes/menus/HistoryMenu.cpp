@@ -358,6 +358,10 @@ void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
         message = formatString(localizedString("CAPTURE_MENU_OPEN_BESIDE_UNREADABLE_ALERT_MSG").c_str(),
                                fileName(refusal.beside.path).c_str(), besideFaultReason(refusal.beside).c_str());
         break;
+    case Refusal::DamagedBeside:
+        message = formatString(localizedString("CAPTURE_MENU_OPEN_BESIDE_DAMAGED_ALERT_MSG").c_str(),
+                               besideTheFile(refusal).c_str(), fileName(refusal.beside.path).c_str());
+        break;
     default:
         message = localizedString("CAPTURE_MENU_OPEN_FAILED_ALERT_MSG");
         break;

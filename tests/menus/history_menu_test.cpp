@@ -66,6 +66,7 @@
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
+#include "PeakRoom.h"
 #include "PickerViewMenu.h"
 #include "PlayMenuBar.h"
 #include "ReadInterrupt.h"
@@ -620,6 +621,60 @@ void nameSuperJournal(const std::string& journal, const std::string& name)
     put32(sum);
     bytes += std::string("\xd9\xd5\x05\xf9\x20\xa1\x63\xd7", 8);
     menutest::writeFile(journal, bytes);
+}
+
+// A log of SQLite's format at `path` for a database of `pageSize`-byte
+// pages: a frame for each of `pages` (its number and content), the last
+// one committing a database of `pagesAfter` pages; its checksums chained
+// as SQLite checks them, in the order its magic gives (big-endian words).
+void writeLog(const std::string& path, uint32_t pageSize, const std::vector<std::pair<uint32_t, std::string>>& pages,
+              uint32_t pagesAfter)
+{
+    std::string bytes;
+    uint32_t s1 = 0;
+    uint32_t s2 = 0;
+    const auto sum = [&](const std::string& from) {
+        const auto* at = reinterpret_cast<const uint8_t*>(from.data());
+        for (size_t i = 0; i + 8 <= from.size(); i += 8) {
+            s1 += BigEndian::get32(at + i) + s2;
+            s2 += BigEndian::get32(at + i + 4) + s1;
+        }
+    };
+    const auto put32 = [](std::string& into, uint32_t value) {
+        uint8_t field[4];
+        BigEndian::put32(field, value);
+        into.append(reinterpret_cast<const char*>(field), sizeof field);
+    };
+    std::string header;
+    for (uint32_t value : {0x377f0683u, 3007000u, pageSize, 0u, 0x1234abcdu, 0x5678ef01u})
+        put32(header, value);
+    sum(header);
+    put32(header, s1);
+    put32(header, s2);
+    bytes = header;
+    for (size_t i = 0; i < pages.size(); ++i) {
+        std::string frame;
+        put32(frame, pages[i].first);
+        put32(frame, i + 1 == pages.size() ? pagesAfter : 0);
+        std::string page = pages[i].second;
+        page.resize(pageSize);
+        sum(frame);
+        sum(page);
+        frame += header.substr(16, 8);
+        put32(frame, s1);
+        put32(frame, s2);
+        bytes += frame + page;
+    }
+    menutest::writeFile(path, bytes);
+}
+
+// Sets the 32-bit big-endian number at `offset` of the file at `path`.
+void setNumberAt(const std::string& path, size_t offset, uint32_t value)
+{
+    std::string bytes = menutest::readFile(path);
+    ASSERT_GE(bytes.size(), offset + 4);
+    BigEndian::put32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, value);
+    menutest::writeFile(path, bytes);
 }
 
 // Tells whether the file at a path is opened, or read, from now on
@@ -1423,6 +1478,111 @@ TEST_F(HistoryMenuTest, ACopyThatWouldLeaveTooLittleRoomForTheRecordingIsRefused
 
     const testsupport::FreeSpace disk(enoughFor("killed.db", "-wal"));
     replayWhole(menu, "killed.db");
+}
+
+// Captures whose log or journal claims a database far larger than the
+// files hold, as a damaged or hostile one does: a log's valid commit
+// frame giving 300,000 pages (the capture in WAL mode, with or without an
+// empty index beside it; the page the frame holds says that the count in
+// the capture's header is stale), a hot journal giving 0x08000000 pages before the
+// change it undoes, and an index kept by a writer at work that gives
+// 300,000 pages while the log's own frames claim no more than they hold,
+// the one claim the files alone do not show, which only the copy meets.
+// Opened from the menu, each is refused with the open-failed alert saying
+// that the capture is damaged and naming the file that claims it, never
+// that the disk is full; live goes on, nothing is left in the TEMP folder,
+// and the files there never took more than the room counted for the copy
+// (the capture and twice what lies beside it).
+TEST_F(HistoryMenuTest, ALogOrJournalClaimingMoreThanTheFilesHoldIsRefusedAsDamaged)
+{
+    const uint32_t kPageSize = 4096;
+    const std::string inWalMode = saveLiveCapture("wal mode.db");
+    Probe(inWalMode).exec("PRAGMA journal_mode=WAL;");
+    // The log's page 1 says that its own count of pages is stale, so that
+    // SQLite takes the log's count.
+    std::string firstPage = menutest::readFile(inWalMode).substr(0, kPageSize);
+    firstPage[95] ^= 1;
+    const auto claimingLog = [&](const std::string& name, bool withIndex) {
+        fs::copy_file(inWalMode, folder + name);
+        writeLog(folder + name + "-wal", kPageSize, {{1, firstPage}}, 300'000);
+        if (withIndex)
+            menutest::writeFile(folder + name + "-shm", "");
+    };
+    claimingLog("log claims more.db", true);
+    claimingLog("log without index claims more.db", false);
+    leaveInAChange({"journal claims more.db"});
+    setNumberAt(folder + "journal claims more.db-journal", 16, 0x08000000);
+
+    // A writer at work on its capture, kept open: its log holds the
+    // latest rows. Its index then gives 300,000 pages (both copies of the
+    // index's header, with their checksum), and the first page in the
+    // log says its own count of pages is stale, so that a reader takes the
+    // index's.
+    const std::string atWork = saveLiveCapture("index claims more.db");
+    Probe writer(atWork);
+    writer.exec("PRAGMA journal_mode=WAL; PRAGMA wal_autocheckpoint=0;"
+                "INSERT INTO EVENTS (timestamp, event_type, appstate_index, data) "
+                "SELECT timestamp, event_type, appstate_index, randomblob(3000) FROM EVENTS;");
+    const std::string index = atWork + "-shm";
+    const std::string indexBefore = menutest::readFile(index);
+    {
+        std::string bytes = indexBefore;
+        ASSERT_GE(bytes.size(), 96u);
+        uint32_t header[12];
+        std::memcpy(header, bytes.data(), sizeof header);
+        header[5] = 300'000; // the database's pages
+        uint32_t s1 = 0;
+        uint32_t s2 = 0;
+        for (int i = 0; i < 10; i += 2) {
+            s1 += header[i] + s2;
+            s2 += header[i + 1] + s1;
+        }
+        header[10] = s1;
+        header[11] = s2;
+        for (size_t copy : {0, 48})
+            std::memcpy(bytes.data() + copy, header, sizeof header);
+        menutest::writeFile(index, bytes);
+        std::string log = menutest::readFile(atWork + "-wal");
+        for (size_t frame = 32; frame + 24 + kPageSize <= log.size(); frame += 24 + kPageSize)
+            if (BigEndian::get32(reinterpret_cast<const uint8_t*>(log.data()) + frame) == 1)
+                log[frame + 24 + 95] ^= 1; // the count's "valid for" number
+        menutest::writeFile(atWork + "-wal", log);
+    }
+
+    struct Case {
+        std::string capture;
+        const char* suffix;
+        const char* beside;
+    };
+    const Case cases[] = {
+        {"log claims more.db", "-wal", "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG"},
+        {"log without index claims more.db", "-wal", "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG"},
+        {"journal claims more.db", "-journal", "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG"},
+        {"index claims more.db", "-wal", "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG"},
+    };
+    fs::create_directory(folder + "TEMP");
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.capture);
+        const uint64_t room = fs::file_size(folder + c.capture) + 2 * fs::file_size(folder + c.capture + c.suffix);
+        uint64_t peak = 0;
+        {
+            const PeakRoom temp(folder + "TEMP");
+            press(menu->openButton());
+            choose(c.capture);
+            peak = temp.peak();
+        }
+        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+        EXPECT_EQ(lastAlertMessage, formatString(title("CAPTURE_MENU_OPEN_BESIDE_DAMAGED_ALERT_MSG").c_str(),
+                                                 title(c.beside).c_str(), (c.capture + c.suffix).c_str()));
+        EXPECT_FALSE(state->replayMode.load());
+        EXPECT_FALSE(link->isSuspended());
+        EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "a copy was left";
+        EXPECT_LE(peak, room) << "the copy took more than the room counted for it";
+    }
+    // The writer's own index as it was, for it to end cleanly.
+    menutest::writeFile(index, indexBefore);
 }
 
 // Captures with a file beside them that is read with the capture and

@@ -1,0 +1,190 @@
+#include "CompanionClaims.h"
+
+#include "BigEndian.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using Verdict = CompanionClaims::Verdict;
+
+// A log's header: magic (its lowest bit tells the order of the checksums'
+// words), format version, page size, checkpoint sequence, two salts, and
+// the checksum of the 24 bytes before it. A frame's header: the page's
+// number, the database's pages after the commit (0 on a frame that
+// commits nothing), the log's salts and the running checksum.
+constexpr uint32_t kLogMagic = 0x377f0682;
+constexpr size_t kLogHeader = 32;
+constexpr size_t kFrameHeader = 24;
+// A journal's header: magic, record count, checksum seed, the database's
+// pages before the change, sector size (where the records begin) and page
+// size. A record is the page's number, the page and a checksum.
+constexpr size_t kJournalHeader = 28;
+constexpr size_t kRecordExtra = 8;
+
+bool validPageSize(uint32_t size)
+{
+    return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
+}
+
+// SQLite's running checksum of a log, over pairs of 32-bit words read in
+// the order the log's magic gives.
+struct LogSum {
+    bool bigEndian = true;
+    uint32_t s1 = 0;
+    uint32_t s2 = 0;
+
+    uint32_t word(const uint8_t* at) const
+    {
+        if (bigEndian)
+            return BigEndian::get32(at);
+        return static_cast<uint32_t>(at[0]) | static_cast<uint32_t>(at[1]) << 8 |
+               static_cast<uint32_t>(at[2]) << 16 | static_cast<uint32_t>(at[3]) << 24;
+    }
+    void add(const uint8_t* bytes, size_t count)
+    {
+        for (size_t i = 0; i + 8 <= count; i += 8) {
+            s1 += word(bytes + i) + s2;
+            s2 += word(bytes + i + 4) + s1;
+        }
+    }
+    bool matches(const uint8_t* stored) const
+    {
+        return s1 == BigEndian::get32(stored) && s2 == BigEndian::get32(stored + 4);
+    }
+};
+
+// Reads up to `count` bytes at `at`, as many as the file holds there: the
+// bytes read, -1 on failure (errno says why).
+ssize_t readAt(int fd, uint8_t* into, size_t count, uint64_t at)
+{
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
+Verdict checkLog(int fd, uint64_t captureBytes, const std::function<bool()>& stopped)
+{
+    uint8_t header[kLogHeader];
+    const ssize_t got = readAt(fd, header, sizeof header, 0);
+    if (got < 0)
+        return Verdict::Unreadable;
+    // A header SQLite does not take: it reads no frame of the log.
+    const uint32_t magic = BigEndian::get32(header);
+    const uint32_t pageSize = BigEndian::get32(header + 8);
+    if (got < static_cast<ssize_t>(sizeof header) || (magic & ~1u) != kLogMagic || !validPageSize(pageSize))
+        return Verdict::Holds;
+    LogSum sum;
+    sum.bigEndian = (magic & 1) != 0;
+    sum.add(header, 24);
+    if (!sum.matches(header + 24))
+        return Verdict::Holds;
+
+    const size_t frameSize = kFrameHeader + pageSize;
+    // About a megabyte of frames a piece.
+    const size_t framesPerPiece = std::max<size_t>(1, (size_t{1} << 20) / frameSize);
+    std::vector<uint8_t> piece(framesPerPiece * frameSize);
+    uint64_t frames = 0;
+    uint64_t claimed = 0;
+    uint64_t framesCommitted = 0;
+    for (uint64_t at = kLogHeader;; at += piece.size()) {
+        if (stopped && stopped())
+            return Verdict::Stopped;
+        const ssize_t read = readAt(fd, piece.data(), piece.size(), at);
+        if (read < 0)
+            return Verdict::Unreadable;
+        const size_t whole = static_cast<size_t>(read) / frameSize;
+        bool valid = true;
+        for (size_t i = 0; i < whole && valid; ++i) {
+            const uint8_t* frame = piece.data() + i * frameSize;
+            // The frames SQLite takes end at the first of another salt, of
+            // no page, or whose checksum breaks the chain.
+            valid = std::memcmp(frame + 8, header + 16, 8) == 0 && BigEndian::get32(frame) != 0;
+            if (valid) {
+                sum.add(frame, 8);
+                sum.add(frame + kFrameHeader, pageSize);
+                valid = sum.matches(frame + 16);
+            }
+            if (!valid)
+                break;
+            ++frames;
+            if (const uint32_t pages = BigEndian::get32(frame + 4)) {
+                claimed = pages;
+                framesCommitted = frames;
+            }
+        }
+        if (!valid || whole < framesPerPiece)
+            break;
+    }
+    return claimed <= captureBytes / pageSize + framesCommitted ? Verdict::Holds : Verdict::ClaimsMore;
+}
+
+Verdict checkJournal(int fd, uint64_t journalBytes, uint64_t captureBytes)
+{
+    uint8_t header[kJournalHeader];
+    const ssize_t got = readAt(fd, header, sizeof header, 0);
+    if (got < 0)
+        return Verdict::Unreadable;
+    if (got < static_cast<ssize_t>(sizeof header) ||
+        std::memcmp(header, CaptureFile::kJournalMagic, sizeof CaptureFile::kJournalMagic) != 0)
+        return Verdict::Holds;
+    const uint32_t pagesBefore = BigEndian::get32(header + 16);
+    const uint32_t sectorSize = BigEndian::get32(header + 20);
+    const uint32_t pageSize = BigEndian::get32(header + 24);
+    // Sizes SQLite does not take: it plays none of the journal back.
+    if (!validPageSize(pageSize) || sectorSize < 32 || sectorSize > 65536 || (sectorSize & (sectorSize - 1)) != 0)
+        return Verdict::Holds;
+    // Counted from the journal's size, whatever its header says: the most
+    // records it can hold, in every part a long change wrote.
+    const uint64_t records = journalBytes > sectorSize ? (journalBytes - sectorSize) / (pageSize + kRecordExtra) : 0;
+    return pagesBefore <= captureBytes / pageSize + records ? Verdict::Holds : Verdict::ClaimsMore;
+}
+
+} // namespace
+
+CompanionClaims::Verdict CompanionClaims::check(const std::string& path, CaptureFile::Companion companion,
+                                                const std::function<bool()>& stopped)
+{
+    if (companion == CaptureFile::Companion::None)
+        return Verdict::Holds;
+    struct stat capture {};
+    if (::stat(path.c_str(), &capture) != 0)
+        return Verdict::Unreadable;
+    const uint64_t captureBytes = capture.st_size > 0 ? static_cast<uint64_t>(capture.st_size) : 0;
+    const int fd = ::open(CaptureFile::companionPath(path, companion).c_str(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+    if (fd < 0)
+        return Verdict::Unreadable;
+    struct stat beside {};
+    Verdict verdict = Verdict::Unreadable;
+    if (::fstat(fd, &beside) != 0) {
+        verdict = Verdict::Unreadable;
+    } else if (!S_ISREG(beside.st_mode)) {
+        errno = ENXIO;
+        verdict = Verdict::Unreadable;
+    } else if (companion == CaptureFile::Companion::UnfinishedJournal) {
+        verdict = checkJournal(fd, static_cast<uint64_t>(beside.st_size), captureBytes);
+    } else {
+        verdict = checkLog(fd, captureBytes, stopped);
+    }
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return verdict;
+}
