@@ -3,6 +3,8 @@
 // read, how long the program's closing waits for an open under way, and
 // what the main thread spends letting a replayed file go (Live); and what
 // an open costs more for a capture whose rows lie in the log beside it.
+// The open's pass over the events, beside the same pass as it was before it
+// noted the bands and as it first noted them.
 //
 // The captures are made of tiny events (a few bytes of data each), so
 // that millions of them fit a few hundred megabytes and the open is as
@@ -11,20 +13,29 @@
 #include "BenchReference.h"
 #include "BenchScratch.h"
 #include "CaptureCloser.h"
+#include "CaptureFile.h"
 #include "CaptureOpener.h"
+#include "EventRecord.h"
 #include "EventTimeIndex.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
+#include "SqlStatement.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <functional>
+#include <limits>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -40,15 +51,18 @@ const std::string& scratch()
 // With `inItsLog`, every event still lies in the log beside it: its writer,
 // still at work, keeps its connection open while the program runs and
 // never folds the log into the file (the program's TEMP folder, where the
-// open copies such a capture, is in the scratch folder).
-const std::string& capture(int64_t events, bool inItsLog = false)
+// open copies such a capture, is in the scratch folder). The events are of
+// `eventType` (by default, power samples), all under the first settings
+// row.
+const std::string& capture(int64_t events, bool inItsLog = false, int eventType = EventRecord::Power)
 {
-    static std::map<std::pair<int64_t, bool>, std::string> made;
-    std::string& path = made[{events, inItsLog}];
+    static std::map<std::tuple<int64_t, bool, int>, std::string> made;
+    std::string& path = made[{events, inItsLog, eventType}];
     if (!path.empty())
         return path;
     setenv("TREVALO_WRITABLE_PATH", scratch().c_str(), 1);
-    path = scratch() + (inItsLog ? "/logged-" : "/tiny-") + std::to_string(events) + ".db";
+    path = scratch() + (inItsLog ? "/logged-" : "/tiny-") + std::to_string(eventType) + "-" + std::to_string(events) +
+           ".db";
     HistoryStore store;
     store.setClock([] { return kStart; });
     if (!store.create(path))
@@ -62,7 +76,7 @@ const std::string& capture(int64_t events, bool inItsLog = false)
                             "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " +
                             std::to_string(events) +
                             ") INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT " +
-                            std::to_string(kStart) + " + i, 3, 1, x'00' FROM n;";
+                            std::to_string(kStart) + " + i, " + std::to_string(eventType) + ", 1, x'00' FROM n;";
     if (sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
         std::abort();
     if (!inItsLog)
@@ -98,6 +112,101 @@ BENCHMARK(BM_OpenWhole)
     ->Args({5'000'000, 1})
     ->Iterations(1)
     ->Unit(benchmark::kMillisecond);
+
+// The events counted and the memory for their index taken, as
+// EventTimeIndex::build does before its pass.
+std::vector<EventTimeIndex::Entry> countedEntries(sqlite3* connection)
+{
+    SqlStatement count(connection, "SELECT count(*) FROM main.EVENTS;");
+    int64_t rows = 0;
+    count.forEachRow([&] { rows = count.int64(0); });
+    std::vector<EventTimeIndex::Entry> entries;
+    entries.reserve(static_cast<size_t>(rows));
+    return entries;
+}
+
+// The pass over the events as it was before it noted the bands: times and
+// ids only, the types told by functions in the statement (the sort left
+// out). The rows it indexed.
+size_t passBeforeBands(sqlite3* connection)
+{
+    std::vector<EventTimeIndex::Entry> entries = countedEntries(connection);
+    SqlStatement scan(connection, "SELECT timestamp, id FROM main.EVENTS WHERE typeof(timestamp) IN "
+                                  "('integer', 'real') AND id >= 0;");
+    scan.forEachRow([&] { entries.push_back({scan.int64(0), scan.int64(1)}); });
+    return entries.size();
+}
+
+// The same pass as it first noted the bands: three more values a row,
+// their types told by functions in the statement, and each row's type and
+// settings handed to a std::function, which looked a sweep's settings up
+// where they differed from the sweep before. The rows it indexed.
+size_t passWithACallPerRow(sqlite3* connection, const std::function<void(int64_t, int64_t)>& seen)
+{
+    std::vector<EventTimeIndex::Entry> entries = countedEntries(connection);
+    SqlStatement scan(connection, "SELECT timestamp, id, typeof(timestamp) = 'real', event_type, appstate_index "
+                                  "FROM main.EVENTS WHERE typeof(timestamp) IN ('integer', 'real');");
+    int64_t earliest = std::numeric_limits<int64_t>::max();
+    int64_t latest = std::numeric_limits<int64_t>::min();
+    scan.forEachRow([&] {
+        const int64_t time = scan.int64(0);
+        const bool fraction = scan.int64(2) != 0;
+        earliest = std::min(earliest, fraction ? static_cast<int64_t>(scan.real(0)) : time);
+        latest = std::max(latest, fraction ? static_cast<int64_t>(scan.real(0)) : time);
+        if (scan.int64(1) < 0)
+            return;
+        entries.push_back({time, scan.int64(1)});
+        seen(scan.int64(3), scan.int64(4));
+    });
+    benchmark::DoNotOptimize(earliest + latest);
+    return entries.size();
+}
+
+// The open's pass over a capture of sweeps (the case where it reads every
+// row's type and settings), timed whole: EventTimeIndex::build as the open
+// calls it. Beside it, measured in the same run right before each pass,
+// the pass as it was before it noted the bands ("before_bands_s") and as
+// it first noted them, with a call per row ("call_per_row_s"); "ratio" is
+// the pass over the first. The goal: a ratio of about 1.
+void BM_IndexPass(benchmark::State& state)
+{
+    const std::string& path = capture(state.range(0), false, EventRecord::Spectrum);
+    sqlite3* connection = nullptr;
+    sqlite3_open_v2(CaptureFile::immutableUri(path).c_str(), &connection, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI,
+                    nullptr);
+    double before = 0;
+    double callPerRow = 0;
+    int64_t settingsTold = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto start = bench_reference::Clock::now();
+        const size_t beforeRows = passBeforeBands(connection);
+        before += bench_reference::secondsSince(start);
+        std::optional<int64_t> lastSweepSettings;
+        start = bench_reference::Clock::now();
+        const size_t callRows = passWithACallPerRow(connection, [&](int64_t eventType, int64_t appstateIndex) {
+            if (static_cast<uint8_t>(eventType) != EventRecord::Spectrum || appstateIndex == lastSweepSettings)
+                return;
+            lastSweepSettings = appstateIndex;
+            ++settingsTold;
+        });
+        callPerRow += bench_reference::secondsSince(start);
+        state.ResumeTiming();
+        EventTimeIndex index;
+        if (index.build(connection, nullptr, [&](int64_t) { ++settingsTold; }) != EventTimeIndex::Build::Built ||
+            index.size() <= static_cast<size_t>(state.range(0)) || beforeRows != index.size() ||
+            callRows != index.size()) {
+            state.SkipWithError("a pass did not index every event");
+            break;
+        }
+    }
+    sqlite3_close(connection);
+    const double passes = static_cast<double>(std::max<int64_t>(1, state.iterations()));
+    state.counters["before_bands_s"] = before / passes;
+    state.counters["call_per_row_s"] = callPerRow / passes;
+    state.counters["settings_told"] = static_cast<double>(settingsTold) / passes;
+}
+BENCHMARK(BM_IndexPass)->Arg(5'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 // A file picked, and 100 ms later another: the time the main thread spends
 // in the second pick (the goal: well under a frame).

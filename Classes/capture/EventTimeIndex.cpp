@@ -1,14 +1,18 @@
 #include "EventTimeIndex.h"
 
+#include "EventRecord.h"
+#include "ReadInterrupt.h"
+#include "SqlStatement.h"
+
+#include <sqlite3.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
 #include <limits>
 #include <new>
+#include <optional>
 #include <string>
-
-#include "ReadInterrupt.h"
-#include "SqlStatement.h"
 
 namespace {
 
@@ -26,6 +30,24 @@ constexpr int64_t kMost = std::numeric_limits<int64_t>::max();
 constexpr size_t kSortedWhole = size_t(1) << 16;
 
 std::atomic<uint64_t> maximumEventsNow{EventTimeIndex::kMaximumEvents};
+
+// Holds a connection's own mutex while it lives (SQLite takes it again
+// cheaply on the same thread): values read from a row may then be asked
+// for their type and number, which SQLite allows only under it.
+class ConnectionHeld {
+public:
+    explicit ConnectionHeld(sqlite3* connection)
+        : mutex_(sqlite3_db_mutex(connection))
+    {
+        sqlite3_mutex_enter(mutex_);
+    }
+    ~ConnectionHeld() { sqlite3_mutex_leave(mutex_); }
+    ConnectionHeld(const ConnectionHeld&) = delete;
+    ConnectionHeld& operator=(const ConnectionHeld&) = delete;
+
+private:
+    sqlite3_mutex* mutex_;
+};
 
 bool raised(const ReadInterrupt* interrupt)
 {
@@ -97,7 +119,8 @@ bool EventTimeIndex::servesTable(sqlite3* connection)
     return complete && rows == 1 && seek;
 }
 
-EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInterrupt* interrupt, const RowSeen& seen)
+EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInterrupt* interrupt,
+                                            const SweepSettings& sweepSettings)
 {
     entries_.clear();
     entries_.shrink_to_fit();
@@ -126,12 +149,20 @@ EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInter
     // range, as in a query. Every event with a time counts for the ends of
     // the recording, which a save of the whole recording copies; only
     // those with an id of 0 or more are indexed, as reads return no other.
-    SqlStatement scan(connection, "SELECT timestamp, id, typeof(timestamp) = 'real', event_type, appstate_index "
-                                  "FROM main.EVENTS WHERE typeof(timestamp) IN ('integer', 'real');");
+    // The pass runs once per event of the file, and asks SQLite for little:
+    // a time's type is told by its value rather than by a function in the
+    // statement, a row's settings are read only when it is a sweep's, and
+    // the connection's mutex is held throughout, so that the values of a
+    // row are read without taking it again for each (SQLite's own calls
+    // take it again cheaply).
+    SqlStatement scan(connection, "SELECT timestamp, id, event_type, appstate_index FROM main.EVENTS;");
     uint64_t scanned = 0;
+    uint64_t timed = 0;
     int64_t earliest = kMost;
     int64_t latest = kLeast;
     bool overflowed = false;
+    std::optional<int64_t> lastSweepSettings;
+    std::optional<ConnectionHeld> held(std::in_place, connection);
     const bool complete = scan.forEachRow([&] {
         // More rows than counted: the file changed under the pass.
         if (scanned == rowCount_) {
@@ -139,19 +170,36 @@ EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInter
             return;
         }
         ++scanned;
-        const int64_t time = scan.int64(0);
+        sqlite3_value* const stamp = scan.value(0);
+        const int type = sqlite3_value_type(stamp);
+        if (type != SQLITE_INTEGER && type != SQLITE_FLOAT)
+            return;
+        ++timed;
+        const int64_t time = sqlite3_value_int64(stamp);
         // A fractional time lies between two whole milliseconds: the ends
         // take the ones outside it, so that a range from one to the other
         // holds it.
-        const bool fraction = scan.int64(2) != 0;
-        earliest = std::min(earliest, fraction ? wholeBelow(scan.real(0)) : time);
-        latest = std::max(latest, fraction ? wholeAbove(scan.real(0)) : time);
-        if (scan.int64(1) < 0)
+        if (type == SQLITE_FLOAT) {
+            const double fraction = sqlite3_value_double(stamp);
+            earliest = std::min(earliest, wholeBelow(fraction));
+            latest = std::max(latest, wholeAbove(fraction));
+        } else {
+            earliest = std::min(earliest, time);
+            latest = std::max(latest, time);
+        }
+        const int64_t id = sqlite3_value_int64(scan.value(1));
+        if (id < 0)
             return;
-        entries.push_back({time, scan.int64(1)});
-        if (seen)
-            seen(scan.int64(3), scan.int64(4));
+        entries.push_back({time, id});
+        if (sweepSettings && static_cast<uint8_t>(sqlite3_value_int64(scan.value(2))) == EventRecord::Spectrum) {
+            const int64_t settings = sqlite3_value_int64(scan.value(3));
+            if (settings != lastSweepSettings) {
+                lastSweepSettings = settings;
+                sweepSettings(settings);
+            }
+        }
     });
+    held.reset();
     if (!complete || overflowed)
         return failed();
     // Rows are read in id order; recorded with a steady clock they are in
@@ -159,7 +207,7 @@ EventTimeIndex::Build EventTimeIndex::build(sqlite3* connection, const ReadInter
     if (!std::is_sorted(entries.begin(), entries.end(), earlier) && !sortUnlessStopped(entries, interrupt))
         return Build::Stopped;
     entries_ = std::move(entries);
-    if (scanned > 0) {
+    if (timed > 0) {
         earliest_ = earliest;
         latest_ = latest;
     }

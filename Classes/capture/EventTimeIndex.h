@@ -55,14 +55,18 @@ public:
     // is a seek on the table's own key. On any other table each lookup
     // would walk the table.
     static bool servesTable(sqlite3* connection);
-    // What the pass tells of each row it indexes beside its time: its
-    // event type and the settings row it names (appstate_index).
-    using RowSeen = std::function<void(int64_t eventType, int64_t appstateIndex)>;
+    // What the pass tells of the sweeps it indexes (events typed as a
+    // replay types them): the settings row (appstate_index) a sweep names,
+    // told only where it differs from the one the sweep before it named.
+    // A recording names one settings row for a run of events, so it is
+    // told a few times, however many rows the pass reads.
+    using SweepSettings = std::function<void(int64_t appstateIndex)>;
     // One pass over that EVENTS table, after counting its rows, telling
-    // `seen` (when given) of each row indexed. Anything but Built leaves
-    // the index empty. The interrupt, when given, is attached to the
-    // connection by the caller; the sort asks it too.
-    Build build(sqlite3* connection, const ReadInterrupt* interrupt = nullptr, const RowSeen& seen = nullptr);
+    // `sweepSettings` (when given) of the settings rows its sweeps name.
+    // Anything but Built leaves the index empty. The interrupt, when given,
+    // is attached to the connection by the caller; the sort asks it too.
+    Build build(sqlite3* connection, const ReadInterrupt* interrupt = nullptr,
+                const SweepSettings& sweepSettings = nullptr);
     // The EVENTS rows counted by the last build (0 before one).
     uint64_t rowCount() const { return rowCount_; }
 

@@ -23,7 +23,6 @@
 #include <cerrno>
 #include <cmath>
 #include <new>
-#include <optional>
 
 namespace {
 
@@ -110,10 +109,8 @@ struct HistoryRecorder::Data {
     std::unique_ptr<EventTimeIndex> timeIndex;
     std::unique_ptr<SqlStatement> readEventById[2];
     // A file opened for reading: one bit per band code its sweeps were
-    // recorded on (holdsSweepsOf), and the settings row of the last sweep
-    // the pass over it looked up.
+    // recorded on (holdsSweepsOf).
     uint16_t sweptBands = 0;
-    std::optional<int64_t> lastSweepSettings;
     // The step reads the settings and hardware rows its events name.
     std::unique_ptr<SqlStatement> readAppState;
     std::unique_ptr<SqlStatement> readHardwareInfo;
@@ -201,14 +198,10 @@ bool HistoryRecorder::holdsSweepsOf(uint8_t bandCode) const
     return bandCode <= BandCode::k6GHz && (d_->sweptBands & (1u << bandCode)) != 0;
 }
 
-void HistoryRecorder::noteSweep(int64_t eventType, int64_t appstateIndex)
+void HistoryRecorder::noteSweep(int64_t appstateIndex)
 {
-    // Typed and placed as a replay reads them: a sweep shown under its
-    // settings row, in spectrum mode, on that row's band. A recording
-    // names one settings row for a run of events, so few are looked up.
-    if (static_cast<uint8_t>(eventType) != EventRecord::Spectrum || appstateIndex == d_->lastSweepSettings)
-        return;
-    d_->lastSweepSettings = appstateIndex;
+    // Placed as a replay reads them: a sweep shown under its settings row,
+    // in spectrum mode, on that row's band.
     const StoredAppState settings = readAppState(appstateIndex);
     if (settings.id >= 0 && settings.display_mode)
         d_->sweptBands = static_cast<uint16_t>(d_->sweptBands | (1u << settings.spectrum_band));
@@ -393,10 +386,9 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
     // written: one pass now saves every later read a walk through the whole
     // table. A pass that fails finds a damaged file.
     // The same pass notes the bands the file holds sweeps of.
-    auto seen = [this](int64_t eventType, int64_t appstateIndex) { noteSweep(eventType, appstateIndex); };
     if (EventTimeIndex::servesTable(connection)) {
         auto index = std::make_unique<EventTimeIndex>();
-        switch (index->build(connection, interrupt, seen)) {
+        switch (index->build(connection, interrupt, [this](int64_t appstateIndex) { noteSweep(appstateIndex); })) {
         case EventTimeIndex::Build::Built:
             break;
         case EventTimeIndex::Build::TooManyEvents:
@@ -411,9 +403,12 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
         }
         d_->timeIndex = std::move(index);
     } else {
-        SqlStatement scan(connection, "SELECT event_type, appstate_index FROM main.EVENTS WHERE typeof(timestamp) IN "
-                                      "('integer', 'real');");
-        if (!scan.forEachRow([&] { seen(scan.int64(0), scan.int64(1)); }))
+        // Without an index, one query of its own: the settings rows its
+        // sweeps name, typed as a replay types them (the type's low byte).
+        SqlStatement sweeps(connection, "SELECT DISTINCT appstate_index FROM main.EVENTS WHERE event_type & 255 = " +
+                                            std::to_string(EventRecord::Spectrum) +
+                                            " AND typeof(timestamp) IN ('integer', 'real');");
+        if (!sweeps.forEachRow([&] { noteSweep(sweeps.int64(0)); }))
             return refuse(OpenRefusal::NotCapture);
     }
     // Times past any date the timeline can show are no recording's: such a
@@ -438,7 +433,6 @@ void HistoryRecorder::close()
     d_->dropStatements();
     d_->timeIndex.reset();
     d_->sweptBands = 0;
-    d_->lastSweepSettings.reset();
     d_->watch.stop();
     // The checkpointer first, which folds the whole log into the database
     // and empties it, wherever the folder has gone by now. The writer

@@ -211,9 +211,9 @@ private:
     // `watched` for changes (lookAtFile), or the private copy of it,
     // which nothing else changes.
     bool openReadable(const std::string& path, bool watched, ReadInterrupt* interrupt, OpenRefusal& why);
-    // An event met by the pass over a file opened for reading: a sweep
-    // marks the band of its settings row (holdsSweepsOf).
-    void noteSweep(int64_t eventType, int64_t appstateIndex);
+    // A settings row that sweeps of a file opened for reading name, met by
+    // the pass over it: it marks its band (holdsSweepsOf).
+    void noteSweep(int64_t appstateIndex);
     int execute(const std::string& sql);
     static std::string eventColumns(bool withData);
     // Steps a bound event query to its end, appending its rows; false when
