@@ -4,7 +4,8 @@
 // what the main thread spends letting a replayed file go (Live); and what
 // an open costs more for a capture whose rows lie in the log beside it.
 // The open's pass over the events, beside the same pass as it was before it
-// noted the bands and as it first noted them.
+// noted the bands and as it first noted them; and a look at a replayed file
+// whose times moved, which reads the whole file again.
 //
 // The captures are made of tiny events (a few bytes of data each), so
 // that millions of them fit a few hundred megabytes and the open is as
@@ -36,6 +37,9 @@
 #include <thread>
 #include <tuple>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -207,6 +211,41 @@ void BM_IndexPass(benchmark::State& state)
     state.counters["settings_told"] = static_cast<double>(settingsTold) / passes;
 }
 BENCHMARK(BM_IndexPass)->Arg(5'000'000)->Iterations(3)->Unit(benchmark::kMillisecond);
+
+// A look at a replayed capture whose times moved (a touch before each, not
+// timed): its header, its locks and its whole content read again, on the
+// looking thread. "mb" is the file's size; "ms_per_gb" the look's time for
+// a gigabyte at that pace.
+void BM_LookAfterATouch(benchmark::State& state)
+{
+    const std::string& path = capture(state.range(0));
+    HistoryRecorder recorder;
+    if (!recorder.open(path)) {
+        state.SkipWithError("the capture did not open");
+        return;
+    }
+    struct stat info {};
+    ::stat(path.c_str(), &info);
+    int64_t touch = 0;
+    double looked = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        // A time of its own for each touch: every look sees the times move.
+        const struct timespec times[2] = {{kStart / 1000 + ++touch, 0}, {kStart / 1000 + touch, 0}};
+        utimensat(AT_FDCWD, path.c_str(), times, 0);
+        state.ResumeTiming();
+        const auto start = bench_reference::Clock::now();
+        if (recorder.lookAtFile()) {
+            state.SkipWithError("a touch was taken for a write");
+            break;
+        }
+        looked += bench_reference::secondsSince(start);
+    }
+    const double mb = static_cast<double>(info.st_size) / (1 << 20);
+    state.counters["mb"] = mb;
+    state.counters["ms_per_gb"] = looked / static_cast<double>(std::max<int64_t>(1, state.iterations())) * 1e3 * 1024 / mb;
+}
+BENCHMARK(BM_LookAfterATouch)->Arg(8'000'000)->Iterations(5)->Unit(benchmark::kMillisecond);
 
 // A file picked, and 100 ms later another: the time the main thread spends
 // in the second pick (the goal: well under a frame).

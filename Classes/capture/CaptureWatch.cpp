@@ -1,9 +1,13 @@
 #include "CaptureWatch.h"
 
+#include "ReadInterrupt.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <ctime>
+#include <system_error>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace {
@@ -13,10 +17,13 @@ namespace {
 // coarsest clock of a file system the data folder may be on (FAT's).
 constexpr int64_t kRecentNs = 2'000'000'000;
 
-// Bytes 18 and 19 of the header: the write and read versions, 2 in WAL mode.
-bool inWalMode(const unsigned char* header)
+// Between two looks, what moved may have been a write: anything but a
+// change of the links alone (a removal, a rename over the file), which
+// moves only the time of last status change.
+bool mayHaveWritten(const CaptureFile::Written& before, const CaptureFile::Written& now)
 {
-    return header[18] == 2 || header[19] == 2;
+    return now.size != before.size || now.modifiedNs != before.modifiedNs ||
+           (now.changedNs != before.changedNs && now.links == before.links);
 }
 
 } // namespace
@@ -26,7 +33,7 @@ CaptureWatch::~CaptureWatch()
     stop();
 }
 
-void CaptureWatch::watch(int fd)
+void CaptureWatch::watch(int fd, const ReadInterrupt* interrupt)
 {
     stop();
     if (fd < 0)
@@ -37,10 +44,29 @@ void CaptureWatch::watch(int fd)
     at_ = CaptureFile::writtenAt(fd_);
     headerRead_ = readHeader(header_);
     recent_ = recent(at_);
+    key_ = FileDigest::newKey();
+    // The digest is of the file as it was when the watch began only if
+    // nothing moved until it was whole: what the reader beside it read
+    // meanwhile is then that content too.
+    const CaptureFile::Written began = at_;
+    try {
+        digesting_ = std::thread([this, began, interrupt] {
+            std::optional<FileDigest> digest = FileDigest::of(
+                fd_, key_, [this, interrupt] { return stopDigest_.load() || (interrupt && interrupt->raised()); });
+            if (digest && !mayHaveWritten(began, CaptureFile::writtenAt(fd_)))
+                digest_ = digest;
+        });
+    } catch (const std::system_error&) {
+        // No thread for it: the content stays unknown.
+    }
 }
 
 void CaptureWatch::stop()
 {
+    stopDigest_ = true;
+    settle();
+    stopDigest_ = false;
+    digest_.reset();
     if (fd_ >= 0)
         ::close(fd_);
     fd_ = -1;
@@ -48,6 +74,23 @@ void CaptureWatch::stop()
     headerRead_ = false;
     recent_ = false;
     changed_ = false;
+}
+
+bool CaptureWatch::lockedByWriter() const
+{
+    // SQLite's locks lie on the bytes from 2^30: the pending byte, the
+    // reserved byte, then the shared range. A reader holds a read lock on
+    // the shared range, which a probe for reading does not meet; a writer
+    // holds a write lock on one of them from its first write to its end
+    // (in exclusive locking mode, to the end of its connection), which it
+    // does meet. Only another process's locks are told, and this file's
+    // own connection takes none.
+    struct flock probe {};
+    probe.l_type = F_RDLCK;
+    probe.l_whence = SEEK_SET;
+    probe.l_start = 0x40000000;
+    probe.l_len = 2 + 510;
+    return fd_ >= 0 && ::fcntl(fd_, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
 bool CaptureWatch::look()
@@ -61,23 +104,32 @@ bool CaptureWatch::look()
     const bool readNow = now.present && readHeader(header);
     // A file with no header to read (no capture) is the same only as long
     // as nothing of it moved.
-    bool same = headerRead_ ? readNow && header == header_ : !readNow && now == at_;
-    // In WAL mode the header cannot tell: only a change of the links (a
-    // removal, a rename over the file), which no write makes, is told from
-    // a write.
-    const bool mayBeWritten = now.size != at_.size || now.modifiedNs != at_.modifiedNs ||
-                              (now.changedNs != at_.changedNs && now.links == at_.links);
-    if (same && mayBeWritten && inWalMode(header_.data()))
-        same = false;
-    if (!same) {
+    const bool sameHeader = headerRead_ ? readNow && header == header_ : !readNow && now == at_;
+    if (!sameHeader || lockedByWriter() || (mayHaveWritten(at_, now) && !sameContent())) {
         changed_ = true;
         return true;
     }
     // Only its times, mode or links changed: the new ones are watched from
-    // now on. The header stays the one the file had when the watch began.
+    // now on. The header and the content stay the ones the file had when
+    // the watch began.
     at_ = now;
     recent_ = recent(now);
     return false;
+}
+
+void CaptureWatch::settle()
+{
+    if (digesting_.joinable())
+        digesting_.join();
+}
+
+bool CaptureWatch::sameContent()
+{
+    settle();
+    if (!digest_)
+        return false;
+    const std::optional<FileDigest> now = FileDigest::of(fd_, key_);
+    return now && *now == *digest_;
 }
 
 bool CaptureWatch::readHeader(Header& header) const

@@ -1,8 +1,14 @@
 #pragma once
 
 #include "CaptureFile.h"
+#include "FileDigest.h"
+
+class ReadInterrupt;
 
 #include <array>
+#include <atomic>
+#include <optional>
+#include <thread>
 
 // Tells whether a capture file opened for reading has been written by
 // another program since, by what changed in it, so that a file whose times
@@ -10,19 +16,32 @@
 // chmod, a rename over its name) is read on, and one whose content changed
 // is never read as a mix of its old and new pages.
 //
-// A look costs one fstat: the content is looked at only when the file's
-// size, time of last change or time of last status change moved (a program
-// can put the first time back after a write, never the second), or moved
-// so lately that a write within the same tick of the file system's clock
-// would not move them again. The content looked at is SQLite's 100-byte
-// header: a writer in rollback-journal mode raises its change counter at
-// every commit (in exclusive locking mode, at the first commit of its
-// session), and with the page count it tells a changed file from a touched
-// one. In WAL mode the counter is not raised per transaction, and a
-// checkpoint writes pages into the file without touching the header: the
-// header cannot tell, so a file in WAL mode counts as written whenever its
-// size or times moved, unless only its links changed (removed, or renamed
-// over), which no write does.
+// A look costs one fstat: the file is looked into only when its size, time
+// of last change or time of last status change moved (a program can put
+// the first time back after a write, never the second), or moved so lately
+// that a write within the same tick of the file system's clock would not
+// move them again. Looked into, the file is written:
+// - while another process holds SQLite's write locks on it: a writer holds
+//   them while it writes (its pages may be in the file before its header
+//   says so), and one in exclusive locking mode keeps them from its first
+//   commit to its end;
+// - when SQLite's 100-byte header changed: a writer in rollback-journal
+//   mode raises its change counter at every commit (in exclusive locking
+//   mode, only at the first);
+// - when its times moved since the last look and its content is no longer
+//   the content it had when the watch began. That content is known by its
+//   digest, taken on a thread of its own while the open reads the file,
+//   and taken again only then: a write that leaves the header as it was
+//   (one in exclusive locking mode after its first commit, a checkpoint of
+//   WAL mode, bytes written in place) is told from a touch by it. Taken
+//   again, it reads the whole file: about a third of a second a gigabyte in
+//   the page cache, on the looking thread. A file whose times moved while
+//   its first digest was taken has no known content and counts as written
+//   when they move.
+// While the times stay within that tick of now and do not move, a look
+// reads the header and asks for the locks, not the content.
+// Only a change of the links (a removal, a rename over the file), which no
+// write makes, is taken without looking into the content.
 //
 // Not thread-safe: its owner serialises the calls.
 class CaptureWatch {
@@ -33,14 +52,21 @@ public:
     CaptureWatch& operator=(const CaptureWatch&) = delete;
 
     // Watches the file open as `fd` (taken over: closed when the watch
-    // ends), as it is now. A negative `fd` watches nothing.
-    void watch(int fd);
-    // Ends the watch.
+    // ends), as it is now, and begins its digest, which stops early when
+    // `interrupt` (when given: it outlives the digest) is raised. A
+    // negative `fd` watches nothing.
+    void watch(int fd, const ReadInterrupt* interrupt = nullptr);
+    // Waits for the digest begun by watch(): its reader ends with it.
+    void settle();
+    // Ends the watch (a digest still being taken stops within a piece).
     void stop();
 
+    // Another process holds SQLite's write locks on the watched file.
+    bool lockedByWriter() const;
     // Looks at the file once: true when it has been written since watch(),
     // and from then on without looking again. False when nothing is
-    // watched.
+    // watched. A look that needs the digest begun by watch() waits until it
+    // is taken (settle).
     bool look();
     // What the last look found, without looking.
     bool changed() const { return changed_; }
@@ -52,6 +78,9 @@ private:
     bool readHeader(Header& header) const;
     // The file's times are too close to now to tell every write by them.
     static bool recent(const CaptureFile::Written& written);
+    // The file's content is the one whose digest was taken as the watch
+    // began (read again now, whole).
+    bool sameContent();
 
     int fd_ = -1;
     CaptureFile::Written at_;
@@ -59,4 +88,11 @@ private:
     bool headerRead_ = false;
     bool recent_ = false;
     bool changed_ = false;
+    // The digest of the file as the watch began: taken on `digesting_`,
+    // which alone writes `digest_` until it is joined; nothing when the
+    // file could not be read whole or moved while it was read.
+    uint64_t key_ = 0;
+    std::thread digesting_;
+    std::atomic<bool> stopDigest_{false};
+    std::optional<FileDigest> digest_;
 };

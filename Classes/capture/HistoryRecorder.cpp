@@ -362,8 +362,9 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
     }
     d_->connection = connection;
     // Before anything is read: SQLite reads the file at the first statement.
+    // The watch's digest of the file is taken beside the pass below.
     if (watched)
-        d_->watch.watch(opened.take());
+        d_->watch.watch(opened.take(), interrupt);
     ReadInterrupt::Attachment attached(interrupt, connection);
     auto refuse = [&](OpenRefusal::Kind kind) {
         // Pages of a file that another program writes meanwhile can be
@@ -376,6 +377,12 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
         close();
         return false;
     };
+    // A writer holds SQLite's locks on the file while it writes, and in
+    // exclusive locking mode from its first commit to its end, through
+    // commits that leave the header as it was: a file so held is being
+    // written, whatever it holds now.
+    if (d_->watch.lockedByWriter())
+        return refuse(OpenRefusal::Changed);
     // A file that is no capture (not SQLite, or without the four tables
     // and the columns the readers use) is refused here rather than replayed
     // as an empty recording.
@@ -415,6 +422,10 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
     // file is refused rather than replayed with overflowing arithmetic.
     if (latestEventTimestamp() > CaptureValidation::kLatestEventTime)
         return refuse(OpenRefusal::NotCapture);
+    // The digest ends with the open, which waits for it (it is rarely the
+    // longer of the two): the file's content is then the content the pass
+    // read as long as its times stay as they were.
+    d_->watch.settle();
     // Written while it was read: what was read is neither the old file nor
     // the new one.
     if (lookAtFile())

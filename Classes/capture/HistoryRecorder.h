@@ -61,7 +61,8 @@ public:
             Stopped,
             // The memory ran out.
             OutOfMemory,
-            // The file, or what lies beside it, changed while it was read.
+            // The file, or what lies beside it, changed while it was read,
+            // or another process holds SQLite's write locks on the file.
             Changed,
             // Rows that lie beside the file (CaptureFile::companionOf) could
             // not be copied into the TEMP folder: `failure` says why, and
@@ -107,7 +108,9 @@ public:
     // beside it is a symbolic link (never followed), no regular file, or
     // cannot be read, when its log or journal claims more than the files
     // hold, when the copy cannot be made, would leave too little room for
-    // the recording, or the file changes while it is copied, and when
+    // the recording, or the file changes while it is copied or read, or
+    // another process holds SQLite's locks on it for writing
+    // (OpenRefusal::Changed), and when
     // `interrupt` (any thread may raise it) stops the open, which it does
     // within a few milliseconds. `refusal` (when given) says why. A file
     // that passes is still read with checks: damage further in gives empty

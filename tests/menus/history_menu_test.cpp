@@ -66,6 +66,7 @@
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
+#include "OtherWriter.h"
 #include "PeakRoom.h"
 #include "PickerViewMenu.h"
 #include "PlayMenuBar.h"
@@ -92,6 +93,29 @@ namespace {
 
 constexpr int64_t kSecond = 1000;
 constexpr int kLiveSweeps = 10;
+
+// Writes the pages after the first of the capture at `path` in place with
+// what they hold once half its events' data is rewritten, as a copy made
+// aside has them: the header and the size stay as they were, as a program
+// writing the file's bytes in place without truncating it leaves them.
+void rewriteInPlace(const std::string& path)
+{
+    const std::string aside = path + ".aside";
+    fs::copy_file(path, aside);
+    Probe(aside).exec("UPDATE EVENTS SET data = randomblob(length(data)) WHERE id % 2 = 0;");
+    const std::string before = menutest::readFile(path);
+    const std::string after = menutest::readFile(aside);
+    fs::remove(aside);
+    ASSERT_EQ(after.size(), before.size());
+    const size_t page = (static_cast<size_t>(static_cast<uint8_t>(before[16])) << 8) | static_cast<uint8_t>(before[17]);
+    ASSERT_NE(after.substr(page), before.substr(page));
+    const int fd = ::open(path.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const ssize_t written = ::pwrite(fd, after.data() + page, after.size() - page, static_cast<off_t>(page));
+    ::close(fd);
+    ASSERT_EQ(written, static_cast<ssize_t>(after.size() - page));
+    ASSERT_EQ(menutest::readFile(path).substr(0, page), before.substr(0, page));
+}
 
 class NoDevices : public UsbBus {
 public:
@@ -1715,8 +1739,13 @@ TEST_F(HistoryMenuTest, AFileChangedWhileItIsReplayedIsSaidSoAndNotSaved)
 // to its end, says nothing, and saves. One that rewrites a sweep in place,
 // keeping the file's size, and then puts the file's old times back, in
 // rollback-journal mode or through a checkpoint of WAL mode (which leaves
-// the header's change counter as it was): the next data step says so, the
-// rest is not replayed, and a save fails saying why.
+// the header's change counter as it was); one in exclusive locking mode
+// that rewrites half the events' data and moves every third event's time in
+// one commit and keeps its locks; one in the middle of a change whose pages
+// reached the file before its header; one that writes the pages after the
+// header in place, the header and size as they were, and puts the old
+// times back: the next data step says so, the rest is not replayed, and a
+// save fails saying why.
 TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
 {
     state->replayHistory->setChangeReport(MainScene::reportReplayChanged);
@@ -1730,6 +1759,8 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
         std::function<void(const std::string& path)> change;
         bool written;
     };
+    // A writer in another process, kept while its case runs.
+    std::unique_ptr<OtherWriter> other;
     const Case cases[] = {
         {"touched", false, [](const std::string& path) { ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0); },
          false},
@@ -1760,6 +1791,36 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
              timesBack(path, before);
              EXPECT_EQ(static_cast<off_t>(fs::file_size(path)), before.st_size);
              EXPECT_EQ(menutest::readFile(path).substr(0, 100), header) << "the checkpoint changed the header";
+         },
+         true},
+        {"exclusive", false,
+         [&](const std::string& path) {
+             other = std::make_unique<OtherWriter>(
+                 path, "PRAGMA locking_mode=EXCLUSIVE; BEGIN; "
+                       "UPDATE EVENTS SET data = randomblob(length(data)) WHERE id % 2 = 0; "
+                       "UPDATE EVENTS SET timestamp = timestamp + 50 WHERE id % 3 = 0; COMMIT;");
+             ASSERT_EQ(other->said(), "ready");
+         },
+         true},
+        {"change under way", false,
+         [&](const std::string& path) {
+             const std::string before = menutest::readFile(path);
+             other = std::make_unique<OtherWriter>(
+                 path, "PRAGMA cache_size=1; BEGIN; UPDATE EVENTS SET data = randomblob(length(data)); "
+                       "INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) "
+                       "SELECT timestamp, 9, appstate_index, randomblob(400000) FROM EVENTS WHERE id = 1;");
+             ASSERT_EQ(other->said(), "ready");
+             const std::string now = menutest::readFile(path);
+             EXPECT_EQ(now.substr(0, 100), before.substr(0, 100)) << "the change's pages moved the header";
+             EXPECT_NE(now.substr(0, before.size()), before) << "no page of the change reached the file";
+         },
+         true},
+        {"in place", false,
+         [&](const std::string& path) {
+             struct stat before {};
+             ASSERT_EQ(::stat(path.c_str(), &before), 0);
+             rewriteInPlace(path);
+             timesBack(path, before);
          },
          true},
     };
@@ -1793,14 +1854,19 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
             EXPECT_EQ(storedSweeps(), kLiveSweeps);
             EXPECT_EQ(saveAs(menu->saveButton(), saved), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
         }
+        if (other) {
+            EXPECT_EQ(other->end(), 0);
+            other.reset();
+        }
     }
     state->replayHistory->setChangeReport(nullptr);
 }
 
 // A capture that another program writes in rollback-journal mode, each
 // change a third of its events deleted and the file vacuumed. A change
-// that lands while the open reads it: the open says that the file is being
-// written, not that it is no capture, and live goes on. One that lands
+// that lands while the open reads it, or one written in place that leaves
+// the header as it was: the open says that the file is being written, not
+// that it is no capture, and live goes on. One that lands
 // while a save copies the replayed file, or one after which the replay
 // told of a change: the save says the file was written, not the error the
 // copy met in a mix of old and new pages, and leaves no file.
@@ -1822,16 +1888,20 @@ TEST_F(HistoryMenuTest, ACaptureBeingWrittenIsSaidSoAtOpenAndAtSave)
     };
     HistoryMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
-    {
-        const std::string path = busyCapture("opened.db");
-        const WriteWhileRead writer(path, 8, [&] { rewrite(path); });
-        press(menu->openButton());
-        choose("opened.db");
-        EXPECT_TRUE(writer.written());
+    for (const bool inPlace : {false, true}) {
+        SCOPED_TRACE(inPlace ? "written in place" : "vacuumed");
+        const std::string name = inPlace ? "in-place.db" : "opened.db";
+        const std::string path = busyCapture(name);
+        {
+            const WriteWhileRead writer(path, 8, [&] { inPlace ? rewriteInPlace(path) : rewrite(path); });
+            press(menu->openButton());
+            choose(name);
+            EXPECT_TRUE(writer.written());
+        }
+        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+        EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_OPEN_CHANGED_ALERT_MSG"));
+        EXPECT_FALSE(state->replayMode.load());
     }
-    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
-    EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_OPEN_CHANGED_ALERT_MSG"));
-    EXPECT_FALSE(state->replayMode.load());
 
     for (const bool told : {false, true}) {
         SCOPED_TRACE(told ? "after the replay told" : "while the save copies");
@@ -1858,6 +1928,45 @@ TEST_F(HistoryMenuTest, ACaptureBeingWrittenIsSaidSoAtOpenAndAtSave)
         EXPECT_FALSE(fs::exists(folder + "saved-" + name + ".db"));
     }
     state->replayHistory->setChangeReport(nullptr);
+}
+
+// Another program holds its SQLite locks on a capture for writing: in
+// exclusive locking mode after its first commit (its later commits leave
+// the header as it is), or with a change begun. The open says that the
+// file is being written and live goes on; once that program has ended, the
+// file replays. A program that only reads the capture holds no such lock:
+// the file replays beside it.
+TEST_F(HistoryMenuTest, ACaptureAnotherProgramHoldsForWritingIsRefusedAsBeingWritten)
+{
+    struct Case {
+        const char* name;
+        const char* sql;
+        bool refused;
+    };
+    const Case cases[] = {
+        {"exclusive", "PRAGMA locking_mode=EXCLUSIVE; UPDATE INFO SET value = value;", true},
+        {"change begun", "BEGIN IMMEDIATE;", true},
+        {"reading", "BEGIN; SELECT count(*) FROM EVENTS;", false},
+    };
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string name = std::string(c.name) + ".db";
+        const std::string path = saveLiveCapture(name);
+        OtherWriter other(path, c.sql);
+        ASSERT_EQ(other.said(), "ready");
+        if (c.refused) {
+            press(menu->openButton());
+            choose(name);
+            EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+            EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_OPEN_CHANGED_ALERT_MSG"));
+            EXPECT_FALSE(state->replayMode.load());
+            EXPECT_FALSE(link->isSuspended());
+            EXPECT_EQ(other.end(), 0);
+        }
+        replayWhole(menu, name);
+    }
 }
 
 // A file whose index finds no memory: the open-failed alert says that the

@@ -1,0 +1,71 @@
+#include "OtherWriter.h"
+
+#include <csignal>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+OtherWriter::OtherWriter(const std::string& path, const std::string& sql)
+{
+    int input[2];
+    int output[2];
+    if (::pipe2(input, O_CLOEXEC) != 0)
+        return;
+    if (::pipe2(output, O_CLOEXEC) != 0) {
+        ::close(input[0]);
+        ::close(input[1]);
+        return;
+    }
+    const char* program = TREVALO_OTHER_WRITER;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+        // Nothing but calls safe after a fork of a threaded process.
+        ::dup2(input[0], 0);
+        ::dup2(output[1], 1);
+        ::execl(program, program, path.c_str(), sql.c_str(), static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(input[0]);
+    ::close(output[1]);
+    input_ = input[1];
+    if (pid_ > 0) {
+        pollfd waiting{output[0], POLLIN, 0};
+        char buffer[256];
+        while (said_.find('\n') == std::string::npos && ::poll(&waiting, 1, 10'000) == 1) {
+            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
+            if (n <= 0)
+                break;
+            said_.append(buffer, static_cast<size_t>(n));
+        }
+        said_ = said_.substr(0, said_.find('\n'));
+    }
+    ::close(output[0]);
+}
+
+OtherWriter::~OtherWriter()
+{
+    end();
+}
+
+int OtherWriter::end()
+{
+    if (input_ >= 0)
+        ::close(input_);
+    input_ = -1;
+    int status = -1;
+    if (pid_ > 0) {
+        // It ends once its input does; one that does not within 10 s is
+        // killed.
+        pid_t ended = 0;
+        for (int waited = 0; waited < 1000 && (ended = ::waitpid(pid_, &status, WNOHANG)) == 0; ++waited)
+            ::usleep(10'000);
+        if (ended == 0) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, &status, 0);
+        }
+    }
+    pid_ = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}

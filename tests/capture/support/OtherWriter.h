@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+
+#include <sys/types.h>
+
+// Another program writing a capture beside the test, in a process of its
+// own, so that the locks SQLite takes for it are another process's locks:
+// it opens the file at `path`, runs `sql` on that connection, and keeps
+// the connection, with whatever locks it holds (a writer in exclusive
+// locking mode keeps them from its first commit), until it is ended.
+class OtherWriter {
+public:
+    OtherWriter(const std::string& path, const std::string& sql);
+    ~OtherWriter();
+    OtherWriter(const OtherWriter&) = delete;
+    OtherWriter& operator=(const OtherWriter&) = delete;
+
+    // What it said once it had run the statements: "ready", or what failed
+    // (empty when it said nothing within 10 s).
+    const std::string& said() const { return said_; }
+    // Ends it, its connection closed (a change left open rolled back): its
+    // exit status, 0 when all went well.
+    int end();
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1;
+    std::string said_;
+};
