@@ -77,8 +77,19 @@ bool isSeparator(char32_t c)
 // Raises to `rank` the breaks `iterator` finds in `text` (UTF-16; `offsets`
 // maps each character of the paragraph to its first unit there) that rank
 // at least `lowest` and below `rank`.
+// The rules let a line break after any hyphen that a letter follows, which
+// parts a file name such as "site.db-wal" where a blank before it would
+// serve: a hyphen inside a word stays a separator, taken only where the
+// line has no better place.
+bool hyphenInWord(const std::u32string& paragraph, std::size_t i)
+{
+    return i >= 2 && paragraph[i - 1] == U'-' && lineBreakClass(paragraph[i - 2]) != U_LB_SPACE &&
+           lineBreakClass(paragraph[i]) != U_LB_SPACE;
+}
+
 void markBreaks(icu::BreakIterator* iterator, const icu::UnicodeString& text, const std::vector<int32_t>& offsets,
-                LineBreaks::Rank lowest, LineBreaks::Rank rank, std::vector<uint8_t>& ranks)
+                const std::u32string& paragraph, LineBreaks::Rank lowest, LineBreaks::Rank rank,
+                std::vector<uint8_t>& ranks)
 {
     if (!iterator)
         return;
@@ -89,7 +100,7 @@ void markBreaks(icu::BreakIterator* iterator, const icu::UnicodeString& text, co
             ++i;
         if (i >= ranks.size())
             break;
-        if (offsets[i] == unit && ranks[i] >= lowest && ranks[i] < rank)
+        if (offsets[i] == unit && ranks[i] >= lowest && ranks[i] < rank && !hyphenInWord(paragraph, i))
             ranks[i] = rank;
     }
 }
@@ -128,9 +139,9 @@ std::vector<uint8_t> LineBreaks::rank(const std::u32string& paragraph)
         unit += paragraph[i] >= 0x10000 && paragraph[i] <= 0x10FFFF ? 2 : 1;
     }
     Iterators& its = iterators();
-    markBreaks(its.rules.get(), text, offsets, NONE, RULE, ranks);
+    markBreaks(its.rules.get(), text, offsets, paragraph, NONE, RULE, ranks);
     // Phrases only choose among the breaks the rules allow.
-    markBreaks(its.phrases.get(), text, offsets, RULE, PHRASE, ranks);
+    markBreaks(its.phrases.get(), text, offsets, paragraph, RULE, PHRASE, ranks);
     return ranks;
 }
 

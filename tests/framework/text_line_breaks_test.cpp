@@ -94,6 +94,10 @@ INSTANTIATE_TEST_SUITE_P(
         // A no-break space keeps a figure on the line of its unit, where a
         // space would let "79" end the line and "MB" start the next.
         Case{"figure_and_unit", "whose disk has 79\u00a0MB free", 16, 140, {"whosediskhas", "79\u00a0MBfree"}},
+        // A file name with a hyphen moves to the next line whole rather
+        // than break after its hyphen.
+        Case{"name_with_hyphen", "The capture is read together with \"site.db-wal\" beside it", 16, 340,
+             {"Thecaptureisreadtogetherwith", "\"site.db-wal\"besideit"}},
         // An opening bracket does not end a line.
         Case{"opening_bracket", "名前に「/」や「\\」は使用できません。", 16, 64,
              {"名前に", "「/」や", "「\\」は", "使用", "できませ", "ん。"}}),

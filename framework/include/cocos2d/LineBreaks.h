@@ -8,7 +8,9 @@
 // between Japanese phrases (ICU's phrase breaking) come first, so that a
 // verb such as 「しました」 moves to the next line whole where it can. A word
 // longer than a line still has to break: at its separators ("/", "_", "-",
-// ".") first, then between any two characters.
+// ".") first, then between any two characters. A hyphen inside a word is
+// such a separator only, though the rules allow a break after it: a name
+// such as "site.db-wal" moves to the next line whole where it can.
 #include <cstdint>
 #include <string>
 #include <vector>
