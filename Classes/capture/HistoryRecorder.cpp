@@ -49,6 +49,11 @@ int64_t defaultClock()
 // The bytes of the log a checkpoint is called for at: its pages, each
 // with its frame header.
 constexpr int64_t kCheckpointLogBytes = LogCheckpointer::kCheckpointPages * (4096 + 24);
+// The longest a commit of the live database waits for the log's write lock
+// that another of its connections holds: far beyond the moments they hold
+// it, short of holding the store's lock, and the data step with it, for
+// long should one of them hang.
+constexpr int kWriteLockWaitMs = 1000;
 
 // A second connection on the live database at `path`, opened right after
 // the writer's, on the file just made, and read once at once: SQLite opens
@@ -238,6 +243,12 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     // a checkpoint's worth when it starts over.
     execute("PRAGMA synchronous=OFF;PRAGMA journal_mode=WAL;PRAGMA journal_size_limit=" +
             std::to_string(2 * kCheckpointLogBytes) + ";");
+    // The other connections of this database (the checkpoints', a save's
+    // reader) take the log's write lock for a moment now and then: to
+    // rebuild the log's index after reading it half written, and to empty
+    // the log as it closes. A commit that meets it waits its turn, a
+    // millisecond or two, rather than fail and drop its row.
+    sqlite3_busy_timeout(connection, kWriteLockWaitMs);
     // A file whose tables cannot be written (a full disk) would record
     // nothing: it is no live database.
     errno = 0;

@@ -189,6 +189,36 @@ TEST_F(LiveLogTest, TheLogStaysBoundedWhileRecording)
     EXPECT_EQ(events(), static_cast<size_t>(kSweeps) + 1);
 }
 
+// A commit that meets the log's write lock held for a moment by another
+// connection of the live database waits its turn rather than fail with
+// "database is locked", which dropped the sweep: the checkpoint's
+// connection, or the reader of a save, takes that lock for as long as it
+// rebuilds the log's index after reading it half written, which happens
+// now and then while the recording goes on flat out.
+TEST_F(LiveLogTest, ACommitWaitsForTheLogsWriteLockHeldForAMoment)
+{
+    int failedWrites = 0;
+    std::string lastFailure;
+    store.setWriteReport([&](const std::string&, const StoreFailure* failure) {
+        if (failure) {
+            ++failedWrites;
+            lastFailure = failure->reason;
+        }
+    });
+    const size_t before = events();
+    Probe other(path);
+    other.exec("BEGIN IMMEDIATE;");
+    std::thread release([&other] {
+        std::this_thread::sleep_for(50ms);
+        other.exec("COMMIT;");
+    });
+    for (int i = 0; i < 10; ++i)
+        recordSweep();
+    release.join();
+    EXPECT_EQ(failedWrites, 0) << lastFailure;
+    EXPECT_EQ(events(), before + 10);
+}
+
 // A checkpoint that meets a full disk (the database cannot grow, while the
 // log still has room) is made again: the recording goes on meanwhile, and
 // once the disk has room the log is folded in and started over.
