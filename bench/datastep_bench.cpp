@@ -1,20 +1,25 @@
 // The main scene's data step: one steady-state step (10 new sweeps and an
 // access-point list, with the density grid, the statistics and the
-// utilization over 20 selected networks), and a full re-read of a 3-hour
+// utilization over 20 selected networks), a full re-read of a 3-hour
 // window recorded at the 6E model's 6 GHz rate (one 768-bin sweep every
-// 0.75 s). The step runs every 100 ms and must stay far inside that.
+// 0.75 s), and the load of a dense replayed range (1.5 million sweeps 25 us
+// apart) with what a frame and a close wait for meanwhile. The step runs
+// every 100 ms and must stay far inside that.
 //
 // Recordings are made through the live store with a simulated clock.
 #include "AccessPoint.h"
+#include "AllStateLocks.h"
 #include "AppState.h"
 #include "BandCode.h"
 #include "BenchReference.h"
 #include "BenchScratch.h"
 #include "HistoryFeed.h"
 #include "HistoryStore.h"
+#include "RetryLock.h"
 #include "SsidListEncoding.h"
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +28,7 @@
 #include <memory>
 #include <numeric>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -272,6 +278,143 @@ void BM_FullReload3Hours6GHz(benchmark::State& state)
     live.close();
 }
 BENCHMARK(BM_FullReload3Hours6GHz)->Unit(benchmark::kMillisecond);
+
+// --- a dense replayed range -------------------------------------------------
+
+constexpr int64_t kDenseEvents = 1'500'000;
+constexpr int64_t kDenseEventsPerMs = 40; // 25 us apart
+
+// A capture file of kDenseEvents 2.4 GHz sweeps of 256 bins, 40 to a
+// millisecond: one recorded through the store (with its settings and
+// hardware rows), copied by SQL. Made once per process.
+const std::string& denseCapture()
+{
+    static const std::string path = [] {
+        const std::string file = scratch() + "/dense.db";
+        HistoryStore& live = freshLive("dense-template.db", 0, 300000);
+        live.close();
+        HistoryStore writer;
+        writer.setClock([] { return now.load(); });
+        if (!writer.create(file))
+            std::abort();
+        const std::vector<float> levels = sweep(256, 0);
+        writer.recordSpectrum(levels.data(), 256, BandCode::k2_4GHz);
+        writer.close();
+        sqlite3* db = nullptr;
+        const std::string sql =
+            "PRAGMA journal_mode=DELETE; CREATE TEMP TABLE one AS SELECT * FROM EVENTS WHERE event_type = 2;"
+            "DELETE FROM EVENTS WHERE event_type = 2;"
+            "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+            std::to_string(kDenseEvents - 1) +
+            ") INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT (SELECT timestamp FROM one) + i / " +
+            std::to_string(kDenseEventsPerMs) + ", 2, (SELECT appstate_index FROM one), (SELECT data FROM one) FROM n;";
+        if (sqlite3_open(file.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+            std::abort();
+        sqlite3_close(db);
+        return file;
+    }();
+    return path;
+}
+
+// The dense capture replayed with the position at its end: a full re-read
+// loads the whole range (the window of 300 s holds all of its 37.5 s).
+HistoryStore& replayDense()
+{
+    AppState& state = app();
+    HistoryStore::createAppStores();
+    HistoryStore& replay = *state.replayHistory;
+    replay.close();
+    if (!replay.open(denseCapture()))
+        std::abort();
+    state.spectrum_settings.band = 0;
+    state.resetCaptureData(false);
+    state.recordedStart = replay.earliestEventTimestamp();
+    state.recordedEnd = replay.latestEventTimestamp();
+    state.replayPosition = replay.latestEventTimestamp();
+    state.waterfallSpan = 300000;
+    state.replayMode = true;
+    return replay;
+}
+
+// One full re-read of the dense range on a thread of its own, as the
+// application worker runs it, while this thread plays the frames: every
+// 16 ms it takes the sweep mutex as a frame's drawing does. Returns the
+// step's seconds; `waits` gets each frame's wait for the mutex (ms).
+double denseReload(HistoryFeed& feed, std::vector<double>& waits)
+{
+    std::atomic<bool> done{false};
+    const auto start = bench_reference::Clock::now();
+    double stepSeconds = 0;
+    std::thread worker([&] {
+        feed.requestReload();
+        feed.update();
+        stepSeconds = bench_reference::secondsSince(start);
+        done = true;
+    });
+    while (!done.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+        const auto asked = bench_reference::Clock::now();
+        {
+            RetryLock lock(app().sweepMutex);
+            waits.push_back(bench_reference::secondsSince(asked) * 1e3);
+        }
+    }
+    worker.join();
+    return stepSeconds;
+}
+
+// A close that comes `after` into a full re-read of the dense range: the
+// slot-0 save under the three state mutexes, then the worker's stop and
+// join, as the program's close runs them. Returns the close's wait (ms).
+double closeDuringDenseReload(HistoryFeed& feed, std::chrono::milliseconds after)
+{
+    std::thread worker([&] {
+        feed.requestReload();
+        feed.update();
+    });
+    std::this_thread::sleep_for(after);
+    const auto closing = bench_reference::Clock::now();
+    {
+        AllStateLocks locks(app());
+    }
+    worker.join();
+    return bench_reference::secondsSince(closing) * 1e3;
+}
+
+// The full re-read of 1.5 million sweeps 25 us apart: the step's seconds,
+// the longest and the 99th-percentile wait of a frame for the sweep mutex
+// meanwhile (the goal: at most 16 ms, one frame), and the longest wait of
+// a close that comes at a tenth, three tenths, ... nine tenths of the
+// step (the goal: at most 500 ms).
+void BM_DenseRangeReload(benchmark::State& state)
+{
+    replayDense();
+    HistoryFeed feed;
+    std::vector<double> waits;
+    std::vector<double> stepSeconds;
+    const uint64_t appendedBefore = app().sweepStore2_4GHz.appendedCount();
+    for (auto _ : state)
+        stepSeconds.push_back(denseReload(feed, waits));
+    const std::size_t sweeps = app().sweepStore2_4GHz.recordCount();
+    const uint64_t appended = (app().sweepStore2_4GHz.appendedCount() - appendedBefore) /
+                              std::max<uint64_t>(1, static_cast<uint64_t>(state.iterations()));
+    const double step = bench_reference::percentile(stepSeconds, 0.5);
+    double closeWaitMs = 0;
+    for (int tenths : {1, 3, 5, 7, 9}) {
+        const auto after = std::chrono::milliseconds(static_cast<int64_t>(step * 100.0 * tenths));
+        closeWaitMs = std::max(closeWaitMs, closeDuringDenseReload(feed, after));
+    }
+    state.counters["step_s"] = step;
+    state.counters["frame_wait_max_ms"] = waits.empty() ? 0.0 : *std::max_element(waits.begin(), waits.end());
+    state.counters["frame_wait_p99_ms"] = bench_reference::percentile(waits, 0.99);
+    state.counters["close_wait_max_ms"] = closeWaitMs;
+    state.counters["sweeps_kept"] = static_cast<double>(sweeps);
+    state.counters["sweeps_per_step"] = static_cast<double>(appended);
+    app().replayMode = false;
+    app().replayHistory->close();
+}
+BENCHMARK(BM_DenseRangeReload)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 
