@@ -366,27 +366,40 @@ double denseReload(HistoryFeed& feed, std::vector<double>& waits)
 
 // A close that comes `after` into a full re-read of the dense range: the
 // slot-0 save under the three state mutexes, then the worker's stop and
-// join, as the program's close runs them. Returns the close's wait (ms).
-double closeDuringDenseReload(HistoryFeed& feed, std::chrono::milliseconds after)
+// join, as the program's close runs them. The close's wait (ms), and
+// whether the step was still under way when the close came.
+struct Close {
+    double waitMs = 0;
+    bool duringStep = false;
+};
+Close closeDuringDenseReload(HistoryFeed& feed, std::chrono::milliseconds after)
 {
+    std::atomic<bool> stop{false};
+    std::atomic<bool> done{false};
     std::thread worker([&] {
         feed.requestReload();
-        feed.update();
+        feed.update([&stop] { return stop.load(); });
+        done = true;
     });
     std::this_thread::sleep_for(after);
+    Close close;
+    close.duringStep = !done.load();
     const auto closing = bench_reference::Clock::now();
     {
         AllStateLocks locks(app());
     }
+    stop = true;
     worker.join();
-    return bench_reference::secondsSince(closing) * 1e3;
+    close.waitMs = bench_reference::secondsSince(closing) * 1e3;
+    return close;
 }
 
 // The full re-read of 1.5 million sweeps 25 us apart: the step's seconds,
 // the longest and the 99th-percentile wait of a frame for the sweep mutex
 // meanwhile (the goal: at most 16 ms, one frame), and the longest wait of
 // a close that comes at a tenth, three tenths, ... nine tenths of the
-// step (the goal: at most 500 ms).
+// step (the goal: at most 500 ms; closes_during_step says how many of the
+// five came before the step's end).
 void BM_DenseRangeReload(benchmark::State& state)
 {
     replayDense();
@@ -399,22 +412,27 @@ void BM_DenseRangeReload(benchmark::State& state)
     const std::size_t sweeps = app().sweepStore2_4GHz.recordCount();
     const uint64_t appended = (app().sweepStore2_4GHz.appendedCount() - appendedBefore) /
                               std::max<uint64_t>(1, static_cast<uint64_t>(state.iterations()));
-    const double step = bench_reference::percentile(stepSeconds, 0.5);
+    // The fastest step (the first reads the file cold) places the closes.
+    const double fastest = stepSeconds.empty() ? 0.0 : *std::min_element(stepSeconds.begin(), stepSeconds.end());
     double closeWaitMs = 0;
+    int closesDuringStep = 0;
     for (int tenths : {1, 3, 5, 7, 9}) {
-        const auto after = std::chrono::milliseconds(static_cast<int64_t>(step * 100.0 * tenths));
-        closeWaitMs = std::max(closeWaitMs, closeDuringDenseReload(feed, after));
+        const auto after = std::chrono::milliseconds(static_cast<int64_t>(fastest * 100.0 * tenths));
+        const Close close = closeDuringDenseReload(feed, after);
+        closeWaitMs = std::max(closeWaitMs, close.waitMs);
+        closesDuringStep += close.duringStep;
     }
-    state.counters["step_s"] = step;
+    state.counters["step_s"] = bench_reference::percentile(stepSeconds, 0.5);
     state.counters["frame_wait_max_ms"] = waits.empty() ? 0.0 : *std::max_element(waits.begin(), waits.end());
     state.counters["frame_wait_p99_ms"] = bench_reference::percentile(waits, 0.99);
     state.counters["close_wait_max_ms"] = closeWaitMs;
+    state.counters["closes_during_step"] = closesDuringStep;
     state.counters["sweeps_kept"] = static_cast<double>(sweeps);
     state.counters["sweeps_per_step"] = static_cast<double>(appended);
     app().replayMode = false;
     app().replayHistory->close();
 }
-BENCHMARK(BM_DenseRangeReload)->Iterations(2)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DenseRangeReload)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

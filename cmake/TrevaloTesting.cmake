@@ -66,7 +66,8 @@ function(trevalo_program_test target)
   pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProgramWindow.cpp
                                    ${PROJECT_SOURCE_DIR}/tests/support/ProgramDatabase.cpp
-                                   ${PROJECT_SOURCE_DIR}/tests/support/ProgramSettings.cpp)
+                                   ${PROJECT_SOURCE_DIR}/tests/support/ProgramSettings.cpp
+                                   ${PROJECT_SOURCE_DIR}/tests/support/PrivateDisplay.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PRIVATE PkgConfig::X11 PkgConfig::XTST PkgConfig::SQLITE3)
   target_compile_definitions(${target} PRIVATE TREVALO_BINARY="$<TARGET_FILE:trevalo>")

@@ -253,13 +253,16 @@ void AppDelegate::delayedAccessoryStart()
 
 void AppDelegate::workerThreadMain(WorkerThread& worker)
 {
+    // A data step that has much to read ends between two of its slices
+    // when the program closes, rather than making the close wait for it.
+    const std::function<bool()> stopRequested = [&worker] { return worker.stopRequested(); };
     while (!worker.stopRequested()) {
-        workerPass();
+        workerPass(stopRequested);
         worker.sleepUntil(std::chrono::steady_clock::now() + std::chrono::milliseconds(kWorkerPeriodMs));
     }
 }
 
-void AppDelegate::workerPass()
+void AppDelegate::workerPass(const std::function<bool()>& stopRequested)
 {
     AppState* state = AppState::getInstance();
     if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene())) {
@@ -270,7 +273,7 @@ void AppDelegate::workerPass()
         MenuController* menus = MenuController::getInstance();
         if (scene->needsDataReload() || busy())
             menus->requestActivityWheels(true);
-        scene->processData();
+        scene->processData(stopRequested);
         if (!busy())
             menus->requestActivityWheels(false);
     }

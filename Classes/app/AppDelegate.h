@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "cocos2d.h"
@@ -46,8 +47,9 @@ public:
     AccessoryCommunication* accessoryLink() const { return _communication.get(); }
 
     // One pass of the application worker: the running main scene's data
-    // step, then the redraw flags while an accessory streams.
-    static void workerPass();
+    // step, then the redraw flags while an accessory streams. The step ends
+    // early once `stopRequested` answers true (the worker's stop).
+    static void workerPass(const std::function<bool()>& stopRequested = nullptr);
     bool isWorkerRunning() const { return _worker.running(); }
 
     // Stops and joins the application worker, the accessory worker, the

@@ -9,7 +9,7 @@ void EventCursor::restart()
     started_ = false;
 }
 
-std::vector<EventRecord> EventCursor::readNew(HistoryStore& store, int64_t windowStart, int64_t to)
+std::vector<EventRecord> EventCursor::readNew(HistoryStore& store, int64_t windowStart, int64_t to, size_t limit)
 {
     // From the last event returned, unless the window has left it behind.
     int64_t afterTimestamp = windowStart;
@@ -18,7 +18,7 @@ std::vector<EventRecord> EventCursor::readNew(HistoryStore& store, int64_t windo
         afterTimestamp = lastTimestamp_;
         afterId = lastId_;
     }
-    std::vector<EventRecord> events = store.readEventsAfter(afterTimestamp, afterId, to, true);
+    std::vector<EventRecord> events = store.readEventsAfter(afterTimestamp, afterId, to, true, limit);
     if (!events.empty()) {
         started_ = true;
         lastTimestamp_ = events.back().timestamp;

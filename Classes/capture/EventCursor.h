@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -20,8 +21,10 @@ public:
     void restart();
 
     // The events of `store` in [windowStart, to] ms that no earlier read
-    // returned (after a restart: all of them).
-    std::vector<EventRecord> readNew(HistoryStore& store, int64_t windowStart, int64_t to);
+    // returned (after a restart: all of them); at most `limit`, the oldest.
+    // A read that returns fewer than `limit` has read up to `to`.
+    std::vector<EventRecord> readNew(HistoryStore& store, int64_t windowStart, int64_t to,
+                                     size_t limit = static_cast<size_t>(-1));
 
     // The millisecond after the last event read; -1 before the first one.
     int64_t nextTimestamp() const;

@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace {
@@ -768,31 +769,51 @@ std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, b
 }
 
 std::vector<EventRecord> HistoryRecorder::readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to,
-                                                          bool withData)
+                                                          bool withData, size_t limit)
 {
     std::vector<EventRecord> events;
-    if (!d_->connection || d_->watch.changed())
+    if (!d_->connection || d_->watch.changed() || limit == 0)
         return events;
-    if (d_->timeIndex)
-        return readEventsById(idsOf(d_->timeIndex->after(afterTimestamp, afterId, to)), withData);
+    if (d_->timeIndex) {
+        auto range = d_->timeIndex->after(afterTimestamp, afterId, to);
+        if (static_cast<size_t>(range.second - range.first) > limit)
+            range.second = range.first + static_cast<std::ptrdiff_t>(limit);
+        return readEventsById(idsOf(range), withData);
+    }
     const int slot = withData ? 1 : 0;
     // Two seeks on the timestamp index (which holds the id as well): the
     // rest of the millisecond read last, then the later ones. A single
     // (timestamp, id) comparison would walk that whole millisecond again.
-    SqlStatement* rest = d_->kept(d_->readEventsAtAfter[slot],
-                                  "SELECT " + eventColumns(withData) +
-                                      " FROM EVENTS WHERE timestamp = ? AND id > ? AND timestamp <= ? ORDER BY id;");
-    SqlStatement* later = d_->kept(d_->readEventsLater[slot],
-                                   "SELECT " + eventColumns(withData) +
-                                       " FROM EVENTS WHERE timestamp > ? AND timestamp <= ? ORDER BY timestamp, id;");
+    SqlStatement* rest =
+        d_->kept(d_->readEventsAtAfter[slot],
+                 "SELECT " + eventColumns(withData) +
+                     " FROM EVENTS WHERE timestamp = ? AND id > ? AND timestamp <= ? ORDER BY id LIMIT ?;");
+    SqlStatement* later =
+        d_->kept(d_->readEventsLater[slot],
+                 "SELECT " + eventColumns(withData) +
+                     " FROM EVENTS WHERE timestamp > ? AND timestamp <= ? ORDER BY timestamp, id LIMIT ?;");
     if (!rest || !later)
         return events;
+    // SQLite takes a negative limit for none.
+    auto sqlLimit = [limit](size_t taken) -> int64_t {
+        if (limit == kNoLimit)
+            return -1;
+        return static_cast<int64_t>(std::min<size_t>(limit - taken, std::numeric_limits<int64_t>::max()));
+    };
     rest->bindInt64(1, afterTimestamp);
     rest->bindInt64(2, afterId);
     rest->bindInt64(3, to);
+    rest->bindInt64(4, sqlLimit(0));
+    if (!appendEvents(*rest, withData, events)) {
+        events.clear();
+        return events;
+    }
+    if (events.size() == limit)
+        return events;
     later->bindInt64(1, afterTimestamp);
     later->bindInt64(2, to);
-    if (!appendEvents(*rest, withData, events) || !appendEvents(*later, withData, events))
+    later->bindInt64(3, sqlLimit(events.size()));
+    if (!appendEvents(*later, withData, events))
         events.clear();
     return events;
 }

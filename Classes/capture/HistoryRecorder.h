@@ -6,6 +6,7 @@
 #include "StoreFailure.h"
 #include "StoredHardwareInfo.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -173,8 +174,12 @@ public:
     // in (timestamp, id) order: those of afterTimestamp with a larger id,
     // then those with afterTimestamp < timestamp <= to. A reader that goes
     // on from the last event it got reads each event once, however many
-    // share a millisecond.
-    std::vector<EventRecord> readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to, bool withData);
+    // share a millisecond. At most `limit` events, the first ones: a read
+    // that returns fewer has reached `to`, and the next one goes on from
+    // the last event it returned.
+    std::vector<EventRecord> readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to, bool withData,
+                                             size_t limit = kNoLimit);
+    static constexpr size_t kNoLimit = static_cast<size_t>(-1);
     // EVENTS rows that the event reads have gone through on this recorder:
     // the rows they returned, and those a read without a usable index
     // stepped over.

@@ -247,12 +247,12 @@ std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool
 }
 
 std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to,
-                                                      bool withData)
+                                                      bool withData, size_t limit)
 {
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return {};
-    return d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData);
+    return d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData, limit);
 }
 
 uint64_t HistoryStore::eventRowsRead()

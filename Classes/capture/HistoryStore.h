@@ -85,7 +85,8 @@ public:
 
     std::vector<EventRecord> readEvents(int64_t from, int64_t to, bool withData);
     // HistoryRecorder::readEventsAfter.
-    std::vector<EventRecord> readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to, bool withData);
+    std::vector<EventRecord> readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to, bool withData,
+                                             size_t limit = HistoryRecorder::kNoLimit);
     // HistoryRecorder::eventRowsRead of the open database; 0 when closed.
     uint64_t eventRowsRead();
     StoredAppState readAppState(int64_t id);

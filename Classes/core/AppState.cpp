@@ -115,19 +115,19 @@ void AppState::resetSettings()
     accountInfo = AccountInfo();
 }
 
-void AppState::resetCaptureData(bool keepAccessPoints)
+void AppState::resetCaptureData(bool keepAccessPoints, ReleasedSweeps* released)
 {
-    resetSweepStores(keepAccessPoints);
+    resetSweepStores(keepAccessPoints, released);
     powerHistory.clearLists();
     powerHistory.needsProcessing = true;
     std::fill(std::begin(powerMeasurements), std::end(powerMeasurements), std::numeric_limits<float>::quiet_NaN());
     resetPeaks();
 }
 
-void AppState::resetSweepStores(bool keepAccessPoints)
+void AppState::resetSweepStores(bool keepAccessPoints, ReleasedSweeps* released)
 {
     for (int k = 0; k < 4; ++k)
-        sweepStore(k).reset();
+        sweepStore(k).reset(released ? &(*released)[static_cast<std::size_t>(k)] : nullptr);
     if (!keepAccessPoints)
         clearAccessPoints();
 }

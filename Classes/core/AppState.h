@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <atomic>
 #include <cstdint>
+#include <deque>
 #include <limits>
 #include <memory>
 #include <mutex>
@@ -187,12 +189,15 @@ public:
     // Every saved setting back to its default; touches no captured data, no
     // flag and no hardware description.
     void resetSettings();
+    // The records of the four sweep stores, taken out by a reset so that
+    // their memory is freed once the caller has let the mutexes go.
+    using ReleasedSweeps = std::array<std::deque<SweepRecord>, 4>;
     // resetSweepStores, empties the power history, powerMeasurements NaN,
     // resetPeaks. Callers hold all three mutexes.
-    void resetCaptureData(bool keepAccessPoints);
-    // Empties the four sweep stores; unless keepAccessPoints, also
-    // clearAccessPoints.
-    void resetSweepStores(bool keepAccessPoints);
+    void resetCaptureData(bool keepAccessPoints, ReleasedSweeps* released = nullptr);
+    // Empties the four sweep stores (their records into `released`, when
+    // given); unless keepAccessPoints, also clearAccessPoints.
+    void resetSweepStores(bool keepAccessPoints, ReleasedSweeps* released = nullptr);
     // Empties accessPoints, zeroes channelUtilization and ssidScanCount,
     // raises both table flags; selectedBssids are kept.
     void clearAccessPoints();

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <utility>
 
 SweepStore::SweepStore(int valuesPerSweep) : traces(valuesPerSweep), valuesPerSweep_(valuesPerSweep)
 {
@@ -29,6 +30,28 @@ void SweepStore::append(const float* levels, int count, int64_t timestamp)
     newData = true;
 }
 
+void SweepStore::appendFrom(SweepStore& newer, std::vector<SweepRecord>& released)
+{
+    if (newer.appended_ == 0)
+        return;
+    const std::size_t most = static_cast<std::size_t>(std::max(maxRecords, 1));
+    if (records_.empty() && newer.records_.size() <= most) {
+        records_.swap(newer.records_);
+    } else {
+        for (SweepRecord& record : newer.records_) {
+            while (!records_.empty() && records_.size() >= most) {
+                released.push_back(std::move(records_.front()));
+                records_.pop_front();
+            }
+            records_.push_back(std::move(record));
+        }
+        newer.records_.clear();
+    }
+    appended_ += newer.appended_;
+    binCount = newer.binCount;
+    newData = true;
+}
+
 std::size_t SweepStore::trimBefore(int64_t windowStart)
 {
     std::size_t dropped = 0;
@@ -39,8 +62,10 @@ std::size_t SweepStore::trimBefore(int64_t windowStart)
     return dropped;
 }
 
-void SweepStore::reset()
+void SweepStore::reset(std::deque<SweepRecord>* released)
 {
+    if (released && released->empty())
+        released->swap(records_);
     records_.clear();
     ++resets_;
     binCount = -1;

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 #include "DensityGrid.h"
 #include "SweepRecord.h"
@@ -36,13 +37,24 @@ public:
     // newData.
     void append(const float* levels, int count, int64_t timestamp);
 
+    // Moves the records of `newer` to the end of this store, leaving it as
+    // append() of each sweep appended to `newer` would have: `newer` is a
+    // store of the same N made afresh, filled only with sweeps taken after
+    // this store's newest, and keeping at least as many records as this one
+    // does. The records that leave this store (the oldest, when it is full)
+    // go into `released`, so that their memory can be freed once the
+    // caller has let AppState::sweepMutex go. `newer` is left without
+    // records.
+    void appendFrom(SweepStore& newer, std::vector<SweepRecord>& released);
+
     // Drops records from the front while the oldest is older than
     // `windowStart` (milliseconds). Returns how many were dropped.
     std::size_t trimBefore(int64_t windowStart);
 
     // Empties the records, binCount -1, newData raised, traces and density
-    // grid reset; counts one more reset.
-    void reset();
+    // grid reset; counts one more reset. With `released` (empty), the
+    // records go there rather than being freed under the caller's lock.
+    void reset(std::deque<SweepRecord>* released = nullptr);
 
     // Recounts the density grid over the newest kDensitySweeps sweeps: `rows`
     // level rows spread over [bottom, top] dBm, one column per bin of the

@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <utility>
 
 namespace {
@@ -90,7 +91,7 @@ HistoryFeed::HistoryFeed(DelegateSource delegateSource) : delegateSource_(std::m
 {
 }
 
-void HistoryFeed::update()
+void HistoryFeed::update(const StopRequest& stopRequested)
 {
     AppState& state = app();
     const bool replay = state.replayMode;
@@ -108,40 +109,57 @@ void HistoryFeed::update()
     const int64_t windowStart = std::max(state.recordedStart.load(), position - state.waterfallSpan.load());
     const int64_t accessPointCutoff = position - kAccessPointCutoffMs;
 
-    std::vector<EventRecord> events = cursor_.readNew(*store, windowStart, position);
+    // Deques: a step may hold millions of events, which a vector would move
+    // at each growth.
+    std::deque<EventRecord> spectrum;
+    std::deque<EventRecord> accessPointLists;
+    bool cleared = false;
+    int64_t lastIndex = 0;
+    for (;;) {
+        std::vector<EventRecord> events = cursor_.readNew(*store, windowStart, position, sliceEvents_);
+        const bool readThrough = events.size() < sliceEvents_;
+        for (EventRecord& event : events) {
+            lastIndex = event.appstate_index;
+            switch (event.event_type) {
+            case EventRecord::TracesCleared:
+                spectrum.clear();
+                accessPointLists.clear();
+                cleared = true;
+                break;
+            case EventRecord::Spectrum:
+                spectrum.push_back(std::move(event));
+                break;
+            case EventRecord::SsidList:
+                if (event.timestamp >= accessPointCutoff)
+                    accessPointLists.push_back(std::move(event));
+                break;
+            default: // settings changes; power samples reach the state directly
+                break;
+            }
+        }
+        if (readThrough)
+            break;
+        if (stopRequested && stopRequested()) {
+            abandonStep();
+            return;
+        }
+    }
     // A replayed file is looked at once a step, after its events are read,
     // not at every read: a step that finds it written by another program
     // meanwhile applies none of them, and its later reads give nothing.
-    if (replay && store->lookAtFile())
-        events.clear();
-    std::vector<EventRecord> spectrum;
-    std::vector<EventRecord> accessPointLists;
-    bool cleared = false;
-    int64_t lastIndex = 0;
-    for (EventRecord& event : events) {
-        lastIndex = event.appstate_index;
-        switch (event.event_type) {
-        case EventRecord::TracesCleared:
-            spectrum.clear();
-            accessPointLists.clear();
-            cleared = true;
-            break;
-        case EventRecord::Spectrum:
-            spectrum.push_back(std::move(event));
-            break;
-        case EventRecord::SsidList:
-            if (event.timestamp >= accessPointCutoff)
-                accessPointLists.push_back(std::move(event));
-            break;
-        default: // settings changes; power samples reach the state directly
-            break;
-        }
+    if (replay && store->lookAtFile()) {
+        spectrum.clear();
+        accessPointLists.clear();
+        cleared = false;
+        lastIndex = 0;
     }
-    events.clear();
 
     if (cleared || reload) {
+        // The sweeps let go are freed after the locks (a full store holds
+        // hundreds of thousands).
+        AppState::ReleasedSweeps released;
         AllStateLocks locks(state);
-        state.resetCaptureData(false);
+        state.resetCaptureData(false, &released);
         applyBandRange(state);
     }
     trimSweepStores(windowStart);
@@ -161,12 +179,14 @@ void HistoryFeed::update()
             RetryLock lock(state.sweepMutex);
             applyBandRange(state);
         }
-        if (!spectrum.empty())
-            loadSpectrumEvents(*store, spectrum);
-        if (!accessPointLists.empty())
-            loadSsidEvents(*store, accessPointLists, reload);
+        const bool applies = !spectrum.empty() || !accessPointLists.empty();
+        if ((!spectrum.empty() && !loadSpectrumEvents(*store, spectrum, stopRequested)) ||
+            (!accessPointLists.empty() && !loadSsidEvents(*store, accessPointLists, reload, stopRequested))) {
+            abandonStep();
+            return;
+        }
         const bool accessoryUp = !delegateSource_ || delegateSource_() != nullptr;
-        if ((!spectrum.empty() || !accessPointLists.empty()) && accessoryUp) {
+        if (applies && accessoryUp) {
             // The utilization pass belongs to the accessory side but needs
             // nothing of the delegate beyond its existence.
             RetryLock sweepLock(state.sweepMutex);
@@ -183,22 +203,44 @@ void HistoryFeed::update()
         cocos2d::Director::getInstance()->setNeedsRedraw();
 }
 
-void HistoryFeed::loadSpectrumEvents(HistoryStore& store, const std::vector<EventRecord>& events)
+void HistoryFeed::abandonStep()
+{
+    cursor_.restart();
+    reload_ = true;
+}
+
+bool HistoryFeed::loadSpectrumEvents(HistoryStore& store, std::deque<EventRecord>& events,
+                                     const StopRequest& stopRequested)
 {
     AppState& state = app();
-    RetryLock lock(state.sweepMutex);
-    RecordedRows rows(store, true);
-    bool appended[4] = {false, false, false, false};
-    std::vector<float> levels;
+    // The records are made beside the stores, as they stand now (only the
+    // data step appends to them), then moved in.
+    HardwareInfo current;
+    int valuesPerSweep[4];
+    int32_t maxRecords[4];
+    {
+        RetryLock lock(state.sweepMutex);
+        current = state.hardwareInfo;
+        for (int k = 0; k < 4; ++k) {
+            valuesPerSweep[k] = state.sweepStore(k).valuesPerSweep();
+            maxRecords[k] = state.sweepStore(k).maxRecords;
+        }
+    }
+    // Made for the bands the events hold sweeps of.
+    std::optional<SweepStore> staged[4];
 
-    for (const EventRecord& event : events) {
+    RecordedRows rows(store, true);
+    bool spectrumMode = false;
+    std::vector<float> levels;
+    for (std::size_t taken = 0; !events.empty(); ++taken, events.pop_front()) {
+        if (taken > 0 && taken % sliceEvents_ == 0 && stopRequested && stopRequested())
+            return false;
+        const EventRecord& event = events.front();
         rows.select(event.appstate_index);
         if (!rows.spectrumMode())
             continue;
+        spectrumMode = true;
         const uint8_t code = rows.appState().spectrum_band;
-        const float rangeTop = state.spectrumRangeTop();
-        if (state.visibleRangeTop > rangeTop)
-            state.visibleRangeTop = rangeTop;
         const int bandIndex = bandIndexOfCode(code);
         if (bandIndex < 0)
             continue;
@@ -207,24 +249,36 @@ void HistoryFeed::loadSpectrumEvents(HistoryStore& store, const std::vector<Even
         // the current description records that band with.
         const HardwareInfo::Calibration calibration = rows.hardware().id >= 0
                                                           ? BandCode::storedCalibration(rows.hardware(), code)
-                                                          : BandCode::recordingCalibration(state.hardwareInfo, code);
-        SweepStore& sweeps = state.sweepStore(bandIndex);
+                                                          : BandCode::recordingCalibration(current, code);
+        if (!staged[bandIndex]) {
+            staged[bandIndex].emplace(valuesPerSweep[bandIndex]);
+            staged[bandIndex]->maxRecords = maxRecords[bandIndex];
+        }
+        SweepStore& sweeps = *staged[bandIndex];
         const std::size_t n =
             std::min<std::size_t>(event.data.size(), static_cast<std::size_t>(sweeps.valuesPerSweep()));
         levels.resize(n);
         for (std::size_t i = 0; i < n; ++i)
             levels[i] = EventEncoding::byteToLevel(event.data[i], calibration.multiplier, calibration.offset);
         sweeps.append(levels.data(), static_cast<int>(n), event.timestamp);
-        appended[bandIndex] = true;
     }
 
+    // The records that leave the stores are freed once the mutex is let go.
+    std::vector<SweepRecord> released;
+    RetryLock lock(state.sweepMutex);
+    if (spectrumMode && state.visibleRangeTop > state.spectrumRangeTop())
+        state.visibleRangeTop = state.spectrumRangeTop();
     // The grid depends only on the newest sweeps, so one recount per store
     // at the end gives the grid that a recount after every sweep would.
     const HardwareInfo& hardware = state.hardwareInfo;
-    for (int k = 0; k < 4; ++k)
-        if (appended[k])
-            state.sweepStore(k).rebuildDensity(hardware.densityLevels[k], hardware.displayRange[k].bottom,
-                                               hardware.displayRange[k].top);
+    for (int k = 0; k < 4; ++k) {
+        if (!staged[k])
+            continue;
+        SweepStore& sweeps = state.sweepStore(k);
+        sweeps.appendFrom(*staged[k], released);
+        sweeps.rebuildDensity(hardware.densityLevels[k], hardware.displayRange[k].bottom,
+                              hardware.displayRange[k].top);
+    }
 
     if (atomicLoad(state.spectrum_settings.autoScale)) {
         float top = state.defaultThresholdLevel();
@@ -235,21 +289,26 @@ void HistoryFeed::loadSpectrumEvents(HistoryStore& store, const std::vector<Even
             top = state.spectrumRangeTop();
         state.visibleRangeTop = top;
     }
+    return true;
 }
 
-void HistoryFeed::loadSsidEvents(HistoryStore& store, const std::vector<EventRecord>& events, bool reload)
+bool HistoryFeed::loadSsidEvents(HistoryStore& store, const std::deque<EventRecord>& events, bool reload,
+                                 const StopRequest& stopRequested)
 {
     AppState& state = app();
     {
         RetryLock lock(state.accessPointMutex);
         // The utilization table is choosing networks: the list stays as it is.
         if (state.utilizationPaused)
-            return;
+            return true;
         if (reload)
             state.clearAccessPoints();
     }
     RecordedRows rows(store, false);
-    for (const EventRecord& event : events) {
+    for (std::size_t e = 0; e < events.size(); ++e) {
+        if (e > 0 && stopRequested && stopRequested())
+            return false;
+        const EventRecord& event = events[e];
         rows.select(event.appstate_index);
         if (!rows.spectrumMode())
             continue;
@@ -263,6 +322,7 @@ void HistoryFeed::loadSsidEvents(HistoryStore& store, const std::vector<EventRec
     }
     state.accessPointsChanged = true;
     state.utilizationChanged = true;
+    return true;
 }
 
 void HistoryFeed::trimSweepStores(int64_t windowStart)

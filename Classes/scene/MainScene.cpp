@@ -520,9 +520,9 @@ void MainScene::updateGraphLayers()
 
 // --- data step -----------------------------------------------------------------
 
-void MainScene::processData()
+void MainScene::processData(const HistoryFeed::StopRequest& stopRequested)
 {
-    _historyFeed.update();
+    _historyFeed.update(stopRequested);
 }
 
 bool MainScene::needsDataReload() const

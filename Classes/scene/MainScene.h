@@ -102,8 +102,9 @@ public:
     // Drops the graph layers and builds the stack for the current settings.
     void rebuildGraphLayers();
 
-    // The data step (application worker thread).
-    void processData();
+    // The data step (application worker thread); it ends between two of
+    // its slices once `stopRequested` answers true (HistoryFeed::update).
+    void processData(const HistoryFeed::StopRequest& stopRequested = nullptr);
     // A full re-read of the data step is pending (any thread).
     bool needsDataReload() const;
     // The next data step re-reads its whole window (any thread, no lock).

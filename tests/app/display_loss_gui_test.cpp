@@ -11,13 +11,6 @@
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/prctl.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "AppState.h"
 #include "CoreTestSupport.h"
 #include "DataFolders.h"
@@ -25,6 +18,7 @@
 #include "cocos2d.h"
 
 // After the headers that Xlib's macros would break.
+#include "PrivateDisplay.h"
 #include "ProgramDatabase.h"
 #include "ProgramSettings.h"
 #include "ProgramWindow.h"
@@ -32,6 +26,7 @@
 namespace {
 
 using programtest::Clock;
+using programtest::PrivateDisplay;
 
 constexpr auto kStartBudget = std::chrono::seconds(30);
 // How long the demo may take to record its first sweeps.
@@ -50,63 +45,6 @@ std::string readFile(const std::string& path)
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), {});
 }
-
-// An X server of its own (Xvfb) on a display number it finds free itself,
-// so that the test can end it without touching the display of any other
-// test. It never outlives the test process.
-class PrivateDisplay {
-public:
-    PrivateDisplay()
-    {
-        int ready[2];
-        if (pipe2(ready, O_CLOEXEC) != 0)
-            return;
-        // The server writes its display number into this descriptor once it
-        // takes connections.
-        const std::string displayFd = std::to_string(ready[1]);
-        _server = fork();
-        if (_server == 0) {
-            prctl(PR_SET_PDEATHSIG, SIGKILL);
-            fcntl(ready[1], F_SETFD, 0);
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            execlp("Xvfb", "Xvfb", "-displayfd", displayFd.c_str(), "-screen", "0", "1280x1024x24", "-nolisten",
-                   "tcp", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        pollfd wait{ready[0], POLLIN, 0};
-        char c = 0;
-        while (poll(&wait, 1, 10000) == 1 && read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (!number.empty() && c == '\n')
-            _name = ":" + number;
-    }
-    ~PrivateDisplay() { end(); }
-    PrivateDisplay(const PrivateDisplay&) = delete;
-    PrivateDisplay& operator=(const PrivateDisplay&) = delete;
-
-    // ":N"; empty when the server did not start.
-    const std::string& name() const { return _name; }
-
-    // Ends the server as a session's end does (SIGTERM) and waits for it:
-    // every client's connection breaks.
-    void end()
-    {
-        if (_server <= 0)
-            return;
-        kill(_server, SIGTERM);
-        waitpid(_server, nullptr, 0);
-        _server = -1;
-    }
-
-private:
-    pid_t _server = -1;
-    std::string _name;
-};
 
 // Starts the program on `display` and waits until its demo has recorded,
 // so that every thread of the program is up. The program's standard error

@@ -5,18 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
 #include "AppConstants.h"
 #include "CoreTestSupport.h"
+#include "PrivateDisplay.h"
 
 // After the headers that Xlib's macros would break.
 #include <X11/Xutil.h>
@@ -26,54 +21,6 @@
 namespace {
 
 constexpr auto kBudget = std::chrono::seconds(30);
-
-// A virtual X screen of the given size, with no window manager; its display
-// name is empty when it could not be started.
-class PrivateScreen {
-public:
-    PrivateScreen(int width, int height)
-    {
-        int ready[2];
-        if (pipe(ready) != 0)
-            return;
-        _pid = fork();
-        if (_pid == 0) {
-            const int quiet = open("/dev/null", O_WRONLY);
-            dup2(quiet, STDOUT_FILENO);
-            dup2(quiet, STDERR_FILENO);
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            const std::string screen = std::to_string(width) + "x" + std::to_string(height) + "x24";
-            // The server picks a free display and writes its number to `fd`.
-            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", screen.c_str(), "-nolisten", "tcp",
-                   static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        std::string number;
-        pollfd wait{ready[0], POLLIN, 0};
-        char c = 0;
-        while (_pid > 0 && poll(&wait, 1, 10000) > 0 && read(ready[0], &c, 1) == 1 && c != '\n')
-            number += c;
-        close(ready[0]);
-        if (!number.empty())
-            name = ":" + number;
-    }
-    ~PrivateScreen()
-    {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-    PrivateScreen(const PrivateScreen&) = delete;
-    PrivateScreen& operator=(const PrivateScreen&) = delete;
-
-    std::string name;
-
-private:
-    pid_t _pid = -1;
-};
 
 // DISPLAY names `display` while it lives, for the test and the program it
 // starts.
@@ -108,9 +55,10 @@ XWindowAttributes sizeOf(Display* display, Window window)
 
 TEST(ApplicationWindow, StartsWithinAnEightHundredBySixHundredScreenAndKeepsItsMinimumSize)
 {
-    PrivateScreen screen(800, 600);
-    ASSERT_FALSE(screen.name.empty()) << "no virtual screen of our own (Xvfb)";
-    DisplayVariable use(screen.name);
+    // A virtual screen with no window manager.
+    programtest::PrivateDisplay screen(800, 600);
+    ASSERT_FALSE(screen.name().empty()) << "no virtual screen of our own (Xvfb)";
+    DisplayVariable use(screen.name());
     programtest::XConnection x;
     Display* display = x.display;
     ASSERT_NE(display, nullptr);

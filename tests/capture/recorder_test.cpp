@@ -423,6 +423,26 @@ TEST_F(RecorderTest, ReadsByInclusiveRangeInInsertionOrder)
     EXPECT_EQ(recorder.readEvents(300, 300, false).at(0).event_type, 255);
 }
 
+// The ids of the events after (from, -1) up to `to`, read `limit` at a
+// time as a follower reads them; a read that returns more than `limit`
+// fails the test.
+std::vector<int64_t> idsInSlices(HistoryRecorder& reader, int64_t from, int64_t to, size_t limit)
+{
+    std::vector<int64_t> out;
+    int64_t afterTimestamp = from;
+    int64_t afterId = -1;
+    for (;;) {
+        const std::vector<EventRecord> slice = reader.readEventsAfter(afterTimestamp, afterId, to, false, limit);
+        EXPECT_LE(slice.size(), limit);
+        for (const EventRecord& event : slice)
+            out.push_back(event.id);
+        if (slice.size() < limit)
+            return out;
+        afterTimestamp = slice.back().timestamp;
+        afterId = slice.back().id;
+    }
+}
+
 // A saved capture opened for reading is read through its event times
 // indexed in memory, the live database through its SQL index: both give
 // the same events in the same order, whatever the clock did. A file whose
@@ -477,6 +497,14 @@ TEST_F(RecorderTest, AnOpenedCaptureReadsAsTheDatabaseItWasSavedFrom)
                 for (const EventRecord& at : all)
                     EXPECT_EQ(ids(opened.readEventsAfter(at.timestamp, at.id, to, false)),
                               ids(recorder.readEventsAfter(at.timestamp, at.id, to, false)));
+                // Read a few at a time, each read going on from the last
+                // event of the one before, through a burst too: the same
+                // events, each once.
+                const std::vector<int64_t> whole = ids(recorder.readEventsAfter(from, -1, to, false));
+                for (size_t limit : {1, 2, 3}) {
+                    EXPECT_EQ(idsInSlices(opened, from, to, limit), whole) << limit << " at a time, indexed";
+                    EXPECT_EQ(idsInSlices(recorder, from, to, limit), whole) << limit << " at a time, by SQL";
+                }
             }
     }
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <deque>
 #include <limits>
 #include <vector>
 
@@ -269,6 +270,82 @@ TEST(SweepStoreTest, DensityTakenForwardEqualsARecount)
         EXPECT_EQ(store.density.columnTops, recount.density.columnTops);
         EXPECT_EQ(store.density.bins, recount.density.bins);
         EXPECT_EQ(store.density.rows, recount.density.rows);
+    }
+}
+
+// Sweeps made ready in a store of their own and moved into another leave
+// it as appending them one by one would: the same records, counts, bins
+// and density grid taken forward, the oldest dropped when it is full; the
+// records it drops, and those a reset takes out, are handed back.
+TEST(SweepStoreTest, SweepsMovedInLeaveTheStoreAsAppendingEachWould)
+{
+    const struct {
+        const char* name;
+        int before;       // sweeps the store holds already
+        int added;        // sweeps moved in
+        int32_t most;     // maxRecords of both stores
+        int dropped;      // records the move hands back
+    } cases[] = {
+        {"into an empty store", 0, 5, 10, 0},
+        {"more than an empty store keeps", 0, 15, 10, 0},
+        {"beside its records", 4, 3, 10, 0},
+        {"past its size", 8, 5, 10, 3},
+        {"into a full store, more than it keeps", 10, 12, 10, 10},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SweepStore store(4);
+        SweepStore reference(4);
+        store.maxRecords = reference.maxRecords = c.most;
+        int64_t time = 0;
+        auto levelsOf = [](int64_t t) {
+            return std::vector<float>{-100.0f + static_cast<float>(t % 7) * 10.0f, -90.0f, -80.0f,
+                                      -70.0f + static_cast<float>(t % 3) * 10.0f};
+        };
+        for (int i = 0; i < c.before; ++i, ++time) {
+            store.append(levelsOf(time).data(), 4, time);
+            reference.append(levelsOf(time).data(), 4, time);
+        }
+        store.rebuildDensity(8, -100.0f, -20.0f);
+        reference.rebuildDensity(8, -100.0f, -20.0f);
+
+        SweepStore newer(4);
+        newer.maxRecords = c.most;
+        for (int i = 0; i < c.added; ++i, ++time) {
+            const int bins = i + 1 == c.added ? 3 : 4;
+            newer.append(levelsOf(time).data(), bins, time);
+            reference.append(levelsOf(time).data(), bins, time);
+        }
+        std::vector<SweepRecord> released;
+        store.newData = false;
+        store.appendFrom(newer, released);
+        EXPECT_TRUE(newer.empty());
+        EXPECT_EQ(released.size(), static_cast<size_t>(c.dropped));
+        ASSERT_EQ(store.recordCount(), reference.recordCount());
+        for (size_t i = 0; i < store.recordCount(); ++i) {
+            EXPECT_EQ(store.record(i).timestamp, reference.record(i).timestamp) << i;
+            EXPECT_EQ(store.record(i).levels.size(), reference.record(i).levels.size()) << i;
+            for (size_t b = 0; b < 4; ++b) {
+                const float expected = reference.record(i).levels[b];
+                if (std::isnan(expected))
+                    EXPECT_TRUE(std::isnan(store.record(i).levels[b])) << i << ", bin " << b;
+                else
+                    EXPECT_EQ(store.record(i).levels[b], expected) << i << ", bin " << b;
+            }
+        }
+        EXPECT_EQ(store.appendedCount(), reference.appendedCount());
+        EXPECT_EQ(store.binCount, 3);
+        EXPECT_TRUE(store.newData);
+        store.rebuildDensity(8, -100.0f, -20.0f);
+        reference.rebuildDensity(8, -100.0f, -20.0f);
+        EXPECT_EQ(store.density.counts, reference.density.counts);
+        EXPECT_EQ(store.density.image, reference.density.image);
+
+        std::deque<SweepRecord> taken;
+        store.reset(&taken);
+        EXPECT_TRUE(store.empty());
+        EXPECT_EQ(taken.size(), reference.recordCount());
+        EXPECT_EQ(store.resetCount(), 1u);
     }
 }
 

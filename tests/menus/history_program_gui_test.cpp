@@ -2,9 +2,10 @@
 // keyboard through the X test extension, saves its recorded history from
 // the history menu, and the saved file is a capture holding the demo's
 // events as the live database recorded them; a SIGTERM while a large
-// capture is being opened ends it without waiting for the file's read; and
-// one while a large capture is being saved ends it at once, leaving no
-// file.
+// capture is being opened ends it without waiting for the file's read; one
+// while a large capture is being saved ends it at once, leaving no file;
+// and a SIGTERM, or the display going away, while a dense range of a
+// replayed capture is loaded ends it without waiting for the load.
 //
 // Where to click is measured first on the same main scene laid out in this
 // process on a headless 960 x 640 view: the program's window is 960 x 640
@@ -17,6 +18,7 @@
 #include <fstream>
 #include <iostream>
 #include <limits>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -24,6 +26,8 @@
 #include <signal.h>
 #include <sqlite3.h>
 
+#include "AppState.h"
+#include "BandCode.h"
 #include "BarFixture.h"
 #include "EventRecord.h"
 #include "FileMenuSupport.h"
@@ -37,6 +41,7 @@
 #include "MenuFixture.h"
 
 // After the headers that Xlib's macros would break.
+#include "PrivateDisplay.h"
 #include "ProgramDatabase.h"
 #include "ProgramWindow.h"
 
@@ -103,12 +108,12 @@ protected:
     }
 
     // Starts the program on the data folder under `writable` and waits for
-    // its window: 0 when none appeared, or there is no display.
-    Window startOn(const std::string& writable)
+    // its window on `display`: 0 when none appeared, or there is no display.
+    Window startOn(const std::string& writable, const programtest::StartOptions& options = {})
     {
         if (!display)
             return 0;
-        child = programtest::startProgram(TREVALO_BINARY, writable);
+        child = programtest::startProgram(TREVALO_BINARY, writable, options);
         return child > 0 ? programtest::waitForWindow(display, child, kStartBudget) : 0;
     }
     // SIGTERM to the program and the wait for its end, which must be a
@@ -181,6 +186,8 @@ protected:
     }
 
     programtest::XConnection x;
+    // Where the program runs and the test's input goes: the test's display,
+    // unless a test points it at one of its own.
     Display* display = x.display;
     pid_t child = -1;
     Point handle{};
@@ -211,6 +218,55 @@ void writeTinyEventCapture(const std::string& path, int64_t events)
                             std::to_string(kStart) + " + i, 3, 1, x'00' FROM n;";
     EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
     sqlite3_close(db);
+}
+
+// A saved capture of `events` 2.4 GHz sweeps of 256 bins, `perMs` to a
+// millisecond: a short range that holds a great many sweeps. One sweep is
+// recorded through the store, with the settings and hardware rows it
+// names, then copied.
+void writeDenseCapture(const std::string& path, int64_t events, int64_t perMs)
+{
+    constexpr int64_t kStart = 1'700'000'000'000;
+    HistoryStore store;
+    store.setClock([] { return kStart; });
+    AppState::getInstance()->hardwareInfo.calibration[HardwareInfo::Cal2_4GHz] = {0.5f, -120.0f};
+    ASSERT_TRUE(store.create(path));
+    std::vector<float> levels(256);
+    for (size_t i = 0; i < levels.size(); ++i)
+        levels[i] = -95.0f + static_cast<float>(i % 50);
+    store.recordSpectrum(levels.data(), 256, BandCode::k2_4GHz);
+    store.close();
+    sqlite3* db = nullptr;
+    ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+    const std::string sql =
+        "PRAGMA journal_mode=DELETE; CREATE TEMP TABLE one AS SELECT * FROM EVENTS WHERE event_type = 2;"
+        "DELETE FROM EVENTS WHERE event_type = 2;"
+        "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < " +
+        std::to_string(events - 1) + ") INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT " +
+        std::to_string(kStart) + " + i / " + std::to_string(perMs) +
+        ", 2, (SELECT appstate_index FROM one), (SELECT data FROM one) FROM n;";
+    EXPECT_EQ(sqlite3_exec(db, sql.c_str(), nullptr, nullptr, nullptr), SQLITE_OK);
+    sqlite3_close(db);
+}
+
+// The seconds a read of every event of the capture at `path` takes, data
+// and all, a few thousand at a time as a replay reads them.
+double secondsToReadEvery(const std::string& path)
+{
+    HistoryRecorder reader;
+    EXPECT_TRUE(reader.open(path));
+    const auto start = programtest::Clock::now();
+    int64_t afterTimestamp = std::numeric_limits<int64_t>::min();
+    int64_t afterId = std::numeric_limits<int64_t>::min();
+    for (;;) {
+        const std::vector<EventRecord> slice =
+            reader.readEventsAfter(afterTimestamp, afterId, std::numeric_limits<int64_t>::max(), true);
+        if (slice.empty())
+            break;
+        afterTimestamp = slice.back().timestamp;
+        afterId = slice.back().id;
+    }
+    return std::chrono::duration<double>(programtest::Clock::now() - start).count();
 }
 
 // A thread of process `pid` has the name `name`.
@@ -482,5 +538,82 @@ TEST_F(HistoryProgramTest, ASigtermWhileACaptureIsSavedEndsTheProgramAtOnceLeavi
     EXPECT_LT(closeSeconds, 5.0) << "closing waited for the save";
     EXPECT_EQ(menutest::folderNames(folder), before) << "the save left a file";
 }
+
+// How a test asks the program to close.
+enum class CloseBy { Sigterm, DisplayLoss };
+
+class DenseLoadClose : public HistoryProgramTest, public ::testing::WithParamInterface<CloseBy> {};
+
+// A capture of 1.5 million sweeps over ten seconds, replayed to its end,
+// then its whole range loaded again at once, as a change of the
+// waterfall's duration (the Down key) asks: SIGTERM, or the display going
+// away, while that load runs ends the program cleanly in less than half
+// the time a read of the range's events takes here (itself measured
+// first: a loaded machine slows both alike), where it waited for the whole
+// load before. (The half second it takes is the benchmark's.)
+TEST_P(DenseLoadClose, TheProgramEndsWithoutWaitingForTheLoad)
+{
+    constexpr int64_t kEvents = 1'500'000;
+    constexpr int64_t kPerMs = 150;
+    // The replay plays through the ten seconds, and a second more.
+    constexpr auto kPlayedThrough = std::chrono::milliseconds(kEvents / kPerMs + 1000);
+    measure();
+    if (HasFatalFailure())
+        return;
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-dense/";
+    std::filesystem::create_directories(writable + "Trevalo");
+    const std::string dense = writable + "Trevalo/dense.db";
+    writeDenseCapture(dense, kEvents, kPerMs);
+    if (HasFatalFailure())
+        return;
+    const double readSeconds = secondsToReadEvery(dense);
+
+    std::optional<programtest::PrivateDisplay> own;
+    std::optional<programtest::XConnection> ownConnection;
+    programtest::StartOptions options;
+    if (GetParam() == CloseBy::DisplayLoss) {
+        own.emplace();
+        ASSERT_FALSE(own->name().empty()) << "no X server of the test's own";
+        ownConnection.emplace(own->name().c_str());
+        ASSERT_NE(ownConnection->display, nullptr) << "cannot open " << own->name();
+        display = ownConnection->display;
+        options.display = own->name();
+    }
+    const Window window = startOn(writable, options);
+    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
+    std::this_thread::sleep_for(kSettle);
+    openTheOnlyCapture(window);
+    ASSERT_TRUE(waitForThread("capture-open", true, std::chrono::seconds(10))) << "the capture's read did not begin";
+    ASSERT_TRUE(waitForThread("capture-open", false, std::chrono::seconds(30))) << "the capture was not read through";
+    std::this_thread::sleep_for(kPlayedThrough);
+    // A touch beside the history menu closes it; the key then reaches the
+    // waterfall, and the next data step loads the whole range.
+    programtest::click(display, window, outside.x, outside.y);
+    std::this_thread::sleep_for(kSettle);
+    ASSERT_TRUE(programtest::pressKey(display, window, XK_Down));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+
+    const auto asked = programtest::Clock::now();
+    if (GetParam() == CloseBy::Sigterm) {
+        ASSERT_EQ(kill(child, SIGTERM), 0);
+    } else {
+        // The test's connection goes first: Xlib would end the test with it.
+        display = x.display;
+        ownConnection.reset();
+        own->end();
+    }
+    const int exitCode = programtest::waitForExit(child, programtest::kCloseBudget);
+    if (exitCode != -1)
+        child = -1;
+    const double closeSeconds = std::chrono::duration<double>(programtest::Clock::now() - asked).count();
+    EXPECT_EQ(exitCode, 0);
+    std::cout << "a read of every event: " << readSeconds << " s; asked to close to exit: " << closeSeconds << " s\n";
+    EXPECT_LT(closeSeconds, readSeconds / 2) << "closing waited for the load";
+}
+
+INSTANTIATE_TEST_SUITE_P(HistoryProgram, DenseLoadClose, ::testing::Values(CloseBy::Sigterm, CloseBy::DisplayLoss),
+                         [](const ::testing::TestParamInfo<CloseBy>& info) {
+                             return std::string(info.param == CloseBy::Sigterm ? "Sigterm" : "DisplayLoss");
+                         });
 
 } // namespace

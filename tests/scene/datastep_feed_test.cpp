@@ -438,6 +438,190 @@ TEST_F(FeedTest, ReloadWaitsForAnOpenStore)
     EXPECT_EQ(column(state().sweepStore2_4GHz, 0), (std::vector<float>{-70.0f}));
 }
 
+// What a step leaves in the application state for the comparisons below.
+struct StepResult {
+    std::vector<std::vector<float>> levels[4];
+    std::vector<int64_t> times[4];
+    uint64_t appended[4] = {};
+    int32_t bins[4] = {};
+    std::vector<int16_t> density[4];
+    std::size_t networks = 0;
+
+    bool operator==(const StepResult& other) const
+    {
+        for (int k = 0; k < 4; ++k)
+            if (times[k] != other.times[k] || appended[k] != other.appended[k] || bins[k] != other.bins[k] ||
+                density[k] != other.density[k] || levels[k].size() != other.levels[k].size())
+                return false;
+        for (int k = 0; k < 4; ++k)
+            for (std::size_t i = 0; i < levels[k].size(); ++i)
+                for (std::size_t b = 0; b < levels[k][i].size(); ++b) {
+                    const float x = levels[k][i][b];
+                    const float y = other.levels[k][i][b];
+                    if (!(x == y || (std::isnan(x) && std::isnan(y))))
+                        return false;
+                }
+        return networks == other.networks;
+    }
+};
+
+StepResult stepResult(const uint64_t (&appendedBefore)[4])
+{
+    StepResult result;
+    for (int k = 0; k < 4; ++k) {
+        const SweepStore& store = state().sweepStore(k);
+        for (const SweepRecord& record : store.records()) {
+            result.levels[k].push_back(record.levels);
+            result.times[k].push_back(record.timestamp);
+        }
+        result.appended[k] = store.appendedCount() - appendedBefore[k];
+        result.bins[k] = store.binCount;
+        result.density[k] = store.density.counts;
+    }
+    result.networks = state().accessPoints.size();
+    return result;
+}
+
+// A step's events read and turned into sweeps a few at a time leave the
+// stores, the density grids and the access points as one slice does: over
+// two bands, a burst in one millisecond, a clear of the traces, a store
+// that overflows and a step that adds to what the one before loaded.
+TEST_F(FeedTest, StepsInSlicesLoadWhatOneSliceLoads)
+{
+    state().sweepStore2_4GHz.maxRecords = 40;
+    for (int i = 0; i < 30; ++i) {
+        clock.advance(i % 10 == 0 ? 10 : 0); // bursts of ten in one millisecond
+        recordSweep(-100.0f + static_cast<float>(i % 9) * 5.0f);
+    }
+    clock.advance(10);
+    live().recordClearEvent();
+    std::vector<std::unique_ptr<AccessPoint>> list;
+    list.push_back(network(1, 6, -50.0f));
+    recordAccessPoints(std::move(list));
+    for (int i = 0; i < 45; ++i) {
+        clock.advance(1);
+        recordSweep(-90.0f + static_cast<float>(i % 5) * 7.5f, 200 + i);
+    }
+    const int64_t middle = clock.now();
+    selectBand(1);
+    for (int i = 0; i < 60; ++i) {
+        clock.advance(1);
+        recordSweep(-80.0f + static_cast<float>(i % 4) * 10.0f, 512);
+    }
+    selectBand(0);
+    for (int i = 0; i < 20; ++i) {
+        clock.advance(1);
+        recordSweep(-70.0f, 256);
+    }
+    clock.advance(1);
+
+    // Each feed re-reads the whole window at its first step, then adds.
+    auto load = [&](std::size_t sliceEvents) {
+        std::vector<StepResult> results;
+        HistoryFeed sliced;
+        sliced.setSliceEvents(sliceEvents);
+        for (int64_t position : {middle, clock.now()}) {
+            uint64_t before[4];
+            for (int k = 0; k < 4; ++k)
+                before[k] = state().sweepStore(k).appendedCount();
+            state().replayPosition = position;
+            sliced.update();
+            results.push_back(stepResult(before));
+        }
+        return results;
+    };
+    const std::vector<StepResult> whole = load(1'000'000);
+    ASSERT_EQ(whole.back().times[HardwareInfo::Band2_4GHz].size(), 40u) << "the 2.4 GHz store did not overflow";
+    ASSERT_EQ(whole.back().times[HardwareInfo::Band5GHz].size(), 60u);
+    ASSERT_EQ(whole.back().networks, 1u);
+    for (std::size_t slice : {1, 2, 7, 64}) {
+        SCOPED_TRACE(slice);
+        EXPECT_TRUE(load(slice) == whole);
+    }
+}
+
+// Whether another thread (a frame) could take the sweep and access-point
+// mutexes now.
+bool mutexesFree()
+{
+    bool free = false;
+    std::thread frame([&free] {
+        free = state().sweepMutex.try_lock();
+        if (free)
+            state().sweepMutex.unlock();
+        if (free && state().accessPointMutex.try_lock())
+            state().accessPointMutex.unlock();
+        else
+            free = false;
+    });
+    frame.join();
+    return free;
+}
+
+// While a step works through its events a slice at a time, every pause
+// between two slices finds the sweep and access-point mutexes free and the
+// stores as the previous step left them, or emptied by a full re-read: no
+// frame draws part of a step. A stop at any pause ends the step there,
+// with none of its sweeps applied and a full re-read pending, which the
+// next step makes.
+TEST_F(FeedTest, BetweenSlicesTheStateIsFreeAndAStopEndsTheStep)
+{
+    for (int i = 0; i < 10; ++i) {
+        clock.advance(10);
+        recordSweep(-60.0f);
+    }
+    clock.advance(10);
+    step();
+    const SweepStore& store = state().sweepStore2_4GHz;
+    ASSERT_EQ(store.recordCount(), 10u);
+    for (int i = 0; i < 50; ++i) {
+        clock.advance(10);
+        recordSweep(-70.0f);
+    }
+    clock.advance(10);
+    state().replayPosition = clock.now();
+    feed.setSliceEvents(4);
+
+    int pauses = 0;
+    feed.update([&] {
+        ++pauses;
+        EXPECT_TRUE(mutexesFree()) << "pause " << pauses;
+        EXPECT_EQ(store.recordCount(), 10u) << "pause " << pauses;
+        return false;
+    });
+    EXPECT_EQ(store.recordCount(), 60u);
+    // The 50 new events read in 13 slices, then turned into sweeps in 13.
+    EXPECT_EQ(pauses, 24);
+
+    feed.requestReload();
+    int reloadPauses = 0;
+    feed.update([&] {
+        ++reloadPauses;
+        EXPECT_TRUE(mutexesFree()) << "pause " << reloadPauses;
+        EXPECT_TRUE(store.recordCount() == 60u || store.empty()) << "pause " << reloadPauses;
+        return false;
+    });
+    ASSERT_EQ(store.recordCount(), 60u);
+    ASSERT_GT(reloadPauses, 24);
+
+    for (int stopAt = 1; stopAt <= reloadPauses; ++stopAt) {
+        SCOPED_TRACE("stopped at pause " + std::to_string(stopAt));
+        feed.requestReload();
+        int asked = 0;
+        feed.update([&] { return ++asked == stopAt; });
+        EXPECT_EQ(asked, stopAt) << "the step went on after its stop";
+        EXPECT_TRUE(feed.reloadPending());
+        EXPECT_TRUE(store.recordCount() == 60u || store.empty()) << store.recordCount();
+    }
+    feed.update();
+    EXPECT_FALSE(feed.reloadPending());
+    EXPECT_EQ(column(store, 0), [] {
+        std::vector<float> levels(10, -60.0f);
+        levels.resize(60, -70.0f);
+        return levels;
+    }());
+}
+
 TEST_F(FeedTest, AReloadRequestedDuringAStepIsKept)
 {
     clock.advance(100);
