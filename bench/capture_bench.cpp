@@ -1,10 +1,11 @@
 // Live capture database: insert rate of 768-bin sweeps, latency of the data
 // step's read of the newest 100 ms, the time to save one hour out of a
-// 24-hour recording, a save of the whole day beside the recorder and the
-// data step's reads and how fast it stops, the waits of that recorder and
-// reader during the save and during the live database's checkpoints, on
-// the disk as it is and on one made slow, and a follower's reads of a
-// burst of events that share one millisecond. Saved capture files: the cost of opening one for replay
+// 24-hour recording (each saved file checked to hold every event of that
+// hour), a save of the whole day beside the recorder and the data step's
+// reads and how fast it stops, the waits of that recorder and reader during
+// the save and during the live database's checkpoints, on the disk as it is
+// and on one made slow, and a follower's reads of a burst of events that
+// share one millisecond. Saved capture files: the cost of opening one for replay
 // and the same newest-100-ms read of it, beside the live read, and a save
 // of a replayed file of five million events, with rowids or without them,
 // beside a reader.
@@ -25,6 +26,7 @@
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -220,17 +222,41 @@ void BM_ReadNewest100ms(benchmark::State& state)
 }
 BENCHMARK(BM_ReadNewest100ms)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
+// The events of the capture file at `path`; -1 when it cannot be read.
+int64_t eventsIn(const std::string& path)
+{
+    sqlite3* db = nullptr;
+    sqlite3_stmt* count = nullptr;
+    int64_t events = -1;
+    if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM EVENTS;", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_step(count) == SQLITE_ROW)
+        events = sqlite3_column_int64(count, 0);
+    sqlite3_finalize(count);
+    sqlite3_close(db);
+    return events;
+}
+
+// Each saved file must hold every event the recording holds in the hour.
 void BM_SaveOneHourOf24(benchmark::State& state)
 {
     Recording& r = recording(1'000'000);
     const int64_t from = kStart + 12 * 3'600'000;
+    const int64_t to = from + 3'600'000 - 1;
+    const int64_t expected = r.sweepsBetween(from, to);
     int iteration = 0;
     for (auto _ : state) {
         const std::string saved = scratch() + "/hour-" + std::to_string(iteration++) + ".db";
-        if (!r.store.exportRange(saved, from, from + 3'600'000 - 1))
+        if (!r.store.exportRange(saved, from, to)) {
             state.SkipWithError("save failed");
+            break;
+        }
         state.PauseTiming();
+        const int64_t events = eventsIn(saved);
         fs::remove(saved);
+        checkEvents(state, "events", static_cast<size_t>(std::max<int64_t>(events, 0)), expected);
+        if (events != expected)
+            break; // skipped: the timing stays paused
         state.ResumeTiming();
     }
 }

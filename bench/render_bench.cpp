@@ -7,7 +7,6 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -314,8 +313,11 @@ Scene* splitScene(WaterfallLayer*& waterfall)
 }
 
 // One frame per iteration; range(0) = 1 with the cursors on (peak search
-// and markers). Counters: the 99th percentile of the frame times and the
-// waterfall layer's memory.
+// and markers). A frame is drawn only when something on screen changed:
+// mostly those that bring a sweep, one in six. The time per iteration is
+// of all frames, most of them not drawn; the counters tell the two apart:
+// how many frames were drawn, p50 and p99 of the drawn ones and of the
+// others, and the waterfall layer's memory.
 void BM_SplitViewThreeHourWaterfall(benchmark::State& state)
 {
     if (!openWindow()) {
@@ -335,7 +337,8 @@ void BM_SplitViewThreeHourWaterfall(benchmark::State& state)
     double position = static_cast<double>(app.replayPosition.load());
     int frame = 0;
     int s = kThreeHourSweeps;
-    std::vector<double> times;
+    std::vector<double> drawn;
+    std::vector<double> notDrawn;
     for (auto _ : state) {
         state.PauseTiming();
         position += 1000.0 / 60.0;
@@ -344,15 +347,19 @@ void BM_SplitViewThreeHourWaterfall(benchmark::State& state)
             std::lock_guard<std::mutex> lock(app.sweepMutex);
             store.append(sweep(s++).data(), kBins, static_cast<int64_t>(position));
         }
+        const unsigned drawnBefore = director->getDrawnFrames();
         state.ResumeTiming();
-        const auto begin = std::chrono::steady_clock::now();
+        const auto begin = bench_reference::Clock::now();
         director->mainLoop(1.0f / 60);
         glFinish();
-        times.push_back(std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begin).count());
+        const double seconds = bench_reference::secondsSince(begin);
+        (director->getDrawnFrames() != drawnBefore ? drawn : notDrawn).push_back(seconds);
     }
-    std::sort(times.begin(), times.end());
-    if (!times.empty())
-        state.counters["p99_ms"] = times[std::min(times.size() - 1, times.size() * 99 / 100)];
+    state.counters["drawn_frames"] = static_cast<double>(drawn.size());
+    state.counters["drawn_p50_ms"] = bench_reference::percentile(drawn, 0.5) * 1e3;
+    state.counters["drawn_p99_ms"] = bench_reference::percentile(drawn, 0.99) * 1e3;
+    state.counters["not_drawn_p50_ms"] = bench_reference::percentile(notDrawn, 0.5) * 1e3;
+    state.counters["not_drawn_p99_ms"] = bench_reference::percentile(notDrawn, 0.99) * 1e3;
     state.counters["waterfall_MiB"] = static_cast<double>(waterfall->memoryBytes()) / (1024.0 * 1024.0);
     state.counters["rebuilds"] = waterfall->rebuildCount();
 }
