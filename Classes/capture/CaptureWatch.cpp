@@ -93,7 +93,7 @@ bool CaptureWatch::lockedByWriter() const
     return fd_ >= 0 && ::fcntl(fd_, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
 }
 
-bool CaptureWatch::look()
+bool CaptureWatch::look(const std::function<bool()>& stopped)
 {
     if (changed_ || fd_ < 0)
         return changed_;
@@ -105,10 +105,17 @@ bool CaptureWatch::look()
     // A file with no header to read (no capture) is the same only as long
     // as nothing of it moved.
     const bool sameHeader = headerRead_ ? readNow && header == header_ : !readNow && now == at_;
-    if (!sameHeader || lockedByWriter() || (mayHaveWritten(at_, now) && !sameContent())) {
+    const bool toldWritten = !sameHeader || lockedByWriter();
+    const Content content = toldWritten                  ? Content::Other
+                            : mayHaveWritten(at_, now) ? this->content(stopped)
+                                                       : Content::Same;
+    if (content == Content::Other) {
         changed_ = true;
         return true;
     }
+    // Nothing of what moved is taken as seen: the next look asks again.
+    if (content == Content::Untold)
+        return false;
     // Only its times, mode or links changed: the new ones are watched from
     // now on. The header and the content stay the ones the file had when
     // the watch began.
@@ -123,13 +130,19 @@ void CaptureWatch::settle()
         digesting_.join();
 }
 
-bool CaptureWatch::sameContent()
+CaptureWatch::Content CaptureWatch::content(const std::function<bool()>& stopped)
 {
     settle();
     if (!digest_)
-        return false;
-    const std::optional<FileDigest> now = FileDigest::of(fd_, key_);
-    return now && *now == *digest_;
+        return Content::Other;
+    bool stop = false;
+    const std::optional<FileDigest> now = FileDigest::of(fd_, key_, [&stopped, &stop] {
+        stop = stopped && stopped();
+        return stop;
+    });
+    if (stop)
+        return Content::Untold;
+    return now && *now == *digest_ ? Content::Same : Content::Other;
 }
 
 bool CaptureWatch::readHeader(Header& header) const

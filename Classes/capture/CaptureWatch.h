@@ -7,6 +7,7 @@ class ReadInterrupt;
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <optional>
 #include <thread>
 
@@ -66,8 +67,10 @@ public:
     // Looks at the file once: true when it has been written since watch(),
     // and from then on without looking again. False when nothing is
     // watched. A look that needs the digest begun by watch() waits until it
-    // is taken (settle).
-    bool look();
+    // is taken (settle). A look that takes the digest again asks `stopped`
+    // (when given) between its pieces: stopped, it tells nothing (false),
+    // and the next look looks into the file again.
+    bool look(const std::function<bool()>& stopped = nullptr);
     // What the last look found, without looking.
     bool changed() const { return changed_; }
 
@@ -78,9 +81,14 @@ private:
     bool readHeader(Header& header) const;
     // The file's times are too close to now to tell every write by them.
     static bool recent(const CaptureFile::Written& written);
-    // The file's content is the one whose digest was taken as the watch
-    // began (read again now, whole).
-    bool sameContent();
+    // Whether the file's content is the one whose digest was taken as the
+    // watch began (read again now, whole), or not told: stopped meanwhile.
+    enum class Content {
+        Same,
+        Other,
+        Untold,
+    };
+    Content content(const std::function<bool()>& stopped);
 
     int fd_ = -1;
     CaptureFile::Written at_;

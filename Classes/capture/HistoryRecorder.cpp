@@ -378,11 +378,15 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
     if (watched)
         d_->watch.watch(opened.take(), interrupt);
     ReadInterrupt::Attachment attached(interrupt, connection);
+    // A look that reads the whole file again ends with the open.
+    std::function<bool()> stopped;
+    if (interrupt)
+        stopped = [interrupt] { return interrupt->raised(); };
     auto refuse = [&](OpenRefusal::Kind kind) {
         // Pages of a file that another program writes meanwhile can be
         // read half old, half new, which looks like damage: such a file is
         // being written, not one that is no capture.
-        if (kind == OpenRefusal::NotCapture && lookAtFile())
+        if (kind == OpenRefusal::NotCapture && lookAtFile(stopped))
             kind = OpenRefusal::Changed;
         why.kind = interrupt && interrupt->raised() ? OpenRefusal::Stopped : kind;
         attached.end();
@@ -440,15 +444,15 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
     d_->watch.settle();
     // Written while it was read: what was read is neither the old file nor
     // the new one.
-    if (lookAtFile())
+    if (lookAtFile(stopped))
         return refuse(OpenRefusal::Changed);
     // Every later read runs to its end.
     return true;
 }
 
-bool HistoryRecorder::lookAtFile()
+bool HistoryRecorder::lookAtFile(const std::function<bool()>& stopped)
 {
-    return d_->watch.look();
+    return d_->watch.look(stopped);
 }
 
 void HistoryRecorder::close()

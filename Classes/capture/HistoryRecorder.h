@@ -124,8 +124,10 @@ public:
     // it gives nothing from then on. The reads themselves never look: the
     // data step looks once a step. False for a database created here, for
     // a private copy, and for a file whose name now names another (the one
-    // opened is read on).
-    bool lookAtFile();
+    // opened is read on). A look that reads the whole file again (its times
+    // moved) asks `stopped` between pieces: stopped, it is false, and the
+    // next look reads it again.
+    bool lookAtFile(const std::function<bool()>& stopped = nullptr);
     // The live database's log is folded into it and emptied first.
     void close();
     bool isOpen() const;

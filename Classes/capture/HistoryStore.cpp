@@ -6,6 +6,7 @@
 #include "CaptureFile.h"
 #include "DataFolders.h"
 #include "LockWithRetry.h"
+#include "ReadInterrupt.h"
 #include "RetryLock.h"
 
 #include <algorithm>
@@ -36,6 +37,14 @@ public:
 private:
     std::mutex& mutex_;
 };
+
+// Asks `interrupt` (when there is one) whether a save was stopped.
+std::function<bool()> stoppedBy(const ReadInterrupt* interrupt)
+{
+    if (!interrupt)
+        return nullptr;
+    return [interrupt] { return interrupt->raised(); };
+}
 
 // Files of every open store, so that no save can land on a database that a
 // store is using. Taken after a store's own mutex, never before it.
@@ -339,7 +348,7 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
             return false;
         }
         // A file found written since it was opened is not read again.
-        if (recorder->lookAtFile()) {
+        if (recorder->lookAtFile(stoppedBy(control.interrupt))) {
             why.kind = CaptureExport::Failure::Changed;
             return false;
         }
@@ -356,9 +365,9 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
         return connection && piece(connection);
     };
     CaptureExport::Control checked = control;
-    checked.sourceChanged = [this, &recorder] {
+    checked.sourceChanged = [this, &recorder, interrupt = control.interrupt] {
         RetryLock lock(d_->mutex);
-        return recorder->lookAtFile();
+        return recorder->lookAtFile(stoppedBy(interrupt));
     };
     return CaptureExport::exportRange(source, destination, from, to, checked, &why);
 }
@@ -379,10 +388,10 @@ void HistoryStore::write(const std::function<void(HistoryRecorder&)>& step)
         d_->writeReport(d_->path, failure);
 }
 
-bool HistoryStore::lookAtFile()
+bool HistoryStore::lookAtFile(const std::function<bool()>& stopped)
 {
     StoreLock lock(d_->mutex, d_->waiting);
-    if (!d_->recorder || !d_->recorder->lookAtFile())
+    if (!d_->recorder || !d_->recorder->lookAtFile(stopped))
         return false;
     if (!d_->changeReported && d_->changeReport)
         d_->changeReport(d_->path);

@@ -129,8 +129,10 @@ public:
     // true when another program has written it since it was opened, which
     // the change report is then told. The data step looks once a step,
     // after its reads: the reads never look, so that a read costs no system
-    // call. False when closed, and for a database created here.
-    bool lookAtFile();
+    // call. False when closed, and for a database created here. `stopped`
+    // ends a look that reads the whole file again (HistoryRecorder::
+    // lookAtFile), which the closing program does not wait for.
+    bool lookAtFile(const std::function<bool()>& stopped = nullptr);
     // Told once, on the thread that looked (lookAtFile), when a file opened
     // for reading is found written by another program since it was
     // opened: its reads give nothing from then on, and a save of it fails

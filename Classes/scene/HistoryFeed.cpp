@@ -147,11 +147,17 @@ void HistoryFeed::update(const StopRequest& stopRequested)
     // A replayed file is looked at once a step, after its events are read,
     // not at every read: a step that finds it written by another program
     // meanwhile applies none of them, and its later reads give nothing.
-    if (replay && store->lookAtFile()) {
+    // A look that reads the whole file again (its times moved) ends when
+    // the program closes; the step then applies nothing either.
+    if (replay && store->lookAtFile(stopRequested)) {
         spectrum.clear();
         accessPointLists.clear();
         cleared = false;
         lastIndex = 0;
+    }
+    if (replay && stopRequested && stopRequested()) {
+        abandonStep();
+        return;
     }
 
     if (cleared || reload) {

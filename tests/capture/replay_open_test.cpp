@@ -31,7 +31,10 @@
 #include <vector>
 
 #include <csignal>
+#include <ctime>
+#include <fcntl.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -334,6 +337,44 @@ TEST_F(ReplayOpenTest, AFileWrittenWhileItIsOpenIsNeitherReadNorSaved)
     replay.close();
     ASSERT_TRUE(replay.open(folder + "copy.db"));
     EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), (all + 1) / 2);
+}
+
+// A look whose file's times moved reads the whole file again to tell a
+// touch from a rewrite; asked to stop (the program closes, a save is
+// stopped), it ends within a piece of the file and tells nothing, taking
+// none of what moved as seen: the next look reads the file again, finds a
+// rewrite that left the header and the size as they were, and lets a touch
+// play on.
+TEST_F(ReplayOpenTest, ALookThatReadsTheFileAgainStopsWhenAskedAndTheNextLookTells)
+{
+    for (int i = 0; i < 6000; ++i)
+        recordSweep();
+    ASSERT_TRUE(saveWriter(folder + "site.db"));
+    const uintmax_t size = fs::file_size(folder + "site.db");
+    ASSERT_GT(size, 1u << 20) << "one piece of the file would be all of it";
+    for (const bool rewritten : {false, true}) {
+        SCOPED_TRACE(rewritten ? "rewritten in place" : "touched");
+        fs::copy_file(folder + "site.db", folder + "watched.db", fs::copy_options::overwrite_existing);
+        HistoryStore replay;
+        ASSERT_TRUE(replay.open(folder + "watched.db"));
+        const size_t all = replay.readEvents(0, kAllTime, false).size();
+        if (rewritten) {
+            const int fd = ::open((folder + "watched.db").c_str(), O_WRONLY | O_CLOEXEC);
+            ASSERT_GE(fd, 0);
+            const char byte = 0x5a;
+            ASSERT_EQ(::pwrite(fd, &byte, 1, static_cast<off_t>(size - 100)), 1);
+            ::close(fd);
+        }
+        // Its times a minute later, whatever the write left.
+        const struct timespec later[2] = {{::time(nullptr) + 60, 0}, {::time(nullptr) + 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (folder + "watched.db").c_str(), later, 0), 0);
+
+        int asked = 0;
+        EXPECT_FALSE(replay.lookAtFile([&asked] { return ++asked > 0; }));
+        EXPECT_EQ(asked, 1) << "the look read on past the stop";
+        EXPECT_EQ(replay.lookAtFile(), rewritten);
+        EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), rewritten ? 0u : all);
+    }
 }
 
 // An opened capture tells the bands it holds sweeps of, as its replay
