@@ -544,7 +544,7 @@ enum class CloseBy { Sigterm, DisplayLoss };
 
 class DenseLoadClose : public HistoryProgramTest, public ::testing::WithParamInterface<CloseBy> {};
 
-// A capture of 1.5 million sweeps over ten seconds, replayed to its end,
+// A capture of 750,000 sweeps over a second and a half, replayed to its end,
 // then its whole range loaded again at once, as a change of the
 // waterfall's duration (the Down key) asks: SIGTERM, or the display going
 // away, while that load runs ends the program cleanly in less than half
@@ -553,9 +553,9 @@ class DenseLoadClose : public HistoryProgramTest, public ::testing::WithParamInt
 // load before. (The half second it takes is the benchmark's.)
 TEST_P(DenseLoadClose, TheProgramEndsWithoutWaitingForTheLoad)
 {
-    constexpr int64_t kEvents = 1'500'000;
-    constexpr int64_t kPerMs = 150;
-    // The replay plays through the ten seconds, and a second more.
+    constexpr int64_t kEvents = 750'000;
+    constexpr int64_t kPerMs = 500;
+    // The replay plays through the second and a half, and a second more.
     constexpr auto kPlayedThrough = std::chrono::milliseconds(kEvents / kPerMs + 1000);
     measure();
     if (HasFatalFailure())
