@@ -358,6 +358,23 @@ CaptureFile::Written CaptureFile::writtenAt(int fd)
     return fd >= 0 && ::fstat(fd, &info) == 0 ? writtenOf(info) : Written();
 }
 
+ssize_t CaptureFile::readAt(int fd, void* into, size_t count, uint64_t at)
+{
+    auto* bytes = static_cast<unsigned char*>(into);
+    size_t got = 0;
+    while (got < count) {
+        const ssize_t n = ::pread(fd, bytes + got, count - got, static_cast<off_t>(at + got));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return -1;
+        if (n == 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return static_cast<ssize_t>(got);
+}
+
 bool CaptureFile::copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped)
 {
     // Whatever was put at `from` meanwhile is opened without waiting, and

@@ -1,9 +1,12 @@
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <sys/types.h>
 
 // File-system side of capture databases: SQLite URIs for paths, what lies
 // beside a capture file, and the checks of the files SQLite opens and of
@@ -92,6 +95,12 @@ public:
     static Written writtenAt(const std::string& path);
     // The same of an open file.
     static Written writtenAt(int fd);
+
+    // Reads up to `count` bytes of the file open as `fd` from offset `at`,
+    // as many as the file holds there (the descriptor's offset stays as it
+    // was): the bytes read, fewer than asked only at the file's end; -1 on
+    // failure (errno says why).
+    static ssize_t readAt(int fd, void* into, size_t count, uint64_t at);
 
     // Copies the regular file at `from` into a new file at `to` (readable
     // by its owner only), a piece at a time, asking `stopped` between

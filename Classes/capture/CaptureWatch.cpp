@@ -3,7 +3,6 @@
 #include "ReadInterrupt.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <ctime>
 #include <system_error>
 
@@ -147,16 +146,7 @@ CaptureWatch::Content CaptureWatch::content(const std::function<bool()>& stopped
 
 bool CaptureWatch::readHeader(Header& header) const
 {
-    size_t got = 0;
-    while (got < header.size()) {
-        const ssize_t n = ::pread(fd_, header.data() + got, header.size() - got, static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        got += static_cast<size_t>(n);
-    }
-    return true;
+    return CaptureFile::readAt(fd_, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
 }
 
 bool CaptureWatch::recent(const CaptureFile::Written& written)

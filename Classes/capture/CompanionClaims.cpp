@@ -61,28 +61,10 @@ struct LogSum {
     }
 };
 
-// Reads up to `count` bytes at `at`, as many as the file holds there: the
-// bytes read, -1 on failure (errno says why).
-ssize_t readAt(int fd, uint8_t* into, size_t count, uint64_t at)
-{
-    size_t got = 0;
-    while (got < count) {
-        const ssize_t n = ::pread(fd, into + got, count - got, static_cast<off_t>(at + got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 Verdict checkLog(int fd, uint64_t captureBytes, const std::function<bool()>& stopped)
 {
     uint8_t header[kLogHeader];
-    const ssize_t got = readAt(fd, header, sizeof header, 0);
+    const ssize_t got = CaptureFile::readAt(fd, header, sizeof header, 0);
     if (got < 0)
         return Verdict::Unreadable;
     // A header SQLite does not take: it reads no frame of the log.
@@ -106,7 +88,7 @@ Verdict checkLog(int fd, uint64_t captureBytes, const std::function<bool()>& sto
     for (uint64_t at = kLogHeader;; at += piece.size()) {
         if (stopped && stopped())
             return Verdict::Stopped;
-        const ssize_t read = readAt(fd, piece.data(), piece.size(), at);
+        const ssize_t read = CaptureFile::readAt(fd, piece.data(), piece.size(), at);
         if (read < 0)
             return Verdict::Unreadable;
         const size_t whole = static_cast<size_t>(read) / frameSize;
@@ -138,7 +120,7 @@ Verdict checkLog(int fd, uint64_t captureBytes, const std::function<bool()>& sto
 Verdict checkJournal(int fd, uint64_t journalBytes, uint64_t captureBytes)
 {
     uint8_t header[kJournalHeader];
-    const ssize_t got = readAt(fd, header, sizeof header, 0);
+    const ssize_t got = CaptureFile::readAt(fd, header, sizeof header, 0);
     if (got < 0)
         return Verdict::Unreadable;
     if (got < static_cast<ssize_t>(sizeof header) ||

@@ -1,14 +1,13 @@
 #include "FileDigest.h"
 
-#include <cerrno>
+#include "CaptureFile.h"
+
 #include <chrono>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <random>
 #include <stdexcept>
-
-#include <unistd.h>
 
 namespace {
 
@@ -45,24 +44,6 @@ void mixStripes(std::array<uint64_t, 4>& lanes, const unsigned char* bytes, size
     lanes = {a, b, c, d};
 }
 
-// Fills `buffer` from `offset` as far as the file goes: the bytes read
-// (fewer than asked only at its end), -1 when a read failed.
-ssize_t readPiece(int fd, unsigned char* buffer, size_t size, off_t offset)
-{
-    size_t got = 0;
-    while (got < size) {
-        const ssize_t n = ::pread(fd, buffer + got, size - got, offset + static_cast<off_t>(got));
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            return -1;
-        if (n == 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    return static_cast<ssize_t>(got);
-}
-
 } // namespace
 
 std::optional<FileDigest> FileDigest::of(int fd, uint64_t key, const std::function<bool()>& stopped)
@@ -75,7 +56,7 @@ std::optional<FileDigest> FileDigest::of(int fd, uint64_t key, const std::functi
     for (;;) {
         if (stopped && stopped())
             return std::nullopt;
-        const ssize_t got = readPiece(fd, buffer.get(), kPiece, static_cast<off_t>(digest.bytes_));
+        const ssize_t got = CaptureFile::readAt(fd, buffer.get(), kPiece, digest.bytes_);
         if (got < 0)
             return std::nullopt;
         const size_t size = static_cast<size_t>(got);
