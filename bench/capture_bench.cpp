@@ -2,7 +2,8 @@
 // step's read of the newest 100 ms, the time to save one hour out of a
 // 24-hour recording (each saved file checked to hold every event of that
 // hour), a save of the whole day beside the recorder and the data step's
-// reads and how fast it stops, the waits of that recorder and reader during
+// reads (the saved file checked to hold every event of the day) and how
+// fast it stops, the waits of that recorder and reader during
 // the save and during the live database's checkpoints, on the disk as it is
 // and on one made slow, and a follower's reads of a burst of events that
 // share one millisecond. Saved capture files: the cost of opening one for replay
@@ -222,19 +223,34 @@ void BM_ReadNewest100ms(benchmark::State& state)
 }
 BENCHMARK(BM_ReadNewest100ms)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMicrosecond);
 
-// The events of the capture file at `path`; -1 when it cannot be read.
-int64_t eventsIn(const std::string& path)
+// The events of the capture file at `path` stamped within [from, to], by
+// default all of them; -1 when it cannot be read.
+int64_t eventsIn(const std::string& path, int64_t from = std::numeric_limits<int64_t>::min(),
+                 int64_t to = std::numeric_limits<int64_t>::max())
 {
     sqlite3* db = nullptr;
     sqlite3_stmt* count = nullptr;
     int64_t events = -1;
     if (sqlite3_open_v2(path.c_str(), &db, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK &&
-        sqlite3_prepare_v2(db, "SELECT count(*) FROM EVENTS;", -1, &count, nullptr) == SQLITE_OK &&
+        sqlite3_prepare_v2(db, "SELECT count(*) FROM EVENTS WHERE timestamp BETWEEN ?1 AND ?2;", -1, &count,
+                           nullptr) == SQLITE_OK &&
+        sqlite3_bind_int64(count, 1, from) == SQLITE_OK && sqlite3_bind_int64(count, 2, to) == SQLITE_OK &&
         sqlite3_step(count) == SQLITE_ROW)
         events = sqlite3_column_int64(count, 0);
     sqlite3_finalize(count);
     sqlite3_close(db);
     return events;
+}
+
+// Reports the events of the saved file at `path` and fails the benchmark,
+// with both counts, when they are not the `expected` events the recording
+// holds in the saved range: the time of a save that lost events says
+// nothing. True when they are.
+bool checkSaved(benchmark::State& state, const std::string& path, int64_t expected)
+{
+    const int64_t events = eventsIn(path);
+    checkEvents(state, "events", static_cast<size_t>(std::max<int64_t>(events, 0)), expected);
+    return events == expected;
 }
 
 // Each saved file must hold every event the recording holds in the hour.
@@ -252,10 +268,9 @@ void BM_SaveOneHourOf24(benchmark::State& state)
             break;
         }
         state.PauseTiming();
-        const int64_t events = eventsIn(saved);
+        const bool whole = checkSaved(state, saved, expected);
         fs::remove(saved);
-        checkEvents(state, "events", static_cast<size_t>(std::max<int64_t>(events, 0)), expected);
-        if (events != expected)
+        if (!whole)
             break; // skipped: the timing stays paused
         state.ResumeTiming();
     }
@@ -346,12 +361,17 @@ void reportWaits(benchmark::State& state, const Waits& waits, const BenchDisk& d
 // while the recorder goes on writing a sweep every 86.4 ms and a reader
 // reads the newest 100 ms every 100 ms. Reported: the save's time
 // (`save_ms`), the waits and the disk's figures (reportWaits): the save's
-// own sync at its end is the longest. (Before saves ran beside the frames,
+// own sync at its end is the longest; and the saved file's events, which
+// must be every event of the day. (Before saves ran beside the frames,
 // the whole save was the main thread's: every frame, input and SIGTERM
 // waited for it.)
 void BM_SaveDayBesideRecorderAndReader(benchmark::State& state)
 {
     Recording& r = recording(1'000'000);
+    // Every event of the day: the sweeps and the application state the
+    // recording began with, counted before the recorder writes beside the
+    // save (after the day's end).
+    const int64_t expected = eventsIn(r.path, kStart, r.end);
     int iteration = 0;
     for (auto _ : state) {
         const std::string saved = scratch() + "/day-" + std::to_string(iteration++) + ".db";
@@ -369,12 +389,17 @@ void BM_SaveDayBesideRecorderAndReader(benchmark::State& state)
                 saver.join();
                 saveMs = bench_reference::secondsSince(start) * 1e3;
             });
-        if (!ok)
+        if (!ok) {
             state.SkipWithError("save failed");
+            break;
+        }
         state.counters["save_ms"] = saveMs;
         reportWaits(state, waits, disk);
         state.PauseTiming();
+        const bool whole = checkSaved(state, saved, expected);
         fs::remove(saved);
+        if (!whole)
+            break; // skipped: the timing stays paused
         state.ResumeTiming();
     }
 }
