@@ -55,21 +55,27 @@ function(trevalo_add_area_tests area)
   endif()
 endfunction()
 
+# A GUI test binary that talks to a window through Xlib and the X test
+# extension (tests/support/ProgramWindow): clicks, drags and keys reach the
+# window as from a mouse and a keyboard.
+function(trevalo_window_input_test target)
+  pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProgramWindow.cpp)
+  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
+  target_link_libraries(${target} PRIVATE PkgConfig::X11 PkgConfig::XTST)
+endfunction()
+
 # A GUI test binary that starts the real program and talks to its window
-# through Xlib and the X test extension (tests/support/ProgramWindow).
+# (trevalo_window_input_test).
 function(trevalo_program_test target)
   if(NOT TARGET ${target} OR NOT TARGET trevalo)
     return()
   endif()
-  # Clicks, drags and keys reach the program through the X server's test
-  # extension.
-  pkg_check_modules(XTST REQUIRED IMPORTED_TARGET xtst)
-  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProgramWindow.cpp
-                                   ${PROJECT_SOURCE_DIR}/tests/support/ProgramDatabase.cpp
+  trevalo_window_input_test(${target})
+  target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProgramDatabase.cpp
                                    ${PROJECT_SOURCE_DIR}/tests/support/ProgramSettings.cpp
                                    ${PROJECT_SOURCE_DIR}/tests/support/PrivateDisplay.cpp)
-  target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
-  target_link_libraries(${target} PRIVATE PkgConfig::X11 PkgConfig::XTST PkgConfig::SQLITE3)
+  target_link_libraries(${target} PRIVATE PkgConfig::SQLITE3)
   target_compile_definitions(${target} PRIVATE TREVALO_BINARY="$<TARGET_FILE:trevalo>")
   add_dependencies(${target} trevalo)
 endfunction()

@@ -116,6 +116,10 @@ int Application::run()
         else
             std::fprintf(stderr, "Cannot write the redraw trace to %s\n", tracePath);
     }
+    // A turn runs from one start to the next, so that every instant of the
+    // loop falls in one: input handlers run inside pollEvents, and a wait
+    // there freezes the window as surely as one in a frame does.
+    auto turnStart = std::chrono::steady_clock::now();
     while (!view->windowShouldClose() && !_closeRequested) {
         const auto frameStart = std::chrono::steady_clock::now();
         const unsigned int drawnBefore = director->getDrawnFrames();
@@ -127,7 +131,11 @@ int Application::run()
         if (pollOutsideCloseRequest())
             requestClose();
         const auto interval = std::chrono::duration<double>(director->getAnimationInterval());
-        std::this_thread::sleep_until(frameStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval));
+        std::this_thread::sleep_until(turnStart + std::chrono::duration_cast<std::chrono::steady_clock::duration>(interval));
+        const auto nextTurn = std::chrono::steady_clock::now();
+        if (!statisticsPath.empty())
+            statistics.addTurn(std::chrono::duration<double>(nextTurn - turnStart).count());
+        turnStart = nextTurn;
     }
     if (!statisticsPath.empty() && !statistics.write(statisticsPath))
         std::fprintf(stderr, "Cannot write the frame statistics to %s\n", statisticsPath.c_str());

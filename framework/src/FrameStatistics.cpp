@@ -48,6 +48,7 @@ void FrameStatistics::start()
 {
     _frames.clear();
     _drawn.clear();
+    _turns.clear();
     _wallStart = clockSeconds(CLOCK_MONOTONIC);
     _cpuStart = clockSeconds(CLOCK_PROCESS_CPUTIME_ID);
     _wallSeconds = _cpuSeconds = -1.0;
@@ -58,6 +59,11 @@ void FrameStatistics::addFrame(double seconds, bool drawn)
     _frames.push_back(seconds);
     if (drawn)
         _drawn.push_back(seconds);
+}
+
+void FrameStatistics::addTurn(double seconds)
+{
+    _turns.push_back(seconds);
 }
 
 void FrameStatistics::setElapsed(double wallSeconds, double cpuSeconds)
@@ -76,6 +82,9 @@ std::string FrameStatistics::summary() const
     std::string out = head;
     describe(out, "frame", _frames);
     describe(out, "drawn", _drawn);
+    // After the fields that stood before them, which readers parse as they
+    // are. A turn steps one frame, so the frame count is the turns' too.
+    describe(out, "turn", _turns);
     return out;
 }
 
