@@ -105,6 +105,14 @@ void HistoryFeed::update(const StopRequest& stopRequested)
     if (reload)
         cursor_.restart();
 
+    // The step reads one file: one opened meanwhile (or the file let go)
+    // ends it between two slices, having applied nothing, rather than
+    // going on into the other file from the first one's (time, id).
+    const StepFile stepFile(*this, *store);
+    const StopRequest stop = [this, &stopRequested] {
+        return fileMoved() || (stopRequested && stopRequested());
+    };
+
     const int64_t position = state.replayPosition;
     const int64_t windowStart = std::max(state.recordedStart.load(), position - state.waterfallSpan.load());
     const int64_t accessPointCutoff = position - kAccessPointCutoffMs;
@@ -139,7 +147,7 @@ void HistoryFeed::update(const StopRequest& stopRequested)
         }
         if (readThrough)
             break;
-        if (stopRequested && stopRequested()) {
+        if (stop()) {
             abandonStep();
             return;
         }
@@ -155,7 +163,7 @@ void HistoryFeed::update(const StopRequest& stopRequested)
         cleared = false;
         lastIndex = 0;
     }
-    if (replay && stopRequested && stopRequested()) {
+    if (fileMoved() || (replay && stopRequested && stopRequested())) {
         abandonStep();
         return;
     }
@@ -186,8 +194,8 @@ void HistoryFeed::update(const StopRequest& stopRequested)
             applyBandRange(state);
         }
         const bool applies = !spectrum.empty() || !accessPointLists.empty();
-        if ((!spectrum.empty() && !loadSpectrumEvents(*store, spectrum, stopRequested)) ||
-            (!accessPointLists.empty() && !loadSsidEvents(*store, accessPointLists, reload, stopRequested))) {
+        if ((!spectrum.empty() && !loadSpectrumEvents(*store, spectrum, stop)) ||
+            (!accessPointLists.empty() && !loadSsidEvents(*store, accessPointLists, reload, stop))) {
             abandonStep();
             return;
         }
@@ -207,6 +215,23 @@ void HistoryFeed::update(const StopRequest& stopRequested)
     // frame shows it.
     if (cleared || reload || lastIndex > 0)
         cocos2d::Director::getInstance()->setNeedsRedraw();
+}
+
+HistoryFeed::StepFile::StepFile(HistoryFeed& feed, const HistoryStore& store)
+    : feed_(feed)
+{
+    feed_.stepStore_ = &store;
+    feed_.stepOpening_ = store.openings();
+}
+
+HistoryFeed::StepFile::~StepFile()
+{
+    feed_.stepStore_ = nullptr;
+}
+
+bool HistoryFeed::fileMoved() const
+{
+    return stepStore_ && (!stepStore_->isOpen() || stepStore_->openings() != stepOpening_);
 }
 
 void HistoryFeed::abandonStep()
@@ -272,6 +297,9 @@ bool HistoryFeed::loadSpectrumEvents(HistoryStore& store, std::deque<EventRecord
     // The records that leave the stores are freed once the mutex is let go.
     std::vector<SweepRecord> released;
     RetryLock lock(state.sweepMutex);
+    // Their settings rows were read from the file the step read.
+    if (fileMoved())
+        return false;
     if (spectrumMode && state.visibleRangeTop > state.spectrumRangeTop())
         state.visibleRangeTop = state.spectrumRangeTop();
     // The grid depends only on the newest sweeps, so one recount per store
@@ -324,6 +352,8 @@ bool HistoryFeed::loadSsidEvents(HistoryStore& store, const std::deque<EventReco
         RetryLock lock(state.accessPointMutex);
         if (state.utilizationPaused)
             break;
+        if (fileMoved())
+            return false;
         state.mergeAccessPoints(std::move(list), true);
     }
     state.accessPointsChanged = true;

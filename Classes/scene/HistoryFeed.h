@@ -34,8 +34,10 @@ struct StoredHardwareInfo;
 // apply (a dense replayed range holds millions): it reads them a slice at a
 // time, letting the store's mutex go between slices, and turns its sweeps
 // into records a slice at a time without any application-state mutex.
-// Between slices it asks whether it is to stop (the program closes): a
-// stopped step applies nothing more and leaves a full re-read pending. The
+// Between slices it asks whether it is to stop (the program closes), and
+// whether the store has let go of the file the step began with or opened
+// another (Live, another capture): either way the step applies nothing
+// more and leaves a full re-read pending, so no step shows two captures. The
 // sweeps reach the sweep stores at the end of the step, under
 // AppState::sweepMutex for the moment it takes to move them in, so a frame
 // never waits for the read or the decoding and never draws part of a step:
@@ -106,6 +108,22 @@ public:
     void setSliceEvents(std::size_t events) { sliceEvents_ = events > 0 ? events : 1; }
 
 private:
+    // For as long as one lives, the step reads the file `store` holds as
+    // it begins.
+    class StepFile {
+    public:
+        StepFile(HistoryFeed& feed, const HistoryStore& store);
+        ~StepFile();
+        StepFile(const StepFile&) = delete;
+        StepFile& operator=(const StepFile&) = delete;
+
+    private:
+        HistoryFeed& feed_;
+    };
+
+    // The store of the step under way has let its file go, or opened
+    // another, since the step began; false outside a step.
+    bool fileMoved() const;
     // A stopped step: what it read is read again by a full re-read.
     void abandonStep();
 
@@ -114,4 +132,8 @@ private:
     std::atomic<bool> reload_{true};
     EventCursor cursor_;
     bool lastReplayMode_ = false;
+    // The store of the step under way (StepFile) and how many times it had
+    // been opened as the step began.
+    const HistoryStore* stepStore_ = nullptr;
+    uint64_t stepOpening_ = 0;
 };

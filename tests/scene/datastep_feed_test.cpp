@@ -180,6 +180,50 @@ TEST_F(FeedTest, ReplayOnAndOffReReadsTheOtherDatabase)
     EXPECT_EQ(column(state().sweepStore2_4GHz, 0), (std::vector<float>{-60.0f}));
 }
 
+// Another capture opened while a replay's full re-read is between two
+// slices (as the history menu opens one beside the data step): the step
+// applies nothing, rather than the first file's sweeps and then the
+// second's from the first one's (time, id) on, and leaves a re-read
+// pending, which shows the second file alone.
+TEST_F(FeedTest, AFileOpenedBetweenTwoSlicesEndsTheStepAndTheReReadShowsItAlone)
+{
+    // Two captures of twelve sweeps 10 ms apart, the second's times between
+    // the first's.
+    const auto capture = [this](const std::string& name, int64_t first, float level) {
+        ManualClock recorded;
+        recorded.set(first);
+        HistoryStore writer;
+        writer.setClock(recorded.clock());
+        const std::string path = folder + "/" + name;
+        EXPECT_TRUE(writer.create(path));
+        const std::vector<float> sweep(256, level);
+        for (int i = 0; i < 12; ++i) {
+            recorded.advance(10);
+            writer.recordSpectrum(sweep.data(), 256, 0);
+        }
+        return path;
+    };
+    const std::string first = capture("first.db", kStart, -60.0f);
+    const std::string second = capture("second.db", kStart + 5, -80.0f);
+    ASSERT_TRUE(state().replayHistory->open(first));
+    state().replayMode = true;
+    state().replayPosition = kStart + 1000;
+    feed.setSliceEvents(4);
+    int pauses = 0;
+    feed.update([&] {
+        if (++pauses == 1) {
+            state().replayHistory->close();
+            EXPECT_TRUE(state().replayHistory->open(second));
+        }
+        return false;
+    });
+    EXPECT_TRUE(state().sweepStore2_4GHz.empty())
+        << "the step applied " << state().sweepStore2_4GHz.recordCount() << " sweeps";
+    EXPECT_TRUE(feed.reloadPending());
+    feed.update();
+    EXPECT_EQ(column(state().sweepStore2_4GHz, 0), std::vector<float>(12, -80.0f));
+}
+
 TEST_F(FeedTest, AccessPointListsOlderThan180SecondsAreNotApplied)
 {
     clock.advance(1000);
