@@ -16,13 +16,13 @@ namespace {
 // coarsest clock of a file system the data folder may be on (FAT's).
 constexpr int64_t kRecentNs = 2'000'000'000;
 
-// Between two looks, what moved may have been a write: anything but a
-// change of the links alone (a removal, a rename over the file), which
-// moves only the time of last status change.
+// Between two looks, what moved may have been a write: a change of the
+// links comes with a change of the status-change time, and a write made
+// in the same moment (its time of last change put back) does too, so a
+// change of the links tells nothing.
 bool mayHaveWritten(const CaptureFile::Written& before, const CaptureFile::Written& now)
 {
-    return now.size != before.size || now.modifiedNs != before.modifiedNs ||
-           (now.changedNs != before.changedNs && now.links == before.links);
+    return now.size != before.size || now.modifiedNs != before.modifiedNs || now.changedNs != before.changedNs;
 }
 
 } // namespace

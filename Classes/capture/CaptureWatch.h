@@ -14,14 +14,15 @@ class ReadInterrupt;
 // Tells whether a capture file opened for reading has been written by
 // another program since, by what changed in it, so that a file whose times
 // or mode only changed (a `touch`, a restore that sets its times back, a
-// chmod, a rename over its name) is read on, and one whose content changed
-// is never read as a mix of its old and new pages.
+// chmod, a link made or removed, a rename over its name) is read on, and
+// one whose content changed is never read as a mix of its old and new
+// pages.
 //
 // A look costs one fstat: the file is looked into only when its size, time
 // of last change or time of last status change moved (a program can put
-// the first time back after a write, never the second), or moved so lately
-// that a write within the same tick of the file system's clock would not
-// move them again. Looked into, the file is written:
+// the first time back after a write, never the second), whatever its
+// links did, or moved so lately that a write within the same tick of the
+// file system's clock would not move them again. Looked into, the file is written:
 // - while another process holds SQLite's write locks on it: a writer holds
 //   them while it writes (its pages may be in the file before its header
 //   says so), and one in exclusive locking mode keeps them from its first
@@ -41,8 +42,9 @@ class ReadInterrupt;
 //   when they move.
 // While the times stay within that tick of now and do not move, a look
 // reads the header and asks for the locks, not the content.
-// Only a change of the links (a removal, a rename over the file), which no
-// write makes, is taken without looking into the content.
+// A change of the links (a link made, a removal, a rename over the file)
+// is looked into as any other: a write made in the same moment moves the
+// same times.
 //
 // Not thread-safe: its owner serialises the calls.
 class CaptureWatch {

@@ -1744,14 +1744,31 @@ TEST_F(HistoryMenuTest, AFileChangedWhileItIsReplayedIsSaidSoAndNotSaved)
 // one commit and keeps its locks; one in the middle of a change whose pages
 // reached the file before its header; one that writes the pages after the
 // header in place, the header and size as they were, and puts the old
-// times back: the next data step says so, the rest is not replayed, and a
-// save fails saying why.
+// times back, then links the file or removes it, which changes its count
+// of links in the same moment: the next data step says so, the rest is not
+// replayed, and a save fails saying why. A link alone is no write.
 TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
 {
     state->replayHistory->setChangeReport(MainScene::reportReplayChanged);
     const auto timesBack = [](const std::string& path, const struct stat& before) {
         const struct timespec times[2] = {before.st_atim, before.st_mtim};
         ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    // A hard link to the file, which changes its count of links.
+    const auto linkBeside = [](const std::string& path) {
+        ASSERT_EQ(::link(path.c_str(), (path + ".link").c_str()), 0);
+    };
+    // The pages after the header written in place and the file's old times
+    // put back, then `after` done to it.
+    const auto inPlaceThen = [&timesBack](std::function<void(const std::string& path)> after) {
+        return [&timesBack, after](const std::string& path) {
+            struct stat before {};
+            ASSERT_EQ(::stat(path.c_str(), &before), 0);
+            rewriteInPlace(path);
+            timesBack(path, before);
+            if (after)
+                after(path);
+        };
     };
     struct Case {
         const char* name;
@@ -1772,6 +1789,7 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
          },
          false},
         {"chmodded", false, [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); }, false},
+        {"linked", false, linkBeside, false},
         {"rewritten", false,
          [&](const std::string& path) {
              struct stat before {};
@@ -1815,14 +1833,10 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
              EXPECT_NE(now.substr(0, before.size()), before) << "no page of the change reached the file";
          },
          true},
-        {"in place", false,
-         [&](const std::string& path) {
-             struct stat before {};
-             ASSERT_EQ(::stat(path.c_str(), &before), 0);
-             rewriteInPlace(path);
-             timesBack(path, before);
-         },
-         true},
+        {"in place", false, inPlaceThen(nullptr), true},
+        {"in place and linked", false, inPlaceThen(linkBeside), true},
+        {"in place and removed", false,
+         inPlaceThen([](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }), true},
     };
     HistoryMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
