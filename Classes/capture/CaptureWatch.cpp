@@ -2,7 +2,7 @@
 
 #include "ReadInterrupt.h"
 
-#include <algorithm>
+#include <chrono>
 #include <ctime>
 #include <system_error>
 
@@ -11,10 +11,20 @@
 
 namespace {
 
-// How close to now a file's times must be for a write within the same tick
-// of the file system's clock to leave them as they are: two seconds, the
-// coarsest clock of a file system the data folder may be on (FAT's).
-constexpr int64_t kRecentNs = 2'000'000'000;
+// The tick of a file system whose times keep fractions of a second: its
+// clock moves at the kernel's tick (at most ten milliseconds), which this
+// leaves room around.
+constexpr int64_t kFineTickNs = 50'000'000;
+// The tick of one whose times keep whole seconds: two seconds, the coarsest
+// clock of a file system the data folder may be on (FAT's).
+constexpr int64_t kWholeSecondTickNs = 2'000'000'000;
+constexpr int64_t kSecondNs = 1'000'000'000;
+// The watch waits for a tick to pass in steps of this, and no longer than
+// two ticks of whole seconds: a file written on and on (whose times each
+// write moves into a new tick) is watched as it is then, its times within
+// the tick.
+constexpr std::chrono::milliseconds kTickWaitStep{5};
+constexpr int64_t kLongestWaitNs = 2 * kWholeSecondTickNs;
 
 // Between two looks, what moved may have been a write: a change of the
 // links comes with a change of the status-change time, and a write made
@@ -23,6 +33,34 @@ constexpr int64_t kRecentNs = 2'000'000'000;
 bool mayHaveWritten(const CaptureFile::Written& before, const CaptureFile::Written& now)
 {
     return now.size != before.size || now.modifiedNs != before.modifiedNs || now.changedNs != before.changedNs;
+}
+
+int64_t nowNs()
+{
+    struct timespec now {};
+    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
+        return 0;
+    return static_cast<int64_t>(now.tv_sec) * kSecondNs + now.tv_nsec;
+}
+
+// The tick of the clock that stamped these times, as far as they tell: a
+// time without a fraction of a second may come of a clock of whole seconds.
+int64_t tickOf(const CaptureFile::Written& written)
+{
+    return written.modifiedNs % kSecondNs != 0 && written.changedNs % kSecondNs != 0 ? kFineTickNs
+                                                                                      : kWholeSecondTickNs;
+}
+
+// A write at `atNs` or later may be stamped with one of these times: one of
+// them lies within a tick of it. Without a reading of the clock (0), they
+// may.
+bool withinTick(const CaptureFile::Written& written, int64_t atNs)
+{
+    if (atNs == 0)
+        return true;
+    const int64_t tick = tickOf(written);
+    const auto near = [atNs, tick](int64_t time) { return time > atNs - tick && time < atNs + tick; };
+    return near(written.modifiedNs) || near(written.changedNs);
 }
 
 } // namespace
@@ -39,10 +77,20 @@ void CaptureWatch::watch(int fd, const ReadInterrupt* interrupt)
         return;
     fd_ = fd;
     // Taken before the header, and both before anything reads the file:
-    // a write from then on moves the times or shows in the header.
+    // a write from then on moves the times or shows in the header. A file
+    // changed within a tick of now is taken once the tick has passed, when
+    // a later write can no longer leave its times as they are; otherwise
+    // what the open reads and the digest beside it might be the content
+    // before and after such a write.
     at_ = CaptureFile::writtenAt(fd_);
+    const auto waitUntil = std::chrono::steady_clock::now() + std::chrono::nanoseconds(kLongestWaitNs);
+    while (withinTick(at_, nowNs()) && !(interrupt && interrupt->raised()) &&
+           std::chrono::steady_clock::now() < waitUntil) {
+        std::this_thread::sleep_for(kTickWaitStep);
+        at_ = CaptureFile::writtenAt(fd_);
+    }
+    withinTick_ = withinTick(at_, nowNs());
     headerRead_ = readHeader(header_);
-    recent_ = recent(at_);
     key_ = FileDigest::newKey();
     // The digest is of the file as it was when the watch began only if
     // nothing moved until it was whole: what the reader beside it read
@@ -71,7 +119,7 @@ void CaptureWatch::stop()
     fd_ = -1;
     at_ = CaptureFile::Written();
     headerRead_ = false;
-    recent_ = false;
+    withinTick_ = false;
     changed_ = false;
 }
 
@@ -96,18 +144,27 @@ bool CaptureWatch::look(const std::function<bool()>& stopped)
 {
     if (changed_ || fd_ < 0)
         return changed_;
+    const int64_t lookedAt = nowNs();
     const CaptureFile::Written now = CaptureFile::writtenAt(fd_);
-    if (now == at_ && !recent_)
+    if (now == at_ && !withinTick_)
         return false;
     Header header{};
     const bool readNow = now.present && readHeader(header);
     // A file with no header to read (no capture) is the same only as long
     // as nothing of it moved.
     const bool sameHeader = headerRead_ ? readNow && header == header_ : !readNow && now == at_;
-    const bool toldWritten = !sameHeader || lockedByWriter();
-    const Content content = toldWritten                  ? Content::Other
-                            : mayHaveWritten(at_, now) ? this->content(stopped)
-                                                       : Content::Same;
+    if (!sameHeader || lockedByWriter()) {
+        changed_ = true;
+        return true;
+    }
+    // Nothing moved and the tick of the times last seen has not passed:
+    // a write now would leave them as they are, which a look once it has
+    // passed reads the content for.
+    if (!mayHaveWritten(at_, now) && withinTick(at_, lookedAt))
+        return false;
+    // Only its times, mode or links changed, or the tick passed: the
+    // content tells whether it was written.
+    const Content content = this->content(stopped);
     if (content == Content::Other) {
         changed_ = true;
         return true;
@@ -119,7 +176,7 @@ bool CaptureWatch::look(const std::function<bool()>& stopped)
     // now on. The header and the content stay the ones the file had when
     // the watch began.
     at_ = now;
-    recent_ = recent(now);
+    withinTick_ = withinTick(now, lookedAt);
     return false;
 }
 
@@ -147,13 +204,4 @@ CaptureWatch::Content CaptureWatch::content(const std::function<bool()>& stopped
 bool CaptureWatch::readHeader(Header& header) const
 {
     return CaptureFile::readAt(fd_, header.data(), header.size(), 0) == static_cast<ssize_t>(header.size());
-}
-
-bool CaptureWatch::recent(const CaptureFile::Written& written)
-{
-    struct timespec now {};
-    if (clock_gettime(CLOCK_REALTIME, &now) != 0)
-        return true;
-    const int64_t nowNs = static_cast<int64_t>(now.tv_sec) * 1'000'000'000 + now.tv_nsec;
-    return std::max(written.modifiedNs, written.changedNs) > nowNs - kRecentNs;
 }

@@ -20,9 +20,10 @@ class ReadInterrupt;
 //
 // A look costs one fstat: the file is looked into only when its size, time
 // of last change or time of last status change moved (a program can put
-// the first time back after a write, never the second), whatever its
-// links did, or moved so lately that a write within the same tick of the
-// file system's clock would not move them again. Looked into, the file is written:
+// the first time back after a write, never the second), whatever its links
+// did, or when the times the last look took as seen lay within a tick of
+// the file system's clock of that look, where a write later in the same
+// tick leaves them as they are. Looked into, the file is written:
 // - while another process holds SQLite's write locks on it: a writer holds
 //   them while it writes (its pages may be in the file before its header
 //   says so), and one in exclusive locking mode keeps them from its first
@@ -30,21 +31,26 @@ class ReadInterrupt;
 // - when SQLite's 100-byte header changed: a writer in rollback-journal
 //   mode raises its change counter at every commit (in exclusive locking
 //   mode, only at the first);
-// - when its times moved since the last look and its content is no longer
-//   the content it had when the watch began. That content is known by its
-//   digest, taken on a thread of its own while the open reads the file,
-//   and taken again only then: a write that leaves the header as it was
-//   (one in exclusive locking mode after its first commit, a checkpoint of
-//   WAL mode, bytes written in place) is told from a touch by it. Taken
-//   again, it reads the whole file: about a third of a second a gigabyte in
-//   the page cache, on the looking thread. A file whose times moved while
-//   its first digest was taken has no known content and counts as written
-//   when they move.
+// - when its times moved since the last look, or that tick has passed, and
+//   its content is no longer the content it had when the watch began. That
+//   content is known by its digest, taken on a thread of its own while the
+//   open reads the file, and taken again only then: a write that leaves the
+//   header as it was (one in exclusive locking mode after its first commit,
+//   a checkpoint of WAL mode, bytes written in place) is told from a touch
+//   by it. Taken again, it reads the whole file: about a third of a second
+//   a gigabyte in the page cache, on the looking thread. A file whose times
+//   moved while its first digest was taken has no known content and counts
+//   as written when they move.
 // While the times stay within that tick of now and do not move, a look
 // reads the header and asks for the locks, not the content.
 // A change of the links (a link made, a removal, a rename over the file)
 // is looked into as any other: a write made in the same moment moves the
 // same times.
+//
+// The tick is the file system's: a few milliseconds where the file's times
+// keep fractions of a second, two seconds (FAT's) where they keep whole
+// seconds. The watch begins once the file's times lie a tick behind it, so
+// that the content the open reads and the digest taken beside it are one.
 //
 // Not thread-safe: its owner serialises the calls.
 class CaptureWatch {
@@ -56,8 +62,10 @@ public:
 
     // Watches the file open as `fd` (taken over: closed when the watch
     // ends), as it is now, and begins its digest, which stops early when
-    // `interrupt` (when given: it outlives the digest) is raised. A
-    // negative `fd` watches nothing.
+    // `interrupt` (when given: it outlives the digest) is raised. A file
+    // changed within a tick of now is watched once that tick has passed
+    // (the wait ends early with the interrupt), before anything reads it.
+    // A negative `fd` watches nothing.
     void watch(int fd, const ReadInterrupt* interrupt = nullptr);
     // Waits for the digest begun by watch(): its reader ends with it.
     void settle();
@@ -81,8 +89,6 @@ private:
 
     // The header as it is now; false when it cannot be read whole.
     bool readHeader(Header& header) const;
-    // The file's times are too close to now to tell every write by them.
-    static bool recent(const CaptureFile::Written& written);
     // Whether the file's content is the one whose digest was taken as the
     // watch began (read again now, whole), or not told: stopped meanwhile.
     enum class Content {
@@ -96,7 +102,8 @@ private:
     CaptureFile::Written at_;
     Header header_{};
     bool headerRead_ = false;
-    bool recent_ = false;
+    // `at_` lay within a tick of the look that took it as seen.
+    bool withinTick_ = false;
     bool changed_ = false;
     // The digest of the file as the watch began: taken on `digesting_`,
     // which alone writes `digest_` until it is joined; nothing when the

@@ -48,6 +48,7 @@
 #include "CaptureSaver.h"
 #include "CaptureTestSupport.h"
 #include "CaptureValidation.h"
+#include "CoarseClockFolder.h"
 #include "DemoMenu.h"
 #include "DrawnLines.h"
 #include "EventTimeIndex.h"
@@ -1873,6 +1874,62 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
             other.reset();
         }
     }
+    state->replayHistory->setChangeReport(nullptr);
+}
+
+// On a file system whose times keep whole seconds (ext2 with 128-byte
+// inodes), a write in the second of the file's last change leaves its times
+// as they are. Bytes written in place into the replayed capture in the
+// second of a touch that a data step has seen, the header and size as they
+// were: the first step once that second has passed says the file was
+// written and shows none of it, and a save fails saying why.
+TEST_F(HistoryMenuTest, AWriteInTheSecondOfTheLastChangeIsToldOnceItHasPassed)
+{
+    const testsupport::CoarseClockFolder coarse(folder);
+    if (!coarse.mounted())
+        GTEST_SKIP() << coarse.why();
+    fs::create_directories(folder + "TEMP");
+    state->replayHistory->setChangeReport(MainScene::reportReplayChanged);
+    HistoryMenu* menu = replaySavedCapture("site.db");
+    ASSERT_NE(menu, nullptr);
+    const std::string path = folder + "site.db";
+    state->replayPosition = firstEvent + 4 * kSecond;
+    scene->processData();
+    ASSERT_EQ(storedSweeps(), 4);
+
+    // Just after a second begins (by the file system's clock, which may lag
+    // the wall clock by a tick of the kernel's), so that the touch, the
+    // step and the write fit in it.
+    struct timespec now {};
+    clock_gettime(CLOCK_REALTIME, &now);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(1'020'000'000 - now.tv_nsec));
+    struct stat touched {};
+    ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0);
+    ASSERT_EQ(::stat(path.c_str(), &touched), 0);
+    scene->processData();
+    rewriteInPlace(path);
+    struct stat written {};
+    ASSERT_EQ(::stat(path.c_str(), &written), 0);
+    const auto sameTimes = [](const struct stat& a, const struct stat& b) {
+        return a.st_mtim.tv_sec == b.st_mtim.tv_sec && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec &&
+               a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+    };
+    ASSERT_TRUE(sameTimes(touched, written)) << "the write moved the file's times";
+    run(0.1f);
+    EXPECT_TRUE(alerts().empty()) << "the touch was taken for a write";
+
+    // Once two seconds (the tick of a clock of whole seconds) have passed.
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t waitNs = (static_cast<int64_t>(touched.st_ctim.tv_sec) + 2 - now.tv_sec) * 1'000'000'000 -
+                           now.tv_nsec + 50'000'000;
+    std::this_thread::sleep_for(std::chrono::nanoseconds(std::max<int64_t>(waitNs, 0)));
+    state->replayPosition = lastEvent;
+    scene->processData();
+    run(0.1f);
+    EXPECT_EQ(answerAlert(), title("REPLAY_CHANGED_ALERT_TITLE"));
+    EXPECT_EQ(storedSweeps(), 4) << "rows of the changed file were replayed";
+    EXPECT_EQ(saveAs(menu->saveButton(), U"saved"), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+    EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_SAVE_CHANGED_ALERT_MSG"));
     state->replayHistory->setChangeReport(nullptr);
 }
 
