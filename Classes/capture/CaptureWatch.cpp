@@ -63,6 +63,13 @@ bool withinTick(const CaptureFile::Written& written, int64_t atNs)
     return near(written.modifiedNs) || near(written.changedNs);
 }
 
+// Keeps the watched file's descriptor open for as long as the watch or a
+// content read holds it.
+std::shared_ptr<void> keepOpen(int fd)
+{
+    return std::shared_ptr<void>(nullptr, [fd](void*) { ::close(fd); });
+}
+
 } // namespace
 
 CaptureWatch::~CaptureWatch()
@@ -75,6 +82,7 @@ void CaptureWatch::watch(int fd, const ReadInterrupt* interrupt)
     stop();
     if (fd < 0)
         return;
+    open_ = keepOpen(fd);
     fd_ = fd;
     // Taken before the header, and both before anything reads the file:
     // a write from then on moves the times or shows in the header. A file
@@ -114,8 +122,10 @@ void CaptureWatch::stop()
     settle();
     stopDigest_ = false;
     digest_.reset();
-    if (fd_ >= 0)
-        ::close(fd_);
+    if (reading_)
+        reading_->stop();
+    reading_.reset();
+    open_.reset();
     fd_ = -1;
     at_ = CaptureFile::Written();
     headerRead_ = false;
@@ -142,6 +152,15 @@ bool CaptureWatch::lockedByWriter() const
 
 bool CaptureWatch::look(const std::function<bool()>& stopped)
 {
+    std::shared_ptr<ContentRead> read;
+    if (beginLook(read, false) || !read)
+        return changed_;
+    return endLook(*read, read->read(stopped));
+}
+
+bool CaptureWatch::beginLook(std::shared_ptr<ContentRead>& read, bool yields)
+{
+    read.reset();
     if (changed_ || fd_ < 0)
         return changed_;
     const int64_t lookedAt = nowNs();
@@ -155,6 +174,7 @@ bool CaptureWatch::look(const std::function<bool()>& stopped)
     const bool sameHeader = headerRead_ ? readNow && header == header_ : !readNow && now == at_;
     if (!sameHeader || lockedByWriter()) {
         changed_ = true;
+        stopYieldingRead();
         return true;
     }
     // Nothing moved and the tick of the times last seen has not passed:
@@ -164,20 +184,59 @@ bool CaptureWatch::look(const std::function<bool()>& stopped)
         return false;
     // Only its times, mode or links changed, or the tick passed: the
     // content tells whether it was written.
-    const Content content = this->content(stopped);
+    settle();
+    if (!digest_) {
+        changed_ = true;
+        stopYieldingRead();
+        return true;
+    }
+    if (reading_) {
+        if (yields)
+            return false;
+        reading_->stop();
+    }
+    reading_ = std::make_shared<ContentRead>();
+    reading_->open_ = open_;
+    reading_->fd_ = fd_;
+    reading_->key_ = key_;
+    reading_->digest_ = *digest_;
+    reading_->from_ = at_;
+    reading_->seen_ = now;
+    reading_->withinTick_ = withinTick(now, lookedAt);
+    reading_->yields_ = yields;
+    read = reading_;
+    return false;
+}
+
+bool CaptureWatch::endLook(const ContentRead& read, Content content)
+{
+    if (reading_.get() == &read)
+        reading_.reset();
+    if (changed_ || fd_ < 0)
+        return changed_;
     if (content == Content::Other) {
         changed_ = true;
+        stopYieldingRead();
         return true;
     }
     // Nothing of what moved is taken as seen: the next look asks again.
-    if (content == Content::Untold)
+    // Nor is it when another look has taken later times as seen since.
+    if (content == Content::Untold || at_ != read.from_)
         return false;
     // Only its times, mode or links changed: the new ones are watched from
     // now on. The header and the content stay the ones the file had when
     // the watch began.
-    at_ = now;
-    withinTick_ = withinTick(now, lookedAt);
+    at_ = read.seen_;
+    withinTick_ = read.withinTick_;
     return false;
+}
+
+void CaptureWatch::stopYieldingRead()
+{
+    if (reading_ && reading_->yields_) {
+        reading_->stop();
+        reading_.reset();
+    }
 }
 
 void CaptureWatch::settle()
@@ -186,19 +245,16 @@ void CaptureWatch::settle()
         digesting_.join();
 }
 
-CaptureWatch::Content CaptureWatch::content(const std::function<bool()>& stopped)
+CaptureWatch::Content CaptureWatch::ContentRead::read(const std::function<bool()>& stopped) const
 {
-    settle();
-    if (!digest_)
-        return Content::Other;
     bool stop = false;
-    const std::optional<FileDigest> now = FileDigest::of(fd_, key_, [&stopped, &stop] {
-        stop = stopped && stopped();
+    const std::optional<FileDigest> now = FileDigest::of(fd_, key_, [this, &stopped, &stop] {
+        stop = stop_.load() || (stopped && stopped());
         return stop;
     });
     if (stop)
         return Content::Untold;
-    return now && *now == *digest_ ? Content::Same : Content::Other;
+    return now && *now == digest_ ? Content::Same : Content::Other;
 }
 
 bool CaptureWatch::readHeader(Header& header) const

@@ -8,6 +8,7 @@ class ReadInterrupt;
 #include <array>
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <thread>
 
@@ -38,9 +39,9 @@ class ReadInterrupt;
 //   header as it was (one in exclusive locking mode after its first commit,
 //   a checkpoint of WAL mode, bytes written in place) is told from a touch
 //   by it. Taken again, it reads the whole file: about a third of a second
-//   a gigabyte in the page cache, on the looking thread. A file whose times
-//   moved while its first digest was taken has no known content and counts
-//   as written when they move.
+//   a gigabyte in the page cache. A file whose times moved while its first
+//   digest was taken has no known content and counts as written when they
+//   move.
 // While the times stay within that tick of now and do not move, a look
 // reads the header and asks for the locks, not the content.
 // A change of the links (a link made, a removal, a rename over the file)
@@ -52,24 +53,68 @@ class ReadInterrupt;
 // seconds. The watch begins once the file's times lie a tick behind it, so
 // that the content the open reads and the digest taken beside it are one.
 //
-// Not thread-safe: its owner serialises the calls.
+// A look that must read the content can be split (beginLook, endLook) so
+// that its owner holds its lock for the quick parts only: the read itself
+// (ContentRead) holds nothing of the watch's and may outlive it.
+//
+// Not thread-safe: its owner serialises the calls (ContentRead::read and
+// ContentRead::stop excepted).
 class CaptureWatch {
 public:
+    // Whether the file's content is the one whose digest was taken as the
+    // watch began (read again now, whole), or not told: stopped meanwhile.
+    enum class Content {
+        Same,
+        Other,
+        Untold,
+    };
+
+    // The whole file read again for a look, apart from the watch: it keeps
+    // the file open and the digest to compare with for as long as it lives,
+    // so that it runs without the owner's lock and whatever becomes of the
+    // watch meanwhile.
+    class ContentRead {
+    public:
+        // Reads the file to its end, asking `stopped` (when given) and
+        // stop() between pieces of 256 KB.
+        Content read(const std::function<bool()>& stopped = nullptr) const;
+        // Ends the read within a piece, telling nothing; any thread.
+        void stop() { stop_ = true; }
+
+    private:
+        friend class CaptureWatch;
+        std::shared_ptr<void> open_;
+        int fd_ = -1;
+        uint64_t key_ = 0;
+        FileDigest digest_;
+        // What the look that began it found: the times it took as seen
+        // (`from_`) and the ones now (`seen_`), and whether those lay
+        // within a tick of it.
+        CaptureFile::Written from_;
+        CaptureFile::Written seen_;
+        bool withinTick_ = false;
+        // The read of a look that yields (beginLook): one that does not
+        // stops it.
+        bool yields_ = false;
+        std::atomic<bool> stop_{false};
+    };
+
     CaptureWatch() = default;
     ~CaptureWatch();
     CaptureWatch(const CaptureWatch&) = delete;
     CaptureWatch& operator=(const CaptureWatch&) = delete;
 
     // Watches the file open as `fd` (taken over: closed when the watch
-    // ends), as it is now, and begins its digest, which stops early when
-    // `interrupt` (when given: it outlives the digest) is raised. A file
-    // changed within a tick of now is watched once that tick has passed
-    // (the wait ends early with the interrupt), before anything reads it.
-    // A negative `fd` watches nothing.
+    // ends and no content read keeps it), as it is now, and begins its
+    // digest, which stops early when `interrupt` (when given: it outlives
+    // the digest) is raised. A file changed within a tick of now is watched
+    // once that tick has passed (the wait ends early with the interrupt),
+    // before anything reads it. A negative `fd` watches nothing.
     void watch(int fd, const ReadInterrupt* interrupt = nullptr);
     // Waits for the digest begun by watch(): its reader ends with it.
     void settle();
-    // Ends the watch (a digest still being taken stops within a piece).
+    // Ends the watch (a digest still being taken stops within a piece, and
+    // so does a content read under way).
     void stop();
 
     // Another process holds SQLite's write locks on the watched file.
@@ -81,6 +126,20 @@ public:
     // (when given) between its pieces: stopped, it tells nothing (false),
     // and the next look looks into the file again.
     bool look(const std::function<bool()>& stopped = nullptr);
+    // The first half of a look: true when the file is found written
+    // without reading its content, false otherwise. When its content must
+    // be read to tell, `read` is given the read to make, after which
+    // endLook() ends the look with what it found. A look that `yields`
+    // reads nothing (false, no read: the next look looks again) while
+    // another look's read is under way; one that does not yield stops a
+    // read under way that yields, and reads itself.
+    bool beginLook(std::shared_ptr<ContentRead>& read, bool yields);
+    // The second half: true when the read found the file written. A read
+    // that was stopped tells nothing, and takes nothing as seen.
+    bool endLook(const ContentRead& read, Content content);
+    // Stops the read under way of a look that yields (its owner lets the
+    // file go, or has opened another): it tells nothing.
+    void stopYieldingRead();
     // What the last look found, without looking.
     bool changed() const { return changed_; }
 
@@ -89,15 +148,8 @@ private:
 
     // The header as it is now; false when it cannot be read whole.
     bool readHeader(Header& header) const;
-    // Whether the file's content is the one whose digest was taken as the
-    // watch began (read again now, whole), or not told: stopped meanwhile.
-    enum class Content {
-        Same,
-        Other,
-        Untold,
-    };
-    Content content(const std::function<bool()>& stopped);
 
+    std::shared_ptr<void> open_;
     int fd_ = -1;
     CaptureFile::Written at_;
     Header header_{};
@@ -112,4 +164,6 @@ private:
     std::thread digesting_;
     std::atomic<bool> stopDigest_{false};
     std::optional<FileDigest> digest_;
+    // The content read of a look under way, from beginLook to endLook.
+    std::shared_ptr<ContentRead> reading_;
 };

@@ -455,6 +455,11 @@ bool HistoryRecorder::lookAtFile(const std::function<bool()>& stopped)
     return d_->watch.look(stopped);
 }
 
+CaptureWatch& HistoryRecorder::watch()
+{
+    return d_->watch;
+}
+
 void HistoryRecorder::close()
 {
     d_->dropStatements();

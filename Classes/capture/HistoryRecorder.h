@@ -1,6 +1,7 @@
 #pragma once
 
 #include "CaptureFile.h"
+#include "CaptureWatch.h"
 #include "EventRecord.h"
 #include "StoredAppState.h"
 #include "StoreFailure.h"
@@ -128,6 +129,12 @@ public:
     // moved) asks `stopped` between pieces: stopped, it is false, and the
     // next look reads it again.
     bool lookAtFile(const std::function<bool()>& stopped = nullptr);
+    // The watch behind lookAtFile, through which a caller that serialises
+    // this recorder with a lock of its own looks in two halves, letting
+    // its lock go while the whole file is read again
+    // (CaptureWatch::beginLook). It watches nothing for a database created
+    // here and for a private copy.
+    CaptureWatch& watch();
     // The live database's log is folded into it and emptied first.
     void close();
     bool isOpen() const;

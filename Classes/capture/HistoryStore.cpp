@@ -194,8 +194,12 @@ void HistoryStore::close()
 std::shared_ptr<HistoryRecorder> HistoryStore::closeAndTake()
 {
     StoreLock lock(d_->mutex, d_->waiting);
-    if (d_->recorder)
+    if (d_->recorder) {
         unregisterOpenFile(this);
+        // The data step's read of the file, which nothing now awaits, ends
+        // within a piece; a save's goes on with the file it copies.
+        d_->recorder->watch().stopYieldingRead();
+    }
     std::shared_ptr<HistoryRecorder> recorder = std::move(d_->recorder);
     d_->open = false;
     d_->path.clear();
@@ -347,11 +351,11 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
             why.kind = CaptureExport::Failure::Exists;
             return false;
         }
-        // A file found written since it was opened is not read again.
-        if (recorder->lookAtFile(stoppedBy(control.interrupt))) {
-            why.kind = CaptureExport::Failure::Changed;
-            return false;
-        }
+    }
+    // A file found written since it was opened is not read again.
+    if (look(recorder, stoppedBy(control.interrupt))) {
+        why.kind = CaptureExport::Failure::Changed;
+        return false;
     }
     // The lock serialises the pieces with every other use of the recorder,
     // whether or not the store still holds it.
@@ -366,8 +370,7 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     };
     CaptureExport::Control checked = control;
     checked.sourceChanged = [this, &recorder, interrupt = control.interrupt] {
-        RetryLock lock(d_->mutex);
-        return recorder->lookAtFile(stoppedBy(interrupt));
+        return look(recorder, stoppedBy(interrupt));
     };
     return CaptureExport::exportRange(source, destination, from, to, checked, &why);
 }
@@ -390,13 +393,48 @@ void HistoryStore::write(const std::function<void(HistoryRecorder&)>& step)
 
 bool HistoryStore::lookAtFile(const std::function<bool()>& stopped)
 {
+    return look(nullptr, stopped);
+}
+
+bool HistoryStore::look(const std::shared_ptr<HistoryRecorder>& saving, const std::function<bool()>& stopped)
+{
+    // The data step looks at the file the store holds, and gives way to a
+    // save's look; a save looks at the file it copies, whether or not the
+    // store still holds it.
+    const bool forStore = !saving;
+    // Under the lock: the data step's look tells the change report once.
+    const auto written = [this, forStore] {
+        if (forStore && !d_->changeReported) {
+            d_->changeReported = true;
+            if (d_->changeReport)
+                d_->changeReport(d_->path);
+        }
+        return true;
+    };
+    std::shared_ptr<CaptureWatch::ContentRead> read;
+    uint64_t opening = 0;
+    {
+        StoreLock lock(d_->mutex, d_->waiting);
+        HistoryRecorder* recorder = forStore ? d_->recorder.get() : saving.get();
+        if (!recorder)
+            return false;
+        if (recorder->watch().beginLook(read, forStore))
+            return written();
+        if (!read)
+            return false;
+        opening = d_->openings;
+    }
+    // The whole file read again, the lock let go: Live, another file, a
+    // save and the frames never wait for it, and the store letting the
+    // file go, or a save's look, ends it within a piece.
+    const CaptureWatch::Content content = read->read(stopped);
     StoreLock lock(d_->mutex, d_->waiting);
-    if (!d_->recorder || !d_->recorder->lookAtFile(stopped))
+    HistoryRecorder* recorder = forStore ? d_->recorder.get() : saving.get();
+    // The store has let the file go, or holds another, since the read
+    // began: what the read found is no longer the store's to tell.
+    if (!recorder || (forStore && d_->openings != opening))
         return false;
-    if (!d_->changeReported && d_->changeReport)
-        d_->changeReport(d_->path);
-    d_->changeReported = true;
-    return true;
+    return recorder->watch().endLook(*read, content) && written();
 }
 
 void HistoryStore::setChangeReport(ChangeReport report)

@@ -62,7 +62,8 @@ public:
     // Closes the store as close() does, but hands its recorder (the
     // connection, and the memory of a replayed file's index) to the caller
     // rather than freeing it on this thread; a save under way still shares
-    // it. Null when the store was not open.
+    // it. A look of the data step reading the file ends (lookAtFile). Null
+    // when the store was not open.
     std::shared_ptr<HistoryRecorder> closeAndTake();
     // A hint only (no lock): every other call checks again under the lock.
     bool isOpen() const;
@@ -129,9 +130,14 @@ public:
     // true when another program has written it since it was opened, which
     // the change report is then told. The data step looks once a step,
     // after its reads: the reads never look, so that a read costs no system
-    // call. False when closed, and for a database created here. `stopped`
-    // ends a look that reads the whole file again (HistoryRecorder::
-    // lookAtFile), which the closing program does not wait for.
+    // call. False when closed, and for a database created here. A look
+    // that reads the whole file again (its times moved) reads it with the
+    // store's lock let go, so that no caller of the store waits for it;
+    // it ends within a piece, telling nothing (the next look reads again),
+    // when `stopped` says so (the closing program does not wait for it),
+    // when the store lets the file go or opens another (closeAndTake), and
+    // when a save's look begins a read of its own. While a save's look
+    // reads the file, this one reads nothing and tells nothing.
     bool lookAtFile(const std::function<bool()>& stopped = nullptr);
     // Told once, on the thread that looked (lookAtFile), when a file opened
     // for reading is found written by another program since it was
@@ -147,6 +153,12 @@ private:
     // Runs a writing step of the recorder under the lock and tells the
     // write report when its outcome differs from the last one's.
     void write(const std::function<void(HistoryRecorder&)>& step);
+
+    // A look at the file of `saving` (a save's), or of the store's own
+    // recorder when null (the data step's): its quick parts under the
+    // store's lock, the whole file read again (when the look needs it)
+    // with the lock let go, asking `stopped` between pieces.
+    bool look(const std::shared_ptr<HistoryRecorder>& saving, const std::function<bool()>& stopped);
 
     // Under the lock: keeps an open recorder as the store's.
     void install(std::unique_ptr<HistoryRecorder> recorder, const std::string& path);

@@ -58,6 +58,7 @@
 #include "FilePickerViewMenu.h"
 #include "FileSyncs.h"
 #include "FreeSpace.h"
+#include "HeldReads.h"
 #include "HistoryMenu.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
@@ -1875,6 +1876,80 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
         }
     }
     state->replayHistory->setChangeReport(nullptr);
+}
+
+// Another program touches the replayed capture, and the data step reads
+// the whole file again to tell a touch from a rewrite: a read that the disk
+// holds here, as a slow or busy one would, until the test lets it go. Live,
+// another file opened and a save meanwhile wait for none of it (the hold
+// would run its 5 s out), and end it within its piece: Live and the other
+// file let the replayed file go, and the save reads the file itself, then
+// saves it.
+TEST_F(HistoryMenuTest, ALookReadingTheFileAgainHoldsUpNeitherLiveNorAnotherFileNorASave)
+{
+    enum class Action { Live, Open, Save };
+    const std::pair<std::string, Action> cases[] = {
+        {"live", Action::Live}, {"open", Action::Open}, {"save", Action::Save}};
+    saveLiveCapture("other.db");
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const auto& [name, action] : cases) {
+        SCOPED_TRACE(name);
+        // 3,000 more sweeps a millisecond apart after the recording's: four
+        // pieces of the file, so that a read going on past its stop shows.
+        const std::string path = saveLiveCapture(name + ".db");
+        Probe(path).exec("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 3000) "
+                         "INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) "
+                         "SELECT timestamp + i, event_type, appstate_index, data FROM EVENTS, n "
+                         "WHERE id = (SELECT MAX(id) FROM EVENTS);");
+        ASSERT_GT(fs::file_size(path), 3u << 18);
+        press(menu->openButton());
+        choose(name + ".db");
+        ASSERT_TRUE(state->replayMode.load());
+        state->replayPosition = firstEvent + 4 * kSecond;
+        scene->processData();
+        ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0);
+
+        testsupport::HeldReads held(path);
+        std::thread step([this] {
+            testsupport::HeldReads::holdHere();
+            scene->processData();
+        });
+        EXPECT_TRUE(held.reached()) << "the step did not read the file again";
+        const auto began = std::chrono::steady_clock::now();
+        switch (action) {
+        case Action::Live:
+            tap(menu->liveButton());
+            break;
+        case Action::Open:
+            press(menu->openButton());
+            choose("other.db");
+            break;
+        case Action::Save:
+            press(menu->saveButton());
+            typeName(U"saved-" + std::u32string(name.begin(), name.end()));
+            break;
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+        const bool waited = held.gaveUp();
+        held.release();
+        step.join();
+        EXPECT_FALSE(waited) << "it waited " << took << " s for the read";
+        EXPECT_EQ(held.readsAfterRelease(), 0) << "the read went on once it was let go";
+        run(0.6f);
+        switch (action) {
+        case Action::Live:
+            EXPECT_FALSE(state->replayMode.load());
+            break;
+        case Action::Open:
+            EXPECT_TRUE(state->replayMode.load());
+            EXPECT_EQ(state->recordedEnd.load(), lastEvent) << "the other file does not replay";
+            break;
+        case Action::Save:
+            EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+            break;
+        }
+    }
 }
 
 // On a file system whose times keep whole seconds (ext2 with 128-byte
