@@ -114,7 +114,7 @@ Data FileUtils::getDataFromFile(const std::string& filename) const
     return data;
 }
 
-bool FileUtils::readRegularFile(const std::string& path, std::string* contents)
+bool FileUtils::readRegularFile(const std::string& path, std::string* contents, std::size_t limit)
 {
     contents->clear();
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -122,19 +122,31 @@ bool FileUtils::readRegularFile(const std::string& path, std::string* contents)
         return false;
     struct stat info {};
     bool ok = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    int error = errno;
+    if (ok && static_cast<unsigned long long>(info.st_size) > limit) {
+        ok = false;
+        error = EFBIG;
+    }
     char buffer[65536];
     while (ok) {
         const ssize_t count = ::read(fd, buffer, sizeof(buffer));
-        if (count > 0)
-            contents->append(buffer, static_cast<std::size_t>(count));
-        else if (count == 0)
-            break;
-        else if (errno != EINTR)
+        if (count > 0 && contents->size() + static_cast<std::size_t>(count) > limit) {
             ok = false;
+            error = EFBIG;
+        } else if (count > 0) {
+            contents->append(buffer, static_cast<std::size_t>(count));
+        } else if (count == 0) {
+            break;
+        } else if (errno != EINTR) {
+            ok = false;
+            error = errno;
+        }
     }
     ::close(fd);
-    if (!ok)
+    if (!ok) {
         contents->clear();
+        errno = error;
+    }
     return ok;
 }
 

@@ -149,6 +149,12 @@ std::string setAside(const std::string& from, const std::string& path, const cha
     return "";
 }
 
+// The largest file the store reads or writes, for a sentence.
+std::string largestFileText()
+{
+    return std::to_string(UserDefault::kLargestFileBytes / (1024 * 1024)) + " MB";
+}
+
 UserDefault*& instanceSlot()
 {
     static UserDefault* instance = nullptr;
@@ -202,11 +208,11 @@ std::string keyText(const std::string& key)
     return text;
 }
 
-bool writeAll(int fd, const std::string& text)
+bool writeAll(int fd, const char* bytes, std::size_t size)
 {
     std::size_t written = 0;
-    while (written < text.size()) {
-        ssize_t n = ::write(fd, text.data() + written, text.size() - written);
+    while (written < size) {
+        ssize_t n = ::write(fd, bytes + written, size - written);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
@@ -217,27 +223,72 @@ bool writeAll(int fd, const std::string& text)
     return true;
 }
 
-// A copy of the file at `path` beside it, under the name a damaged file
-// is set aside with: written under a temporary name, forced to the disk,
-// then named. The copy's name, or "" with errno set.
-std::string keepCopy(const std::string& path)
+// Copies what the regular file open as `from` holds into `to`, a piece at
+// a time, never more than the store reads: EFBIG past that.
+bool copyBounded(int from, int to)
 {
-    std::string text;
-    if (!FileUtils::readRegularFile(path, &text))
+    char buffer[65536];
+    std::size_t copied = 0;
+    for (;;) {
+        const ssize_t count = ::read(from, buffer, sizeof(buffer));
+        if (count == 0)
+            return true;
+        if (count < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        copied += static_cast<std::size_t>(count);
+        if (copied > UserDefault::kLargestFileBytes) {
+            errno = EFBIG;
+            return false;
+        }
+        if (!writeAll(to, buffer, static_cast<std::size_t>(count)))
+            return false;
+    }
+}
+
+// A copy of what the file at `path` holds (through a link, what its target
+// holds) beside it, under the name setAside gives with `infix`: written
+// under a temporary name, forced to the disk, then named. A file of more
+// than the store reads is not copied (EFBIG). The copy's name, or "" with
+// errno set.
+std::string keepCopy(const std::string& path, const char* infix)
+{
+    const int in = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (in < 0)
         return "";
+    struct stat info {};
+    int refused = 0;
+    if (::fstat(in, &info) != 0)
+        refused = errno;
+    else if (!S_ISREG(info.st_mode))
+        refused = EINVAL;
+    else if (static_cast<unsigned long long>(info.st_size) > UserDefault::kLargestFileBytes)
+        refused = EFBIG;
+    if (refused != 0) {
+        ::close(in);
+        errno = refused;
+        return "";
+    }
     std::string temporary;
     const int fd = createTemporary(path + kTemporaryInfix + "-", &temporary);
-    if (fd < 0)
+    if (fd < 0) {
+        const int error = errno;
+        ::close(in);
+        errno = error;
         return "";
-    bool ok = writeAll(fd, text) && ::fsync(fd) == 0;
+    }
+    bool ok = copyBounded(in, fd) && ::fsync(fd) == 0;
     int error = errno;
+    ::close(in);
     if (::close(fd) != 0 && ok) {
         ok = false;
         error = errno;
     }
     std::string copy;
     if (ok) {
-        copy = setAside(temporary, path);
+        copy = setAside(temporary, path, infix);
         error = errno;
     }
     if (copy.empty()) {
@@ -245,6 +296,34 @@ std::string keepCopy(const std::string& path)
         errno = error;
     }
     return copy;
+}
+
+// Whether the regular file at `path` holds `expected` and nothing else,
+// read a piece at a time and never past one piece beyond `expected`. A
+// file that cannot be read differs.
+bool holdsExactly(const std::string& path, const std::string& expected)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    struct stat info {};
+    bool same = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
+    char buffer[65536];
+    std::size_t at = 0;
+    while (same) {
+        const ssize_t count = ::read(fd, buffer, sizeof(buffer));
+        if (count < 0 && errno == EINTR)
+            continue;
+        if (count <= 0) {
+            same = count == 0 && at == expected.size();
+            break;
+        }
+        const std::size_t n = static_cast<std::size_t>(count);
+        same = n <= expected.size() - at && std::memcmp(buffer, expected.data() + at, n) == 0;
+        at += n;
+    }
+    ::close(fd);
+    return same;
 }
 
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
@@ -331,27 +410,37 @@ bool UserDefault::load()
     // first write; a folder makes every write fail, which is said then.
     if (!S_ISREG(info.st_mode))
         return true;
+    // None of the program's: set aside by its size alone, unread.
+    if (static_cast<unsigned long long>(info.st_size) > kLargestFileBytes)
+        return setAsideUnusable("cannot be used (it holds " + std::to_string(info.st_size) + " bytes, more than the " +
+                                    largestFileText() + " the program reads from a settings file)",
+                                0);
     std::string text;
-    if (!FileUtils::readRegularFile(path, &text)) {
-        const std::string reason = std::strerror(errno);
-        const std::string aside = setAside(path, path);
-        if (aside.empty()) {
-            _fileKept = true;
-            reportProblem("the settings file " + path + " cannot be read (" + reason + ") nor set aside (" +
-                          std::strerror(errno) + "); the program runs with the default settings and does not save "
-                          "them over it");
-            return false;
-        }
-        reportProblem("the settings file " + path + " cannot be read (" + reason + "); it was set aside as " + aside +
-                      " and the program starts with the default settings");
-        return true;
-    }
+    if (!FileUtils::readRegularFile(path, &text, kLargestFileBytes))
+        return setAsideUnusable("cannot be read (" + std::string(std::strerror(errno)) + ")", 0);
     // An empty file holds nothing to keep. As it was before it was read:
     // a change made while it was read is one the next write must keep.
-    if (text.empty() || !readEntries(text, path)) {
+    if (text.empty() || !readEntries(text)) {
         markFile(info, text);
         return false;
     }
+    return true;
+}
+
+bool UserDefault::setAsideUnusable(const std::string& problem, std::size_t kept)
+{
+    const std::string& path = getXMLFilePath();
+    const std::string aside = setAside(path, path);
+    if (aside.empty()) {
+        _fileKept = true;
+        reportProblem("the settings file " + path + " " + problem + " nor set aside (" + std::strerror(errno) +
+                      (kept > 0 ? "); the program does not save its settings over it"
+                                : "); the program runs with the default settings and does not save them over it"));
+        return false;
+    }
+    reportProblem("the settings file " + path + " " + problem + "; it was set aside as " + aside +
+                  (kept > 0 ? " and the " + std::to_string(kept) + " settings read from it are kept"
+                            : " and the program starts with the default settings"));
     return true;
 }
 
@@ -388,12 +477,16 @@ bool UserDefault::changedOnDisk() const
         return false;
     if (!_mark.known)
         return true;
-    if (markOf(info) == _mark)
+    const FileMark now = markOf(info);
+    if (now == _mark)
         return false;
+    // Another size is another file, told without reading it (it may be far
+    // larger than any the program writes).
+    if (now.size != _mark.size)
+        return true;
     // Touched, its mode changed, or written again with the same bytes:
     // nothing would be lost. One that cannot be read is kept all the same.
-    std::string text;
-    return !FileUtils::readRegularFile(path, &text) || text != _markText;
+    return !holdsExactly(path, _markText);
 }
 
 namespace {
@@ -454,7 +547,7 @@ std::size_t salvageEntries(const std::string& text, std::map<std::string, std::s
 
 } // namespace
 
-bool UserDefault::readEntries(const std::string& text, const std::string& path)
+bool UserDefault::readEntries(const std::string& text)
 {
     tinyxml2::XMLDocument document;
     const tinyxml2::XMLElement* root = nullptr;
@@ -477,17 +570,7 @@ bool UserDefault::readEntries(const std::string& text, const std::string& path)
             return false;
     }
     const std::size_t kept = root ? _values.size() : salvageEntries(text, _values);
-    const std::string aside = setAside(path, path);
-    if (aside.empty()) {
-        _fileKept = true;
-        reportProblem("the settings file " + path + " cannot be used (" + fault + ") nor set aside (" +
-                      std::strerror(errno) + "); the program does not save its settings over it");
-        return false;
-    }
-    reportProblem("the settings file " + path + " cannot be used (" + fault + "); it was set aside as " + aside +
-                  (kept > 0 ? " and the " + std::to_string(kept) + " settings read from it are kept"
-                            : " and the program starts with the default settings"));
-    return true;
+    return setAsideUnusable("cannot be used (" + fault + ")", kept);
 }
 
 std::string UserDefault::serialize() const
@@ -533,6 +616,13 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
 {
     if (_fileKept)
         return false;
+    // Never a file that the store would refuse to read back: only values
+    // set from a file edited by hand can come to that much.
+    if (text.size() > kLargestFileBytes) {
+        reportWriteFailure("they take " + std::to_string(text.size()) + " bytes, more than the " + largestFileText() +
+                           " a settings file may hold");
+        return false;
+    }
     // A fresh temporary renamed over the file: a reader (or a crash) sees
     // either the old file or the new one, never half of one.
     const std::string& path = getXMLFilePath();
@@ -546,7 +636,7 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
         reportWriteFailure(std::strerror(errno));
         return false;
     }
-    bool ok = writeAll(fd, text);
+    bool ok = writeAll(fd, text.data(), text.size());
     if (durable)
         ok = (::fsync(fd) == 0) && ok;
     struct stat written {};
@@ -748,7 +838,7 @@ void UserDefault::keepUndecodableValue(const char* key)
     // it until the key is set anew), so a copy of it keeps the value.
     std::lock_guard<std::mutex> fileLock(fileMutex());
     const std::string& path = getXMLFilePath();
-    const std::string copy = keepCopy(path);
+    const std::string copy = keepCopy(path, kDamagedInfix);
     reportProblem("the settings file " + path + " holds a value for \"" + key +
                   "\" that cannot be read (it is not base64): that setting is not taken from it, and " +
                   (copy.empty() ? "no copy of the file could be kept (" + std::string(std::strerror(errno)) + ")"

@@ -1,10 +1,12 @@
 // The real program and its settings file, as a user meets them: a setting
 // changed through the menus survives a kill a few seconds later; a damaged
 // or unreadable file is set aside, not lost, and so is one edited by hand
-// while the program runs; a FIFO or a link under the store's temporary
-// names neither holds up the start nor is written through.
+// while the program runs; a file far larger than any the program writes is
+// set aside unread; a FIFO or a link under the store's temporary names
+// neither holds up the start nor is written through.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -18,9 +20,11 @@
 
 #include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <tinyxml2.h>
 
 #include "AppState.h"
+#include "BytesRead.h"
 #include "CoreTestSupport.h"
 #include "HandEdit.h"
 #include "SettingsCodec.h"
@@ -382,6 +386,85 @@ TEST_F(SettingsFile, NeitherAFifoNorALinkUnderATemporaryNameHoldsUpOrMisleadsThe
         const std::string said = readFile(errors);
         EXPECT_EQ(said.find("settings"), std::string::npos) << said;
     }
+}
+
+namespace {
+
+// A sparse file of `size` bytes at `path`, put in place by a rename as a
+// program or a hand would replace a file: no room taken, nothing in it.
+void putSparseFile(const std::string& path, long long size)
+{
+    const std::string made = path + ".made";
+    std::ofstream(made, std::ios::binary | std::ios::trunc);
+    fs::resize_file(made, static_cast<std::uintmax_t>(size));
+    fs::rename(made, path);
+}
+
+// Waits up to `budget` for the child to end, leaving it unreaped so that
+// what it did can still be read: whether it ended.
+bool waitForEndUnreaped(pid_t child, std::chrono::steady_clock::duration budget)
+{
+    const auto deadline = Clock::now() + budget;
+    while (Clock::now() < deadline) {
+        siginfo_t info {};
+        if (::waitid(P_PID, static_cast<id_t>(child), &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child)
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+}
+
+// The inode of the file at `path`, 0 when there is none.
+ino_t inodeOf(const std::string& path)
+{
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
+}
+
+} // namespace
+
+// A settings file of 1.5 GB (sparse) at the start, and another put in its
+// place while the program runs, then SIGTERM: the window comes as from a
+// small file, the first is set aside as damaged and the second as changed,
+// each the file itself, unread, and the program ends cleanly having read a
+// small part of either's size in all.
+TEST_F(SettingsFile, AFileFarLargerThanAnyTheProgramWritesIsSetAsideUnread)
+{
+    const std::string path = cocos2d::UserDefault::getXMLFilePath();
+    const long long huge = 1536LL * 1024 * 1024;
+    const long long readBound = 64LL * 1024 * 1024;
+    for (const std::string& name : besideTheSettingsFile())
+        fs::remove(fs::path(path).parent_path() / name);
+    putSparseFile(path, huge);
+    const ino_t first = inodeOf(path);
+
+    const Window window = start();
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    EXPECT_LT(testsupport::bytesReadBy(child.pid), readBound);
+    std::vector<std::string> beside = besideTheSettingsFile();
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.damaged-\d{8}-\d{6})"))) << beside[0];
+    const std::string damaged = (fs::path(path).parent_path() / beside[0]).string();
+    EXPECT_EQ(inodeOf(damaged), first);
+    EXPECT_NE(readFile(errors).find("cannot be used (it holds " + std::to_string(huge) + " bytes"), std::string::npos)
+        << readFile(errors);
+
+    putSparseFile(path, huge);
+    const ino_t second = inodeOf(path);
+    ASSERT_EQ(::kill(child.pid, SIGTERM), 0);
+    ASSERT_TRUE(waitForEndUnreaped(child.pid, programtest::kCloseBudget)) << "SIGTERM did not end the program";
+    EXPECT_LT(testsupport::bytesReadBy(child.pid), readBound);
+    EXPECT_EQ(programtest::waitForExit(child.pid, kBudget), 0);
+    child.pid = -1;
+
+    beside = besideTheSettingsFile();
+    std::sort(beside.begin(), beside.end());
+    ASSERT_EQ(beside.size(), 2u);
+    EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.changed-\d{8}-\d{6})"))) << beside[0];
+    EXPECT_EQ(inodeOf((fs::path(path).parent_path() / beside[0]).string()), second);
+    EXPECT_EQ(storedValue("config0.app_version"), "11");
+    for (const std::string& name : beside)
+        fs::remove(fs::path(path).parent_path() / name);
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <tinyxml2.h>
 #include <unistd.h>
 
+#include "BytesRead.h"
 #include "FileSyncs.h"
 #include "HandEdit.h"
 #include "cocos2d.h"
@@ -69,6 +70,23 @@ protected:
             if (entry.path() != file && entry.path().filename().string().rfind(file.filename().string(), 0) == 0)
                 names.push_back(entry.path().filename().string());
         return names;
+    }
+
+    // No store open, no file, nothing beside it, nothing said yet.
+    void startAfresh()
+    {
+        UserDefault::destroyInstance();
+        const fs::path file = UserDefault::getXMLFilePath();
+        fs::remove(file);
+        for (const std::string& name : besideTheFile())
+            fs::remove(file.parent_path() / name);
+        reports.clear();
+    }
+    // A store opened afresh on no file.
+    UserDefault* freshStore()
+    {
+        startAfresh();
+        return UserDefault::getInstance();
     }
 
     std::vector<std::string> reports;
@@ -454,12 +472,7 @@ TEST_F(UserDefaultTest, AFileChangedOnDiskIsSetAsideWholeBeforeTheNextWrite)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        UserDefault::destroyInstance();
-        fs::remove(path);
-        for (const std::string& name : besideTheFile())
-            fs::remove(fs::path(path).parent_path() / name);
-        reports.clear();
-        UserDefault* store = UserDefault::getInstance();
+        UserDefault* store = freshStore();
         store->setIntegerForKey("a", 11);
         store->flush();
         if (c.afterRead)
@@ -623,4 +636,114 @@ TEST_F(UserDefaultTest, WritesNeitherFollowALinkNorLeaveATemporary)
     for (const std::string& name : besideTheFile())
         fs::remove(folder / name);
     fs::remove(target);
+}
+
+namespace {
+
+// A sparse file of `size` bytes at `path`: no room taken, nothing in it.
+void makeSparseFile(const std::string& path, long long size)
+{
+    std::ofstream(path, std::ios::binary | std::ios::trunc);
+    fs::resize_file(path, static_cast<std::uintmax_t>(size));
+}
+
+} // namespace
+
+// A file far larger than any the store writes, found at the start or put in
+// place of the store's file while it runs, is set aside by its size alone,
+// unread: as a damaged file at the start (renamed), as a changed one at the
+// next write (a second link to it, not a copy). The start goes on with the
+// default settings, and the write is made.
+TEST_F(UserDefaultTest, AFileFarLargerThanAnyTheStoreWritesIsSetAsideUnread)
+{
+    const std::string path = UserDefault::getXMLFilePath();
+    const long long huge = 8LL * UserDefault::kLargestFileBytes;
+    const struct {
+        const char* name;
+        bool atStart;
+        const char* infix;
+        std::string said;
+    } cases[] = {
+        {"at the start", true, "damaged",
+         "cannot be used (it holds " + std::to_string(huge) +
+             " bytes, more than the 16 MB the program reads from a settings file)"},
+        {"at a write", false, "changed", "was changed on disk since the program read or wrote it"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault* store = freshStore();
+        store->setIntegerForKey("a", 1);
+        store->flush();
+        if (c.atStart)
+            UserDefault::destroyInstance();
+        makeSparseFile(path, huge);
+        struct stat big {};
+        ASSERT_EQ(::stat(path.c_str(), &big), 0);
+        reports.clear();
+
+        const long long readBefore = testsupport::bytesReadBy();
+        store = UserDefault::getInstance();
+        store->setIntegerForKey("b", 2);
+        store->flush();
+        EXPECT_LT(testsupport::bytesReadBy() - readBefore, 1024 * 1024) << "the large file was read";
+
+        const std::vector<std::string> beside = besideTheFile();
+        ASSERT_EQ(beside.size(), 1u);
+        EXPECT_TRUE(std::regex_match(beside[0], std::regex(std::string(R"(UserDefault\.xml\.)") + c.infix +
+                                                            R"(-\d{8}-\d{6})")))
+            << beside[0];
+        struct stat aside {};
+        ASSERT_EQ(::stat((fs::path(path).parent_path() / beside[0]).c_str(), &aside), 0);
+        EXPECT_EQ(aside.st_ino, big.st_ino) << "not the file itself";
+        ASSERT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(c.said), std::string::npos) << reports[0];
+        EXPECT_EQ(store->getIntegerForKey("a", -1), c.atStart ? -1 : 1);
+        EXPECT_NE(fileText().find("<entry key=\"b\">2</entry>"), std::string::npos);
+        UserDefault::destroyInstance();
+        fs::remove((fs::path(path).parent_path() / beside[0]));
+    }
+}
+
+// The bound itself: a file of the largest size read is read, and one byte
+// more sets it aside unread. The store never writes a file it would refuse
+// to read back: a write that would pass the bound is not made and says so
+// once, the file on disk staying as it was; once the store is back within
+// the bound, it is written.
+TEST_F(UserDefaultTest, NoFileOfTheStoresOwnIsRefusedAndNoLargerOneRead)
+{
+    const std::string head = "<?xml version=\"1.0\"?>\n<userDefaultRoot><entry key=\"big\">";
+    const std::string tail = "</entry></userDefaultRoot>";
+    const std::string value(UserDefault::kLargestFileBytes - head.size() - tail.size(), 'x');
+    for (const bool oneByteMore : {false, true}) {
+        SCOPED_TRACE(oneByteMore ? "one byte more" : "the largest read");
+        startAfresh();
+        writeFile(head + value + tail + (oneByteMore ? "\n" : ""));
+        const long long readBefore = testsupport::bytesReadBy();
+        UserDefault* store = UserDefault::getInstance();
+        EXPECT_EQ(testsupport::bytesReadBy() - readBefore < 1024 * 1024, oneByteMore);
+        EXPECT_EQ(store->getStringForKey("big").size(), oneByteMore ? 0u : value.size());
+        EXPECT_EQ(besideTheFile().size(), oneByteMore ? 1u : 0u);
+        EXPECT_EQ(reports.size(), oneByteMore ? 1u : 0u);
+    }
+
+    UserDefault* store = freshStore();
+    store->setIntegerForKey("a", 1);
+    store->flush();
+    store->setStringForKey("big", value + "xxxxxxxxxxxxxxxxxxxxxx");
+    for (int i = 0; i < 2; ++i)
+        store->flush();
+    EXPECT_LT(fs::file_size(UserDefault::getXMLFilePath()), 1024u) << "written";
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("cannot save the settings to " + UserDefault::getXMLFilePath() + " (they take "),
+              std::string::npos)
+        << reports[0];
+    EXPECT_NE(reports[0].find(" bytes, more than the 16 MB a settings file may hold)"), std::string::npos)
+        << reports[0];
+    store->deleteValueForKey("big");
+    store->setIntegerForKey("b", 2);
+    store->flush();
+    store = reopen();
+    EXPECT_EQ(store->getIntegerForKey("b", -1), 2);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(besideTheFile().empty());
 }

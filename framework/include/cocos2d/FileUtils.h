@@ -39,8 +39,12 @@ public:
     // The whole file at `path` (no search paths) when it is a regular file.
     // The check is made on the opened descriptor, and the open never waits:
     // a FIFO or a device at the path is refused at once, even one swapped
-    // in after the name was looked at.
-    static bool readRegularFile(const std::string& path, std::string* contents);
+    // in after the name was looked at. A file of more than `limit` bytes is
+    // refused with EFBIG, by its size before anything is read, or once a
+    // file that grows while it is read passes it: no more than `limit` and
+    // a piece is ever held.
+    static bool readRegularFile(const std::string& path, std::string* contents,
+                                std::size_t limit = static_cast<std::size_t>(-1));
     std::string getStringFromFile(const std::string& filename) const;
     bool writeStringToFile(const std::string& content, const std::string& fullPath) const;
     bool writeDataToFile(const Data& data, const std::string& fullPath) const;

@@ -7,16 +7,19 @@
 // waited for) that is forced to the disk, renamed into place, and the
 // folder synced, so the file is never left half-written and a power cut
 // cannot bring the old one back. Saving a dozen keys thus writes the file
-// once, however large it is. One lock guards every access (several
-// threads use the store); the file is written outside it.
+// once, however large it is. A store that would take more than
+// kLargestFileBytes is not written, and that is said as a failed write: no
+// file of the store's own is ever refused when read. One lock guards every
+// access (several threads use the store); the file is written outside it.
 //
 // A file that cannot be read or is damaged is never lost: it is renamed to
 // "UserDefault.xml.damaged-YYYYMMDD-HHMMSS" (local time) before a new one
 // is written, keeping whatever complete entries could be read from it. An
-// entry whose encoded value is no base64 makes a file damaged too. A value
-// read as binary that is no base64 gives the caller's default, and a copy
-// of the file is set aside under such a name (once), since the next write
-// of that key drops what the file held.
+// entry whose encoded value is no base64 makes a file damaged too, and so
+// does a file of more than kLargestFileBytes, which is set aside unread. A
+// value read as binary that is no base64 gives the caller's default, and a
+// copy of the file is set aside under such a name (once), since the next
+// write of that key drops what the file held.
 // A file changed on disk since the store last read or wrote it (edited by
 // hand while the program runs) is never lost either: the write that would
 // replace it first keeps it, whole, as
@@ -25,8 +28,9 @@
 // file system has no links); where it cannot be kept, the write is not
 // made.
 // The file's identity as last read or written (device, inode, size,
-// modification and change times) tells at once that nothing touched it;
-// when it differs, the bytes decide, so a touch, a change of mode or the
+// modification and change times) tells at once that nothing touched it,
+// and another size tells a change at once, unread. Otherwise the bytes
+// decide, read a piece at a time, so a touch, a change of mode or the
 // store's own rename into place is no change.
 // Temporaries that an ended program left are removed when the store is
 // first opened.
@@ -36,6 +40,7 @@
 // well-formed XML: a string that XML cannot carry as it is (invalid UTF-8,
 // control characters) is stored as base64 and reads back exactly, and a
 // key's characters that XML cannot carry are written as U+FFFD.
+#include <cstddef>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -49,6 +54,14 @@ namespace cocos2d {
 
 class UserDefault {
 public:
+    // The largest settings file read or written. The largest the program
+    // writes (four configuration slots, 500 queued usage records under
+    // "analyticsPacket" and the rest) comes to about half a megabyte: a
+    // larger file is none of the program's, and reading it whole would hold
+    // the start, or a save, for as long as the disk takes, with all of it in
+    // memory.
+    static constexpr std::size_t kLargestFileBytes = 16 * 1024 * 1024;
+
     // Opens the file, or creates it when missing; an empty file, or
     // anything but a regular file, reads as an empty store. A file that
     // cannot be read or does not parse is set aside (see above) and a new
@@ -107,7 +120,7 @@ private:
     bool load();
     // The entries of the file's text; a damaged file is set aside with
     // what could be read of it kept: true then.
-    bool readEntries(const std::string& text, const std::string& path);
+    bool readEntries(const std::string& text);
     // The store as the file's text. The caller holds the store's lock.
     std::string serialize() const;
     // Writes the values set since the last write, when there are any. The
@@ -122,6 +135,11 @@ private:
     void keepUndecodableValue(const char* key);
     // The file was renamed into place but its folder not synced.
     void reportSyncFailure(const std::string& reason);
+    // Sets the file aside as damaged (see above) for `problem` ("cannot be
+    // read (...)", "cannot be used (...)"), having kept `kept` of its
+    // settings, and says so; true when it was set aside, false when it is
+    // kept in place and never written over.
+    bool setAsideUnusable(const std::string& problem, std::size_t kept);
     // Notes the file at the path, as `info` describes it, as the one last
     // read or written, holding `text`. The caller holds the file lock.
     void markFile(const struct ::stat& info, const std::string& text);
