@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
@@ -326,6 +327,32 @@ bool holdsExactly(const std::string& path, const std::string& expected)
     return same;
 }
 
+long long wallClockNs()
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    return static_cast<long long>(now.tv_sec) * 1000000000LL + now.tv_nsec;
+}
+
+long long nanoseconds(const struct timespec& time)
+{
+    return static_cast<long long>(time.tv_sec) * 1000000000LL + time.tv_nsec;
+}
+
+// Whether a write after the look at `lookNs` (wall clock, read before the
+// file was looked at) is sure to leave the file described by `info` with
+// other times: its later time lies a whole tick of the file system's clock
+// before the look. Times without a fraction of a second come from a file
+// system that keeps whole seconds (ext2 and ext3 with small inodes) or two
+// (FAT): two seconds covers both. Others keep finer times, taken from the
+// kernel's coarse clock, which ticks every few milliseconds.
+bool timesSettled(const struct ::stat& info, long long lookNs)
+{
+    const bool wholeSeconds = info.st_mtim.tv_nsec == 0 || info.st_ctim.tv_nsec == 0;
+    const long long tickNs = wholeSeconds ? 2000000000LL : 100000000LL;
+    return lookNs - std::max(nanoseconds(info.st_mtim), nanoseconds(info.st_ctim)) >= tickNs;
+}
+
 const char kAlphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 
 int base64Value(char c)
@@ -403,6 +430,7 @@ bool UserDefault::load()
 {
     _values.clear();
     const std::string& path = getXMLFilePath();
+    const long long lookNs = wallClockNs();
     struct stat info {};
     if (::stat(path.c_str(), &info) != 0)
         return errno == ENOENT;
@@ -421,7 +449,7 @@ bool UserDefault::load()
     // An empty file holds nothing to keep. As it was before it was read:
     // a change made while it was read is one the next write must keep.
     if (text.empty() || !readEntries(text)) {
-        markFile(info, text);
+        markFile(info, text, lookNs);
         return false;
     }
     return true;
@@ -462,15 +490,17 @@ UserDefault::FileMark UserDefault::markOf(const struct ::stat& info)
     return mark;
 }
 
-void UserDefault::markFile(const struct ::stat& info, const std::string& text)
+void UserDefault::markFile(const struct ::stat& info, const std::string& text, long long lookNs)
 {
     _mark = markOf(info);
     _markText = text;
+    _markSettled = timesSettled(info, lookNs);
 }
 
-bool UserDefault::changedOnDisk() const
+bool UserDefault::changedOnDisk()
 {
     const std::string& path = getXMLFilePath();
+    const long long lookNs = wallClockNs();
     struct stat info {};
     // Nothing to keep: removed, or no regular file (a FIFO, a folder).
     if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
@@ -478,15 +508,21 @@ bool UserDefault::changedOnDisk() const
     if (!_mark.known)
         return true;
     const FileMark now = markOf(info);
-    if (now == _mark)
+    if (now == _mark && _markSettled)
         return false;
     // Another size is another file, told without reading it (it may be far
     // larger than any the program writes).
     if (now.size != _mark.size)
         return true;
-    // Touched, its mode changed, or written again with the same bytes:
-    // nothing would be lost. One that cannot be read is kept all the same.
-    return !holdsExactly(path, _markText);
+    // Touched, its mode changed, written again with the same bytes, or
+    // written in the tick of the last look, which leaves the times as they
+    // were: the bytes decide. One that cannot be read is kept all the same.
+    if (!holdsExactly(path, _markText))
+        return true;
+    // As the program left it: what this look saw is the mark from now on.
+    _mark = now;
+    _markSettled = timesSettled(info, lookNs);
+    return false;
 }
 
 namespace {
@@ -639,6 +675,7 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
     bool ok = writeAll(fd, text.data(), text.size());
     if (durable)
         ok = (::fsync(fd) == 0) && ok;
+    const long long lookNs = wallClockNs();
     struct stat written {};
     ok = (::fstat(fd, &written) == 0) && ok;
     ok = (::close(fd) == 0) && ok;
@@ -668,10 +705,14 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
         return false;
     }
     // The file now at the path is this write's unless another hand put one
-    // there at once: that one is then kept by the next write.
+    // there at once: that one is then kept by the next write. Marked as it
+    // was written, before any other hand could reach it: an edit made
+    // between the rename and a look at the path would otherwise pass for
+    // the program's own file. Its times are of this moment, so the next
+    // look reads its bytes.
     struct stat now {};
     if (::stat(path.c_str(), &now) == 0 && now.st_dev == written.st_dev && now.st_ino == written.st_ino)
-        markFile(now, text);
+        markFile(written, text, lookNs);
     else
         _mark = FileMark();
     // In place, but not known to outlive a power cut until its folder is

@@ -1,14 +1,17 @@
 // The real program and its settings file, as a user meets them: a setting
 // changed through the menus survives a kill a few seconds later; a damaged
 // or unreadable file is set aside, not lost, and so is one edited by hand
-// while the program runs; a file far larger than any the program writes is
-// set aside unread; a FIFO or a link under the store's temporary names
-// neither holds up the start nor is written through.
+// while the program runs, even in the second of the program's own save on
+// a file system whose times tick once a second; a file far larger than any
+// the program writes is set aside unread; a FIFO or a link under the
+// store's temporary names neither holds up the start nor is written
+// through.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -25,6 +28,7 @@
 
 #include "AppState.h"
 #include "BytesRead.h"
+#include "CoarseClockFolder.h"
 #include "CoreTestSupport.h"
 #include "HandEdit.h"
 #include "SettingsCodec.h"
@@ -44,11 +48,12 @@ using programtest::Clock;
 constexpr auto kBudget = std::chrono::seconds(30);
 
 // Where a user clicks, in window pixels (y down) of the 960 x 640 window:
-// the bar's Cursors button, the On button in the top row of the cursors
-// menu that opens above it, and a point of the backdrop away from every
-// menu, which closes the menu.
+// the bar's Cursors button, the On and Off buttons in the top row of the
+// cursors menu that opens above it, and a point of the backdrop away from
+// every menu, which closes the menu.
 constexpr int kCursorsButton[2] = {163, 600};
 constexpr int kCursorsOn[2] = {287, 417};
+constexpr int kCursorsOff[2] = {100, 417};
 constexpr int kBackdrop[2] = {700, 200};
 
 std::string readFile(const std::string& path)
@@ -128,6 +133,25 @@ protected:
         return child.pid > 0 ? programtest::waitForWindow(x.display, child.pid, kBudget) : 0;
     }
 
+    // Starts the program on settings whose slot 1 is named "Pier two",
+    // nothing beside the file, and waits for its window and a moment more.
+    Window startWithSlotOneNamed()
+    {
+        const fs::path path = cocos2d::UserDefault::getXMLFilePath();
+        for (const std::string& name : besideTheSettingsFile())
+            fs::remove(path.parent_path() / name);
+        programtest::storeConfiguration([](AppState&) {});
+        {
+            cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
+            store->setStringForKey("config1.account_name", "Pier two");
+            cocos2d::UserDefault::destroyInstance();
+        }
+        const Window window = start();
+        if (window)
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+        return window;
+    }
+
     // Cursors -> On through the menus, as a user taps them: whether the
     // file on disk has them on within 10 s.
     bool turnCursorsOnAndWaitForTheSave(Window window)
@@ -180,17 +204,8 @@ TEST_F(SettingsFile, AMenuChangeSurvivesAKillAFewSecondsLater)
 TEST_F(SettingsFile, AFileEditedWhileTheProgramRunsIsSetAsideBeforeTheNextSave)
 {
     const std::string path = cocos2d::UserDefault::getXMLFilePath();
-    for (const std::string& name : besideTheSettingsFile())
-        fs::remove(fs::path(path).parent_path() / name);
-    programtest::storeConfiguration([](AppState&) {});
-    {
-        cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
-        store->setStringForKey("config1.account_name", "Pier two");
-        cocos2d::UserDefault::destroyInstance();
-    }
-    const Window window = start();
+    const Window window = startWithSlotOneNamed();
     ASSERT_NE(window, 0u) << "the program's window did not appear";
-    std::this_thread::sleep_for(std::chrono::seconds(2));
 
     const std::string edited = testsupport::editInPlaceKeepingItsTimes(path, ">Pier two<", ">Pier 2wo<");
     ASSERT_NE(edited, "");
@@ -421,6 +436,41 @@ ino_t inodeOf(const std::string& path)
     return ::stat(path.c_str(), &info) == 0 ? info.st_ino : 0;
 }
 
+// Waits up to 10 s for the program to put a file other than `seen` at
+// `path` and, the moment it does, replaces `from` by `to` in it, in place,
+// when that is still the second its times hold: a file system whose times
+// tick once a second then leaves its size and times as the save left them.
+// The edited text; "" when no save was caught in its second, or the second
+// passed during the edit, which is then undone (the same bytes again are no
+// change to the program).
+std::string editInTheSecondOfASave(const std::string& path, ino_t seen, const std::string& from,
+                                   const std::string& to)
+{
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (Clock::now() < deadline) {
+        struct stat saved {};
+        struct timespec now {};
+        ::clock_gettime(CLOCK_REALTIME_COARSE, &now);
+        if (::stat(path.c_str(), &saved) != 0 || saved.st_ino == seen || saved.st_ctim.tv_sec != now.tv_sec) {
+            if (saved.st_ino != 0)
+                seen = saved.st_ino;
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+            continue;
+        }
+        const std::string edited = testsupport::editInPlaceKeepingItsTimes(path, from, to);
+        struct stat after {};
+        if (!edited.empty() && ::stat(path.c_str(), &after) == 0 && after.st_ino == saved.st_ino &&
+            after.st_size == saved.st_size && after.st_mtim.tv_sec == saved.st_mtim.tv_sec &&
+            after.st_mtim.tv_nsec == saved.st_mtim.tv_nsec && after.st_ctim.tv_sec == saved.st_ctim.tv_sec &&
+            after.st_ctim.tv_nsec == saved.st_ctim.tv_nsec)
+            return edited;
+        if (!edited.empty())
+            testsupport::editInPlaceKeepingItsTimes(path, to, from);
+        return "";
+    }
+    return "";
+}
+
 } // namespace
 
 // A settings file of 1.5 GB (sparse) at the start, and another put in its
@@ -465,6 +515,58 @@ TEST_F(SettingsFile, AFileFarLargerThanAnyTheProgramWritesIsSetAsideUnread)
     EXPECT_EQ(storedValue("config0.app_version"), "11");
     for (const std::string& name : beside)
         fs::remove(fs::path(path).parent_path() / name);
+}
+
+// The settings folder on a file system whose times tick once a second: an
+// edit of the same size made in the second of the program's own save leaves
+// the file's size and times as that save left them. The next save, once
+// that second has passed, still keeps the edited file aside, whole, and
+// says so once.
+TEST_F(SettingsFile, AnEditInTheSecondOfTheProgramsSaveIsKeptOnAOneSecondFileSystem)
+{
+    const std::string path = cocos2d::UserDefault::getXMLFilePath();
+    const std::string folder = fs::path(path).parent_path().string();
+    cocos2d::UserDefault::destroyInstance();
+    testsupport::CoarseClockFolder coarse(folder);
+    if (!coarse.mounted())
+        GTEST_SKIP() << coarse.why();
+    struct DropStore {
+        ~DropStore() { cocos2d::UserDefault::destroyInstance(); }
+    } dropStore;
+    // The data folder and its live recording elsewhere: the one-second file
+    // system is small.
+    const std::string data = testsupport::testFolder("app") + "/data";
+    fs::create_directories(data);
+    fs::create_symlink(data, fs::path(folder) / "Trevalo");
+    const Window window = startWithSlotOneNamed();
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+
+    // Cursors on, off, on... through the menus until a save of the program's
+    // is caught in its own second and edited then.
+    std::string edited;
+    const int (*buttons[])[2] = {&kCursorsOn, &kCursorsOff};
+    for (int attempt = 0; attempt < 4 && edited.empty(); ++attempt) {
+        const ino_t before = inodeOf(path);
+        programtest::click(x.display, window, kCursorsButton[0], kCursorsButton[1]);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        programtest::click(x.display, window, (*buttons[attempt % 2])[0], (*buttons[attempt % 2])[1]);
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        programtest::click(x.display, window, kBackdrop[0], kBackdrop[1]);
+        edited = editInTheSecondOfASave(path, before, ">Pier two<", ">Pier 2wo<");
+    }
+    ASSERT_NE(edited, "") << "no edit came in the second of a save";
+    std::this_thread::sleep_for(std::chrono::seconds(1));
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, child, kBudget), 0);
+
+    const std::vector<std::string> beside = besideTheSettingsFile();
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.changed-\d{8}-\d{6})"))) << beside[0];
+    EXPECT_EQ(readFile((fs::path(folder) / beside[0]).string()), edited);
+    const std::string said = readFile(errors);
+    const std::string saying = "was changed on disk since the program read or wrote it";
+    EXPECT_NE(said.find(saying), std::string::npos) << said;
+    EXPECT_EQ(said.find(saying, said.find(saying) + 1), std::string::npos) << said;
+    EXPECT_EQ(storedValue("config1.account_name"), "Pier two");
 }
 
 } // namespace

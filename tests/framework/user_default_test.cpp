@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -21,6 +23,7 @@
 #include <unistd.h>
 
 #include "BytesRead.h"
+#include "CoarseClockFolder.h"
 #include "FileSyncs.h"
 #include "HandEdit.h"
 #include "cocos2d.h"
@@ -746,4 +749,69 @@ TEST_F(UserDefaultTest, NoFileOfTheStoresOwnIsRefusedAndNoLargerOneRead)
     EXPECT_EQ(store->getIntegerForKey("b", -1), 2);
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_TRUE(besideTheFile().empty());
+}
+
+namespace {
+
+// Sleeps until `ms` milliseconds past the next whole second of the wall
+// clock, whose seconds the file times of a one-second file system follow.
+void sleepIntoNextSecond(int ms)
+{
+    struct timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    std::this_thread::sleep_for(std::chrono::nanoseconds(1000000000L - now.tv_nsec) + std::chrono::milliseconds(ms));
+}
+
+bool sameTimesAndSize(const struct stat& a, const struct stat& b)
+{
+    return a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec &&
+           a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+} // namespace
+
+// On a file system whose times tick once a second, an edit of the same size
+// made in the second of the store's own write leaves the file's size and
+// times as that write left them: the next write, once that second has
+// passed, reads the bytes and keeps the edit. The store's own writes within
+// one second are no change.
+TEST_F(UserDefaultTest, AnEditInTheSecondOfTheLastWriteIsKeptOnAOneSecondFileSystem)
+{
+    const std::string path = UserDefault::getXMLFilePath();
+    UserDefault::destroyInstance();
+    testsupport::CoarseClockFolder coarse(fs::path(path).parent_path().string());
+    if (!coarse.mounted())
+        GTEST_SKIP() << coarse.why();
+    struct DropStore {
+        ~DropStore() { UserDefault::destroyInstance(); }
+    } dropStore;
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("a", 11);
+    store->flush();
+    sleepIntoNextSecond(20);
+    for (const char* key : {"b", "c", "d"}) {
+        store->setIntegerForKey(key, 2);
+        store->flush();
+    }
+    EXPECT_TRUE(besideTheFile().empty());
+    EXPECT_TRUE(reports.empty());
+    struct stat written {};
+    ASSERT_EQ(::stat(path.c_str(), &written), 0);
+    ASSERT_EQ(written.st_mtim.tv_nsec, 0) << "the file system keeps finer times";
+    const std::string edited = testsupport::editInPlaceKeepingItsTimes(path, ">11<", ">12<");
+    ASSERT_NE(edited, "");
+    struct stat after {};
+    ASSERT_EQ(::stat(path.c_str(), &after), 0);
+    ASSERT_TRUE(sameTimesAndSize(written, after)) << "the edit came in another second";
+
+    sleepIntoNextSecond(0);
+    store->setIntegerForKey("e", 5);
+    store->flush();
+    const std::vector<std::string> beside = besideTheFile();
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.changed-\d{8}-\d{6})"))) << beside[0];
+    EXPECT_EQ(fileText((fs::path(path).parent_path() / beside[0]).string()), edited);
+    EXPECT_EQ(reports.size(), 1u);
+    EXPECT_NE(fileText().find("<entry key=\"e\">5</entry>"), std::string::npos);
 }

@@ -29,9 +29,11 @@
 // made.
 // The file's identity as last read or written (device, inode, size,
 // modification and change times) tells at once that nothing touched it,
-// and another size tells a change at once, unread. Otherwise the bytes
-// decide, read a piece at a time, so a touch, a change of mode or the
-// store's own rename into place is no change.
+// once those times lie a tick of the file system's clock before the look
+// that took them; another size tells a change at once, unread. Otherwise
+// the bytes decide, read a piece at a time: a touch, a change of mode or
+// the store's own rename into place is no change, and a write in the tick
+// of the last look, which leaves the times as they were, is one.
 // Temporaries that an ended program left are removed when the store is
 // first opened.
 //
@@ -140,12 +142,13 @@ private:
     // settings, and says so; true when it was set aside, false when it is
     // kept in place and never written over.
     bool setAsideUnusable(const std::string& problem, std::size_t kept);
-    // Notes the file at the path, as `info` describes it, as the one last
-    // read or written, holding `text`. The caller holds the file lock.
-    void markFile(const struct ::stat& info, const std::string& text);
+    // Notes the file at the path, as `info` describes it when looked at
+    // `lookNs` (wall clock), as the one last read or written, holding `text`.
+    // The caller holds the file lock.
+    void markFile(const struct ::stat& info, const std::string& text, long long lookNs);
     // Whether a regular file at the path is not the one last read or
     // written: another hand changed it. The caller holds the file lock.
-    bool changedOnDisk() const;
+    bool changedOnDisk();
 
     std::map<std::string, std::string> _values;
     bool _dirty = false;
@@ -170,6 +173,10 @@ private:
     static FileMark markOf(const struct ::stat& info);
     FileMark _mark;
     std::string _markText;
+    // Whether the mark's times lay a whole tick of the file system's clock
+    // before the look that took them: a later write then gives the file
+    // other times, and a look that finds them as they were reads nothing.
+    bool _markSettled = false;
 };
 
 } // namespace cocos2d
