@@ -299,6 +299,26 @@ std::string keepCopy(const std::string& path, const char* infix)
     return copy;
 }
 
+// Keeps the store's file at `path` aside under the name setAside gives
+// with `infix`, `how` it says. A symbolic link is kept as a copy of what it
+// holds now: a link to the link, or the link renamed, would follow later
+// edits of its target, which the store never writes. Kept by a rename, the
+// link is then removed, as a renamed file leaves the path. The name it is
+// kept under, or "" with errno set.
+std::string keepAside(const std::string& path, const char* infix, Aside how)
+{
+    struct stat info {};
+    if (::lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode))
+        return setAside(path, path, infix, how);
+    const std::string copy = keepCopy(path, infix);
+    if (copy.empty() || how != Aside::Rename || ::unlink(path.c_str()) == 0)
+        return copy;
+    const int error = errno;
+    ::unlink(copy.c_str());
+    errno = error;
+    return "";
+}
+
 // Whether the regular file at `path` holds `expected` and nothing else,
 // read a piece at a time and never past one piece beyond `expected`. A
 // file that cannot be read differs.
@@ -458,7 +478,7 @@ bool UserDefault::load()
 bool UserDefault::setAsideUnusable(const std::string& problem, std::size_t kept)
 {
     const std::string& path = getXMLFilePath();
-    const std::string aside = setAside(path, path);
+    const std::string aside = keepAside(path, kDamagedInfix, Aside::Rename);
     if (aside.empty()) {
         _fileKept = true;
         reportProblem("the settings file " + path + " " + problem + " nor set aside (" + std::strerror(errno) +
@@ -684,7 +704,7 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
     // Changed by another hand since it was read or last written: set aside
     // whole, as a damaged file is, the moment before it is replaced.
     if (ok && changedOnDisk()) {
-        const std::string aside = setAside(path, path, kChangedInfix, Aside::Link);
+        const std::string aside = keepAside(path, kChangedInfix, Aside::Link);
         if (aside.empty()) {
             error = errno;
             ok = false;

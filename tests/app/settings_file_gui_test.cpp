@@ -3,9 +3,9 @@
 // or unreadable file is set aside, not lost, and so is one edited by hand
 // while the program runs, even in the second of the program's own save on
 // a file system whose times tick once a second; a file far larger than any
-// the program writes is set aside unread; a FIFO or a link under the
-// store's temporary names neither holds up the start nor is written
-// through.
+// the program writes is set aside unread, and a link as a copy of what it
+// held; a FIFO or a link under the store's temporary names neither holds
+// up the start nor is written through.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -515,6 +515,60 @@ TEST_F(SettingsFile, AFileFarLargerThanAnyTheProgramWritesIsSetAsideUnread)
     EXPECT_EQ(storedValue("config0.app_version"), "11");
     for (const std::string& name : beside)
         fs::remove(fs::path(path).parent_path() / name);
+}
+
+// The settings file a symbolic link to a damaged file at the start, and
+// replaced by a link to another file while the program runs: the start and
+// then the next save keep each as a copy of what it held then, which later
+// edits of the targets leave alone; neither target is written, and the
+// settings file becomes the program's own.
+TEST_F(SettingsFile, ASettingsFileThatIsALinkIsKeptAsACopyOfWhatItHeld)
+{
+    const std::string path = cocos2d::UserDefault::getXMLFilePath();
+    const std::string folder = fs::path(path).parent_path().string();
+    for (const std::string& name : besideTheSettingsFile())
+        fs::remove(fs::path(folder) / name);
+    programtest::storeConfiguration([](AppState&) {});
+    const std::string whole = readFile(path);
+    const std::string cut = whole.substr(0, whole.find("config1.spectrum_settings"));
+    const std::string damagedTarget = testsupport::testFolder("app") + "/damaged-settings.xml";
+    const std::string changedTarget = testsupport::testFolder("app") + "/other-settings.xml";
+    std::ofstream(damagedTarget, std::ios::binary) << cut;
+    std::ofstream(changedTarget, std::ios::binary) << whole;
+    fs::remove(path);
+    fs::create_symlink(damagedTarget, path);
+
+    const Window window = start();
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    std::vector<std::string> beside = besideTheSettingsFile();
+    ASSERT_EQ(beside.size(), 1u);
+    const std::string damaged = (fs::path(folder) / beside[0]).string();
+    EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.damaged-\d{8}-\d{6})"))) << beside[0];
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(damaged))) << "kept as a link";
+    EXPECT_EQ(readFile(damaged), cut);
+
+    const std::string link = path + ".link";
+    fs::create_symlink(changedTarget, link);
+    fs::rename(link, path);
+    ASSERT_TRUE(turnCursorsOnAndWaitForTheSave(window)) << "slot 0 was not saved within 10 s of the change";
+    beside = besideTheSettingsFile();
+    std::sort(beside.begin(), beside.end());
+    ASSERT_EQ(beside.size(), 2u);
+    const std::string changed = (fs::path(folder) / beside[0]).string();
+    EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.changed-\d{8}-\d{6})"))) << beside[0];
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(changed))) << "kept as a link";
+    EXPECT_EQ(readFile(changed), whole);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, child, kBudget), 0);
+
+    EXPECT_EQ(readFile(damagedTarget), cut) << "written through the link";
+    EXPECT_EQ(readFile(changedTarget), whole) << "written through the link";
+    std::ofstream(damagedTarget, std::ios::binary | std::ios::trunc) << "edited later";
+    std::ofstream(changedTarget, std::ios::binary | std::ios::trunc) << "edited later";
+    EXPECT_EQ(readFile(damaged), cut);
+    EXPECT_EQ(readFile(changed), whole);
+    EXPECT_TRUE(storedCursorsOn());
 }
 
 // The settings folder on a file system whose times tick once a second: an

@@ -26,6 +26,7 @@
 #include "CoarseClockFolder.h"
 #include "FileSyncs.h"
 #include "HandEdit.h"
+#include "TestScratch.h"
 #include "cocos2d.h"
 
 using namespace cocos2d;
@@ -814,4 +815,82 @@ TEST_F(UserDefaultTest, AnEditInTheSecondOfTheLastWriteIsKeptOnAOneSecondFileSys
     EXPECT_EQ(fileText((fs::path(path).parent_path() / beside[0]).string()), edited);
     EXPECT_EQ(reports.size(), 1u);
     EXPECT_NE(fileText().find("<entry key=\"e\">5</entry>"), std::string::npos);
+}
+
+// A store's file that is a symbolic link, damaged at the start or put in
+// place of the file while the store runs, is kept aside as a copy of what
+// its target held then: a file of its own, which later edits of the target
+// leave as it was. The target is never written; the store's file becomes a
+// file of the store's own.
+TEST_F(UserDefaultTest, ALinkInPlaceOfTheFileIsKeptAsACopyOfWhatItHeld)
+{
+    const std::string path = UserDefault::getXMLFilePath();
+    const fs::path target = testsupport::scratchPath("linked-settings.xml");
+    const struct {
+        const char* name;
+        bool atStart;
+        std::string held;
+        const char* infix;
+    } cases[] = {
+        {"damaged at the start", true, "<?xml version=\"1.0\"?>\n<userDefaultRoot><entry key=\"a\">7</entry>",
+         "damaged"},
+        {"put in place while the store runs", false,
+         "<?xml version=\"1.0\"?>\n<userDefaultRoot><entry key=\"a\">7</entry></userDefaultRoot>\n", "changed"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        UserDefault* store = freshStore();
+        store->setIntegerForKey("b", 2);
+        store->flush();
+        if (c.atStart)
+            UserDefault::destroyInstance();
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << c.held;
+        fs::remove(path);
+        fs::create_symlink(target, path);
+
+        store = UserDefault::getInstance();
+        store->setIntegerForKey("c", 3);
+        store->flush();
+        const std::vector<std::string> beside = besideTheFile();
+        ASSERT_EQ(beside.size(), 1u);
+        EXPECT_TRUE(std::regex_match(beside[0], std::regex(std::string(R"(UserDefault\.xml\.)") + c.infix +
+                                                            R"(-\d{8}-\d{6})")))
+            << beside[0];
+        const fs::path aside = fs::path(path).parent_path() / beside[0];
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(aside))) << "kept as a link";
+        EXPECT_EQ(fileText(aside.string()), c.held);
+        EXPECT_EQ(reports.size(), 1u);
+        EXPECT_NE(reports[0].find(aside.string()), std::string::npos) << reports[0];
+        EXPECT_EQ(fileText(target.string()), c.held) << "written through the link";
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+        EXPECT_NE(fileText().find("<entry key=\"c\">3</entry>"), std::string::npos);
+
+        std::ofstream(target, std::ios::binary | std::ios::trunc) << "edited later";
+        EXPECT_EQ(fileText(aside.string()), c.held);
+    }
+    fs::remove(target);
+}
+
+// A link whose target holds more than the store reads is not copied: it is
+// not set aside, the store does not write over it and says so, and its
+// target is left as it was.
+TEST_F(UserDefaultTest, ALinkToAFileTooLargeToCopyIsLeftAsItIs)
+{
+    const std::string path = UserDefault::getXMLFilePath();
+    const std::string target = testsupport::scratchPath("linked-large.xml");
+    makeSparseFile(target, 2LL * UserDefault::kLargestFileBytes);
+    fs::create_symlink(target, path);
+
+    UserDefault* store = UserDefault::getInstance();
+    store->setIntegerForKey("c", 3);
+    store->flush();
+    EXPECT_TRUE(besideTheFile().empty());
+    EXPECT_TRUE(fs::is_symlink(path));
+    EXPECT_EQ(fs::file_size(target), 2ULL * UserDefault::kLargestFileBytes);
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_NE(reports[0].find("nor set aside (" + std::string(std::strerror(EFBIG)) +
+                              "); the program runs with the default settings and does not save them over it"),
+              std::string::npos)
+        << reports[0];
+    fs::remove(target);
 }

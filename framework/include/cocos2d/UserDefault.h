@@ -27,6 +27,12 @@
 // second link to it, so that the path never stands empty (renamed where the
 // file system has no links); where it cannot be kept, the write is not
 // made.
+// A file that is a symbolic link is kept, damaged or changed, as a copy of
+// what it holds at that moment (a link to it would follow later edits of
+// its target), and a damaged one is then removed, as a damaged file is
+// renamed; the link's target is never written. One whose target holds more
+// than kLargestFileBytes is not copied: it cannot be kept, and the store
+// does not write over it.
 // The file's identity as last read or written (device, inode, size,
 // modification and change times) tells at once that nothing touched it,
 // once those times lie a tick of the file system's clock before the look
