@@ -1,7 +1,6 @@
 #include "HistoryRecorder.h"
 
 #include "AppState.h"
-#include "AtomicAccess.h"
 #include "BandCode.h"
 #include "BigEndian.h"
 #include "CaptureFile.h"
@@ -13,6 +12,7 @@
 #include "EventTimeIndex.h"
 #include "LogCheckpointer.h"
 #include "ReadInterrupt.h"
+#include "RecordedSettings.h"
 #include "SqlStatement.h"
 #include "SsidListEncoding.h"
 #include "WallClock.h"
@@ -494,33 +494,30 @@ bool HistoryRecorder::noteWrite(Insert insert)
     // returns.
     errno = 0;
     const int result = insert();
-    const int error = errno;
-    d_->writeFailed = result != SQLITE_OK;
-    if (d_->writeFailed)
-        d_->writeFailure = StoreFailure::of(d_->connection, error);
+    noteOutcome(result, errno);
     return !d_->writeFailed;
 }
 
-void HistoryRecorder::writeFreshHistory()
+void HistoryRecorder::noteOutcome(int result, int error)
 {
-    if (!noteWrite([this] { return insertAppState(); }))
-        return;
-    const int64_t id = maxAppStateId();
-    if (id < 0)
-        return;
-    d_->currentAppStateId = id;
-    const std::vector<uint8_t> blob = EventEncoding::encodeAppStateId(id);
-    noteWrite([&] { return insertEvent(EventRecord::AppStateChange, blob.data(), static_cast<int>(blob.size())); });
+    d_->writeFailed = result != SQLITE_OK;
+    if (d_->writeFailed)
+        d_->writeFailure = StoreFailure::of(d_->connection, error);
 }
 
 void HistoryRecorder::startNewHistory()
+{
+    startNewHistory(AppState::getInstance()->hardwareInfo, RecordedSettings::ofAppState(), d_->clock());
+}
+
+void HistoryRecorder::startNewHistory(const HardwareInfo& info, const RecordedSettings& settings, int64_t timestamp)
 {
     if (!d_->connection)
         return;
     clearAll();
     execute(CaptureSchema::infoInsertSql());
-    if (noteWrite([this] { return insertHardwareInfo(); }))
-        writeFreshHistory();
+    if (noteWrite([&] { return insertHardwareRow(info); }))
+        recordSettings(settings, true, timestamp);
 }
 
 const StoreFailure* HistoryRecorder::lastWriteFailure() const
@@ -529,6 +526,11 @@ const StoreFailure* HistoryRecorder::lastWriteFailure() const
 }
 
 int HistoryRecorder::insertEvent(uint8_t eventType, const uint8_t* data, int length)
+{
+    return insertEventAt(d_->clock(), eventType, data, length);
+}
+
+int HistoryRecorder::insertEventAt(int64_t timestamp, uint8_t eventType, const uint8_t* data, int length)
 {
     if (!d_->connection)
         return SQLITE_MISUSE;
@@ -541,7 +543,7 @@ int HistoryRecorder::insertEvent(uint8_t eventType, const uint8_t* data, int len
                                     &failure);
     if (!insert)
         return failure;
-    insert->bindInt64(1, d_->clock());
+    insert->bindInt64(1, timestamp);
     insert->bindInt64(2, eventType);
     insert->bindInt64(3, d_->currentAppStateId);
     insert->bindBlob(4, data, length > 0 ? static_cast<size_t>(length) : 0);
@@ -619,6 +621,11 @@ int HistoryRecorder::insertHardwareRow(const HardwareInfo& info)
 
 int HistoryRecorder::insertAppState()
 {
+    return insertSettingsRow(RecordedSettings::ofAppState());
+}
+
+int HistoryRecorder::insertSettingsRow(const RecordedSettings& row)
+{
     if (!d_->connection)
         return SQLITE_MISUSE;
     SqlStatement insert(d_->connection, "INSERT INTO APP_STATE(" + CaptureSchema::columnList(Table::AppState, 1) +
@@ -627,49 +634,33 @@ int HistoryRecorder::insertAppState()
     if (insert.status() != SQLITE_OK)
         return insert.status();
 
-    // Settings are single words that menus write on other threads.
-    AppState* app = AppState::getInstance();
-    const CommonSettings& common = app->common_settings;
-    const PowerSettings& power = app->power_setting;
-    const bool spectrumMode = app->isSpectrumMode();
-    const bool hasAttenuation = atomicLoad(app->hardwareInfo.attenuationStepCount) > 0;
-
-    insert.bindInt64(1, hasAttenuation ? atomicLoad(common.internal_atten_index) : 0);
-    insert.bindDouble(2, atomicLoad(common.external_atten));
-    insert.bindInt64(3, spectrumMode ? 1 : 0);
-    if (spectrumMode) {
-        insert.bindInt64(4, BandCode::fromSettings(atomicLoad(app->spectrum_settings.band),
-                                                   atomicLoad(app->spectrum_settings.subBand)));
-        insert.bindInt64(5, -1);
-        insert.bindInt64(6, -1);
-        insert.bindDouble(7, 0.0);
-        insert.bindInt64(8, 0);
-        insert.bindInt64(9, 0);
-        insert.bindDouble(10, 0.0);
-        for (int i = 11; i <= 16; ++i)
-            insert.bindInt64(i, 0);
-    } else {
-        insert.bindInt64(4, 0);
-        insert.bindInt64(5, atomicLoad(power.timeScaleIndex));
-        insert.bindInt64(6, atomicLoad(power.amplitudeScaleIndex));
-        insert.bindDouble(7, atomicLoad(power.triggerPosition));
-        insert.bindInt64(8, atomicLoad(power.triggerAuto) == 0 ? 1 : 0);
-        insert.bindInt64(9, atomicLoad(power.triggerPower) == 0 ? 1 : 0);
-        insert.bindDouble(10, atomicLoad(power.analogLevel));
-        insert.bindInt64(11, atomicLoad(power.analogSlope) ? 1 : 0);
-        insert.bindInt64(12, atomicLoad(power.digitalType));
-        insert.bindInt64(13, atomicLoad(power.digitalSource1));
-        insert.bindInt64(14, atomicLoad(power.digitalSlope1) ? 1 : 0);
-        insert.bindInt64(15, atomicLoad(power.digitalSource2));
-        insert.bindInt64(16, atomicLoad(power.digitalSlope2) ? 1 : 0);
-    }
-
+    insert.bindInt64(1, row.internalAttenIndex);
+    insert.bindDouble(2, row.externalAtten);
+    insert.bindInt64(3, row.spectrumMode ? 1 : 0);
+    insert.bindInt64(4, row.spectrumBand);
+    insert.bindInt64(5, row.powerTimeIndex);
+    insert.bindInt64(6, row.powerAmplitudeIndex);
+    insert.bindDouble(7, row.powerTriggerPosition);
+    insert.bindInt64(8, row.powerTriggerMode);
+    insert.bindInt64(9, row.powerTriggerType);
+    insert.bindDouble(10, row.powerAnalogLevel);
+    insert.bindInt64(11, row.powerAnalogSlope);
+    insert.bindInt64(12, row.powerDigitalType);
+    insert.bindInt64(13, row.powerDigitalSource1);
+    insert.bindInt64(14, row.powerDigitalSlope1);
+    insert.bindInt64(15, row.powerDigitalSource2);
+    insert.bindInt64(16, row.powerDigitalSlope2);
     return insert.runOnce();
 }
 
 void HistoryRecorder::recordHardwareInfo()
 {
-    if (!d_->connection || !noteWrite([this] { return insertHardwareInfo(); }))
+    recordHardwareRow(AppState::getInstance()->hardwareInfo);
+}
+
+void HistoryRecorder::recordHardwareRow(const HardwareInfo& info)
+{
+    if (!d_->connection || !noteWrite([&] { return insertHardwareRow(info); }))
         return;
     const int64_t id = maxHardwareInfoId();
     if (id >= 0)
@@ -678,49 +669,60 @@ void HistoryRecorder::recordHardwareInfo()
 
 void HistoryRecorder::recordAppState(bool withEvent)
 {
-    if (!d_->connection || !noteWrite([this] { return insertAppState(); }))
+    recordSettings(RecordedSettings::ofAppState(), withEvent, d_->clock());
+}
+
+void HistoryRecorder::recordSettings(const RecordedSettings& settings, bool withEvent, int64_t timestamp)
+{
+    if (!d_->connection || !noteWrite([&] { return insertSettingsRow(settings); }))
         return;
     const int64_t id = maxAppStateId();
     if (id < 0)
         return;
     d_->currentAppStateId = id;
-    if (withEvent) {
-        const std::vector<uint8_t> blob = EventEncoding::encodeAppStateId(id);
-        noteWrite([&] { return insertEvent(EventRecord::AppStateChange, blob.data(), static_cast<int>(blob.size())); });
-    }
+    if (withEvent)
+        recordEventAt(EventRecord::AppStateChange, timestamp, EventEncoding::encodeAppStateId(id));
 }
 
-void HistoryRecorder::recordEvent(uint8_t eventType, const std::vector<uint8_t>& blob)
+void HistoryRecorder::recordEventAt(uint8_t eventType, int64_t timestamp, const std::vector<uint8_t>& blob)
 {
     if (d_->connection)
-        noteWrite([&] { return insertEvent(eventType, blob.data(), static_cast<int>(blob.size())); });
+        noteWrite([&] { return insertEventAt(timestamp, eventType, blob.data(), static_cast<int>(blob.size())); });
 }
 
 void HistoryRecorder::recordClearEvent()
 {
-    recordEvent(EventRecord::TracesCleared, {});
+    recordEventAt(EventRecord::TracesCleared, d_->clock(), {});
+}
+
+std::vector<uint8_t> HistoryRecorder::spectrumBlob(const float* levels, int count, uint8_t bandCode)
+{
+    const HardwareInfo::Calibration cal = BandCode::recordingCalibration(AppState::getInstance()->hardwareInfo, bandCode);
+    return EventEncoding::encodeSpectrum(levels, count, cal.multiplier, cal.offset);
+}
+
+std::vector<uint8_t> HistoryRecorder::powerBlob(const float* samples, int count, uint8_t leadByte)
+{
+    const HardwareInfo::Calibration cal = AppState::getInstance()->hardwareInfo.calibration[HardwareInfo::CalPower];
+    return EventEncoding::encodePower(samples, count, leadByte, cal.multiplier, cal.offset);
 }
 
 void HistoryRecorder::recordSpectrum(const float* levels, int count, uint8_t bandCode)
 {
-    if (!d_->connection)
-        return;
-    const HardwareInfo::Calibration cal = BandCode::recordingCalibration(AppState::getInstance()->hardwareInfo, bandCode);
-    recordEvent(EventRecord::Spectrum, EventEncoding::encodeSpectrum(levels, count, cal.multiplier, cal.offset));
+    if (d_->connection)
+        recordEventAt(EventRecord::Spectrum, d_->clock(), spectrumBlob(levels, count, bandCode));
 }
 
 void HistoryRecorder::recordPowerSamples(const float* samples, int count, uint8_t leadByte)
 {
-    if (!d_->connection)
-        return;
-    const HardwareInfo::Calibration cal = AppState::getInstance()->hardwareInfo.calibration[HardwareInfo::CalPower];
-    recordEvent(EventRecord::Power, EventEncoding::encodePower(samples, count, leadByte, cal.multiplier, cal.offset));
+    if (d_->connection)
+        recordEventAt(EventRecord::Power, d_->clock(), powerBlob(samples, count, leadByte));
 }
 
 void HistoryRecorder::recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records)
 {
     if (d_->connection)
-        recordEvent(EventRecord::SsidList, SsidListEncoding::encode(records));
+        recordEventAt(EventRecord::SsidList, d_->clock(), SsidListEncoding::encode(records));
 }
 
 std::string HistoryRecorder::eventsQuerySql(bool withData)

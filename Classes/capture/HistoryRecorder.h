@@ -16,6 +16,7 @@
 
 struct AccessPoint;
 struct HardwareInfo;
+struct RecordedSettings;
 struct sqlite3;
 class ReadInterrupt;
 class SqlStatement;
@@ -154,17 +155,26 @@ public:
     sqlite3* copySource() const;
 
     void clearAll();
-    // Empties every table and writes a fresh history on the open connection.
+    // Empties every table and writes a fresh history on the open connection:
+    // the application state's hardware description and settings, stamped
+    // with the clock; or the ones given, stamped `timestamp`.
     void startNewHistory();
+    void startNewHistory(const HardwareInfo& info, const RecordedSettings& settings, int64_t timestamp);
 
-    // SQLite result code, 0 on success.
+    // SQLite result code, 0 on success. Stamped with the clock, or at
+    // `timestamp`.
     int insertEvent(uint8_t eventType, const uint8_t* data, int length);
+    int insertEventAt(int64_t timestamp, uint8_t eventType, const uint8_t* data, int length);
     // The application state's hardware description; reads
     // hardwareInfo.silicon_id, so callers hold AppState::sweepMutex.
     int insertHardwareInfo();
     // The application state's settings snapshot, naming the newest hardware row.
     int insertAppState();
+    // A settings row of the values given, naming the newest hardware row.
+    int insertSettingsRow(const RecordedSettings& row);
 
+    // The record operations, each on the application state as it stands
+    // (callers hold the locks its fields need) and the clock...
     void recordHardwareInfo();
     void recordAppState(bool withEvent);
     void recordClearEvent();
@@ -172,6 +182,18 @@ public:
     void recordSpectrum(const float* levels, int count, uint8_t bandCode);
     void recordPowerSamples(const float* samples, int count, uint8_t leadByte);
     void recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records);
+    // ... and on values taken at another moment, stamped `timestamp` (the
+    // live store takes them when it is handed a record and writes them
+    // later: HistoryStore).
+    void recordHardwareRow(const HardwareInfo& info);
+    void recordSettings(const RecordedSettings& settings, bool withEvent, int64_t timestamp);
+    void recordEventAt(uint8_t eventType, int64_t timestamp, const std::vector<uint8_t>& blob);
+    // The data of a sweep or of power samples as recordSpectrum and
+    // recordPowerSamples store it: encoded through the calibration of the
+    // application state's hardware description.
+    static std::vector<uint8_t> spectrumBlob(const float* levels, int count, uint8_t bandCode);
+    static std::vector<uint8_t> powerBlob(const float* samples, int count, uint8_t leadByte);
+
     // Why the last row written by startNewHistory or a record operation
     // could not be written (a full disk, a failing one); null when it was.
     const StoreFailure* lastWriteFailure() const;
@@ -244,8 +266,8 @@ private:
     // the outcome for lastWriteFailure; whether it succeeded.
     template <typename Insert>
     bool noteWrite(Insert insert);
-    void writeFreshHistory();
-    void recordEvent(uint8_t eventType, const std::vector<uint8_t>& blob);
+    // Keeps a write's SQLite code, with errno as the write left it.
+    void noteOutcome(int result, int error);
     int64_t readSingleInt(const std::string& sql);
 
     std::unique_ptr<Data> d_;
