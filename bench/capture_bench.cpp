@@ -96,7 +96,11 @@ struct Recording {
         for (int64_t i = 0; i < count; ++i) {
             now = kStart + static_cast<int64_t>(static_cast<double>(i) * kSweepSpacingMs);
             store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
+            // Within the store's queue, handed far faster than it writes.
+            if (i % 1000 == 999)
+                store.awaitWrites();
         }
+        store.awaitWrites();
         end = now;
         sweeps = count;
         // Recorded back to back, far faster than any accessory sends them,
@@ -155,8 +159,11 @@ void BM_InsertSpectrum768(benchmark::State& state)
     if (!store.create(path))
         std::abort();
     const std::vector<float> levels = sweepLevels();
-    for (auto _ : state)
+    // Handed and written: the recorder's thread hands, the store's writes.
+    for (auto _ : state) {
         store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
+        store.awaitWrites();
+    }
     state.SetItemsProcessed(state.iterations());
     store.close();
     for (const char* suffix : {"", "-wal", "-shm"})
@@ -661,8 +668,11 @@ void BM_FollowOneMillisecondBurst(benchmark::State& state)
     if (!store.create(path))
         std::abort();
     const std::vector<float> levels(256, -70.0f);
-    for (int64_t i = 0; i < count; ++i)
+    for (int64_t i = 0; i < count; ++i) {
         store.recordSpectrum(levels.data(), 256, BandCode::k2_4GHz);
+        if (i % 1000 == 999)
+            store.awaitWrites();
+    }
     // The burst and the fresh history's own first event.
     const size_t expected = store.readEvents(kStart, kStart, false).size();
     HistoryStore replay;

@@ -166,9 +166,12 @@ void BM_SteadyStateStep(benchmark::State& state)
     HistoryStore& live = freshLive("steady-" + std::to_string(band) + ".db", band, 300000);
     HistoryFeed feed;
     int64_t index = 0;
+    // Written before the step: the store's writer keeps up with an
+    // accessory, whose pace a step's records are handed far faster than.
     auto recordStep = [&] {
         recordSweeps(live, band, index);
         live.recordSsidList(networks(band));
+        live.awaitWrites();
         app().replayPosition = now.load();
     };
     for (int i = 0; i < 3000; ++i)
@@ -237,6 +240,7 @@ void BM_StepWithALongestList(benchmark::State& state)
     auto recordStep = [&] {
         recordSweeps(live, band, index);
         live.recordSsidList(longList(band, serial++));
+        live.awaitWrites();
         app().replayPosition = now.load();
     };
     for (int i = 0; i < 20; ++i)
@@ -265,9 +269,13 @@ void BM_FullReload3Hours6GHz(benchmark::State& state)
         now = kStart + 1 + i * 750;
         const std::vector<float> levels = sweep(768, i);
         live.recordSpectrum(levels.data(), 768, BandCode::k6GHz);
-        if (i % 40 == 0)
+        if (i % 40 == 0) {
             live.recordSsidList(networks(3));
+            // Within the store's queue, handed far faster than it writes.
+            live.awaitWrites();
+        }
     }
+    live.awaitWrites();
     app().replayPosition = kStart + kWindowMs;
     HistoryFeed feed;
     for (auto _ : state) {
@@ -299,6 +307,7 @@ const std::string& denseCapture()
             std::abort();
         const std::vector<float> levels = sweep(256, 0);
         writer.recordSpectrum(levels.data(), 256, BandCode::k2_4GHz);
+        writer.awaitWrites();
         writer.close();
         sqlite3* db = nullptr;
         const std::string sql =

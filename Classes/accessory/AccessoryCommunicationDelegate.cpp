@@ -573,6 +573,8 @@ void AccessoryCommunicationDelegate::handleSpectrum(const uint8_t* packet, uint3
     if (!r.spectrumSegments[stream.store].add(*r.protocol, segments, segment, _bins.data(), count, _block))
         return;
     const uint32_t kept = std::min<uint32_t>(static_cast<uint32_t>(_block.size()), stream.most);
+    // Encoded and handed to the live store's writer here, under the sweep
+    // mutex that every frame takes: nothing here waits for the database.
     if (liveStore())
         state->liveHistory->recordSpectrum(_block.data(), static_cast<int>(kept), eventBand);
 

@@ -26,7 +26,11 @@ class KestrovaAccessoryDevice;
 // parserMutex(), taken first (before the application state's sweep,
 // access-point and power mutexes, and a capture store's lock last) by
 // whoever runs the parser, builds a command, or reads the model's
-// description. Flags and times shared with other threads are atomic.
+// description. The parser records sweeps, power samples and access-point
+// lists by handing copies to the live store's queue (HistoryStore), which
+// writes them on a thread of its own: under these locks it never waits for
+// the database's locks or its disk. Flags and times shared with other
+// threads are atomic.
 class AccessoryCommunicationDelegate {
 public:
     // Key-value store entry holding the maker's USB vendor id.

@@ -36,6 +36,37 @@ constexpr float kScreenLogLifetime = 15.0f;
 constexpr float kAccessoryStartDelay = 1.0f;
 constexpr const char* kSettingsAutosaveKey = "settings autosave";
 
+// Standard error says when the live recording waits for another program
+// that holds its database's write lock (an SQLite browser with a change
+// pending, a script), when it has caught up, and what it dropped.
+void reportRecordingDelay(const std::string& path, const RecordQueue::Report& report)
+{
+    const unsigned long long dropped = report.dropped;
+    switch (report.kind) {
+    case RecordQueue::Report::Waiting:
+        std::fprintf(stderr,
+                     "trevalo: another program holds the write lock of %s; the recording waits for it, keeping up to "
+                     "%zu readings to write once it is free\n",
+                     path.c_str(), RecordQueue::kMaxRecords);
+        break;
+    case RecordQueue::Report::CaughtUp:
+        std::fprintf(stderr, "trevalo: the recording has caught up with %s after %.1f s\n", path.c_str(),
+                     static_cast<double>(report.waitedMs) / 1000.0);
+        break;
+    case RecordQueue::Report::Closed:
+        std::fprintf(stderr,
+                     "trevalo: %s was still locked by another program as the recording closed; the %zu records "
+                     "not yet written are dropped\n",
+                     path.c_str(), report.queued);
+        break;
+    }
+    if (dropped > 0 && report.kind != RecordQueue::Report::Waiting)
+        std::fprintf(stderr,
+                     "trevalo: %llu readings (sweeps, power samples, network lists) past the %zu that may wait were "
+                     "dropped\n",
+                     dropped, RecordQueue::kMaxRecords);
+}
+
 } // namespace
 
 AppDelegate::AppDelegate()
@@ -127,6 +158,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // A write that fails (a full disk) stops the recording until writes
     // work again: both are told.
     AppState::getInstance()->liveHistory->setWriteReport(MainScene::reportRecording);
+    AppState::getInstance()->liveHistory->setDelayReport(reportRecordingDelay);
     // A replayed file that another program writes meanwhile is no longer
     // what was opened: the user is told.
     AppState::getInstance()->replayHistory->setChangeReport(MainScene::reportReplayChanged);

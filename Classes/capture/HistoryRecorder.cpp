@@ -50,10 +50,12 @@ int64_t defaultClock()
 // The bytes of the log a checkpoint is called for at: its pages, each
 // with its frame header.
 constexpr int64_t kCheckpointLogBytes = LogCheckpointer::kCheckpointPages * (4096 + 24);
-// The longest a commit of the live database waits for the log's write lock
-// that another of its connections holds: far beyond the moments they hold
-// it, short of holding the store's lock, and the data step with it, for
-// long should one of them hang.
+// The longest a statement of the live database's writer waits for a lock
+// that another connection holds, outside writeUnlessLocked: the tables and
+// the fresh history written as the database is made, and the reads, which
+// meet a lock only while another connection rebuilds the log's index. Far
+// beyond the moments our own connections hold one, short of holding the
+// store's lock, and the data step with it, for long should one of them hang.
 constexpr int kWriteLockWaitMs = 1000;
 
 // A second connection on the live database at `path`, opened right after
@@ -247,8 +249,10 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     // The other connections of this database (the checkpoints', a save's
     // reader) take the log's write lock for a moment now and then: to
     // rebuild the log's index after reading it half written, and to empty
-    // the log as it closes. A commit that meets it waits its turn, a
-    // millisecond or two, rather than fail and drop its row.
+    // the log as it closes. A statement that meets it waits its turn, a
+    // millisecond or two, rather than fail. The records written once the
+    // database is made wait for no lock here (writeUnlessLocked): another
+    // program may hold one for seconds.
     sqlite3_busy_timeout(connection, kWriteLockWaitMs);
     // A file whose tables cannot be written (a full disk) would record
     // nothing: it is no live database.
@@ -518,6 +522,40 @@ void HistoryRecorder::startNewHistory(const HardwareInfo& info, const RecordedSe
     execute(CaptureSchema::infoInsertSql());
     if (noteWrite([&] { return insertHardwareRow(info); }))
         recordSettings(settings, true, timestamp);
+}
+
+HistoryRecorder::Write HistoryRecorder::writeUnlessLocked(const std::function<void()>& writes)
+{
+    if (!d_->connection)
+        return Write::Done;
+    // The write lock is taken first, without waiting for it: while another
+    // connection holds it (another program's, or one of ours for a moment)
+    // the writes are left undone for the caller to try again, who waits
+    // holding no lock that the frames or the readers take.
+    sqlite3_busy_timeout(d_->connection, 0);
+    errno = 0;
+    const int begun = execute("BEGIN IMMEDIATE;");
+    const int beginError = errno;
+    sqlite3_busy_timeout(d_->connection, kWriteLockWaitMs);
+    if ((begun & 0xff) == SQLITE_BUSY)
+        return Write::Locked;
+    if (begun != SQLITE_OK) {
+        noteOutcome(begun, beginError);
+        return Write::Done;
+    }
+    writes();
+    // A failed statement may have rolled the transaction back already
+    // (SQLite does so on a full disk); otherwise the commit writes the
+    // log, and a full disk shows there.
+    if (sqlite3_get_autocommit(d_->connection) == 0) {
+        errno = 0;
+        const int committed = execute("COMMIT;");
+        if (committed != SQLITE_OK) {
+            noteOutcome(committed, errno);
+            execute("ROLLBACK;");
+        }
+    }
+    return Write::Done;
 }
 
 const StoreFailure* HistoryRecorder::lastWriteFailure() const

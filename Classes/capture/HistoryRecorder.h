@@ -194,6 +194,20 @@ public:
     static std::vector<uint8_t> spectrumBlob(const float* levels, int count, uint8_t bandCode);
     static std::vector<uint8_t> powerBlob(const float* samples, int count, uint8_t leadByte);
 
+    // What writeUnlessLocked did.
+    enum class Write {
+        // The writes ran, in one transaction (each noted as the record
+        // operations note theirs: lastWriteFailure).
+        Done,
+        // Another connection held the database's write lock: nothing was
+        // written, nor noted as a failure.
+        Locked,
+    };
+    // Runs `writes` (record operations) in one transaction that takes the
+    // write lock first without waiting for it, so that a caller never waits
+    // inside SQLite for a lock that another program may hold for seconds.
+    Write writeUnlessLocked(const std::function<void()>& writes);
+
     // Why the last row written by startNewHistory or a record operation
     // could not be written (a full disk, a failing one); null when it was.
     const StoreFailure* lastWriteFailure() const;

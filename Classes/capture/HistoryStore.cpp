@@ -7,7 +7,10 @@
 #include "DataFolders.h"
 #include "LockWithRetry.h"
 #include "ReadInterrupt.h"
+#include "RecordQueue.h"
+#include "RecordedSettings.h"
 #include "RetryLock.h"
+#include "SsidListEncoding.h"
 
 #include <algorithm>
 #include <atomic>
@@ -83,6 +86,7 @@ struct HistoryStore::Data {
     std::string path;
     HistoryRecorder::Clock clock;
     WriteReport writeReport;
+    DelayReport delayReport;
     // The last write of the open database failed.
     bool writeFailing = false;
     ChangeReport changeReport;
@@ -93,7 +97,17 @@ struct HistoryStore::Data {
     std::atomic<int> waiting{0};
     // Held for a whole save, before `mutex`.
     std::mutex saveMutex;
+    // The records of a database created here, written on the queue's
+    // thread, each under `mutex`.
+    RecordQueue queue;
 };
+
+namespace {
+
+// The memory of a record besides its data.
+constexpr size_t kRecordOverhead = 128;
+
+} // namespace
 
 HistoryStore::HistoryStore()
     : d_(std::make_unique<Data>())
@@ -141,9 +155,19 @@ bool HistoryStore::create(const std::string& path, StoreFailure* failure)
     auto recorder = std::make_unique<HistoryRecorder>();
     if (d_->clock)
         recorder->setClock(d_->clock);
-    const bool ok = recorder->createDatabase(path, failure);
-    if (ok)
+    bool ok = recorder->createDatabase(path, failure);
+    if (ok) {
         install(std::move(recorder), path);
+        ok = d_->queue.start([this](const RecordQueue::Record& record) { return writeRecord(record); },
+                             [this, path](const RecordQueue::Report& report) { tellDelay(path, report); });
+        if (!ok) {
+            if (failure)
+                failure->reason = "no thread can be started for its writer";
+            unregisterOpenFile(this);
+            d_->recorder.reset();
+            d_->path.clear();
+        }
+    }
     d_->open = ok;
     return ok;
 }
@@ -193,6 +217,10 @@ void HistoryStore::close()
 
 std::shared_ptr<HistoryRecorder> HistoryStore::closeAndTake()
 {
+    // The writer first, off the lock that each of its writes takes: what
+    // it cannot write within a moment is dropped, so that a lock another
+    // program holds does not hold up the close.
+    d_->queue.stop();
     StoreLock lock(d_->mutex, d_->waiting);
     if (d_->recorder) {
         unregisterOpenFile(this);
@@ -216,43 +244,88 @@ uint64_t HistoryStore::openings() const
     return d_->openings.load();
 }
 
+// The record operations copy what they write now, under their callers'
+// locks: the writer writes the copies later, in the order handed.
 void HistoryStore::startNewHistory()
 {
-    write([&](HistoryRecorder& recorder) { recorder.startNewHistory(); });
+    if (!d_->open)
+        return;
+    const HardwareInfo& info = AppState::getInstance()->hardwareInfo;
+    const RecordedSettings settings = RecordedSettings::ofAppState();
+    hand([info, settings](HistoryRecorder& recorder, int64_t at) { recorder.startNewHistory(info, settings, at); },
+         false, sizeof(HardwareInfo));
 }
 
 void HistoryStore::recordHardwareInfo()
 {
-    write([&](HistoryRecorder& recorder) { recorder.recordHardwareInfo(); });
+    if (!d_->open)
+        return;
+    const HardwareInfo& info = AppState::getInstance()->hardwareInfo;
+    hand([info](HistoryRecorder& recorder, int64_t) { recorder.recordHardwareRow(info); }, false, sizeof(HardwareInfo));
 }
 
 void HistoryStore::recordAppState(bool withEvent)
 {
-    write([&](HistoryRecorder& recorder) { recorder.recordAppState(withEvent); });
+    if (!d_->open)
+        return;
+    const RecordedSettings settings = RecordedSettings::ofAppState();
+    auto write = [settings, withEvent](HistoryRecorder& recorder, int64_t at) {
+        recorder.recordSettings(settings, withEvent, at);
+    };
+    hand(std::move(write), false, sizeof(RecordedSettings));
 }
 
 void HistoryStore::recordClearEvent()
 {
-    write([&](HistoryRecorder& recorder) { recorder.recordClearEvent(); });
+    handEvent(EventRecord::TracesCleared, {}, false);
 }
 
 void HistoryStore::recordSpectrum(const float* levels, int count, uint8_t bandCode)
 {
-    write([&](HistoryRecorder& recorder) { recorder.recordSpectrum(levels, count, bandCode); });
+    if (d_->open)
+        handEvent(EventRecord::Spectrum, HistoryRecorder::spectrumBlob(levels, count, bandCode), true);
 }
 
 void HistoryStore::recordPowerSamples(const float* samples, int count, uint8_t leadByte)
 {
-    write([&](HistoryRecorder& recorder) { recorder.recordPowerSamples(samples, count, leadByte); });
+    if (d_->open)
+        handEvent(EventRecord::Power, HistoryRecorder::powerBlob(samples, count, leadByte), true);
 }
 
 void HistoryStore::recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records)
 {
-    write([&](HistoryRecorder& recorder) { recorder.recordSsidList(records); });
+    if (d_->open)
+        handEvent(EventRecord::SsidList, SsidListEncoding::encode(records), true);
+}
+
+void HistoryStore::handEvent(uint8_t eventType, std::vector<uint8_t> blob, bool reading)
+{
+    if (!d_->open)
+        return;
+    const size_t bytes = blob.size();
+    auto write = [eventType, blob = std::move(blob)](HistoryRecorder& recorder, int64_t at) {
+        recorder.recordEventAt(eventType, at, blob);
+    };
+    hand(std::move(write), reading, bytes);
+}
+
+void HistoryStore::hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes)
+{
+    RecordQueue::Record record;
+    record.write = std::move(write);
+    record.reading = reading;
+    record.bytes = bytes + kRecordOverhead;
+    d_->queue.hand(std::move(record));
+}
+
+void HistoryStore::awaitWrites()
+{
+    d_->queue.awaitHanded();
 }
 
 std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool withData)
 {
+    awaitWrites();
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return {};
@@ -262,6 +335,7 @@ std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool
 std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to,
                                                       bool withData, size_t limit)
 {
+    awaitWrites();
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return {};
@@ -276,6 +350,7 @@ uint64_t HistoryStore::eventRowsRead()
 
 StoredAppState HistoryStore::readAppState(int64_t id)
 {
+    awaitWrites();
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return StoredAppState();
@@ -286,6 +361,7 @@ StoredHardwareInfo HistoryStore::readHardwareInfo(int64_t id)
 {
     if (!d_->open)
         return StoredHardwareInfo();
+    awaitWrites();
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
         return StoredHardwareInfo();
@@ -296,6 +372,7 @@ int64_t HistoryStore::latestEventTimestamp()
 {
     if (!d_->open)
         return -1;
+    awaitWrites();
     StoreLock lock(d_->mutex, d_->waiting);
     return d_->recorder ? d_->recorder->latestEventTimestamp() : -1;
 }
@@ -304,6 +381,7 @@ int64_t HistoryStore::earliestEventTimestamp()
 {
     if (!d_->open)
         return -1;
+    awaitWrites();
     StoreLock lock(d_->mutex, d_->waiting);
     return d_->recorder ? d_->recorder->earliestEventTimestamp() : -1;
 }
@@ -325,9 +403,8 @@ void HistoryStore::decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>
 
 void HistoryStore::deleteEvents(int64_t from, int64_t to)
 {
-    StoreLock lock(d_->mutex, d_->waiting);
-    if (d_->recorder)
-        d_->recorder->deleteEvents(from, to);
+    if (d_->open)
+        hand([from, to](HistoryRecorder& recorder, int64_t) { recorder.deleteEvents(from, to); }, false, 0);
 }
 
 bool HistoryStore::exportRange(const std::string& destination, int64_t from, int64_t to,
@@ -339,6 +416,9 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     why.kind = CaptureExport::Failure::Other;
     if (destination.empty() || !d_->open)
         return false;
+    // What was recorded before the save began is in it, unless another
+    // program holds the live database's write lock.
+    awaitWrites();
     // The recorder's copy source takes one save at a time.
     std::lock_guard<std::mutex> oneSave(d_->saveMutex);
     std::shared_ptr<HistoryRecorder> recorder;
@@ -375,20 +455,28 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     return CaptureExport::exportRange(source, destination, from, to, checked, &why);
 }
 
-void HistoryStore::write(const std::function<void(HistoryRecorder&)>& step)
+RecordQueue::Attempt HistoryStore::writeRecord(const RecordQueue::Record& record)
 {
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder)
-        return;
-    step(*d_->recorder);
-    const StoreFailure* failure = d_->recorder->lastWriteFailure();
-    if ((failure != nullptr) == d_->writeFailing)
-        return;
-    d_->writeFailing = failure != nullptr;
-    // Under the lock, so that the reports of two writing threads come in
-    // the order of the writes.
-    if (d_->writeReport)
-        d_->writeReport(d_->path, failure);
+        return RecordQueue::Attempt::Written;
+    HistoryRecorder& recorder = *d_->recorder;
+    if (recorder.writeUnlessLocked([&] { record.write(recorder, record.at); }) == HistoryRecorder::Write::Locked)
+        return RecordQueue::Attempt::Locked;
+    const StoreFailure* failure = recorder.lastWriteFailure();
+    if ((failure != nullptr) != d_->writeFailing) {
+        d_->writeFailing = failure != nullptr;
+        if (d_->writeReport)
+            d_->writeReport(d_->path, failure);
+    }
+    return RecordQueue::Attempt::Written;
+}
+
+void HistoryStore::tellDelay(const std::string& path, const RecordQueue::Report& report)
+{
+    StoreLock lock(d_->mutex, d_->waiting);
+    if (d_->delayReport)
+        d_->delayReport(path, report);
 }
 
 bool HistoryStore::lookAtFile(const std::function<bool()>& stopped)
@@ -449,8 +537,20 @@ void HistoryStore::setWriteReport(WriteReport report)
     d_->writeReport = std::move(report);
 }
 
+void HistoryStore::setDelayReport(DelayReport report)
+{
+    StoreLock lock(d_->mutex, d_->waiting);
+    d_->delayReport = std::move(report);
+}
+
+void HistoryStore::setQueueBound(size_t records, size_t bytes)
+{
+    d_->queue.setBound(records, bytes);
+}
+
 void HistoryStore::setClock(HistoryRecorder::Clock clock)
 {
+    d_->queue.setClock(clock);
     StoreLock lock(d_->mutex, d_->waiting);
     d_->clock = clock;
     if (d_->recorder)

@@ -3,6 +3,7 @@
 #include "CaptureExport.h"
 #include "EventRecord.h"
 #include "HistoryRecorder.h"
+#include "RecordQueue.h"
 #include "StoredAppState.h"
 #include "StoredHardwareInfo.h"
 
@@ -17,16 +18,27 @@ struct AccessPoint;
 // The thread-safe handle of one capture database. Every operation takes the
 // store's own mutex (with lockWithRetry) and forwards to the HistoryRecorder
 // that the store owns while the database is open; without one it does
-// nothing or returns the empty result. The store's mutex comes after every
-// application-state mutex, and the store never takes one itself; under it
-// only three mutexes are taken, each of which takes nothing further: the
-// registry of the files the stores hold open, the ReadInterrupt of a save,
-// attached to the connection for a piece of its copy, and the wake-up of
-// the live database's checkpointer, which a commit nudges (LogCheckpointer:
-// the checkpoints themselves run on its thread, off this lock). A save
-// (exportRange) takes a mutex of its own first (one save of a store at a
-// time), then the store's for a piece of its copy at a time, letting every
-// other caller that awaits it go first.
+// nothing or returns the empty result.
+//
+// The record operations are the exception: they copy what they write and
+// hand it to the store's RecordQueue, whose thread writes the records in
+// order, each under the store's mutex, and never waits there for a lock
+// that another program holds on the database. So whoever records (the
+// accessory's reader under the sweep mutex, a frame, a menu) takes only the
+// queue's own mutex, never this one, and waits neither for the database's
+// locks nor for its disk. The reads first let the queue write what was
+// handed before them (RecordQueue::awaitHanded, never under this mutex), so
+// that they see it whenever the database can be written.
+//
+// The store's mutex comes after every application-state mutex, and the
+// store never takes one itself; under it only three mutexes are taken,
+// each of which takes nothing further: the registry of the files the stores
+// hold open, the ReadInterrupt of a save, attached to the connection for a
+// piece of its copy, and the wake-up of the live database's checkpointer,
+// which a commit nudges (LogCheckpointer: the checkpoints themselves run on
+// its thread, off this lock). A save (exportRange) takes a mutex of its own
+// first (one save of a store at a time), then the store's for a piece of
+// its copy at a time, letting every other caller that awaits it go first.
 //
 // The application state holds two: the live capture database, recreated at
 // start-up, and a saved capture file opened for replay.
@@ -71,9 +83,11 @@ public:
     // equal readings mean it still holds the same one. Any thread.
     uint64_t openings() const;
 
-    // These two (and create) write the application state's hardware
-    // description, whose string is read under AppState::sweepMutex: callers
-    // on running threads hold it.
+    // The record operations take what they write from the application
+    // state now, stamp it now, and hand it to the queue, to be written
+    // after what was handed before. These two (and create) copy the
+    // hardware description, whose string is read under
+    // AppState::sweepMutex: callers on running threads hold it.
     void startNewHistory();
     void recordHardwareInfo();
     void recordAppState(bool withEvent);
@@ -83,6 +97,10 @@ public:
     void recordSpectrum(const float* levels, int count, uint8_t bandCode);
     void recordPowerSamples(const float* samples, int count, uint8_t leadByte);
     void recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records);
+    // Waits until what was handed before is written, unless another
+    // connection holds the write lock (RecordQueue::awaitHanded). The reads
+    // and saves below do it first.
+    void awaitWrites();
 
     std::vector<EventRecord> readEvents(int64_t from, int64_t to, bool withData);
     // HistoryRecorder::readEventsAfter.
@@ -99,6 +117,8 @@ public:
     // on the band of this code (BandCode); false for the live database.
     bool holdsSweepsOf(uint8_t bandCode);
     void decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event);
+    // Handed to the queue as the records are: the frames trim the live
+    // history.
     void deleteEvents(int64_t from, int64_t to);
 
     // Saves the events of [from, to] into a new capture file, on the
@@ -120,12 +140,20 @@ public:
 
     // Told when writing the database's rows stops working (`failure` says
     // why: a full disk, or the system's or SQLite's reason) and when it
-    // works again (`failure` null): once at each change, on the thread
-    // that wrote, with the database's path. It runs under the store's lock,
+    // works again (`failure` null): once at each change, on the queue's
+    // thread, with the database's path. It runs under the store's lock,
     // so it takes no lock but the ones nothing else is held under (standard
     // error, posting to the main thread).
     using WriteReport = std::function<void(const std::string& path, const StoreFailure* failure)>;
     void setWriteReport(WriteReport report);
+    // Told, with the database's path, when the queue starts waiting for a
+    // write lock that another connection holds, when it has caught up, and
+    // when a close drops what still waits (RecordQueue::Report). It runs
+    // as the write report does.
+    using DelayReport = std::function<void(const std::string& path, const RecordQueue::Report& report)>;
+    void setDelayReport(DelayReport report);
+    // Replaces the queue's bound (tests; RecordQueue::setBound).
+    void setQueueBound(size_t records, size_t bytes);
     // Looks at a file opened for reading, once (HistoryRecorder::lookAtFile):
     // true when another program has written it since it was opened, which
     // the change report is then told. The data step looks once a step,
@@ -150,9 +178,12 @@ public:
 private:
     struct Data;
 
-    // Runs a writing step of the recorder under the lock and tells the
-    // write report when its outcome differs from the last one's.
-    void write(const std::function<void(HistoryRecorder&)>& step);
+    // The queue's writer: one record under the lock, telling the write
+    // report when its outcome differs from the last one's.
+    RecordQueue::Attempt writeRecord(const RecordQueue::Record& record);
+    void tellDelay(const std::string& path, const RecordQueue::Report& report);
+    void hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes);
+    void handEvent(uint8_t eventType, std::vector<uint8_t> blob, bool reading);
 
     // A look at the file of `saving` (a save's), or of the store's own
     // recorder when null (the data step's): its quick parts under the

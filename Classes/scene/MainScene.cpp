@@ -830,6 +830,8 @@ void MainScene::trimLiveHistory(int64_t now)
     HistoryStore* live = state->liveHistory;
     if (!live || !live->isOpen())
         return;
+    // Handed to the store's writer, behind what is recorded: the frame
+    // waits for no lock of the database.
     live->deleteEvents(0, state->recordedStart.load() - kTrimPeriodMs);
     _lastTrimTime = now;
 }

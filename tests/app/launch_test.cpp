@@ -159,6 +159,9 @@ TEST_F(LaunchTest, AFullDiskStopsRecordingAndTheWindowSaysSoOnceAndAgainWhenItGo
                 live->recordSpectrum(levels.data(), static_cast<int>(levels.size()), 0);
         });
         worker.join();
+        // The store's writer writes them on its own thread, and tells
+        // there.
+        live->awaitWrites();
     };
     auto occurrences = [](const std::string& text, const std::string& part) {
         int n = 0;

@@ -112,6 +112,7 @@ protected:
         clock.set(4000);
         live.recordAppState(true);
         live.recordSpectrum(sweep, 3, BandCode::k2_4GHz);
+        live.awaitWrites();
     }
 
     // A live database of 5,000 sweeps from 1000 ms on, `perMillisecond`
@@ -127,6 +128,7 @@ protected:
                 live.recordAppState(true);
             live.recordSpectrum(sweep, 2, BandCode::k2_4GHz);
         }
+        live.awaitWrites();
     }
 
     std::string folder;
@@ -464,6 +466,7 @@ TEST_F(ExportTest, ALiveDatabaseWithoutItsReaderIsNotSavedThroughTheWriter)
     const float sweep[] = {-100.0f, -90.0f, -80.0f};
     clock.set(5000);
     live.recordSpectrum(sweep, 3, BandCode::k2_4GHz);
+    live.awaitWrites();
     Probe outside(path);
     EXPECT_EQ(outside.integer("SELECT count(*) FROM EVENTS;"), 10);
 }

@@ -153,7 +153,11 @@ TEST_F(LiveLogTest, ACheckpointHeldByTheDiskHoldsUpNeitherTheRecorderNorTheReade
         gate.pass();
         return 0;
     });
-    BackgroundRecorder recorder([this] { recordSweep(); });
+    // Each sweep counted once it is written: the store's writer goes on.
+    BackgroundRecorder recorder([this] {
+        recordSweep();
+        store.awaitWrites();
+    });
     ASSERT_TRUE(gate.reached(10s)) << "no checkpoint wrote into the database";
     const int atHold = recorder.recorded();
     const int64_t heldAt = clock.now();

@@ -154,6 +154,7 @@ TEST_F(StoreTest, FailingWritesAreToldOnceAndSoIsTheirEnd)
         });
         const float levels[] = {-50.0f, -60.0f};
         store.recordSpectrum(levels, 2, 0);
+        store.awaitWrites();
         EXPECT_TRUE(reports.empty());
         {
             FailingWrites refused(c.error);
@@ -161,6 +162,7 @@ TEST_F(StoreTest, FailingWritesAreToldOnceAndSoIsTheirEnd)
             store.recordClearEvent();
             store.recordAppState(true);
             store.recordSpectrum(levels, 2, 0);
+            store.awaitWrites();
         }
         ASSERT_EQ(reports.size(), 1u);
         EXPECT_EQ(reports[0].first, path);
@@ -170,6 +172,7 @@ TEST_F(StoreTest, FailingWritesAreToldOnceAndSoIsTheirEnd)
 
         store.recordSpectrum(levels, 2, 0);
         store.recordSpectrum(levels, 2, 0);
+        store.awaitWrites();
         ASSERT_EQ(reports.size(), 2u);
         EXPECT_EQ(reports[1].first, path);
         EXPECT_FALSE(reports[1].second.has_value());

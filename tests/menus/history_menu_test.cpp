@@ -237,10 +237,13 @@ protected:
         link.reset();
     }
 
+    // Written before the next is handed, as the accessory's pace lets the
+    // store's writer keep up: long recordings stay within its queue.
     static void recordSweep(HistoryStore& store, float level)
     {
         const std::vector<float> sweep(256, level);
         store.recordSpectrum(sweep.data(), 256, BandCode::k2_4GHz);
+        store.awaitWrites();
     }
     int64_t liveEventCount()
     {

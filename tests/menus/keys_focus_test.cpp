@@ -470,6 +470,7 @@ const Arrival kArrivals[] = {
              const std::vector<float> sweep(256, -60.0f);
              testing::internal::CaptureStderr();
              live->recordSpectrum(sweep.data(), 256, 0);
+             live->awaitWrites();
              testing::internal::GetCapturedStderr();
          }
          t.run(0.6f);

@@ -134,6 +134,8 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
         setenv("TREVALO_WRITABLE_PATH", writablePath.c_str(), 1);
         if (!options.display.empty())
             setenv("DISPLAY", options.display.c_str(), 1);
+        if (!options.frameStatisticsPath.empty())
+            setenv("TREVALO_FRAME_STATS", options.frameStatisticsPath.c_str(), 1);
         if (!options.withDisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");

@@ -47,6 +47,9 @@ struct StartOptions {
     bool withDisplay = true;
     // The X display it opens (":3"); empty: the test's own.
     std::string display;
+    // Where it writes its frame statistics as it closes
+    // (TREVALO_FRAME_STATS); empty: nowhere.
+    std::string frameStatisticsPath;
 };
 
 // Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a
