@@ -156,15 +156,20 @@ bool AppDelegate::applicationDidFinishLaunching()
     StoreFailure liveFailure;
     const bool recording = HistoryStore::createLiveDatabase(&liveFailure);
     // A write that fails (a full disk) stops the recording until writes
-    // work again: both are told.
-    AppState::getInstance()->liveHistory->setWriteReport(MainScene::reportRecording);
-    AppState::getInstance()->liveHistory->setDelayReport(reportRecordingDelay);
+    // work again: both are told, as is a wait for another program's lock,
+    // naming the database by the path it was made under, not by the
+    // descriptor the store reaches it through.
+    const std::string shown = tempFolderLocation() + "history.db";
+    AppState::getInstance()->liveHistory->setWriteReport(
+        [shown](const std::string&, const StoreFailure* failure) { MainScene::reportRecording(shown, failure); });
+    AppState::getInstance()->liveHistory->setDelayReport(
+        [shown](const std::string&, const RecordQueue::Report& report) { reportRecordingDelay(shown, report); });
     // A replayed file that another program writes meanwhile is no longer
     // what was opened: the user is told.
     AppState::getInstance()->replayHistory->setChangeReport(MainScene::reportReplayChanged);
     if (!recording)
         std::fprintf(stderr, "trevalo: cannot create the live capture database in %s: %s; nothing is recorded\n",
-                     tempFolderPath().c_str(), liveFailure.reason.c_str());
+                     tempFolderLocation().c_str(), liveFailure.reason.c_str());
 
     if (!openWindow())
         return false;
@@ -196,7 +201,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // the scene runs.
     if (scene && !recording) {
         const std::string message = formatString(localizedString("LIVE_DATABASE_FAILED_ALERT_MSG").c_str(),
-                                                 tempFolderPath().c_str(), liveFailure.reason.c_str());
+                                                 tempFolderLocation().c_str(), liveFailure.reason.c_str());
         scene->runAction(CallFunc::create(
             [scene, message] { scene->showRecordingAlert("LIVE_DATABASE_FAILED_ALERT_TITLE", message); }));
     }

@@ -247,6 +247,52 @@ ssize_t copyThroughBuffer(int in, int out, size_t limit)
 
 } // namespace
 
+namespace {
+
+// A path through an open folder's descriptor (DataFolders'
+// lockedTempFolder), which the kernel resolves to that very folder.
+constexpr const char* kDescriptorPathStart = "/proc/self/fd/";
+
+sqlite3_vfs* unixVfs = nullptr;
+
+// The unix VFS resolves every symbolic link of a database's path and
+// opens the database, its log and its index by the path it resolved
+// them to, the folders' names: for a path through a descriptor, whose
+// folder may have been renamed, or another put at its name, since. This
+// one takes an absolute path as it is given, so that every file of the
+// database is opened through the descriptor.
+int keepPathAsGiven(sqlite3_vfs*, const char* path, int size, char* out)
+{
+    if (path[0] != '/')
+        return unixVfs->xFullPathname(unixVfs, path, size, out);
+    const std::size_t length = std::strlen(path);
+    if (size <= 0 || length >= static_cast<std::size_t>(size))
+        return SQLITE_CANTOPEN;
+    std::memcpy(out, path, length + 1);
+    return SQLITE_OK;
+}
+
+// The unix VFS with keepPathAsGiven, registered once under its own name:
+// null when there is no unix VFS. Its system calls are the unix VFS's
+// own table, with the replacements of this class.
+const char* descriptorVfsName()
+{
+    static sqlite3_vfs vfs;
+    static const char* name = [] () -> const char* {
+        unixVfs = sqlite3_vfs_find("unix");
+        if (!unixVfs)
+            return nullptr;
+        vfs = *unixVfs;
+        vfs.pNext = nullptr;
+        vfs.zName = "trevalo-descriptor-path";
+        vfs.xFullPathname = &keepPathAsGiven;
+        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
+    }();
+    return name;
+}
+
+} // namespace
+
 std::string CaptureFile::uri(const std::string& path, bool readOnly)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -263,8 +309,14 @@ std::string CaptureFile::uri(const std::string& path, bool readOnly)
             text += hex[c & 15];
         }
     }
+    std::string query;
     if (readOnly)
-        text += "?mode=ro";
+        query += "&mode=ro";
+    if (path.compare(0, std::strlen(kDescriptorPathStart), kDescriptorPathStart) == 0)
+        if (const char* vfs = descriptorVfsName())
+            query += std::string("&vfs=") + vfs;
+    if (!query.empty())
+        text += "?" + query.substr(1);
     return text;
 }
 

@@ -14,7 +14,10 @@
 class CaptureFile {
 public:
     // A "file:" URI naming `path` exactly, whatever characters it holds,
-    // read-only when asked.
+    // read-only when asked. A path through a folder's descriptor
+    // ("/proc/self/fd/N/...") is opened as it is given, never by the
+    // names SQLite would otherwise resolve it to: the database, its log
+    // and its index are all made in that folder, wherever it is now.
     static std::string uri(const std::string& path, bool readOnly);
     // The same, read-only, for a file read as if nothing changed it while
     // it is open: SQLite takes no lock on it and creates nothing beside it

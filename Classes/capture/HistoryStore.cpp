@@ -134,13 +134,25 @@ void HistoryStore::createAppStores()
 bool HistoryStore::createLiveDatabase(StoreFailure* failure)
 {
     createAppStores();
-    const std::string folder = tempFolderFailure();
-    if (!folder.empty()) {
+    // In the data folder the start locked, through its descriptor: its
+    // path may lead by now to another program's data folder, whose live
+    // database this would remove and make afresh. Nothing in that TEMP
+    // folder is opened through a link either.
+    std::string problem;
+    std::string folder = lockedTempFolder(&problem);
+    if (folder.empty() && problem.empty()) {
+        // No start locked a data folder: it is found by its path.
+        problem = tempFolderFailure();
+        if (problem.empty())
+            folder = tempFolderPath();
+    }
+    if (!problem.empty()) {
         if (failure)
-            failure->reason = folder;
+            failure->reason = problem;
         return false;
     }
-    return AppState::getInstance()->liveHistory->create(tempFolderPath() + "history.db", failure);
+    CaptureFile::FollowNoLinks noLinks;
+    return AppState::getInstance()->liveHistory->create(folder + "history.db", failure);
 }
 
 bool HistoryStore::create(const std::string& path, StoreFailure* failure)

@@ -51,8 +51,10 @@ public:
 
     // Gives AppState its two stores (live and replay), both closed, once.
     static void createAppStores();
-    // Start-up: the live store recreated on "history.db" in the TEMP folder.
-    // False when the TEMP folder or the database cannot be created, with
+    // Start-up: the live store recreated on "history.db" in the TEMP folder
+    // of the data folder the start locked, reached through that folder's
+    // descriptor (lockedTempFolder), or by its path when no start locked
+    // one; never through a link in the TEMP folder. False when the TEMP folder or the database cannot be created, with
     // the reason in `failure` (when given).
     static bool createLiveDatabase(StoreFailure* failure = nullptr);
 

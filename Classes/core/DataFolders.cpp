@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -81,6 +82,21 @@ std::string makeFolder(const std::string& path)
     return std::strerror(error == EEXIST ? ENOTDIR : error);
 }
 
+// The TEMP folder in the data folder open as `data`, made first where
+// `make` asks and it is missing, opened without following a link in its
+// place: the descriptor, or -1 with errno saying why.
+int openTempFolder(int data, bool make)
+{
+    int madeError = 0;
+    if (make && ::mkdirat(data, "TEMP", 0777) != 0 && errno != EEXIST)
+        madeError = errno;
+    const int fd = ::openat(data, "TEMP", O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    // A folder that could not be made is missing for that reason.
+    if (fd < 0 && errno == ENOENT && madeError != 0)
+        errno = madeError;
+    return fd;
+}
+
 std::string ensureFolder(const std::string& path)
 {
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
@@ -116,11 +132,6 @@ std::string tempFolderPath()
     return ensureFolder(dataFolderPath() + "TEMP/");
 }
 
-std::string dataFolderFailure()
-{
-    return makeFolder(dataFolderLocation());
-}
-
 std::string tempFolderFailure()
 {
     const std::string data = dataFolderLocation();
@@ -131,10 +142,36 @@ std::string tempFolderFailure()
     return makeFolder(data + "TEMP/");
 }
 
-void removeDataFolderLeftovers(const std::string& folder)
+std::string tempFolderLocation()
+{
+    return dataFolderLocation() + "TEMP/";
+}
+
+std::string lockedTempFolder(std::string* failure)
+{
+    const int data = FolderLocks::dataFolderDescriptor();
+    if (data < 0)
+        return "";
+    const int temp = openTempFolder(data, true);
+    if (temp < 0) {
+        if (failure)
+            *failure = std::strerror(errno);
+        return "";
+    }
+    // Through the descriptor, the one way a path can name this very
+    // folder: a path by the folders' names goes wherever those names lead
+    // when it is used.
+    return "/proc/self/fd/" + std::to_string(temp) + "/";
+}
+
+void removeDataFolderLeftovers(int folder)
 {
     cocos2d::FileUtils::removeRegularFilesIf(folder, isDataFolderTemporary);
-    cocos2d::FileUtils::removeRegularFilesIf(folder + "TEMP/", isDataFolderTemporary);
+    const int temp = openTempFolder(folder, false);
+    if (temp < 0)
+        return;
+    cocos2d::FileUtils::removeRegularFilesIf(temp, isDataFolderTemporary);
+    ::close(temp);
 }
 
 std::string screenshotTemporaryName(const std::string& name, unsigned serial)

@@ -18,21 +18,34 @@ std::string dataFolderLocation();
 // The data folder's "TEMP/" sub-folder (the live capture database).
 // Created when missing, the data folder locked as dataFolderPath does.
 std::string tempFolderPath();
-// Creates the data folder where it is missing, and nothing in it: empty
-// when it is a folder, else the system's words for what stands in the way
-// (a file in its place, no permission, a full disk).
-std::string dataFolderFailure();
 // Creates the data folder, locked as dataFolderPath does, and its TEMP
 // folder where they are missing: empty when both are folders, else the
 // system's words for what stopped the first that is not.
 std::string tempFolderFailure();
 
-// Removes from `folder` and its TEMP folder the temporary files that a
-// program ended midway left there (isDataFolderTemporary; regular files
-// only). Only the program that holds the locks of the writable folder and
-// of the data folder (FolderLocks) may: the files of a running program look
-// the same.
-void removeDataFolderLeftovers(const std::string& folder);
+// Where tempFolderPath leads, nothing created: for what only names it.
+std::string tempFolderLocation();
+
+// The TEMP folder of the data folder that the start opened and locked
+// (FolderLocks::dataFolderDescriptor), made there where it is missing, as
+// a path through a descriptor of it ("/proc/self/fd/N/", ending with '/'):
+// whatever another process puts at the data folder's path, or renames,
+// meanwhile, that path leads to this folder, and so does every name made
+// from it, for SQLite too. A link in TEMP's place is not followed: it
+// could lead into any other folder. The descriptor is never closed, so
+// that the path stays good for as long as a database made in the folder
+// is open. Empty when the start opened no data folder (go by
+// tempFolderPath then), or when TEMP cannot be made or opened there, with
+// the system's words in `failure`.
+std::string lockedTempFolder(std::string* failure);
+
+// Removes from the data folder open as `folder`, and from its TEMP folder
+// (not through a link), the temporary files that a program ended midway
+// left there (isDataFolderTemporary; regular files only), through those
+// descriptors, wherever their paths lead by now. Only the program that
+// holds the locks of the writable folder and of the data folder
+// (FolderLocks) may: the files of a running program look the same.
+void removeDataFolderLeftovers(int folder);
 
 // The temporary files the program writes into the data folder: those it
 // renames into place once complete, a capture save (the prefix and

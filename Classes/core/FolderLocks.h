@@ -57,12 +57,32 @@ public:
     // process keeps what it took and later calls give the same result.
     // When this call takes both, the temporaries that an ended program left
     // in the data folder are removed (removeDataFolderLeftovers).
+    //
+    // The data folder is made and opened in the writable folder that was
+    // locked (a link at its name followed, as the user may have chosen),
+    // and what this call removes from it goes through that descriptor:
+    // another process may lead the data folder's path anywhere at any
+    // moment, a link swapped between a folder of its own and a running
+    // program's data folder, and only the folder that was opened is the
+    // one that was locked.
     static Result take();
 
+    // The data folder that a start which was not refused opened (see
+    // take), open for the life of the process wherever the folder is
+    // moved, and locked unless its lock was Unavailable; -1 when it could
+    // not be opened or take() has not run. Whatever the start makes or
+    // removes in the data folder after take() goes through it (openat,
+    // unlinkat, a path through the descriptor), never by the folder's
+    // path again.
+    static int dataFolderDescriptor();
+
     // Once a start was not refused: locks the data folder that `path` now
-    // leads to, unless the process holds it already or another program
-    // does (which then got there first, through a link, while no one held
-    // it; this program removes nothing of anyone's after its start). Called
-    // whenever the program makes or uses the data folder.
-    static void holdDataFolder(const std::string& path);
+    // leads to, unless the process holds it already. Called whenever the
+    // program makes or uses the data folder. InUse when another program
+    // holds it (it got there first, through a link, while no one held it):
+    // this program then writes and removes nothing there, and the caller
+    // fails as for a folder that cannot be written. Held when this process
+    // holds it; Unavailable when it cannot be locked (it is missing, or
+    // its file system keeps no locks), or before a start.
+    static Outcome holdDataFolder(const std::string& path);
 };

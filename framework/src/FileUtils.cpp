@@ -213,15 +213,30 @@ bool FileUtils::removeFile(const std::string& filePath) const
 void FileUtils::removeRegularFilesIf(const std::string& folder,
                                      const std::function<bool(const std::string&)>& matches)
 {
-    DIR* directory = ::opendir(folder.c_str());
-    if (!directory)
+    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
         return;
-    const int fd = ::dirfd(directory);
+    removeRegularFilesIf(fd, matches);
+    ::close(fd);
+}
+
+void FileUtils::removeRegularFilesIf(int folder, const std::function<bool(const std::string&)>& matches)
+{
+    // A listing of its own: the folder's descriptor keeps its offset.
+    const int listed = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listed < 0)
+        return;
+    DIR* directory = ::fdopendir(listed);
+    if (!directory) {
+        ::close(listed);
+        return;
+    }
     while (const dirent* entry = ::readdir(directory)) {
         const std::string name = entry->d_name;
         struct stat info {};
-        if (matches(name) && ::fstatat(fd, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(info.st_mode))
-            ::unlinkat(fd, name.c_str(), 0);
+        if (matches(name) && ::fstatat(folder, name.c_str(), &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+            S_ISREG(info.st_mode))
+            ::unlinkat(folder, name.c_str(), 0);
     }
     ::closedir(directory);
 }

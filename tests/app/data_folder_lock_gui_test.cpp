@@ -3,12 +3,14 @@
 // data folder), with and without a display, tell the user that the folder
 // is in use and end without changing anything in it, whatever was put into
 // it or renamed inside it; so do starts on another writable folder whose
-// data folder is the running program's through a link. The running
-// program's recording goes on untouched. A program killed outright leaves
+// data folder is the running program's through a link, even a link that
+// is swapped to it while they start. The running program's recording goes
+// on untouched. A program killed outright leaves
 // no lock behind, and one closed makes no data folder where the user took
 // it away.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -484,6 +486,56 @@ TEST_F(OneProgramPerDataFolder, NoSecondStartThroughALinkToADataFolderInUse)
         EXPECT_TRUE(growsPast(now, programtest::countRows(now, kSpectrumEvents)))
             << "the first program no longer records";
     }
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);
+}
+
+// Another writable folder whose data folder is a link that another process
+// swaps, without pause, between a folder of its own and the running
+// program's data folder: each of many starts on it finds one or the other
+// when it locks its data folder, and a start that locked its own goes on
+// in that one (its leftovers removed, its live database made there)
+// wherever the link leads meanwhile. Nothing of the running program's is
+// touched: its live database is the same file, still growing, and its save
+// in progress, its settings and every other file are as they were.
+TEST_F(OneProgramPerDataFolder, ALinkSwappedDuringStartsLeadsNoStartIntoTheRunningProgramsFolder)
+{
+    ASSERT_NO_FATAL_FAILURE(startFirst());
+    std::ofstream(folder + ".capture-save-AbC123") << "being written";
+    struct stat recording {};
+    ASSERT_EQ(::stat(database.c_str(), &recording), 0);
+    const int recorded = programtest::countRows(database, kSpectrumEvents);
+    const auto filesBefore = filesBesideTheLiveDatabase(writable);
+
+    const std::string parent = fs::path(writable).parent_path().string();
+    const std::string second = parent + "/swapped/";
+    const std::string own = parent + "/swapped-own/";
+    fs::create_directories(second);
+    fs::create_directories(own);
+    // Two links made in turn and renamed over the data folder's name, which
+    // each rename replaces in one step: the name is always a link, to one
+    // folder or the other.
+    std::atomic<bool> stop{false};
+    std::thread swapper([&] {
+        const std::string link = second + "Trevalo";
+        const std::string next = parent + "/next-link";
+        for (bool toRunning = false; !stop.load(); toRunning = !toRunning) {
+            ::symlink((toRunning ? folder : own).c_str(), next.c_str());
+            ::rename(next.c_str(), link.c_str());
+        }
+    });
+    const std::string errors = parent + "/swapped-start.txt";
+    for (int start = 0; start < 40; ++start)
+        EXPECT_NE(startWithoutDisplay(errors, false, second), -1) << "a start on the swapped link did not end";
+    stop = true;
+    swapper.join();
+
+    // Some start locked its own folder and made its live database there.
+    EXPECT_TRUE(fs::exists(own + "TEMP/history.db"));
+    struct stat now {};
+    ASSERT_EQ(::stat(database.c_str(), &now), 0);
+    EXPECT_EQ(now.st_ino, recording.st_ino) << "the live database was made afresh";
+    EXPECT_EQ(changed(filesBefore, filesBesideTheLiveDatabase(writable)), std::vector<std::string>());
+    EXPECT_TRUE(growsPast(database, recorded)) << "the first program no longer records";
     EXPECT_EQ(programtest::exitAfterClose(x.display, window, first, programtest::kCloseBudget), 0);
 }
 

@@ -215,23 +215,29 @@ TEST_F(LaunchTest, AFullDiskStopsRecordingAndTheWindowSaysSoOnceAndAgainWhenItGo
 }
 
 // Where the live capture database cannot be created (a plain file where
-// its folder should be, a full disk), nothing is recorded and the graphs
-// stay empty: the window says so in an alert naming the folder and the
-// system's reason, and so does standard error.
-class WithoutALiveDatabase : public LaunchTest, public ::testing::WithParamInterface<int> {};
+// its folder should be, a link there, which is never followed, a full
+// disk), nothing is recorded and the graphs stay empty: the window says so
+// in an alert naming the folder and the system's reason, and so does
+// standard error.
+enum class InTheWay { File, Link, FullDisk };
+class WithoutALiveDatabase : public LaunchTest, public ::testing::WithParamInterface<InTheWay> {};
 
 TEST_P(WithoutALiveDatabase, TheWindowSaysWhy)
 {
-    const int error = GetParam();
+    const InTheWay inTheWay = GetParam();
     const std::string writable = FileUtils::getInstance()->getWritablePath();
     const std::string temp = writable + "Trevalo/TEMP/";
+    const std::string elsewhere = writable + "elsewhere/";
     std::filesystem::remove_all(writable + "Trevalo");
     std::filesystem::create_directories(writable + "Trevalo");
+    std::filesystem::create_directories(elsewhere);
     std::optional<FailingWrites> fullDisk;
-    if (error == ENOTDIR)
+    if (inTheWay == InTheWay::File)
         std::ofstream(writable + "Trevalo/TEMP") << "a file where the folder should be";
+    else if (inTheWay == InTheWay::Link)
+        std::filesystem::create_directory_symlink(elsewhere, writable + "Trevalo/TEMP");
     else
-        fullDisk.emplace(error);
+        fullDisk.emplace(ENOSPC);
 
     AppState* state = AppState::getInstance();
     AppDelegate app;
@@ -240,9 +246,10 @@ TEST_P(WithoutALiveDatabase, TheWindowSaysWhy)
     const std::string err = testing::internal::GetCapturedStderr();
     fullDisk.reset();
     EXPECT_FALSE(state->liveHistory->isOpen());
-    const std::string reason = std::strerror(error);
+    const std::string reason = std::strerror(inTheWay == InTheWay::FullDisk ? ENOSPC : ENOTDIR);
     EXPECT_NE(err.find("trevalo: cannot create the live capture database in " + temp + ": " + reason), std::string::npos)
         << err;
+    EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "the live database was made through the link";
 
     // The scene enters, then shows it.
     step(0.0f, 2);
@@ -256,9 +263,17 @@ TEST_P(WithoutALiveDatabase, TheWindowSaysWhy)
     director->end();
 }
 
-INSTANTIATE_TEST_SUITE_P(FileInTheWayOrFullDisk, WithoutALiveDatabase, ::testing::Values(ENOTDIR, ENOSPC),
-                         [](const ::testing::TestParamInfo<int>& info) {
-                             return std::string(info.param == ENOTDIR ? "FileInPlaceOfTheFolder" : "FullDisk");
+INSTANTIATE_TEST_SUITE_P(FileOrLinkInTheWayOrFullDisk, WithoutALiveDatabase,
+                         ::testing::Values(InTheWay::File, InTheWay::Link, InTheWay::FullDisk),
+                         [](const ::testing::TestParamInfo<InTheWay>& info) {
+                             switch (info.param) {
+                             case InTheWay::File:
+                                 return std::string("FileInPlaceOfTheFolder");
+                             case InTheWay::Link:
+                                 return std::string("LinkInPlaceOfTheFolder");
+                             default:
+                                 return std::string("FullDisk");
+                             }
                          });
 
 } // namespace

@@ -61,6 +61,8 @@ public:
     // links, FIFOs and folders are left alone whatever their names.
     static void removeRegularFilesIf(const std::string& folder,
                                      const std::function<bool(const std::string&)>& matches);
+    // The same in the folder open as `folder`, wherever it is now.
+    static void removeRegularFilesIf(int folder, const std::function<bool(const std::string&)>& matches);
     // Renames folder + oldName to folder + newName; fails (false) when the
     // new name already exists, which is never replaced. On failure errno
     // says why (EEXIST for a name that exists).
