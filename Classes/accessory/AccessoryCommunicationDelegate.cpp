@@ -814,7 +814,9 @@ bool AccessoryCommunicationDelegate::openDataLog()
     const int64_t now = _clock();
     // Created, never truncated: a log restarted within the same second
     // would otherwise overwrite the one before it.
-    if (file.open(dataFolderPath() + DataLogText::fileName(now), "wx"))
+    // Never into a data folder that another program holds.
+    const std::string folder = dataFolderPathToWrite(nullptr);
+    if (!folder.empty() && file.open(folder + DataLogText::fileName(now), "wx"))
         _record->dataLogOpenTime = now;
     return file.isOpen();
 }

@@ -2,6 +2,8 @@
 
 #include "AppConstants.h"
 #include "FolderLocks.h"
+#include "Localization.h"
+#include "ValueFormat.h"
 #include "cocos2d.h"
 
 #include <cctype>
@@ -97,6 +99,12 @@ int openTempFolder(int data, bool make)
     return fd;
 }
 
+// Why nothing is written into the data folder at `path`.
+std::string heldElsewhere(const std::string& path)
+{
+    return formatString(localizedString("DATA_FOLDER_HELD_ELSEWHERE_REASON").c_str(), path.c_str());
+}
+
 std::string ensureFolder(const std::string& path)
 {
     cocos2d::FileUtils* files = cocos2d::FileUtils::getInstance();
@@ -122,6 +130,16 @@ std::string dataFolderPath()
     return path;
 }
 
+std::string dataFolderPathToWrite(std::string* refusal)
+{
+    const std::string path = ensureFolder(dataFolderLocation());
+    if (FolderLocks::holdDataFolder(path) != FolderLocks::Outcome::InUse)
+        return path;
+    if (refusal)
+        *refusal = heldElsewhere(path);
+    return "";
+}
+
 std::string dataFolderLocation()
 {
     return writableFolderPath() + AppConstants::kProductShortName + "/";
@@ -138,7 +156,8 @@ std::string tempFolderFailure()
     const std::string problem = makeFolder(data);
     if (!problem.empty())
         return problem;
-    FolderLocks::holdDataFolder(data);
+    if (FolderLocks::holdDataFolder(data) == FolderLocks::Outcome::InUse)
+        return heldElsewhere(data);
     return makeFolder(data + "TEMP/");
 }
 

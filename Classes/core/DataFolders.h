@@ -10,6 +10,13 @@ std::string writableFolderPath();
 // reports: the writable folder + "Trevalo/". Created when missing, and
 // locked for this program (FolderLocks::holdDataFolder).
 std::string dataFolderPath();
+// The same for what writes or removes in the folder: its path; or, where
+// another running program holds the folder that the path now leads to (a
+// link put there, or a folder made at its name, that the other program
+// locked while no one held it), empty, with a text saying so in `refusal`
+// (when given): this program writes and removes nothing there, and the
+// caller fails as for a folder that cannot be written.
+std::string dataFolderPathToWrite(std::string* refusal);
 // The same path, but nothing is created: for what only looks into the
 // folder or removes from it, which must not make again a data folder that
 // was renamed or deleted.
@@ -20,7 +27,9 @@ std::string dataFolderLocation();
 std::string tempFolderPath();
 // Creates the data folder, locked as dataFolderPath does, and its TEMP
 // folder where they are missing: empty when both are folders, else the
-// system's words for what stopped the first that is not.
+// system's words for what stopped the first that is not, or, where
+// another running program holds the data folder, the refusal of
+// dataFolderPathToWrite (nothing is made in it).
 std::string tempFolderFailure();
 
 // Where tempFolderPath leads, nothing created: for what only names it.

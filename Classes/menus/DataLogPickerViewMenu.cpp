@@ -133,8 +133,9 @@ void DataLogPickerViewMenu::answerDelete(int index)
     const std::string name = nameUnderBand();
     // Only a regular file of the data folder goes, never a folder and never
     // what a link points at; a failure says nothing.
-    if (!name.empty())
-        removeFileInFolder(dataFolderPath(), name);
+    const std::string folder = dataFolderPathToWrite(nullptr);
+    if (!name.empty() && !folder.empty())
+        removeFileInFolder(folder, name);
     reloadData();
 }
 
@@ -191,7 +192,9 @@ void DataLogPickerViewMenu::answerRename(int index)
     if (_renameTo.empty())
         return;
     // Never replaces: an existing new name fails and both files stay.
-    if (FileUtils::getInstance()->renameFile(dataFolderPath(), _renameFrom, _renameTo)) {
+    // Never in a data folder that another program holds either.
+    const std::string folder = dataFolderPathToWrite(nullptr);
+    if (!folder.empty() && FileUtils::getInstance()->renameFile(folder, _renameFrom, _renameTo)) {
         const std::string done = localizedString("DATALOG_RENAME_SUCCESS_ALERT_MSG");
         showAlert(done, done, "", {ok}, nullptr);
         reloadData();

@@ -412,7 +412,16 @@ void HistoryMenu::saveCapture(const std::string& typed)
     case DataFileNames::Check::Valid:
         break;
     }
-    const std::string path = dataFolderPath() + name;
+    std::string refusal;
+    const std::string folder = dataFolderPathToWrite(&refusal);
+    if (folder.empty()) {
+        CaptureExport::Failure failure;
+        failure.kind = CaptureExport::Failure::Other;
+        failure.detail = refusal;
+        saveFailed(failure, name);
+        return;
+    }
+    const std::string path = folder + name;
     // Anything at the name counts (a folder, a link, even a dangling one):
     // a save never replaces an entry of the data folder.
     if (pathEntryExists(path)) {

@@ -55,12 +55,12 @@ std::string failureMessage(int error)
     }
 }
 
-void alertFailure(int error)
+void alertFailure(const std::string& message)
 {
     // No answer is awaited: the alert stands over the menus as they come
     // back.
     if (AlertViewLayer* alert = AlertViewLayer::create(localizedString("SETTINGS_SCREENSHOT_FAILED_ALERT_TITLE"),
-                                                       failureMessage(error), "", {localizedString("ALERTVIEW_OK")}))
+                                                       message, "", {localizedString("ALERTVIEW_OK")}))
         alert->show();
 }
 
@@ -87,7 +87,12 @@ void ScreenshotSequence::start(Node* host)
 void ScreenshotSequence::capture(int64_t nowMilliseconds)
 {
     static std::atomic<unsigned> serial{0};
-    const std::string folder = dataFolderPath();
+    std::string refusal;
+    const std::string folder = dataFolderPathToWrite(&refusal);
+    if (folder.empty()) {
+        alertFailure(formatString(localizedString("SETTINGS_SCREENSHOT_ERROR_ALERT_MSG").c_str(), refusal.c_str()));
+        return;
+    }
     const std::string name = fileName(localTimeOf(nowMilliseconds));
     // Hidden, and unique to this capture: two captures in flight never
     // share it.
@@ -101,7 +106,7 @@ void ScreenshotSequence::capture(int64_t nowMilliseconds)
                 // A second screenshot within the same second finds the
                 // first under its name: that one stands for both.
                 if (error != EEXIST)
-                    alertFailure(error);
+                    alertFailure(failureMessage(error));
                 return;
             }
             // A screenshot whose name could not be forced to the disk is

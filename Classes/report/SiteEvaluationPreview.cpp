@@ -354,8 +354,9 @@ void SiteEvaluationPreview::drawPreview(Node* parent, double scale)
 bool SiteEvaluationPreview::writePdf(std::string path)
 {
     std::string error;
-    const bool written =
-        SiteEvaluationPdfWriter::write(_report, path, SiteEvaluationPdfWriter::defaultAssets(), &error);
+    // Never into a data folder that another program holds.
+    const bool written = !dataFolderPathToWrite(&error).empty() &&
+                         SiteEvaluationPdfWriter::write(_report, path, SiteEvaluationPdfWriter::defaultAssets(), &error);
     if (!written)
         CCLOG("site evaluation report not written to \"%s\": %s", path.c_str(), error.c_str());
     return written;

@@ -49,6 +49,7 @@
 #include "CaptureTestSupport.h"
 #include "CaptureValidation.h"
 #include "CoarseClockFolder.h"
+#include "DataFolderOfAnotherProgram.h"
 #include "DemoMenu.h"
 #include "DrawnLines.h"
 #include "EventTimeIndex.h"
@@ -2393,6 +2394,24 @@ TEST_F(HistoryMenuTest, ASaveIntoAReadOnlyFolderSaysTheFolderCannotBeWritten)
               formatString(title("CAPTURE_MENU_SAVE_NOT_WRITABLE_ALERT_MSG").c_str(), std::strerror(EACCES)));
     EXPECT_EQ(menutest::folderNames(folder), before);
     // Writable again, the same name saves.
+    EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+}
+
+// A data folder that another running program holds (this program's moved
+// aside, and one of the other's at its name): the save writes nothing
+// there and says why. Back in place, the same name saves.
+TEST_F(HistoryMenuTest, ASaveIntoADataFolderAnotherProgramHoldsSaysSoAndWritesNothing)
+{
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    {
+        menutest::DataFolderOfAnotherProgram other(folder);
+        EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE"));
+        EXPECT_EQ(menutest::folderNames(folder), std::vector<std::string>());
+    }
+    EXPECT_EQ(lastAlertMessage,
+              formatString(title("CAPTURE_MENU_SAVE_ERROR_ALERT_MSG").c_str(),
+                           formatString(title("DATA_FOLDER_HELD_ELSEWHERE_REASON").c_str(), folder.c_str()).c_str()));
     EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
 }
 

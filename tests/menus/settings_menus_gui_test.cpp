@@ -18,6 +18,7 @@
 #include "AccessoryCommunicationDelegate.h"
 #include "AlertViewLayer.h"
 #include "AppState.h"
+#include "DataFolderOfAnotherProgram.h"
 #include "DemoMenu.h"
 #include "FileMenuSupport.h"
 #include "FileStamp.h"
@@ -285,8 +286,9 @@ TEST_F(SettingsMenusDrawingTest, AScreenshotOnAFullDiskSaysSoAndLeavesNothing)
     expectScreenshotWrittenAgain(menu);
 }
 
-// A data folder that cannot be written, and a disk that fails to keep the
-// picture: each said in the system's words.
+// A data folder that cannot be written, a disk that fails to keep the
+// picture, each said in the system's words, and a data folder that another
+// running program holds, where nothing is written.
 TEST_F(SettingsMenusDrawingTest, AScreenshotThatCannotBeWrittenOrKeptSaysWhy)
 {
     auto* menu = dynamic_cast<SettingsMenu*>(open(MenuType::Settings));
@@ -306,6 +308,10 @@ TEST_F(SettingsMenusDrawingTest, AScreenshotThatCannotBeWrittenOrKeptSaysWhy)
                  [picture](const std::string& path) { return path.rfind(picture, 0) == 0 ? EIO : 0; });
          },
          formatString(localizedString("SETTINGS_SCREENSHOT_ERROR_ALERT_MSG").c_str(), std::strerror(EIO))},
+        {"a data folder that another running program holds",
+         [&] { return std::make_shared<menutest::DataFolderOfAnotherProgram>(folder); },
+         formatString(localizedString("SETTINGS_SCREENSHOT_ERROR_ALERT_MSG").c_str(),
+                      formatString(localizedString("DATA_FOLDER_HELD_ELSEWHERE_REASON").c_str(), folder.c_str()).c_str())},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
