@@ -1,5 +1,7 @@
 #include "CaptureFile.h"
 
+#include "DataFolders.h"
+
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -248,10 +250,6 @@ ssize_t copyThroughBuffer(int in, int out, size_t limit)
 } // namespace
 
 namespace {
-
-// A path through an open folder's descriptor (DataFolders'
-// lockedTempFolder), which the kernel resolves to that very folder.
-constexpr const char* kDescriptorPathStart = "/proc/self/fd/";
 
 sqlite3_vfs* unixVfs = nullptr;
 

@@ -17,6 +17,7 @@
 const char* const kCaptureSaveTemporaryPrefix = ".capture-save-";
 const char* const kReportTemporaryPrefix = ".report-";
 const char* const kReplaySnapshotPrefix = ".replay-";
+const char* const kDescriptorPathStart = "/proc/self/fd/";
 
 namespace {
 
@@ -180,7 +181,7 @@ std::string lockedTempFolder(std::string* failure)
     // Through the descriptor, the one way a path can name this very
     // folder: a path by the folders' names goes wherever those names lead
     // when it is used.
-    return "/proc/self/fd/" + std::to_string(temp) + "/";
+    return kDescriptorPathStart + std::to_string(temp) + "/";
 }
 
 void removeDataFolderLeftovers(int folder)

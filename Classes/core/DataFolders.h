@@ -47,6 +47,8 @@ std::string tempFolderLocation();
 // tempFolderPath then), or when TEMP cannot be made or opened there, with
 // the system's words in `failure`.
 std::string lockedTempFolder(std::string* failure);
+// How such a path starts.
+extern const char* const kDescriptorPathStart;
 
 // Removes from the data folder open as `folder`, and from its TEMP folder
 // (not through a link), the temporary files that a program ended midway
