@@ -5,6 +5,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -24,7 +25,10 @@ namespace {
 
 // SQLite's own system calls that are replaced here: open(2) and unlink(2)
 // by openChecked and unlinkChecked, and the calls that make a file larger
-// by the ones that keep a WritesWithin.
+// by the ones that keep a WritesWithin. Each is called from inside SQLite,
+// whose C frames no exception may cross (it would leave the connection's
+// mutex held and its state half changed): none throws or allocates, and
+// each fails its call with an errno that SQLite understands.
 using OpenCall = int (*)(const char*, int, int);
 OpenCall sqliteOpen = nullptr;
 using UnlinkCall = int (*)(const char*);
@@ -51,7 +55,7 @@ thread_local int* firstOpened = nullptr;
 // SQLite opens its databases and journals (regular files), folders to
 // flush them, and /dev/urandom or /dev/null (character devices). Opening
 // never waits; the flags SQLite asked for are restored on what is kept.
-int openChecked(const char* path, int flags, int mode)
+int openChecked(const char* path, int flags, int mode) noexcept
 {
     if (createOrRemoveNothing > 0)
         flags &= ~(O_CREAT | O_EXCL);
@@ -73,7 +77,7 @@ int openChecked(const char* path, int flags, int mode)
     return fd;
 }
 
-int unlinkChecked(const char* path)
+int unlinkChecked(const char* path) noexcept
 {
     if (createOrRemoveNothing > 0) {
         errno = EPERM;
@@ -84,7 +88,7 @@ int unlinkChecked(const char* path)
 
 // SQLite, run as root, gives a log or a journal it opens the owner of its
 // database, which changes the file's status even when the owner stays.
-int chownChecked(int fd, uid_t owner, gid_t group)
+int chownChecked(int fd, uid_t owner, gid_t group) noexcept
 {
     if (createOrRemoveNothing > 0)
         return 0;
@@ -95,16 +99,22 @@ int chownChecked(int fd, uid_t owner, gid_t group)
 
 // The room the files written on a thread may take (WritesWithin): each
 // file, told by its device and inode, at the size it was last seen with
-// or given.
+// or given. Kept without allocating: it is looked at from inside SQLite's
+// calls, which no exception may cross.
 struct CaptureFile::WritesWithin::Budget {
     struct File {
         dev_t device;
         ino_t inode;
         uint64_t size;
     };
+    // A copy writes the copy of the capture, the copy of what lies beside
+    // it, and the journal a change of journal mode writes: a write to a
+    // file past these many is refused as one past the room.
+    static constexpr size_t kMostFiles = 8;
     uint64_t bytes = 0;
     bool exceeded = false;
-    std::vector<File> files;
+    std::array<File, kMostFiles> files{};
+    size_t fileCount = 0;
 };
 
 namespace {
@@ -115,7 +125,7 @@ thread_local CaptureFile::WritesWithin::Budget* writeBudget = nullptr;
 // Whether the regular file open as `fd` may end at `end` (`growOnly`: at
 // the larger of that and its size, as a write leaves it) under the budget
 // of this thread; noted when it may. When it may not, errno is EFBIG.
-bool mayEndAt(int fd, uint64_t end, bool growOnly)
+bool mayEndAt(int fd, uint64_t end, bool growOnly) noexcept
 {
     CaptureFile::WritesWithin::Budget* budget = writeBudget;
     struct stat info {};
@@ -127,30 +137,31 @@ bool mayEndAt(int fd, uint64_t end, bool growOnly)
     const uint64_t wanted = growOnly ? std::max(size, end) : end;
     uint64_t others = 0;
     CaptureFile::WritesWithin::Budget::File* self = nullptr;
-    for (CaptureFile::WritesWithin::Budget::File& file : budget->files) {
+    for (size_t i = 0; i < budget->fileCount; ++i) {
+        CaptureFile::WritesWithin::Budget::File& file = budget->files[i];
         if (file.device == info.st_dev && file.inode == info.st_ino)
             self = &file;
         else
             others += file.size;
     }
-    if (others > budget->bytes || wanted > budget->bytes - others) {
+    if (others > budget->bytes || wanted > budget->bytes - others ||
+        (!self && budget->fileCount == budget->files.size())) {
         budget->exceeded = true;
         errno = EFBIG;
         return false;
     }
-    if (self)
-        self->size = wanted;
-    else
-        budget->files.push_back({info.st_dev, info.st_ino, wanted});
+    if (!self)
+        self = &budget->files[budget->fileCount++];
+    *self = {info.st_dev, info.st_ino, wanted};
     return true;
 }
 
-uint64_t endOf(off_t at, size_t bytes)
+uint64_t endOf(off_t at, size_t bytes) noexcept
 {
     return (at > 0 ? static_cast<uint64_t>(at) : 0) + bytes;
 }
 
-ssize_t writeWithin(int fd, const void* data, size_t bytes)
+ssize_t writeWithin(int fd, const void* data, size_t bytes) noexcept
 {
     if (writeBudget) {
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
@@ -161,21 +172,21 @@ ssize_t writeWithin(int fd, const void* data, size_t bytes)
 }
 
 template <PwriteCall* original>
-ssize_t pwriteWithin(int fd, const void* data, size_t bytes, off_t at)
+ssize_t pwriteWithin(int fd, const void* data, size_t bytes, off_t at) noexcept
 {
     if (writeBudget && !mayEndAt(fd, endOf(at, bytes), true))
         return -1;
     return (*original)(fd, data, bytes, at);
 }
 
-int truncateWithin(int fd, off_t size)
+int truncateWithin(int fd, off_t size) noexcept
 {
     if (writeBudget && !mayEndAt(fd, endOf(size, 0), false))
         return -1;
     return sqliteTruncate(fd, size);
 }
 
-int allocateWithin(int fd, off_t at, off_t bytes)
+int allocateWithin(int fd, off_t at, off_t bytes) noexcept
 {
     if (writeBudget && !mayEndAt(fd, endOf(at, bytes > 0 ? static_cast<size_t>(bytes) : 0), true))
         return EFBIG; // posix_fallocate's way: the error is returned

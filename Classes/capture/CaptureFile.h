@@ -188,7 +188,9 @@ public:
     // by a file it read. Each file counts once (by its device and inode)
     // at the size it has or is given, a file removed meanwhile at the size
     // it had: the room those files take on the disk never grows past
-    // `bytes`. exceeded() tells whether a write was refused.
+    // `bytes`. At most a few files are written (the copy and the files
+    // beside it): a write to more fails the same way. exceeded() tells
+    // whether a write was refused.
     class WritesWithin {
     public:
         explicit WritesWithin(uint64_t bytes);

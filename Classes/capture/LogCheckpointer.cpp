@@ -56,16 +56,20 @@ void LogCheckpointer::stop()
     writer_ = nullptr;
 }
 
-int LogCheckpointer::logWritten(void* self, sqlite3*, const char*, int pages)
+int LogCheckpointer::logWritten(void* self, sqlite3*, const char*, int pages) noexcept
 {
-    if (pages >= kCheckpointPages) {
-        auto* checkpointer = static_cast<LogCheckpointer*>(self);
-        {
-            std::lock_guard<std::mutex> lock(checkpointer->mutex_);
-            checkpointer->nudged_ = true;
-        }
-        checkpointer->wake_.notify_one();
+    if (pages < kCheckpointPages)
+        return SQLITE_OK;
+    auto* checkpointer = static_cast<LogCheckpointer*>(self);
+    // Called from inside the writer's commit: nothing may be thrown across
+    // SQLite. A nudge that cannot be given is given at the next commit.
+    try {
+        std::lock_guard<std::mutex> lock(checkpointer->mutex_);
+        checkpointer->nudged_ = true;
+    } catch (const std::system_error&) {
+        return SQLITE_OK;
     }
+    checkpointer->wake_.notify_one();
     return SQLITE_OK;
 }
 

@@ -60,7 +60,7 @@ public:
 
 private:
     // The writer's hook, after each commit, with the pages the log holds.
-    static int logWritten(void* self, sqlite3* writer, const char* database, int pages);
+    static int logWritten(void* self, sqlite3* writer, const char* database, int pages) noexcept;
     void run();
 
     sqlite3* writer_ = nullptr;

@@ -56,7 +56,7 @@ void ReadInterrupt::detach()
     connection_ = nullptr;
 }
 
-int ReadInterrupt::progress(void* self)
+int ReadInterrupt::progress(void* self) noexcept
 {
     return static_cast<ReadInterrupt*>(self)->raised() ? 1 : 0;
 }

@@ -48,7 +48,7 @@ private:
     bool attach(sqlite3* connection);
     void detach();
     // SQLite's progress handler: a nonzero answer ends the statement.
-    static int progress(void* self);
+    static int progress(void* self) noexcept;
 
     std::atomic<bool> raised_{false};
     // Held while the connection is named here, so that raise() never

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <thread>
 
@@ -33,16 +34,19 @@ int64_t nanosecondsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
 }
 
-std::string pathOf(int fd)
+// Whether `fd` is open on the watched database. Called from inside SQLite,
+// which no exception may cross: it allocates nothing.
+bool isDatabase(int fd) noexcept
 {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char path[4096];
     const ssize_t length = ::readlink(link, path, sizeof path);
-    return length > 0 ? std::string(path, static_cast<size_t>(length)) : std::string();
+    return length > 0 && static_cast<size_t>(length) == database.size() &&
+           std::memcmp(path, database.data(), database.size()) == 0;
 }
 
-int timedSync(SyncCall library, int fd)
+int timedSync(SyncCall library, int fd) noexcept
 {
     if (!watching.load())
         return library(fd);
@@ -58,9 +62,9 @@ int timedSync(SyncCall library, int fd)
     return result;
 }
 
-ssize_t timedWrite(int fd, const void* bytes, size_t count, off_t offset)
+ssize_t timedWrite(int fd, const void* bytes, size_t count, off_t offset) noexcept
 {
-    if (!watching.load() || pathOf(fd) != database)
+    if (!watching.load() || !isDatabase(fd))
         return libraryWrite(fd, bytes, count, offset);
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(std::chrono::nanoseconds(writeDelayNs.load()));

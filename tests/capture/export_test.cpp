@@ -12,6 +12,7 @@
 #include <sqlite3.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -67,9 +68,12 @@ private:
         static OpenCall call = nullptr;
         return call;
     }
-    static int failingOpen(const char* path, int flags, int mode)
+    // Called from inside SQLite, which no exception may cross: a name that
+    // cannot be looked at is not refused.
+    static int failingOpen(const char* path, int flags, int mode) noexcept
     {
-        if ((flags & O_ACCMODE) == O_RDONLY && fs::path(path).filename() == refused()) {
+        const char* slash = std::strrchr(path, '/');
+        if ((flags & O_ACCMODE) == O_RDONLY && refused() == (slash ? slash + 1 : path)) {
             errno = EMFILE;
             return -1;
         }

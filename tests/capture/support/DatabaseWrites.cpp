@@ -25,20 +25,27 @@ struct Watched {
 std::mutex watchMutex;
 std::shared_ptr<const Watched> current;
 
-ssize_t watchedWrite(int fd, const void* bytes, size_t count, off_t offset)
+// Called from inside SQLite, which no exception may cross: a write whose
+// watch throws fails as one without memory.
+ssize_t watchedWrite(int fd, const void* bytes, size_t count, off_t offset) noexcept
 {
     const int error = errno;
     std::shared_ptr<const Watched> watched;
-    {
-        std::lock_guard<std::mutex> lock(watchMutex);
-        watched = current;
-    }
-    struct stat opened {};
-    if (::fstat(fd, &opened) == 0 && opened.st_dev == watched->device && opened.st_ino == watched->inode) {
-        if (const int refused = watched->seen()) {
-            errno = refused;
-            return -1;
+    try {
+        {
+            std::lock_guard<std::mutex> lock(watchMutex);
+            watched = current;
         }
+        struct stat opened {};
+        if (::fstat(fd, &opened) == 0 && opened.st_dev == watched->device && opened.st_ino == watched->inode) {
+            if (const int refused = watched->seen()) {
+                errno = refused;
+                return -1;
+            }
+        }
+    } catch (...) {
+        errno = ENOMEM;
+        return -1;
     }
     errno = error;
     return watched->library(fd, bytes, count, offset);

@@ -14,13 +14,13 @@ constexpr const char* kWriteCalls[] = {"write", "pwrite", "pwrite64"};
 std::atomic<int> failure{0};
 sqlite3_syscall_ptr saved[3] = {};
 
-ssize_t failingWrite(int, const void*, size_t)
+ssize_t failingWrite(int, const void*, size_t) noexcept
 {
     errno = failure;
     return -1;
 }
 
-ssize_t failingPwrite(int, const void*, size_t, off_t)
+ssize_t failingPwrite(int, const void*, size_t, off_t) noexcept
 {
     errno = failure;
     return -1;

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <mutex>
+#include <system_error>
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -28,7 +30,7 @@ std::string watched;
 std::atomic<uint64_t> most{0};
 
 // The blocks the files of the folder hold, in bytes.
-void measure()
+void measureFolder()
 {
     std::lock_guard<std::mutex> lock(mutex);
     DIR* folder = ::opendir(watched.c_str());
@@ -44,13 +46,26 @@ void measure()
     most = std::max(most.load(), bytes);
 }
 
+// Called from inside SQLite's calls: it throws nothing, and leaves errno
+// as the call set it.
+void measure() noexcept
+{
+    const int error = errno;
+    try {
+        measureFolder();
+    } catch (const std::system_error&) {
+        // The mutex could not be had: this call goes unmeasured.
+    }
+    errno = error;
+}
+
 template <typename Call>
 Call original(int i)
 {
     return reinterpret_cast<Call>(saved[i]);
 }
 
-ssize_t measuredWrite(int fd, const void* data, size_t bytes)
+ssize_t measuredWrite(int fd, const void* data, size_t bytes) noexcept
 {
     const ssize_t result = original<WriteCall>(0)(fd, data, bytes);
     measure();
@@ -58,21 +73,21 @@ ssize_t measuredWrite(int fd, const void* data, size_t bytes)
 }
 
 template <int kCall>
-ssize_t measuredPwrite(int fd, const void* data, size_t bytes, off_t at)
+ssize_t measuredPwrite(int fd, const void* data, size_t bytes, off_t at) noexcept
 {
     const ssize_t result = original<PwriteCall>(kCall)(fd, data, bytes, at);
     measure();
     return result;
 }
 
-int measuredTruncate(int fd, off_t size)
+int measuredTruncate(int fd, off_t size) noexcept
 {
     const int result = original<TruncateCall>(3)(fd, size);
     measure();
     return result;
 }
 
-int measuredAllocate(int fd, off_t at, off_t bytes)
+int measuredAllocate(int fd, off_t at, off_t bytes) noexcept
 {
     const int result = original<AllocateCall>(4)(fd, at, bytes);
     measure();

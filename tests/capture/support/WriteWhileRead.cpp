@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <atomic>
+#include <cerrno>
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -34,10 +35,18 @@ void countRead(int fd)
     writing = false;
 }
 
+// Called from inside SQLite, which no exception may cross: a write that
+// throws fails the read it was to land beside.
 template <int I>
-ssize_t countedRead(int fd, void* buffer, size_t size, off_t offset)
+ssize_t countedRead(int fd, void* buffer, size_t size, off_t offset) noexcept
 {
-    countRead(fd);
+    try {
+        countRead(fd);
+    } catch (...) {
+        writing = false;
+        errno = ENOMEM;
+        return -1;
+    }
     return saved[I](fd, buffer, size, offset);
 }
 
