@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -98,14 +99,14 @@ int chownChecked(int fd, uid_t owner, gid_t group) noexcept
 } // namespace
 
 // The room the files written on a thread may take (WritesWithin): each
-// file, told by its device and inode, at the size it was last seen with
-// or given. Kept without allocating: it is looked at from inside SQLite's
-// calls, which no exception may cross.
+// file, told by its device and inode, at the bytes of data it was last
+// seen with or given. Kept without allocating: it is looked at from inside
+// SQLite's calls, which no exception may cross.
 struct CaptureFile::WritesWithin::Budget {
     struct File {
         dev_t device;
         ino_t inode;
-        uint64_t size;
+        uint64_t held;
     };
     // A copy writes the copy of the capture, the copy of what lies beside
     // it, and the journal a change of journal mode writes: a write to a
@@ -122,50 +123,79 @@ namespace {
 // The WritesWithin alive on this thread, null when none.
 thread_local CaptureFile::WritesWithin::Budget* writeBudget = nullptr;
 
-// Whether the regular file open as `fd` may end at `end` (`growOnly`: at
-// the larger of that and its size, as a write leaves it) under the budget
-// of this thread; noted when it may. When it may not, errno is EFBIG.
-bool mayEndAt(int fd, uint64_t end, bool growOnly) noexcept
+// The entry of the regular file open as `fd` in the budget of this thread,
+// made at the bytes of data it holds when first seen; null when there is
+// no budget, the file is no regular file (it takes no room), or cannot be
+// looked at (its call fails by itself). `full` is set when the budget
+// holds as many files as it may and this one is not among them; `size` is
+// the file's size.
+CaptureFile::WritesWithin::Budget::File* budgetEntry(int fd, bool& full, uint64_t& size) noexcept
 {
+    full = false;
     CaptureFile::WritesWithin::Budget* budget = writeBudget;
     struct stat info {};
-    // What cannot be looked at fails by itself; what is no regular file
-    // takes no room.
     if (!budget || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return true;
-    const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    const uint64_t wanted = growOnly ? std::max(size, end) : end;
-    uint64_t others = 0;
-    CaptureFile::WritesWithin::Budget::File* self = nullptr;
-    for (size_t i = 0; i < budget->fileCount; ++i) {
-        CaptureFile::WritesWithin::Budget::File& file = budget->files[i];
-        if (file.device == info.st_dev && file.inode == info.st_ino)
-            self = &file;
-        else
-            others += file.size;
+        return nullptr;
+    size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    for (size_t i = 0; i < budget->fileCount; ++i)
+        if (budget->files[i].device == info.st_dev && budget->files[i].inode == info.st_ino)
+            return &budget->files[i];
+    if (budget->fileCount == budget->files.size()) {
+        full = true;
+        return nullptr;
     }
-    if (others > budget->bytes || wanted > budget->bytes - others ||
-        (!self && budget->fileCount == budget->files.size())) {
-        budget->exceeded = true;
-        errno = EFBIG;
-        return false;
-    }
+    budget->files[budget->fileCount] = {info.st_dev, info.st_ino, CaptureFile::dataBytes(fd, 0, size)};
+    return &budget->files[budget->fileCount++];
+}
+
+// Refuses a call of this thread's budget: EFBIG, as on a file of that size
+// limit.
+bool refuse(CaptureFile::WritesWithin::Budget* budget) noexcept
+{
+    budget->exceeded = true;
+    errno = EFBIG;
+    return false;
+}
+
+// Whether bytes may be put into the regular file open as `fd` over
+// [at, at + bytes) under the budget of this thread; noted when they may.
+// Bytes put where the file holds data already take no more room; put in
+// a hole or past its end, they take as much as they are. When they may
+// not, errno is EFBIG.
+bool mayPut(int fd, uint64_t at, uint64_t bytes) noexcept
+{
+    CaptureFile::WritesWithin::Budget* budget = writeBudget;
+    bool full = false;
+    uint64_t size = 0;
+    CaptureFile::WritesWithin::Budget::File* self = budgetEntry(fd, full, size);
+    if (full)
+        return refuse(budget);
     if (!self)
-        self = &budget->files[budget->fileCount++];
-    *self = {info.st_dev, info.st_ino, wanted};
+        return true;
+    // Past the end, nothing is data yet.
+    const bool overData = bytes > 0 && at < size && CaptureFile::dataBytes(fd, at, at + bytes) == bytes;
+    const uint64_t growth = overData ? 0 : bytes;
+    uint64_t others = 0;
+    for (size_t i = 0; i < budget->fileCount; ++i)
+        if (&budget->files[i] != self)
+            others += budget->files[i].held;
+    const uint64_t wanted = self->held + growth;
+    if (others > budget->bytes || wanted > budget->bytes - others)
+        return refuse(budget);
+    self->held = wanted;
     return true;
 }
 
-uint64_t endOf(off_t at, size_t bytes) noexcept
+uint64_t offsetOf(off_t at)
 {
-    return (at > 0 ? static_cast<uint64_t>(at) : 0) + bytes;
+    return at > 0 ? static_cast<uint64_t>(at) : 0;
 }
 
 ssize_t writeWithin(int fd, const void* data, size_t bytes) noexcept
 {
     if (writeBudget) {
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (at >= 0 && !mayEndAt(fd, endOf(at, bytes), true))
+        if (at >= 0 && !mayPut(fd, offsetOf(at), bytes))
             return -1;
     }
     return sqliteWrite(fd, data, bytes);
@@ -174,21 +204,27 @@ ssize_t writeWithin(int fd, const void* data, size_t bytes) noexcept
 template <PwriteCall* original>
 ssize_t pwriteWithin(int fd, const void* data, size_t bytes, off_t at) noexcept
 {
-    if (writeBudget && !mayEndAt(fd, endOf(at, bytes), true))
+    if (writeBudget && !mayPut(fd, offsetOf(at), bytes))
         return -1;
     return (*original)(fd, data, bytes, at);
 }
 
+// A truncation takes no room (a file made longer ends in a hole); one that
+// cuts a file short frees what lay past its new end.
 int truncateWithin(int fd, off_t size) noexcept
 {
-    if (writeBudget && !mayEndAt(fd, endOf(size, 0), false))
-        return -1;
-    return sqliteTruncate(fd, size);
+    bool full = false;
+    uint64_t before = 0;
+    CaptureFile::WritesWithin::Budget::File* self = writeBudget ? budgetEntry(fd, full, before) : nullptr;
+    const int result = sqliteTruncate(fd, size);
+    if (result == 0 && self)
+        self->held = std::min(self->held, offsetOf(size));
+    return result;
 }
 
 int allocateWithin(int fd, off_t at, off_t bytes) noexcept
 {
-    if (writeBudget && !mayEndAt(fd, endOf(at, bytes > 0 ? static_cast<size_t>(bytes) : 0), true))
+    if (writeBudget && !mayPut(fd, offsetOf(at), offsetOf(bytes)))
         return EFBIG; // posix_fallocate's way: the error is returned
     return sqliteAllocate(fd, at, bytes);
 }
@@ -240,16 +276,18 @@ bool startsUnfinishedJournal(const std::string& path)
     return unfinished;
 }
 
-// Copies what is left of `in` into `out` through the buffer, as far as
-// `limit` bytes: the bytes copied, 0 at the end, -1 on failure.
-ssize_t copyThroughBuffer(int in, int out, size_t limit)
+// Copies up to `limit` bytes of `in` from offset `at` into `out` at the
+// same offset, through a buffer: the bytes copied, 0 at the end of `in`,
+// -1 on failure.
+ssize_t copyThroughBuffer(int in, int out, uint64_t at, size_t limit)
 {
     std::vector<char> buffer(std::min<size_t>(limit, 1 << 20));
-    const ssize_t got = ::read(in, buffer.data(), buffer.size());
+    const ssize_t got = CaptureFile::readAt(in, buffer.data(), buffer.size(), at);
     if (got <= 0)
         return got;
     for (ssize_t put = 0; put < got;) {
-        const ssize_t n = ::write(out, buffer.data() + put, static_cast<size_t>(got - put));
+        const ssize_t n = ::pwrite(out, buffer.data() + put, static_cast<size_t>(got - put),
+                                   static_cast<off_t>(at + static_cast<uint64_t>(put)));
         if (n < 0 && errno != EINTR)
             return -1;
         if (n > 0)
@@ -436,6 +474,74 @@ ssize_t CaptureFile::readAt(int fd, void* into, size_t count, uint64_t at)
     return static_cast<ssize_t>(got);
 }
 
+bool CaptureFile::nextData(int fd, uint64_t at, uint64_t end, uint64_t& start, uint64_t& stop) noexcept
+{
+    end = std::min(end, static_cast<uint64_t>(std::numeric_limits<off_t>::max()));
+    if (at >= end)
+        return false;
+    const int error = errno;
+    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
+    bool found = true;
+    const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+    if (data >= 0) {
+        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
+        start = static_cast<uint64_t>(data);
+        stop = hole >= 0 ? std::min(static_cast<uint64_t>(hole), end) : end;
+        found = start < end;
+    } else if (errno == ENXIO) {
+        // No data from `at` on.
+        found = false;
+    } else {
+        // No hole told: all of it is data.
+        start = at;
+        stop = end;
+    }
+    if (offset >= 0)
+        ::lseek(fd, offset, SEEK_SET);
+    errno = error;
+    return found;
+}
+
+uint64_t CaptureFile::dataBytes(int fd, uint64_t from, uint64_t to) noexcept
+{
+    uint64_t bytes = 0;
+    uint64_t start = 0;
+    uint64_t stop = 0;
+    for (uint64_t at = from; nextData(fd, at, to, start, stop); at = stop)
+        bytes += stop - start;
+    return bytes;
+}
+
+uint64_t CaptureFile::dataBytes(const std::string& path)
+{
+    const int fd = openToRead(path);
+    struct stat info {};
+    uint64_t bytes = 0;
+    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        bytes = dataBytes(fd, 0, static_cast<uint64_t>(info.st_size));
+    if (fd >= 0)
+        ::close(fd);
+    return bytes;
+}
+
+uint64_t CaptureFile::unitsHeld(int fd, uint64_t base, uint64_t unit, uint64_t end)
+{
+    uint64_t units = 0;
+    // The first unit not counted yet.
+    uint64_t next = 0;
+    uint64_t start = 0;
+    uint64_t stop = 0;
+    for (uint64_t at = base; unit > 0 && nextData(fd, at, end, start, stop); at = stop) {
+        const uint64_t first = std::max((start - base) / unit, next);
+        const uint64_t last = (stop - 1 - base) / unit;
+        if (last >= first) {
+            units += last - first + 1;
+            next = last + 1;
+        }
+    }
+    return units;
+}
+
 bool CaptureFile::copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped)
 {
     // Whatever was put at `from` meanwhile is opened without waiting, and
@@ -458,31 +564,55 @@ bool CaptureFile::copyFile(const std::string& from, const std::string& to, const
     }
     // What the file grows by meanwhile is not copied: the caller sees that
     // it was written.
-    uint64_t left = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    bool ok = mayEndAt(out, left, true);
-    int error = ok ? 0 : errno;
+    const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    bool ok = true;
+    int error = 0;
     // A piece takes a few milliseconds, after which a stop is seen.
     constexpr size_t kPiece = 8 << 20;
-    while (ok && left > 0) {
-        if (stopped && stopped()) {
-            ok = false;
-            error = EINTR;
-            break;
-        }
-        const size_t piece = static_cast<size_t>(std::min<uint64_t>(left, kPiece));
-        ssize_t copied = ::copy_file_range(in, nullptr, out, nullptr, piece, 0);
-        if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
-            copied = copyThroughBuffer(in, out, piece);
-        if (copied < 0 && errno == EINTR)
-            continue;
-        if (copied < 0) {
+    // Only the spans that hold data are copied, each at its place: a hole
+    // reads as zeros and takes no room on the disk, and stays a hole in the
+    // copy, which is then given the file's size.
+    uint64_t at = 0;
+    uint64_t start = 0;
+    uint64_t stop = 0;
+    while (ok && nextData(in, at, size, start, stop)) {
+        // The span is counted once, before any of it is written.
+        if (!mayPut(out, start, stop - start)) {
             ok = false;
             error = errno;
             break;
         }
-        if (copied == 0)
-            break;
-        left -= static_cast<uint64_t>(copied);
+        for (at = start; at < stop;) {
+            if (stopped && stopped()) {
+                ok = false;
+                error = EINTR;
+                break;
+            }
+            const size_t piece = static_cast<size_t>(std::min<uint64_t>(stop - at, kPiece));
+            auto inAt = static_cast<off_t>(at);
+            auto outAt = static_cast<off_t>(at);
+            ssize_t copied = ::copy_file_range(in, &inAt, out, &outAt, piece, 0);
+            if (copied < 0 && (errno == EXDEV || errno == ENOSYS || errno == EINVAL || errno == EOPNOTSUPP))
+                copied = copyThroughBuffer(in, out, at, piece);
+            if (copied < 0 && errno == EINTR)
+                continue;
+            if (copied < 0) {
+                ok = false;
+                error = errno;
+                break;
+            }
+            // Cut short meanwhile: what it held is copied.
+            if (copied == 0) {
+                stop = at;
+                break;
+            }
+            at += static_cast<uint64_t>(copied);
+        }
+        at = stop;
+    }
+    if (ok && ::ftruncate(out, static_cast<off_t>(size)) != 0) {
+        ok = false;
+        error = errno;
     }
     ::close(in);
     if (::close(out) != 0 && ok) {

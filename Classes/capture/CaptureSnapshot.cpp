@@ -50,18 +50,13 @@ Connection connect(const std::string& uri, int flags, StoreFailure& why)
     return Connection(connection);
 }
 
-uint64_t sizeOf(const std::string& path)
-{
-    struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-}
-
 // The room a copy of the capture at `path` takes at most, and the room
-// free in `folder`: unbounded where the system does not say.
+// free in `folder`: unbounded where the system does not say. The copy
+// keeps the files' holes, so only their data counts.
 CaptureSnapshot::Room roomFor(const std::string& path, const std::string& companionPath, const std::string& folder)
 {
     CaptureSnapshot::Room room;
-    room.copy = sizeOf(path) + 2 * sizeOf(companionPath);
+    room.copy = CaptureFile::dataBytes(path) + 2 * CaptureFile::dataBytes(companionPath);
     struct statvfs disk {};
     room.free = ::statvfs(folder.c_str(), &disk) == 0 ? static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize
                                                       : UINT64_MAX;

@@ -30,8 +30,9 @@ class ReadInterrupt;
 // Nothing beside the capture is read through a symbolic link, neither by
 // the copy nor by SQLite. What lies beside it is believed only as far as
 // the files hold: a log or a journal that claims a database larger than
-// the capture and it can hold (CompanionClaims) is a damaged capture, and
-// no copy of it is begun.
+// the data of the capture and the log or journal can hold
+// (CompanionClaims) is a damaged capture, and no copy of it is begun.
+// Only the files' data is copied: their holes stay holes in the copy.
 //
 // The copy takes room on the TEMP folder's disk, which the live recording
 // shares: one that would leave less than kRoomKeptForRecording free there
@@ -69,9 +70,9 @@ public:
     // recording until Live, which lets the copy go).
     static constexpr uint64_t kRoomKeptForRecording = uint64_t{64} << 20;
     // In bytes: the most a copy of the capture takes while it is made (the
-    // capture, and twice what lies beside it, which SQLite may fold into
-    // the copy before it lets the copy of it go), and the room free on the
-    // TEMP folder's disk.
+    // data of the capture, and twice that of what lies beside it, which
+    // SQLite may fold into the copy before it lets the copy of it go), and
+    // the room free on the TEMP folder's disk.
     struct Room {
         uint64_t copy = 0;
         uint64_t free = 0;

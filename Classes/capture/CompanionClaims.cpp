@@ -28,11 +28,31 @@ constexpr size_t kFrameHeader = 24;
 // size. A record is the page's number, the page and a checksum.
 constexpr size_t kJournalHeader = 28;
 constexpr size_t kRecordExtra = 8;
+// Where SQLite's lock bytes lie, in a page it never writes.
+constexpr uint64_t kLockBytes = 0x40000000;
 
 bool validPageSize(uint32_t size)
 {
     return size >= 512 && size <= 65536 && (size & (size - 1)) == 0;
 }
+
+// The capture file, as far as it holds pages: a page wholly in a hole
+// reads as zeros, which no program wrote there, so a claim counts only
+// the pages with data (and the page of SQLite's lock bytes, at 1 GB, which
+// SQLite never writes).
+struct Capture {
+    int fd = -1;
+    uint64_t size = 0;
+
+    // A database of `claimed` pages of `pageSize` bytes, of which `beside`
+    // may lie beside the file, is no more than the files hold.
+    bool holds(uint64_t claimed, uint32_t pageSize, uint64_t beside) const
+    {
+        const uint64_t lockPage = kLockBytes / pageSize + 1;
+        const uint64_t unwritten = claimed >= lockPage ? 1 : 0;
+        return claimed <= CaptureFile::unitsHeld(fd, 0, pageSize, size) + beside + unwritten;
+    }
+};
 
 // SQLite's running checksum of a log, over pairs of 32-bit words read in
 // the order the log's magic gives.
@@ -61,7 +81,7 @@ struct LogSum {
     }
 };
 
-Verdict checkLog(int fd, uint64_t captureBytes, const std::function<bool()>& stopped)
+Verdict checkLog(int fd, const Capture& capture, const std::function<bool()>& stopped)
 {
     uint8_t header[kLogHeader];
     const ssize_t got = CaptureFile::readAt(fd, header, sizeof header, 0);
@@ -114,10 +134,10 @@ Verdict checkLog(int fd, uint64_t captureBytes, const std::function<bool()>& sto
         if (!valid || whole < framesPerPiece)
             break;
     }
-    return claimed <= captureBytes / pageSize + framesCommitted ? Verdict::Holds : Verdict::ClaimsMore;
+    return capture.holds(claimed, pageSize, framesCommitted) ? Verdict::Holds : Verdict::ClaimsMore;
 }
 
-Verdict checkJournal(int fd, uint64_t journalBytes, uint64_t captureBytes)
+Verdict checkJournal(int fd, uint64_t journalBytes, const Capture& capture)
 {
     uint8_t header[kJournalHeader];
     const ssize_t got = CaptureFile::readAt(fd, header, sizeof header, 0);
@@ -132,11 +152,36 @@ Verdict checkJournal(int fd, uint64_t journalBytes, uint64_t captureBytes)
     // Sizes SQLite does not take: it plays none of the journal back.
     if (!validPageSize(pageSize) || sectorSize < 32 || sectorSize > 65536 || (sectorSize & (sectorSize - 1)) != 0)
         return Verdict::Holds;
-    // Counted from the journal's size, whatever its header says: the most
-    // records it can hold, in every part a long change wrote.
-    const uint64_t records = journalBytes > sectorSize ? (journalBytes - sectorSize) / (pageSize + kRecordExtra) : 0;
-    return pagesBefore <= captureBytes / pageSize + records ? Verdict::Holds : Verdict::ClaimsMore;
+    // Counted from the data the journal holds, whatever its header says:
+    // the most records it can hold, in every part a long change wrote (a
+    // record in a hole reads as zeros, page 0, which ends the playback).
+    const uint64_t recordBytes = pageSize + kRecordExtra;
+    const uint64_t records = (CaptureFile::dataBytes(fd, sectorSize, journalBytes) + recordBytes - 1) / recordBytes;
+    return capture.holds(pagesBefore, pageSize, records) ? Verdict::Holds : Verdict::ClaimsMore;
 }
+
+} // namespace
+
+namespace {
+
+// Opens a file beside the capture for reading: never through a link, never
+// waiting.
+int openBeside(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+}
+
+// Closes the descriptor when it goes, errno kept.
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        const int error = errno;
+        if (fd >= 0)
+            ::close(fd);
+        errno = error;
+    }
+};
 
 } // namespace
 
@@ -145,28 +190,20 @@ CompanionClaims::Verdict CompanionClaims::check(const std::string& path, Capture
 {
     if (companion == CaptureFile::Companion::None)
         return Verdict::Holds;
-    struct stat capture {};
-    if (::stat(path.c_str(), &capture) != 0)
+    Descriptor captureFile{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    struct stat info {};
+    if (captureFile.fd < 0 || ::fstat(captureFile.fd, &info) != 0)
         return Verdict::Unreadable;
-    const uint64_t captureBytes = capture.st_size > 0 ? static_cast<uint64_t>(capture.st_size) : 0;
-    const int fd = ::open(CaptureFile::companionPath(path, companion).c_str(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0)
+    const Capture capture{captureFile.fd, info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0};
+    Descriptor beside{openBeside(CaptureFile::companionPath(path, companion))};
+    if (beside.fd < 0 || ::fstat(beside.fd, &info) != 0)
         return Verdict::Unreadable;
-    struct stat beside {};
-    Verdict verdict = Verdict::Unreadable;
-    if (::fstat(fd, &beside) != 0) {
-        verdict = Verdict::Unreadable;
-    } else if (!S_ISREG(beside.st_mode)) {
+    if (!S_ISREG(info.st_mode)) {
         errno = ENXIO;
-        verdict = Verdict::Unreadable;
-    } else if (companion == CaptureFile::Companion::UnfinishedJournal) {
-        verdict = checkJournal(fd, static_cast<uint64_t>(beside.st_size), captureBytes);
-    } else {
-        verdict = checkLog(fd, captureBytes, stopped);
+        return Verdict::Unreadable;
     }
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return verdict;
+    const uint64_t besideBytes = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
+    if (companion == CaptureFile::Companion::UnfinishedJournal)
+        return checkJournal(beside.fd, besideBytes, capture);
+    return checkLog(beside.fd, capture, stopped);
 }

@@ -12,7 +12,10 @@
 // undoes; a copy that SQLite finishes from them grows to that size, the
 // pages neither file holds written as zeros. A capture that any program
 // wrote never claims more than the capture's pages and those beside it:
-// a database grows only by pages that its log or its journal holds.
+// a database grows only by pages that its log or its journal holds. What
+// the files hold is their data: a page or a frame wholly in a hole (a
+// file made longer without being written, or punched out) reads as zeros
+// that no program wrote, and counts for nothing.
 //
 // The log is read as SQLite reads it: only the frames it would take (the
 // header's salts and a valid chain of checksums, up to the last commit),

@@ -3,7 +3,9 @@
 #include "CaptureFile.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <new>
 #include <random>
@@ -13,6 +15,7 @@ namespace {
 
 constexpr uint64_t kPrime1 = 0x9E3779B185EBCA87ULL;
 constexpr uint64_t kPrime2 = 0xC2B2AE3D27D4EB4FULL;
+constexpr uint64_t kPrime3 = 0x165667B19E3779F9ULL;
 
 // A piece read at a time: small enough to stay in the core's cache while
 // it is hashed, a whole number of stripes.
@@ -44,30 +47,90 @@ void mixStripes(std::array<uint64_t, 4>& lanes, const unsigned char* bytes, size
     lanes = {a, b, c, d};
 }
 
+// Spreads every bit of a lane over all of it.
+uint64_t avalanche(uint64_t value)
+{
+    value ^= value >> 33;
+    value *= kPrime2;
+    value ^= value >> 29;
+    value *= kPrime3;
+    return value ^ (value >> 32);
+}
+
+// Looked at a cache line at a time: a piece of data ends the look at its
+// first bytes.
+bool allZero(const unsigned char* bytes, size_t size)
+{
+    constexpr size_t kLine = 64;
+    size_t i = 0;
+    for (; i + kLine <= size; i += kLine) {
+        uint64_t any = 0;
+        for (size_t j = 0; j < kLine; j += 8)
+            any |= word(bytes + i + j);
+        if (any != 0)
+            return false;
+    }
+    for (; i < size; ++i)
+        if (bytes[i] != 0)
+            return false;
+    return true;
+}
+
 } // namespace
 
+// The content is taken a piece at a time, each piece at its place in the
+// file (a multiple of kPiece): a piece of zeros adds nothing, any other
+// adds its own digest, keyed by the key and the piece's place. A hole in
+// the file, which reads as zeros, is then never read: the digest of a
+// sparse file costs what its data does, whatever its size, and stays the
+// digest of what it reads (a hole or zeros written there are the same
+// content; data put in a hole, or punched out of it, is another).
 std::optional<FileDigest> FileDigest::of(int fd, uint64_t key, const std::function<bool()>& stopped)
 {
     std::unique_ptr<unsigned char[]> buffer(new (std::nothrow) unsigned char[kPiece]);
     if (!buffer || fd < 0)
         return std::nullopt;
     FileDigest digest;
-    digest.lanes_ = {key + kPrime1 + kPrime2, key + kPrime2, key, key - kPrime1};
-    for (;;) {
+    // The end of the span of data being read: past it, the next is looked
+    // for.
+    uint64_t spanEnd = 0;
+    for (uint64_t at = 0;;) {
         if (stopped && stopped())
             return std::nullopt;
-        const ssize_t got = CaptureFile::readAt(fd, buffer.get(), kPiece, digest.bytes_);
+        // The piece where the next data lies; past the last, the file ends
+        // in a hole, and its size is its length.
+        uint64_t start = 0;
+        if (at >= spanEnd) {
+            if (!CaptureFile::nextData(fd, at, std::numeric_limits<uint64_t>::max(), start, spanEnd)) {
+                const CaptureFile::Written written = CaptureFile::writtenAt(fd);
+                if (!written.present)
+                    return std::nullopt;
+                digest.bytes_ = std::max<uint64_t>(at, static_cast<uint64_t>(std::max<int64_t>(written.size, 0)));
+                return digest;
+            }
+            at = start - start % kPiece;
+        }
+        const ssize_t got = CaptureFile::readAt(fd, buffer.get(), kPiece, at);
         if (got < 0)
             return std::nullopt;
         const size_t size = static_cast<size_t>(got);
-        digest.bytes_ += size;
-        // The last stripe, when short, is filled with zeros; the length,
-        // which the digest holds too, tells them from zeros of the file.
-        const size_t stripes = (size + kStripe - 1) / kStripe;
-        std::memset(buffer.get() + size, 0, stripes * kStripe - size);
-        mixStripes(digest.lanes_, buffer.get(), stripes);
-        if (size < kPiece)
+        if (!allZero(buffer.get(), size)) {
+            const uint64_t place = key + (at / kPiece + 1) * kPrime3;
+            std::array<uint64_t, 4> lanes{place + kPrime1 + kPrime2, place + kPrime2, place, place - kPrime1};
+            // The last stripe, when short, is filled with zeros; the
+            // length, which the digest holds too, tells them from zeros of
+            // the file.
+            const size_t stripes = (size + kStripe - 1) / kStripe;
+            std::memset(buffer.get() + size, 0, stripes * kStripe - size);
+            mixStripes(lanes, buffer.get(), stripes);
+            for (size_t i = 0; i < lanes.size(); ++i)
+                digest.lanes_[i] += avalanche(lanes[i]);
+        }
+        at += size;
+        if (size < kPiece) {
+            digest.bytes_ = at;
             return digest;
+        }
     }
 }
 

@@ -14,7 +14,11 @@
 // and never leaves the process, so no writer knows what to aim at.
 //
 // It reads a piece at a time and hashes as fast as memory gives the bytes:
-// a few gigabytes a second on one core for a file in the page cache.
+// a few gigabytes a second on one core for a file in the page cache. The
+// holes of a sparse file, which read as zeros, are not read: a file costs
+// what it holds on the disk, not its size. Content is what a read gives: a
+// hole and zeros written in its place are the same content, data put in
+// a hole or punched out to one another.
 class FileDigest {
 public:
     // The digest of the content of the file open as `fd`, from its first

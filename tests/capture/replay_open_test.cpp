@@ -16,12 +16,14 @@
 
 #include "support/CaptureTestSupport.h"
 #include "support/FailingAllocation.h"
+#include "support/PeakRoom.h"
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <iterator>
 #include <limits>
@@ -59,6 +61,29 @@ std::map<std::string, std::string> filesIn(const std::string& folder)
     for (const auto& entry : fs::directory_iterator(folder))
         files[entry.path().filename().string()] = bytesOf(entry.path().string());
     return files;
+}
+
+// The bytes this process has read from files so far, all its threads
+// together, holes included (they read as zeros).
+uint64_t bytesReadByProcess()
+{
+    std::ifstream io("/proc/self/io");
+    std::string field;
+    uint64_t value = 0;
+    while (io >> field >> value)
+        if (field == "rchar:")
+            return value;
+    return 0;
+}
+
+// Writes `bytes` into the file at `path` at `offset`.
+void writeAt(const std::string& path, const std::string& bytes, uint64_t offset)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+    ASSERT_GE(fd, 0);
+    EXPECT_EQ(::pwrite(fd, bytes.data(), bytes.size(), static_cast<off_t>(offset)),
+              static_cast<ssize_t>(bytes.size()));
+    ::close(fd);
 }
 
 std::vector<std::string> namesIn(const std::string& folder)
@@ -375,6 +400,82 @@ TEST_F(ReplayOpenTest, ALookThatReadsTheFileAgainStopsWhenAskedAndTheNextLookTel
         EXPECT_EQ(replay.lookAtFile(), rewritten);
         EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), rewritten ? 0u : all);
     }
+}
+
+// A capture made gigabytes longer than its data by a hole at its end
+// (`truncate`): it opens reading what it holds, not the hole, the digest
+// of its content too, and a look after its times move reads no more. The
+// digest is still of what a read gives: zeros written into the hole, or a
+// touch, leave the replay playing; data written into the hole, or a page
+// of data punched out to a hole, is a rewrite.
+TEST_F(ReplayOpenTest, ACaptureWithAHoleIsReadAsFarAsItHoldsAndItsContentStillTold)
+{
+    ASSERT_TRUE(saveWriter(saves + "site.db"));
+    const size_t committed = kSweeps + 1;
+    constexpr uint64_t kLength = uint64_t{4} << 30;
+    constexpr uint64_t kInTheHole = uint64_t{2} << 30;
+    constexpr uint64_t kRead = uint64_t{64} << 20;
+    using Change = std::function<void(const std::string&)>;
+    const Change punchPageTwo = [](const std::string& path) {
+        const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(fd, 0);
+        EXPECT_EQ(::fallocate(fd, FALLOC_FL_PUNCH_HOLE | FALLOC_FL_KEEP_SIZE, 4096, 4096), 0);
+        ::close(fd);
+    };
+    const struct {
+        const char* name;
+        Change change;
+        bool rewrite;
+    } cases[] = {
+        {"touched", [](const std::string&) {}, false},
+        {"zeros written into the hole",
+         [](const std::string& path) { writeAt(path, std::string(4096, '\0'), kInTheHole); }, false},
+        {"data written into the hole",
+         [](const std::string& path) { writeAt(path, std::string(4096, 'x'), kInTheHole); }, true},
+        {"a page of data punched out", punchPageTwo, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + "hole.db";
+        fs::copy_file(saves + "site.db", path, fs::copy_options::overwrite_existing);
+        fs::resize_file(path, kLength);
+        HistoryStore replay;
+        const uint64_t before = bytesReadByProcess();
+        ASSERT_TRUE(replay.open(path));
+        EXPECT_LT(bytesReadByProcess() - before, kRead) << "the open read the hole";
+        EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), committed);
+
+        c.change(path);
+        // Its times a minute later, whatever the change left.
+        const struct timespec later[2] = {{::time(nullptr) + 60, 0}, {::time(nullptr) + 60, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), later, 0), 0);
+        const uint64_t beforeLook = bytesReadByProcess();
+        EXPECT_EQ(replay.lookAtFile(), c.rewrite);
+        EXPECT_LT(bytesReadByProcess() - beforeLook, kRead) << "the look read the hole";
+        EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), c.rewrite ? 0u : committed);
+    }
+}
+
+// A capture with a hole at its end and the log its killed writer left
+// beside it (no index: its files are copied, then the copy takes the log
+// in) replays every committed row, its copy keeping the hole: the TEMP
+// folder never holds more than a few megabytes.
+TEST_F(ReplayOpenTest, ACaptureWithAHoleCopiedWithItsLogTakesTheRoomOfItsData)
+{
+    copyWriterFiles("killed.db", {"-wal"});
+    const std::string path = folder + "killed.db";
+    fs::resize_file(path, uint64_t{1} << 30);
+    HistoryStore replay;
+    uint64_t peak = 0;
+    {
+        const PeakRoom temp(tempFolderPath());
+        ASSERT_TRUE(replay.open(path));
+        peak = temp.peak();
+    }
+    EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), static_cast<size_t>(kSweeps + 1));
+    EXPECT_LT(peak, uint64_t{8} << 20) << "the copy filled the hole";
+    replay.close();
+    EXPECT_TRUE(snapshotsLeft().empty());
 }
 
 // An opened capture tells the bands it holds sweeps of, as its replay

@@ -1513,16 +1513,17 @@ TEST_F(HistoryMenuTest, ACopyThatWouldLeaveTooLittleRoomForTheRecordingIsRefused
 // Captures whose log or journal claims a database far larger than the
 // files hold, as a damaged or hostile one does: a log's valid commit
 // frame giving 300,000 pages (the capture in WAL mode, with or without an
-// empty index beside it; the page the frame holds says that the count in
-// the capture's header is stale), a hot journal giving 0x08000000 pages before the
-// change it undoes, and an index kept by a writer at work that gives
-// 300,000 pages while the log's own frames claim no more than they hold,
-// the one claim the files alone do not show, which only the copy meets.
-// Opened from the menu, each is refused with the open-failed alert saying
-// that the capture is damaged and naming the file that claims it, never
-// that the disk is full; live goes on, nothing is left in the TEMP folder,
-// and the files there never took more than the room counted for the copy
-// (the capture and twice what lies beside it).
+// empty index beside it, or made as long as that claim by a hole, whose
+// pages hold nothing; the page the frame holds says that the count in
+// the capture's header is stale), a hot journal giving 0x08000000 pages
+// before the change it undoes, and an index kept by a writer at work that
+// gives 300,000 pages while the log's own frames claim no more than they
+// hold, the one claim the files alone do not show, which only the copy
+// meets. Opened from the menu, each is refused with the open-failed alert
+// saying that the capture is damaged and naming the file that claims it,
+// never that the disk is full; live goes on, nothing is left in the TEMP folder, and the files
+// there never took more than the room counted for the copy (the data of
+// the capture and twice that of what lies beside it).
 TEST_F(HistoryMenuTest, ALogOrJournalClaimingMoreThanTheFilesHoldIsRefusedAsDamaged)
 {
     const uint32_t kPageSize = 4096;
@@ -1540,6 +1541,8 @@ TEST_F(HistoryMenuTest, ALogOrJournalClaimingMoreThanTheFilesHoldIsRefusedAsDama
     };
     claimingLog("log claims more.db", true);
     claimingLog("log without index claims more.db", false);
+    claimingLog("log claims a hole.db", false);
+    fs::resize_file(folder + "log claims a hole.db", uint64_t{300'000} * kPageSize);
     leaveInAChange({"journal claims more.db"});
     setNumberAt(folder + "journal claims more.db-journal", 16, 0x08000000);
 
@@ -1579,23 +1582,34 @@ TEST_F(HistoryMenuTest, ALogOrJournalClaimingMoreThanTheFilesHoldIsRefusedAsDama
         menutest::writeFile(atWork + "-wal", log);
     }
 
+    // What a file holds on the disk: its holes take nothing.
+    const auto held = [](const std::string& path) {
+        struct stat info {};
+        return ::stat(path.c_str(), &info) == 0 ? static_cast<uint64_t>(info.st_blocks) * 512 : 0;
+    };
     struct Case {
         std::string capture;
+        // What lies beside it, and the file that claims.
         const char* suffix;
+        const char* claimant;
+        const char* message;
         const char* beside;
     };
+    const char* const damaged = "CAPTURE_MENU_OPEN_BESIDE_DAMAGED_ALERT_MSG";
+    const char* const log = "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG";
     const Case cases[] = {
-        {"log claims more.db", "-wal", "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG"},
-        {"log without index claims more.db", "-wal", "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG"},
-        {"journal claims more.db", "-journal", "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG"},
-        {"index claims more.db", "-wal", "CAPTURE_MENU_OPEN_LOG_BESIDE_MSG"},
+        {"log claims more.db", "-wal", "-wal", damaged, log},
+        {"log without index claims more.db", "-wal", "-wal", damaged, log},
+        {"log claims a hole.db", "-wal", "-wal", damaged, log},
+        {"journal claims more.db", "-journal", "-journal", damaged, "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG"},
+        {"index claims more.db", "-wal", "-wal", damaged, log},
     };
     fs::create_directory(folder + "TEMP");
     HistoryMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.capture);
-        const uint64_t room = fs::file_size(folder + c.capture) + 2 * fs::file_size(folder + c.capture + c.suffix);
+        const uint64_t room = held(folder + c.capture) + 2 * held(folder + c.capture + c.suffix);
         uint64_t peak = 0;
         {
             const PeakRoom temp(folder + "TEMP");
@@ -1604,8 +1618,8 @@ TEST_F(HistoryMenuTest, ALogOrJournalClaimingMoreThanTheFilesHoldIsRefusedAsDama
             peak = temp.peak();
         }
         EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
-        EXPECT_EQ(lastAlertMessage, formatString(title("CAPTURE_MENU_OPEN_BESIDE_DAMAGED_ALERT_MSG").c_str(),
-                                                 title(c.beside).c_str(), (c.capture + c.suffix).c_str()));
+        EXPECT_EQ(lastAlertMessage, formatString(title(c.message).c_str(), title(c.beside).c_str(),
+                                                 (c.capture + c.claimant).c_str()));
         EXPECT_FALSE(state->replayMode.load());
         EXPECT_FALSE(link->isSuspended());
         EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "a copy was left";
