@@ -92,10 +92,14 @@ CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureF
     const std::string beside = CaptureFile::companionPath(path, companion);
     const CaptureFile::Written fileBefore = CaptureFile::writtenAt(path);
     const CaptureFile::Written besideBefore = CaptureFile::writtenAt(beside);
+    claimant_ = beside;
     switch (CompanionClaims::check(path, companion, [interrupt] { return stoppedBy(interrupt); })) {
     case CompanionClaims::Verdict::Holds:
         break;
     case CompanionClaims::Verdict::ClaimsMore:
+        return Outcome::Damaged;
+    case CompanionClaims::Verdict::IndexClaimsMore:
+        claimant_ = path + "-shm";
         return Outcome::Damaged;
     case CompanionClaims::Verdict::Stopped:
         return Outcome::Stopped;
@@ -133,6 +137,12 @@ CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureF
                           ? Outcome::Changed
                           : Outcome::Damaged;
     }
+    // The log held what it claims as it was checked: a claim the copy then
+    // met may have come from the index that a writer at work keeps beside
+    // it, which it may have written meanwhile.
+    if (outcome == Outcome::Damaged &&
+        CompanionClaims::check(path, companion, nullptr) == CompanionClaims::Verdict::IndexClaimsMore)
+        claimant_ = path + "-shm";
     if (outcome != Outcome::Taken)
         remove();
     return outcome;

@@ -29,8 +29,8 @@ class ReadInterrupt;
 //
 // Nothing beside the capture is read through a symbolic link, neither by
 // the copy nor by SQLite. What lies beside it is believed only as far as
-// the files hold: a log or a journal that claims a database larger than
-// the data of the capture and the log or journal can hold
+// the files hold: a log, its index or a journal that claims a database
+// larger than the data of the capture and the log or journal can hold
 // (CompanionClaims) is a damaged capture, and no copy of it is begun.
 // Only the files' data is copied: their holes stay holes in the copy.
 //
@@ -60,7 +60,7 @@ public:
         // What lies beside the file claims a database larger than the
         // files hold (CompanionClaims), or the copy would have grown past
         // the room counted for it while the files stayed as they were: a
-        // damaged capture.
+        // damaged capture. claimant() names the file that claims it.
         Damaged,
     };
 
@@ -90,6 +90,9 @@ public:
     const std::string& path() const { return path_; }
     // The room the last take() looked at.
     const Room& room() const { return room_; }
+    // The file beside the capture whose claim made the last take() find it
+    // Damaged: its log or journal, or the log's index ("-shm").
+    const std::string& claimant() const { return claimant_; }
 
 private:
     // Reads the capture through SQLite into the copy.
@@ -102,4 +105,5 @@ private:
 
     std::string path_;
     Room room_;
+    std::string claimant_;
 };

@@ -28,6 +28,8 @@ constexpr size_t kFrameHeader = 24;
 // size. A record is the page's number, the page and a checksum.
 constexpr size_t kJournalHeader = 28;
 constexpr size_t kRecordExtra = 8;
+// The first word of the log index's header, its version.
+constexpr uint32_t kIndexVersion = 3007000;
 // Where SQLite's lock bytes lie, in a page it never writes.
 constexpr uint64_t kLockBytes = 0x40000000;
 
@@ -160,9 +162,41 @@ Verdict checkJournal(int fd, uint64_t journalBytes, const Capture& capture)
     return capture.holds(pagesBefore, pageSize, records) ? Verdict::Holds : Verdict::ClaimsMore;
 }
 
-} // namespace
-
-namespace {
+// The log's index ("-shm"), whose header a writer at work keeps and its
+// readers believe: the pages of the database after the log's last commit
+// that the index counts, and how many of the log's frames that is. Two
+// copies of the header, the same, with the checksum of their first 40
+// bytes in the machine's order. A header SQLite would not take (another
+// version, not yet made, torn) claims nothing: SQLite reads the log
+// itself then.
+Verdict checkIndex(int index, int log, uint64_t logBytes, const Capture& capture)
+{
+    uint32_t header[2][12];
+    const ssize_t got = CaptureFile::readAt(index, header, sizeof header, 0);
+    if (got < 0)
+        return Verdict::Unreadable;
+    if (got < static_cast<ssize_t>(sizeof header) || std::memcmp(header[0], header[1], sizeof header[0]) != 0)
+        return Verdict::Holds;
+    const uint32_t* words = header[0];
+    const auto* bytes = reinterpret_cast<const uint8_t*>(words);
+    uint32_t s1 = 0;
+    uint32_t s2 = 0;
+    for (int i = 0; i < 10; i += 2) {
+        s1 += words[i] + s2;
+        s2 += words[i + 1] + s1;
+    }
+    uint16_t encodedPageSize = 0;
+    std::memcpy(&encodedPageSize, bytes + 14, sizeof encodedPageSize);
+    const uint32_t pageSize = (encodedPageSize & 0xfe00u) + ((encodedPageSize & 1u) << 16);
+    if (words[0] != kIndexVersion || bytes[12] == 0 || s1 != words[10] || s2 != words[11] ||
+        !validPageSize(pageSize))
+        return Verdict::Holds;
+    const uint32_t frames = words[4];
+    const uint32_t pages = words[5];
+    const uint64_t framesHeld = CaptureFile::unitsHeld(log, kLogHeader, kFrameHeader + pageSize, logBytes);
+    return capture.holds(pages, pageSize, std::min<uint64_t>(frames, framesHeld)) ? Verdict::Holds
+                                                                                 : Verdict::IndexClaimsMore;
+}
 
 // Opens a file beside the capture for reading: never through a link, never
 // waiting.
@@ -205,5 +239,19 @@ CompanionClaims::Verdict CompanionClaims::check(const std::string& path, Capture
     const uint64_t besideBytes = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
     if (companion == CaptureFile::Companion::UnfinishedJournal)
         return checkJournal(beside.fd, besideBytes, capture);
-    return checkLog(beside.fd, capture, stopped);
+    const Verdict log = checkLog(beside.fd, capture, stopped);
+    if (log != Verdict::Holds || companion != CaptureFile::Companion::Log)
+        return log;
+    // The index is read only where a writer may keep it; one gone since
+    // claims nothing.
+    Descriptor index{openBeside(path + "-shm")};
+    if (index.fd < 0)
+        return errno == ENOENT ? Verdict::Holds : Verdict::Unreadable;
+    if (::fstat(index.fd, &info) != 0)
+        return Verdict::Unreadable;
+    if (!S_ISREG(info.st_mode)) {
+        errno = ENXIO;
+        return Verdict::Unreadable;
+    }
+    return checkIndex(index.fd, beside.fd, besideBytes, capture);
 }

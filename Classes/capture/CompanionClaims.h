@@ -17,6 +17,11 @@
 // file made longer without being written, or punched out) reads as zeros
 // that no program wrote, and counts for nothing.
 //
+// Beside a log, the log's index ("-shm") that a writer at work keeps
+// claims too: its header gives the database's pages after the log's last
+// commit, which SQLite's readers believe over the log, and its claim is
+// set against the same files.
+//
 // The log is read as SQLite reads it: only the frames it would take (the
 // header's salts and a valid chain of checksums, up to the last commit),
 // so a log whose end a writer has not finished, or one left over from
@@ -28,6 +33,9 @@ public:
         Holds,
         // It claims a database larger than the capture and it can hold.
         ClaimsMore,
+        // The log holds what it claims, but its index claims a database
+        // larger than the capture and the log can hold.
+        IndexClaimsMore,
         // `stopped` said so.
         Stopped,
         // It could not be read: errno says why.

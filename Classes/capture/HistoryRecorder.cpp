@@ -338,7 +338,8 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
         case CaptureSnapshot::Outcome::Damaged:
             why.kind = OpenRefusal::DamagedBeside;
             why.companion = companion;
-            why.beside.path = CaptureFile::companionPath(path, companion);
+            why.beside.path = snapshot.claimant();
+            why.byIndex = why.beside.path != CaptureFile::companionPath(path, companion);
             return false;
         case CaptureSnapshot::Outcome::Failed:
             if (faultBeside())
@@ -402,7 +403,7 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
     // commits that leave the header as it was: a file so held is being
     // written, whatever it holds now.
     if (d_->watch.lockedByWriter())
-        return refuse(OpenRefusal::Changed);
+        return refuse(OpenRefusal::BeingWritten);
     // A file that is no capture (not SQLite, or without the four tables
     // and the columns the readers use) is refused here rather than replayed
     // as an empty recording.

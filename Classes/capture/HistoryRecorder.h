@@ -64,9 +64,13 @@ public:
             Stopped,
             // The memory ran out.
             OutOfMemory,
-            // The file, or what lies beside it, changed while it was read,
-            // or another process holds SQLite's write locks on the file.
+            // The file, or what lies beside it, changed while it was read.
             Changed,
+            // Another process holds SQLite's write locks on the file (a
+            // change under way, or a writer in exclusive locking mode,
+            // which keeps them from its first commit to its end): it is
+            // being written, whatever it holds now.
+            BeingWritten,
             // Rows that lie beside the file (CaptureFile::companionOf) could
             // not be copied into the TEMP folder: `failure` says why, and
             // `companion` what lies beside it.
@@ -79,9 +83,10 @@ public:
             // A file beside the capture that is read with it cannot be
             // (CaptureFile::faultBeside): `beside` names it and says why.
             UnreadableBeside,
-            // The log or the journal beside the file (`companion`, named
-            // by `beside`) claims more than the files hold: a damaged
-            // capture, whose copy would otherwise fill the disk.
+            // The log or the journal beside the file (`companion`), or the
+            // log's index (`byIndex`), claims more than the files hold: a
+            // damaged capture, whose copy would otherwise fill the disk.
+            // `beside` names the file that claims it.
             DamagedBeside,
         };
         Kind kind = NotCapture;
@@ -91,6 +96,7 @@ public:
         uint64_t copyBytes = 0;
         uint64_t freeBytes = 0;
         CaptureFile::BesideFault beside;
+        bool byIndex = false;
     };
 
     // Opens an existing capture file read-only and indexes its event times
@@ -109,13 +115,13 @@ public:
     // CaptureValidation::kLatestEventTime; also when it holds more events
     // than the index may hold, when the memory runs out, when a file
     // beside it is a symbolic link (never followed), no regular file, or
-    // cannot be read, when its log or journal claims more than the files
-    // hold, when the copy cannot be made, would leave too little room for
-    // the recording, or the file changes while it is copied or read, or
-    // another process holds SQLite's locks on it for writing
-    // (OpenRefusal::Changed), and when
-    // `interrupt` (any thread may raise it) stops the open, which it does
-    // within a few milliseconds. `refusal` (when given) says why. A file
+    // cannot be read, when its log, the log's index or its journal claims
+    // more than the files hold, when the copy cannot be made, would leave
+    // too little room for the recording, when the file changes while it is
+    // copied or read (OpenRefusal::Changed), or another process holds
+    // SQLite's locks on it for writing (OpenRefusal::BeingWritten), and
+    // when `interrupt` (any thread may raise it) stops the open, which it
+    // does within a few milliseconds. `refusal` (when given) says why. A file
     // that passes is still read with checks: damage further in gives empty
     // or partial reads.
     bool open(const std::string& path, ReadInterrupt* interrupt = nullptr, OpenRefusal* refusal = nullptr);

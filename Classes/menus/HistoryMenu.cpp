@@ -339,6 +339,9 @@ void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
     case Refusal::Changed:
         message = localizedString("CAPTURE_MENU_OPEN_CHANGED_ALERT_MSG");
         break;
+    case Refusal::BeingWritten:
+        message = localizedString("CAPTURE_MENU_OPEN_BEING_WRITTEN_ALERT_MSG");
+        break;
     case Refusal::NoCopy:
         message = refusal.failure.diskFull
                       ? formatString(localizedString("CAPTURE_MENU_OPEN_NO_ROOM_ALERT_MSG").c_str(),
@@ -359,7 +362,11 @@ void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
                                fileName(refusal.beside.path).c_str(), besideFaultReason(refusal.beside).c_str());
         break;
     case Refusal::DamagedBeside:
-        message = formatString(localizedString("CAPTURE_MENU_OPEN_BESIDE_DAMAGED_ALERT_MSG").c_str(),
+        // The file that made the claim: the log or journal, or the log's
+        // index, which holds no pages of its own.
+        message = formatString(localizedString(refusal.byIndex ? "CAPTURE_MENU_OPEN_INDEX_DAMAGED_ALERT_MSG"
+                                                               : "CAPTURE_MENU_OPEN_BESIDE_DAMAGED_ALERT_MSG")
+                                   .c_str(),
                                besideTheFile(refusal).c_str(), fileName(refusal.beside.path).c_str());
         break;
     default:

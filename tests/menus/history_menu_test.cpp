@@ -1518,10 +1518,10 @@ TEST_F(HistoryMenuTest, ACopyThatWouldLeaveTooLittleRoomForTheRecordingIsRefused
 // the capture's header is stale), a hot journal giving 0x08000000 pages
 // before the change it undoes, and an index kept by a writer at work that
 // gives 300,000 pages while the log's own frames claim no more than they
-// hold, the one claim the files alone do not show, which only the copy
-// meets. Opened from the menu, each is refused with the open-failed alert
-// saying that the capture is damaged and naming the file that claims it,
-// never that the disk is full; live goes on, nothing is left in the TEMP folder, and the files
+// hold. Opened from the menu, each is refused with the open-failed alert
+// saying that the capture is damaged and naming the file that claims it
+// (the index, not the log, for the index's claim), never that the disk is
+// full; live goes on, nothing is left in the TEMP folder, and the files
 // there never took more than the room counted for the copy (the data of
 // the capture and twice that of what lies beside it).
 TEST_F(HistoryMenuTest, ALogOrJournalClaimingMoreThanTheFilesHoldIsRefusedAsDamaged)
@@ -1602,7 +1602,7 @@ TEST_F(HistoryMenuTest, ALogOrJournalClaimingMoreThanTheFilesHoldIsRefusedAsDama
         {"log without index claims more.db", "-wal", "-wal", damaged, log},
         {"log claims a hole.db", "-wal", "-wal", damaged, log},
         {"journal claims more.db", "-journal", "-journal", damaged, "CAPTURE_MENU_OPEN_JOURNAL_BESIDE_MSG"},
-        {"index claims more.db", "-wal", "-wal", damaged, log},
+        {"index claims more.db", "-wal", "-shm", "CAPTURE_MENU_OPEN_INDEX_DAMAGED_ALERT_MSG", log},
     };
     fs::create_directory(folder + "TEMP");
     HistoryMenu* menu = openMenu();
@@ -2096,9 +2096,9 @@ TEST_F(HistoryMenuTest, ACaptureBeingWrittenIsSaidSoAtOpenAndAtSave)
 
 // Another program holds its SQLite locks on a capture for writing: in
 // exclusive locking mode after its first commit (its later commits leave
-// the header as it is), or with a change begun. The open says that the
-// file is being written and live goes on; once that program has ended, the
-// file replays. A program that only reads the capture holds no such lock:
+// the header as it is), or with a change begun. The open says that another
+// program is writing the file (not that it changed, which it did not) and
+// live goes on; once that program has ended, the file replays. A program that only reads the capture holds no such lock:
 // the file replays beside it.
 TEST_F(HistoryMenuTest, ACaptureAnotherProgramHoldsForWritingIsRefusedAsBeingWritten)
 {
@@ -2124,7 +2124,7 @@ TEST_F(HistoryMenuTest, ACaptureAnotherProgramHoldsForWritingIsRefusedAsBeingWri
             press(menu->openButton());
             choose(name);
             EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
-            EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_OPEN_CHANGED_ALERT_MSG"));
+            EXPECT_EQ(lastAlertMessage, title("CAPTURE_MENU_OPEN_BEING_WRITTEN_ALERT_MSG"));
             EXPECT_FALSE(state->replayMode.load());
             EXPECT_FALSE(link->isSuspended());
             EXPECT_EQ(other.end(), 0);
