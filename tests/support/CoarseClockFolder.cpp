@@ -1,5 +1,6 @@
 #include "CoarseClockFolder.h"
 
+#include "PrivateMounts.h"
 #include "TestScratch.h"
 
 #include <atomic>
@@ -7,7 +8,6 @@
 #include <cstring>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -69,16 +69,9 @@ CoarseClockFolder::CoarseClockFolder(const std::string& folder)
         why_ = "mkfs.ext2 -I 128 failed or is missing";
         return;
     }
-    // Mounts made from here on are this thread's alone, and never reach the
-    // namespace the test was started in.
-    if (::unshare(CLONE_NEWNS) != 0) {
-        why_ = failure("unshare");
+    why_ = takePrivateMounts();
+    if (!why_.empty())
         return;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        why_ = failure("making the mounts private");
-        return;
-    }
     ::mkdir(folder_.c_str(), 0755);
     const char* mount[] = {"/bin/mount", "-o", "loop", "-t", "ext2", image_.c_str(), folder_.c_str(), nullptr};
     if (!run(mount)) {

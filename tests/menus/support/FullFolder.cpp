@@ -1,11 +1,12 @@
 #include "FullFolder.h"
 
+#include "PrivateMounts.h"
+
 #include <cerrno>
 #include <cstring>
 #include <vector>
 
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <unistd.h>
 
@@ -23,16 +24,9 @@ std::string failure(const char* what)
 FullFolder::FullFolder(const std::string& folder)
     : folder_(folder)
 {
-    // Mounts made from here on are this thread's alone, and never reach the
-    // namespace the test was started in.
-    if (::unshare(CLONE_NEWNS) != 0) {
-        why_ = failure("unshare");
+    why_ = testsupport::takePrivateMounts();
+    if (!why_.empty())
         return;
-    }
-    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) {
-        why_ = failure("making the mounts private");
-        return;
-    }
     if (::mount("tmpfs", folder_.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
         why_ = failure("mount");
         return;
