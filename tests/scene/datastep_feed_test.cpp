@@ -345,6 +345,9 @@ TEST_F(FeedTest, SweepsWhoseHardwareRowIsMissingUseTheCurrentCalibration)
 {
     clock.advance(100);
     recordSweep(-60.0f); // byte 120
+    // Written by the store's own writer: the row to remove is there once
+    // it is done, and this connection's write meets no lock of it.
+    live().awaitWrites();
     sqlite3* db = nullptr;
     ASSERT_EQ(sqlite3_open((folder + "/history.db").c_str(), &db), SQLITE_OK);
     EXPECT_EQ(sqlite3_exec(db, "DELETE FROM HARDWARE_INFO;", nullptr, nullptr, nullptr), SQLITE_OK);
