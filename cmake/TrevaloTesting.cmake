@@ -43,14 +43,15 @@ function(trevalo_add_area_tests area)
     target_link_libraries(${area}_gui_tests PRIVATE ${_libs} trevalo_test_main GTest::gmock)
     # gtest_discover_tests flattens a list-valued LABELS property, so the
     # second label comes from a directory of its own (directory labels add up).
-    # The GUI tests share one virtual screen without a window manager, where
-    # windows open over each other and a covered window reads back another's
-    # pixels: they take the screen one at a time.
+    # Each GUI test process draws on a virtual screen of its own (TestMain),
+    # since windows on a shared screen without a window manager open over
+    # each other and a covered window reads back another's pixels: so the
+    # GUI tests run side by side like the others.
     set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${area}_gui_labels)
     file(WRITE ${_dir}/CMakeLists.txt
       "set_property(DIRECTORY PROPERTY LABELS gui)\n"
-      "gtest_discover_tests(${area}_gui_tests PROPERTIES LABELS ${area} TIMEOUT 180 RESOURCE_LOCK screen "
-      "DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)\n")
+      "gtest_discover_tests(${area}_gui_tests PROPERTIES LABELS ${area} TIMEOUT 180 "
+      "ENVIRONMENT TREVALO_TEST_OWN_SCREEN=1 DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)\n")
     add_subdirectory(${_dir} ${_dir}-build)
   endif()
 endfunction()
@@ -73,8 +74,7 @@ function(trevalo_program_test target)
   endif()
   trevalo_window_input_test(${target})
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProgramDatabase.cpp
-                                   ${PROJECT_SOURCE_DIR}/tests/support/ProgramSettings.cpp
-                                   ${PROJECT_SOURCE_DIR}/tests/support/PrivateDisplay.cpp)
+                                   ${PROJECT_SOURCE_DIR}/tests/support/ProgramSettings.cpp)
   target_link_libraries(${target} PRIVATE PkgConfig::SQLITE3)
   target_compile_definitions(${target} PRIVATE TREVALO_BINARY="$<TARGET_FILE:trevalo>")
   add_dependencies(${target} trevalo)
