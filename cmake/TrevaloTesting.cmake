@@ -10,6 +10,12 @@
 find_package(GTest REQUIRED)
 include(GoogleTest)
 
+# Compiles the target's files with the test header the test main was
+# compiled with (tests/CMakeLists.txt).
+function(trevalo_test_pch target)
+  target_precompile_headers(${target} REUSE_FROM trevalo_test_main)
+endfunction()
+
 function(trevalo_add_area_tests area)
   cmake_parse_arguments(ARG "" "" "LIBS" ${ARGN})
   file(GLOB _all CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
@@ -27,11 +33,13 @@ function(trevalo_add_area_tests area)
     add_library(${area}_test_support STATIC ${_helpers})
     target_link_libraries(${area}_test_support PUBLIC ${ARG_LIBS} trevalo_test_main GTest::gmock)
     target_include_directories(${area}_test_support PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/support)
+    trevalo_test_pch(${area}_test_support)
     list(APPEND _libs ${area}_test_support)
   endif()
   if(_plain)
     add_executable(${area}_tests ${_plain})
     target_link_libraries(${area}_tests PRIVATE ${_libs} trevalo_test_main GTest::gmock)
+    trevalo_test_pch(${area}_tests)
     # Named functions in the redraw traces a failing test prints.
     set_target_properties(${area}_tests PROPERTIES ENABLE_EXPORTS ON)
     gtest_discover_tests(${area}_tests
@@ -41,6 +49,7 @@ function(trevalo_add_area_tests area)
   if(_gui)
     add_executable(${area}_gui_tests ${_gui})
     target_link_libraries(${area}_gui_tests PRIVATE ${_libs} trevalo_test_main GTest::gmock)
+    trevalo_test_pch(${area}_gui_tests)
     # gtest_discover_tests flattens a list-valued LABELS property, so the
     # second label comes from a directory of its own (directory labels add up).
     # Each GUI test process draws on a virtual screen of its own (TestMain),
