@@ -47,12 +47,17 @@ struct Capture {
     uint64_t size = 0;
 
     // A database of `claimed` pages of `pageSize` bytes, of which `beside`
-    // may lie beside the file, is no more than the files hold.
+    // may lie beside the file, is no more than the files hold. The capture
+    // is measured as the claim is weighed, after the claim was read: a
+    // writer at work may have moved pages from its log into it meanwhile
+    // and begun the log anew.
     bool holds(uint64_t claimed, uint32_t pageSize, uint64_t beside) const
     {
         const uint64_t lockPage = kLockBytes / pageSize + 1;
         const uint64_t unwritten = claimed >= lockPage ? 1 : 0;
-        return claimed <= CaptureFile::unitsHeld(fd, 0, pageSize, size) + beside + unwritten;
+        struct stat now {};
+        const uint64_t bytes = ::fstat(fd, &now) == 0 ? static_cast<uint64_t>(std::max<off_t>(now.st_size, 0)) : size;
+        return claimed <= CaptureFile::unitsHeld(fd, 0, pageSize, bytes) + beside + unwritten;
     }
 };
 
@@ -168,13 +173,20 @@ Verdict checkJournal(int fd, uint64_t journalBytes, const Capture& capture)
 // copies of the header, the same, with the checksum of their first 40
 // bytes in the machine's order. A header SQLite would not take (another
 // version, not yet made, torn) claims nothing: SQLite reads the log
-// itself then.
-Verdict checkIndex(int index, int log, uint64_t logBytes, const Capture& capture)
+// itself then. A writer adds a commit's frames to the log before the index
+// counts them, so the log is measured after the header is read: a commit
+// made in between is then in both, where a log measured first would lack
+// the frames its header already counts.
+Verdict checkIndex(int index, int log, const Capture& capture)
 {
     uint32_t header[2][12];
     const ssize_t got = CaptureFile::readAt(index, header, sizeof header, 0);
     if (got < 0)
         return Verdict::Unreadable;
+    struct stat logInfo {};
+    if (::fstat(log, &logInfo) != 0)
+        return Verdict::Unreadable;
+    const uint64_t logBytes = logInfo.st_size > 0 ? static_cast<uint64_t>(logInfo.st_size) : 0;
     if (got < static_cast<ssize_t>(sizeof header) || std::memcmp(header[0], header[1], sizeof header[0]) != 0)
         return Verdict::Holds;
     const uint32_t* words = header[0];
@@ -253,5 +265,5 @@ CompanionClaims::Verdict CompanionClaims::check(const std::string& path, Capture
         errno = ENXIO;
         return Verdict::Unreadable;
     }
-    return checkIndex(index.fd, beside.fd, besideBytes, capture);
+    return checkIndex(index.fd, beside.fd, capture);
 }

@@ -8,6 +8,8 @@
 #include "AppState.h"
 #include "BandCode.h"
 #include "CaptureExport.h"
+#include "CaptureFile.h"
+#include "CompanionClaims.h"
 #include "DataFolders.h"
 #include "EventTimeIndex.h"
 #include "HistoryRecorder.h"
@@ -47,6 +49,51 @@ namespace {
 
 const int64_t kAllTime = std::numeric_limits<int64_t>::max();
 constexpr int kSweeps = 40;
+
+// Another program that records into a capture: a row after another on a
+// connection of its own, in WAL mode without syncs, each row's data the SQL
+// expression `data`, `pause` microseconds apart, telling how many rows it
+// has committed on `told` every `every` rows. Killed and waited for
+// however the test ends.
+struct OtherRecorder {
+    pid_t pid = -1;
+
+    // False when no process could be made. In the child, never returns.
+    bool start(const std::string& path, int64_t from, const std::string& data, useconds_t pause, int told[2],
+               int64_t every)
+    {
+        pid = ::fork();
+        if (pid != 0) {
+            ::close(told[1]);
+            return pid > 0;
+        }
+        ::close(told[0]);
+        sqlite3* db = nullptr;
+        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
+            sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr) !=
+                SQLITE_OK)
+            ::_exit(1);
+        for (int64_t row = 1;; ++row) {
+            const std::string insert = "INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) VALUES (" +
+                                       std::to_string(from + row) + ", 3, 1, " + data + ");";
+            if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
+                ::_exit(2);
+            if (row % every == 0 && ::write(told[1], &row, sizeof row) != sizeof row)
+                ::_exit(3);
+            if (pause > 0)
+                ::usleep(pause);
+        }
+    }
+    int kill()
+    {
+        int status = 0;
+        if (pid > 0 && ::kill(pid, SIGKILL) == 0)
+            ::waitpid(pid, &status, 0);
+        pid = -1;
+        return status;
+    }
+    ~OtherRecorder() { kill(); }
+};
 
 std::string bytesOf(const std::string& path)
 {
@@ -231,40 +278,8 @@ TEST_F(ReplayOpenTest, ACaptureOfAnotherProgramAtWorkThenKilledOpensWithNothingB
     // hundred.
     int committed[2];
     ASSERT_EQ(::pipe(committed), 0);
-    // Killed and waited for however the test ends.
-    struct OtherProgram {
-        pid_t pid = -1;
-        int kill()
-        {
-            int status = 0;
-            if (pid > 0 && ::kill(pid, SIGKILL) == 0)
-                ::waitpid(pid, &status, 0);
-            pid = -1;
-            return status;
-        }
-        ~OtherProgram() { kill(); }
-    } other;
-    other.pid = ::fork();
-    ASSERT_GE(other.pid, 0);
-    if (other.pid == 0) {
-        // Its own connection, nothing of the test's.
-        ::close(committed[0]);
-        sqlite3* db = nullptr;
-        if (sqlite3_open(path.c_str(), &db) != SQLITE_OK ||
-            sqlite3_exec(db, "PRAGMA journal_mode=WAL; PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr) !=
-                SQLITE_OK)
-            ::_exit(1);
-        for (int64_t row = 1;; ++row) {
-            const std::string insert = "INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) VALUES (" +
-                                       std::to_string(clock.now() + row) + ", 3, 1, x'00');";
-            if (sqlite3_exec(db, insert.c_str(), nullptr, nullptr, nullptr) != SQLITE_OK)
-                ::_exit(2);
-            if (row % 100 == 0 && ::write(committed[1], &row, sizeof row) != sizeof row)
-                ::_exit(3);
-            ::usleep(500);
-        }
-    }
-    ::close(committed[1]);
+    OtherRecorder other;
+    ASSERT_TRUE(other.start(path, clock.now(), "x'00'", 500, committed, 100));
     // The rows the other program has committed once it has committed more
     // than `rows` (within 10 s); 0 when it does not.
     const auto committedPast = [&committed](size_t rows) -> size_t {
@@ -302,6 +317,36 @@ TEST_F(ReplayOpenTest, ACaptureOfAnotherProgramAtWorkThenKilledOpensWithNothingB
         EXPECT_EQ(after.count(file) ? after.at(file) : "(gone)", before.at(file)) << file << " changed";
     EXPECT_GT(events, seen);
     EXPECT_EQ(static_cast<int64_t>(events), Probe(path).integer("SELECT count(*) FROM EVENTS"));
+}
+
+// Another program commits a page and more at a time, as fast as it can,
+// while what its log and the log's index claim is checked over and over,
+// as every open of a capture with a log checks it before it is copied: a
+// writer at work, which adds its frames to the log before its index counts
+// them, never has its capture taken for a damaged one.
+TEST_F(ReplayOpenTest, ALogAndItsIndexGrowingWhileTheyAreCheckedClaimNoMoreThanTheyHold)
+{
+    const std::string path = folder + "other.db";
+    ASSERT_TRUE(saveWriter(path));
+    int started[2];
+    ASSERT_EQ(::pipe(started), 0);
+    OtherRecorder other;
+    ASSERT_TRUE(other.start(path, clock.now(), "zeroblob(5000)", 0, started, 10));
+    int64_t rows = 0;
+    pollfd waiting{started[0], POLLIN, 0};
+    ASSERT_EQ(::poll(&waiting, 1, 10'000), 1) << "the other program did not record";
+    ASSERT_EQ(::read(started[0], &rows, sizeof rows), static_cast<ssize_t>(sizeof rows));
+    std::map<CompanionClaims::Verdict, int> verdicts;
+    for (int check = 0; check < 3000; ++check)
+        ++verdicts[CompanionClaims::check(path, CaptureFile::Companion::Log, nullptr)];
+    // Still recording (what it told since waits in the pipe) until killed.
+    const int status = other.kill();
+    ::close(started[0]);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the other program stopped: " << status;
+    EXPECT_EQ(verdicts[CompanionClaims::Verdict::Holds], 3000)
+        << "the log claimed more " << verdicts[CompanionClaims::Verdict::ClaimsMore] << " times, its index "
+        << verdicts[CompanionClaims::Verdict::IndexClaimsMore] << " times; unreadable "
+        << verdicts[CompanionClaims::Verdict::Unreadable] << " times";
 }
 
 // A file of no bytes with the log and index a writer left beside it:
