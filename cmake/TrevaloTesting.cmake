@@ -55,11 +55,18 @@ function(trevalo_add_area_tests area)
     # Each GUI test process draws on a virtual screen of its own (TestMain),
     # since windows on a shared screen without a window manager open over
     # each other and a covered window reads back another's pixels: so the
-    # GUI tests run side by side like the others.
+    # GUI tests run side by side like the others. Under a sanitizer, whose
+    # programs run many times slower, they take turns as well: several of
+    # them at once, each a program drawing in software, miss the times the
+    # tests allow.
+    set(_turns "")
+    if(TREVALO_SANITIZE)
+      set(_turns "RESOURCE_LOCK gui ")
+    endif()
     set(_dir ${CMAKE_CURRENT_BINARY_DIR}/${area}_gui_labels)
     file(WRITE ${_dir}/CMakeLists.txt
       "set_property(DIRECTORY PROPERTY LABELS gui)\n"
-      "gtest_discover_tests(${area}_gui_tests PROPERTIES LABELS ${area} TIMEOUT 180 "
+      "gtest_discover_tests(${area}_gui_tests PROPERTIES LABELS ${area} TIMEOUT 180 ${_turns}"
       "ENVIRONMENT TREVALO_TEST_OWN_SCREEN=1 DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60)\n")
     add_subdirectory(${_dir} ${_dir}-build)
   endif()
