@@ -320,7 +320,7 @@ TEST_F(ReplayOpenTest, ACaptureOfAnotherProgramAtWorkThenKilledOpensWithNothingB
 }
 
 // Another program commits a page and more at a time, as fast as it can,
-// while what its log and the log's index claim is checked over and over,
+// while what its log and the log's index claim is checked 300 times,
 // as every open of a capture with a log checks it before it is copied: a
 // writer at work, which adds its frames to the log before its index counts
 // them, never has its capture taken for a damaged one.
@@ -336,14 +336,17 @@ TEST_F(ReplayOpenTest, ALogAndItsIndexGrowingWhileTheyAreCheckedClaimNoMoreThanT
     pollfd waiting{started[0], POLLIN, 0};
     ASSERT_EQ(::poll(&waiting, 1, 10'000), 1) << "the other program did not record";
     ASSERT_EQ(::read(started[0], &rows, sizeof rows), static_cast<ssize_t>(sizeof rows));
+    // A check that measured the files before it read the claim met a
+    // commit in between some 3 times in 100: 300 checks meet one.
+    constexpr int kChecks = 300;
     std::map<CompanionClaims::Verdict, int> verdicts;
-    for (int check = 0; check < 3000; ++check)
+    for (int check = 0; check < kChecks; ++check)
         ++verdicts[CompanionClaims::check(path, CaptureFile::Companion::Log, nullptr)];
     // Still recording (what it told since waits in the pipe) until killed.
     const int status = other.kill();
     ::close(started[0]);
     EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << "the other program stopped: " << status;
-    EXPECT_EQ(verdicts[CompanionClaims::Verdict::Holds], 3000)
+    EXPECT_EQ(verdicts[CompanionClaims::Verdict::Holds], kChecks)
         << "the log claimed more " << verdicts[CompanionClaims::Verdict::ClaimsMore] << " times, its index "
         << verdicts[CompanionClaims::Verdict::IndexClaimsMore] << " times; unreadable "
         << verdicts[CompanionClaims::Verdict::Unreadable] << " times";
