@@ -1,17 +1,18 @@
 #include "CaptureFile.h"
 
-#include "DataFolders.h"
+#include "DataSpans.h"
+#include "DescriptorVfs.h"
+#include "SqliteSystemCall.h"
+#include "WritesWithin.h"
 
 #include <sqlite3.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <limits>
 #include <mutex>
 #include <system_error>
 #include <vector>
@@ -24,27 +25,19 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// SQLite's own system calls that are replaced here: open(2) and unlink(2)
-// by openChecked and unlinkChecked, and the calls that make a file larger
-// by the ones that keep a WritesWithin. Each is called from inside SQLite,
-// whose C frames no exception may cross (it would leave the connection's
-// mutex held and its state half changed): none throws or allocates, and
-// each fails its call with an errno that SQLite understands.
+// SQLite's own system calls that are replaced here: open(2), unlink(2)
+// and fchown(2), by openChecked, unlinkChecked and chownChecked (those
+// that make a file larger are WritesWithin's). Each is called from inside
+// SQLite, whose C frames no exception may cross (it would leave the
+// connection's mutex held and its state half changed): none throws or
+// allocates, and each fails its call with an errno that SQLite
+// understands.
 using OpenCall = int (*)(const char*, int, int);
 OpenCall sqliteOpen = nullptr;
 using UnlinkCall = int (*)(const char*);
 UnlinkCall sqliteUnlink = nullptr;
 using ChownCall = int (*)(int, uid_t, gid_t);
 ChownCall sqliteChown = nullptr;
-using WriteCall = ssize_t (*)(int, const void*, size_t);
-WriteCall sqliteWrite = nullptr;
-using PwriteCall = ssize_t (*)(int, const void*, size_t, off_t);
-PwriteCall sqlitePwrite = nullptr;
-PwriteCall sqlitePwrite64 = nullptr;
-using TruncateCall = int (*)(int, off_t);
-TruncateCall sqliteTruncate = nullptr;
-using AllocateCall = int (*)(int, off_t, off_t);
-AllocateCall sqliteAllocate = nullptr;
 
 // CreateOrRemoveNothing objects alive on this thread.
 thread_local int createOrRemoveNothing = 0;
@@ -94,139 +87,6 @@ int chownChecked(int fd, uid_t owner, gid_t group) noexcept
     if (createOrRemoveNothing > 0)
         return 0;
     return sqliteChown(fd, owner, group);
-}
-
-} // namespace
-
-// The room the files written on a thread may take (WritesWithin): each
-// file, told by its device and inode, at the bytes of data it was last
-// seen with or given. Kept without allocating: it is looked at from inside
-// SQLite's calls, which no exception may cross.
-struct CaptureFile::WritesWithin::Budget {
-    struct File {
-        dev_t device;
-        ino_t inode;
-        uint64_t held;
-    };
-    // A copy writes the copy of the capture, the copy of what lies beside
-    // it, and the journal a change of journal mode writes: a write to a
-    // file past these many is refused as one past the room.
-    static constexpr size_t kMostFiles = 8;
-    uint64_t bytes = 0;
-    bool exceeded = false;
-    std::array<File, kMostFiles> files{};
-    size_t fileCount = 0;
-};
-
-namespace {
-
-// The WritesWithin alive on this thread, null when none.
-thread_local CaptureFile::WritesWithin::Budget* writeBudget = nullptr;
-
-// The entry of the regular file open as `fd` in the budget of this thread,
-// made at the bytes of data it holds when first seen; null when there is
-// no budget, the file is no regular file (it takes no room), or cannot be
-// looked at (its call fails by itself). `full` is set when the budget
-// holds as many files as it may and this one is not among them; `size` is
-// the file's size.
-CaptureFile::WritesWithin::Budget::File* budgetEntry(int fd, bool& full, uint64_t& size) noexcept
-{
-    full = false;
-    CaptureFile::WritesWithin::Budget* budget = writeBudget;
-    struct stat info {};
-    if (!budget || ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
-        return nullptr;
-    size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    for (size_t i = 0; i < budget->fileCount; ++i)
-        if (budget->files[i].device == info.st_dev && budget->files[i].inode == info.st_ino)
-            return &budget->files[i];
-    if (budget->fileCount == budget->files.size()) {
-        full = true;
-        return nullptr;
-    }
-    budget->files[budget->fileCount] = {info.st_dev, info.st_ino, CaptureFile::dataBytes(fd, 0, size)};
-    return &budget->files[budget->fileCount++];
-}
-
-// Refuses a call of this thread's budget: EFBIG, as on a file of that size
-// limit.
-bool refuse(CaptureFile::WritesWithin::Budget* budget) noexcept
-{
-    budget->exceeded = true;
-    errno = EFBIG;
-    return false;
-}
-
-// Whether bytes may be put into the regular file open as `fd` over
-// [at, at + bytes) under the budget of this thread; noted when they may.
-// Bytes put where the file holds data already take no more room; put in
-// a hole or past its end, they take as much as they are. When they may
-// not, errno is EFBIG.
-bool mayPut(int fd, uint64_t at, uint64_t bytes) noexcept
-{
-    CaptureFile::WritesWithin::Budget* budget = writeBudget;
-    bool full = false;
-    uint64_t size = 0;
-    CaptureFile::WritesWithin::Budget::File* self = budgetEntry(fd, full, size);
-    if (full)
-        return refuse(budget);
-    if (!self)
-        return true;
-    // Past the end, nothing is data yet.
-    const bool overData = bytes > 0 && at < size && CaptureFile::dataBytes(fd, at, at + bytes) == bytes;
-    const uint64_t growth = overData ? 0 : bytes;
-    uint64_t others = 0;
-    for (size_t i = 0; i < budget->fileCount; ++i)
-        if (&budget->files[i] != self)
-            others += budget->files[i].held;
-    const uint64_t wanted = self->held + growth;
-    if (others > budget->bytes || wanted > budget->bytes - others)
-        return refuse(budget);
-    self->held = wanted;
-    return true;
-}
-
-uint64_t offsetOf(off_t at)
-{
-    return at > 0 ? static_cast<uint64_t>(at) : 0;
-}
-
-ssize_t writeWithin(int fd, const void* data, size_t bytes) noexcept
-{
-    if (writeBudget) {
-        const off_t at = ::lseek(fd, 0, SEEK_CUR);
-        if (at >= 0 && !mayPut(fd, offsetOf(at), bytes))
-            return -1;
-    }
-    return sqliteWrite(fd, data, bytes);
-}
-
-template <PwriteCall* original>
-ssize_t pwriteWithin(int fd, const void* data, size_t bytes, off_t at) noexcept
-{
-    if (writeBudget && !mayPut(fd, offsetOf(at), bytes))
-        return -1;
-    return (*original)(fd, data, bytes, at);
-}
-
-// A truncation takes no room (a file made longer ends in a hole); one that
-// cuts a file short frees what lay past its new end.
-int truncateWithin(int fd, off_t size) noexcept
-{
-    bool full = false;
-    uint64_t before = 0;
-    CaptureFile::WritesWithin::Budget::File* self = writeBudget ? budgetEntry(fd, full, before) : nullptr;
-    const int result = sqliteTruncate(fd, size);
-    if (result == 0 && self)
-        self->held = std::min(self->held, offsetOf(size));
-    return result;
-}
-
-int allocateWithin(int fd, off_t at, off_t bytes) noexcept
-{
-    if (writeBudget && !mayPut(fd, offsetOf(at), offsetOf(bytes)))
-        return EFBIG; // posix_fallocate's way: the error is returned
-    return sqliteAllocate(fd, at, bytes);
 }
 
 CaptureFile::Written writtenOf(const struct stat& info)
@@ -298,48 +158,6 @@ ssize_t copyThroughBuffer(int in, int out, uint64_t at, size_t limit)
 
 } // namespace
 
-namespace {
-
-sqlite3_vfs* unixVfs = nullptr;
-
-// The unix VFS resolves every symbolic link of a database's path and
-// opens the database, its log and its index by the path it resolved
-// them to, the folders' names: for a path through a descriptor, whose
-// folder may have been renamed, or another put at its name, since. This
-// one takes an absolute path as it is given, so that every file of the
-// database is opened through the descriptor.
-int keepPathAsGiven(sqlite3_vfs*, const char* path, int size, char* out)
-{
-    if (path[0] != '/')
-        return unixVfs->xFullPathname(unixVfs, path, size, out);
-    const std::size_t length = std::strlen(path);
-    if (size <= 0 || length >= static_cast<std::size_t>(size))
-        return SQLITE_CANTOPEN;
-    std::memcpy(out, path, length + 1);
-    return SQLITE_OK;
-}
-
-// The unix VFS with keepPathAsGiven, registered once under its own name:
-// null when there is no unix VFS. Its system calls are the unix VFS's
-// own table, with the replacements of this class.
-const char* descriptorVfsName()
-{
-    static sqlite3_vfs vfs;
-    static const char* name = [] () -> const char* {
-        unixVfs = sqlite3_vfs_find("unix");
-        if (!unixVfs)
-            return nullptr;
-        vfs = *unixVfs;
-        vfs.pNext = nullptr;
-        vfs.zName = "trevalo-descriptor-path";
-        vfs.xFullPathname = &keepPathAsGiven;
-        return sqlite3_vfs_register(&vfs, 0) == SQLITE_OK ? vfs.zName : nullptr;
-    }();
-    return name;
-}
-
-} // namespace
-
 std::string CaptureFile::uri(const std::string& path, bool readOnly)
 {
     static const char hex[] = "0123456789ABCDEF";
@@ -359,8 +177,8 @@ std::string CaptureFile::uri(const std::string& path, bool readOnly)
     std::string query;
     if (readOnly)
         query += "&mode=ro";
-    if (path.compare(0, std::strlen(kDescriptorPathStart), kDescriptorPathStart) == 0)
-        if (const char* vfs = descriptorVfsName())
+    if (DescriptorVfs::holds(path))
+        if (const char* vfs = DescriptorVfs::name())
             query += std::string("&vfs=") + vfs;
     if (!query.empty())
         text += "?" + query.substr(1);
@@ -474,74 +292,6 @@ ssize_t CaptureFile::readAt(int fd, void* into, size_t count, uint64_t at)
     return static_cast<ssize_t>(got);
 }
 
-bool CaptureFile::nextData(int fd, uint64_t at, uint64_t end, uint64_t& start, uint64_t& stop) noexcept
-{
-    end = std::min(end, static_cast<uint64_t>(std::numeric_limits<off_t>::max()));
-    if (at >= end)
-        return false;
-    const int error = errno;
-    const off_t offset = ::lseek(fd, 0, SEEK_CUR);
-    bool found = true;
-    const off_t data = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
-    if (data >= 0) {
-        const off_t hole = ::lseek(fd, data, SEEK_HOLE);
-        start = static_cast<uint64_t>(data);
-        stop = hole >= 0 ? std::min(static_cast<uint64_t>(hole), end) : end;
-        found = start < end;
-    } else if (errno == ENXIO) {
-        // No data from `at` on.
-        found = false;
-    } else {
-        // No hole told: all of it is data.
-        start = at;
-        stop = end;
-    }
-    if (offset >= 0)
-        ::lseek(fd, offset, SEEK_SET);
-    errno = error;
-    return found;
-}
-
-uint64_t CaptureFile::dataBytes(int fd, uint64_t from, uint64_t to) noexcept
-{
-    uint64_t bytes = 0;
-    uint64_t start = 0;
-    uint64_t stop = 0;
-    for (uint64_t at = from; nextData(fd, at, to, start, stop); at = stop)
-        bytes += stop - start;
-    return bytes;
-}
-
-uint64_t CaptureFile::dataBytes(const std::string& path)
-{
-    const int fd = openToRead(path);
-    struct stat info {};
-    uint64_t bytes = 0;
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        bytes = dataBytes(fd, 0, static_cast<uint64_t>(info.st_size));
-    if (fd >= 0)
-        ::close(fd);
-    return bytes;
-}
-
-uint64_t CaptureFile::unitsHeld(int fd, uint64_t base, uint64_t unit, uint64_t end)
-{
-    uint64_t units = 0;
-    // The first unit not counted yet.
-    uint64_t next = 0;
-    uint64_t start = 0;
-    uint64_t stop = 0;
-    for (uint64_t at = base; unit > 0 && nextData(fd, at, end, start, stop); at = stop) {
-        const uint64_t first = std::max((start - base) / unit, next);
-        const uint64_t last = (stop - 1 - base) / unit;
-        if (last >= first) {
-            units += last - first + 1;
-            next = last + 1;
-        }
-    }
-    return units;
-}
-
 bool CaptureFile::copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped)
 {
     // Whatever was put at `from` meanwhile is opened without waiting, and
@@ -575,9 +325,9 @@ bool CaptureFile::copyFile(const std::string& from, const std::string& to, const
     uint64_t at = 0;
     uint64_t start = 0;
     uint64_t stop = 0;
-    while (ok && nextData(in, at, size, start, stop)) {
+    while (ok && DataSpans::next(in, at, size, start, stop)) {
         // The span is counted once, before any of it is written.
-        if (!mayPut(out, start, stop - start)) {
+        if (!WritesWithin::mayPut(out, start, stop - start)) {
             ok = false;
             error = errno;
             break;
@@ -684,20 +434,6 @@ void CaptureFile::removeWithJournalsAt(int folder, const std::string& name) noex
             ::unlinkat(folder, companion, 0);
 }
 
-namespace {
-
-// Puts `replacement` in place of SQLite's call `name`, keeping SQLite's
-// own in `original`; a call this SQLite does not have is left alone.
-template <typename Call>
-void replaceCall(sqlite3_vfs* vfs, const char* name, Call& original, Call replacement)
-{
-    original = reinterpret_cast<Call>(vfs->xGetSystemCall(vfs, name));
-    if (original)
-        vfs->xSetSystemCall(vfs, name, reinterpret_cast<sqlite3_syscall_ptr>(replacement));
-}
-
-} // namespace
-
 void CaptureFile::refuseFilesThatBlock()
 {
     static std::once_flag installed;
@@ -705,19 +441,12 @@ void CaptureFile::refuseFilesThatBlock()
         sqlite3_vfs* vfs = sqlite3_vfs_find("unix");
         if (!vfs || !vfs->xGetSystemCall || !vfs->xSetSystemCall)
             return;
-        replaceCall<OpenCall>(vfs, "open", sqliteOpen, &openChecked);
+        SqliteSystemCall::replace<OpenCall>(vfs, "open", sqliteOpen, &openChecked);
         // Removals and changes of owner go through unchanged but under a
         // CreateOrRemoveNothing.
-        replaceCall<UnlinkCall>(vfs, "unlink", sqliteUnlink, &unlinkChecked);
-        replaceCall<ChownCall>(vfs, "fchown", sqliteChown, &chownChecked);
-        // Every call of the unix VFS that makes a file larger (its table
-        // holds these, the allocation only where the system has one); each
-        // goes through unchanged but under a WritesWithin.
-        replaceCall<WriteCall>(vfs, "write", sqliteWrite, &writeWithin);
-        replaceCall<PwriteCall>(vfs, "pwrite", sqlitePwrite, &pwriteWithin<&sqlitePwrite>);
-        replaceCall<PwriteCall>(vfs, "pwrite64", sqlitePwrite64, &pwriteWithin<&sqlitePwrite64>);
-        replaceCall<TruncateCall>(vfs, "ftruncate", sqliteTruncate, &truncateWithin);
-        replaceCall<AllocateCall>(vfs, "fallocate", sqliteAllocate, &allocateWithin);
+        SqliteSystemCall::replace<UnlinkCall>(vfs, "unlink", sqliteUnlink, &unlinkChecked);
+        SqliteSystemCall::replace<ChownCall>(vfs, "fchown", sqliteChown, &chownChecked);
+        WritesWithin::replaceCalls(vfs);
     });
 }
 
@@ -741,25 +470,6 @@ CaptureFile::FollowNoLinks::FollowNoLinks()
 CaptureFile::FollowNoLinks::~FollowNoLinks()
 {
     --followNoLinks;
-}
-
-CaptureFile::WritesWithin::WritesWithin(uint64_t bytes)
-    : budget_(std::make_unique<Budget>())
-    , outer_(writeBudget)
-{
-    refuseFilesThatBlock();
-    budget_->bytes = bytes;
-    writeBudget = budget_.get();
-}
-
-CaptureFile::WritesWithin::~WritesWithin()
-{
-    writeBudget = outer_;
-}
-
-bool CaptureFile::WritesWithin::exceeded() const
-{
-    return budget_->exceeded;
 }
 
 CaptureFile::FirstOpened::FirstOpened()

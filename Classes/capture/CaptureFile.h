@@ -3,7 +3,6 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
-#include <memory>
 #include <string>
 
 #include <sys/types.h>
@@ -15,9 +14,9 @@ class CaptureFile {
 public:
     // A "file:" URI naming `path` exactly, whatever characters it holds,
     // read-only when asked. A path through a folder's descriptor
-    // ("/proc/self/fd/N/...") is opened as it is given, never by the
-    // names SQLite would otherwise resolve it to: the database, its log
-    // and its index are all made in that folder, wherever it is now.
+    // (DescriptorVfs::holds) is opened through DescriptorVfs, as it is
+    // given: the database, its log and its index are all made in that
+    // folder, wherever it is now.
     static std::string uri(const std::string& path, bool readOnly);
     // The same, read-only, for a file read as if nothing changed it while
     // it is open: SQLite takes no lock on it and creates nothing beside it
@@ -105,31 +104,14 @@ public:
     // failure (errno says why).
     static ssize_t readAt(int fd, void* into, size_t count, uint64_t at);
 
-    // The first span of the file open as `fd` that holds data, at or past
-    // `at` and before `end`: [start, stop). The rest is holes (never
-    // written, or punched out), which read as zeros and take no room on
-    // the disk; where the file system tells no holes, all of the file is
-    // data. False when no data lies there. The descriptor's offset stays as
-    // it was (errno too). Allocates nothing: SQLite's replaced calls use it.
-    static bool nextData(int fd, uint64_t at, uint64_t end, uint64_t& start, uint64_t& stop) noexcept;
-    // The bytes of data of the file open as `fd` in [from, to).
-    static uint64_t dataBytes(int fd, uint64_t from, uint64_t to) noexcept;
-    // The same of the whole regular file at `path` (never through a link);
-    // 0 when none is there or it cannot be opened.
-    static uint64_t dataBytes(const std::string& path);
-    // Of the units of `unit` bytes laid one after the other from offset
-    // `base` (a database's pages, a log's frames), how many hold data
-    // before `end`: a unit with a byte of data is held, one wholly in a
-    // hole only reads as zeros.
-    static uint64_t unitsHeld(int fd, uint64_t base, uint64_t unit, uint64_t end);
-
     // Copies the regular file at `from` into a new file at `to` (readable
     // by its owner only), a piece at a time, asking `stopped` between
     // pieces: the bytes it holds when it is opened, never through a link
     // (ELOOP), and under a WritesWithin only as far as that lets the copy
-    // grow (EFBIG). Only its data is read and written: its holes stay
-    // holes in the copy, which takes the room the file takes. False when it failed (errno says why) or was stopped;
-    // the copy is then removed.
+    // grow (EFBIG). Only its data is read and written (DataSpans): its
+    // holes stay holes in the copy, which takes the room the file takes.
+    // False when it failed (errno says why) or was stopped; the copy is
+    // then removed.
     static bool copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped);
 
     // The eight bytes that open a rollback journal's header, and close the
@@ -169,8 +151,8 @@ public:
     // can be swapped in between. Idempotent; called before a connection
     // opens. It puts in place, in SQLite's table of system calls, the
     // other replacements of this class too (CreateOrRemoveNothing,
-    // FollowNoLinks, WritesWithin), which change nothing on a thread where
-    // none of them lives.
+    // FollowNoLinks, FirstOpened) and those of WritesWithin, which change
+    // nothing on a thread where none of them lives.
     static void refuseFilesThatBlock();
 
     // While one lives, SQLite neither creates nor removes a file on this
@@ -198,34 +180,6 @@ public:
         ~FollowNoLinks();
         FollowNoLinks(const FollowNoLinks&) = delete;
         FollowNoLinks& operator=(const FollowNoLinks&) = delete;
-    };
-
-    // While one lives, the files that SQLite and copyFile write on this
-    // thread hold at most `bytes` of data in all: a write or an allocation
-    // that would take them further fails with EFBIG, as on a file of that
-    // size limit, whatever SQLite was asked to do or was told by a file it
-    // read. Each file counts once (by its device and inode) at the data it
-    // holds when first written (dataBytes), and grows by what is put in
-    // its holes or past its end, not by what is put over its data; a
-    // truncation takes no room (a file made longer ends in a hole) and
-    // one that cuts a file short frees what lay past its end; a file
-    // removed meanwhile counts at what it held: the room those files take
-    // on the disk never grows past `bytes`. At most a few files are
-    // written (the copy and the files beside it): a write to more fails
-    // the same way. exceeded() tells whether a write was refused.
-    class WritesWithin {
-    public:
-        explicit WritesWithin(uint64_t bytes);
-        ~WritesWithin();
-        WritesWithin(const WritesWithin&) = delete;
-        WritesWithin& operator=(const WritesWithin&) = delete;
-        bool exceeded() const;
-        // What the writes are counted against, on this thread.
-        struct Budget;
-
-    private:
-        std::unique_ptr<Budget> budget_;
-        Budget* outer_ = nullptr;
     };
 
     // While one lives, keeps a descriptor of the first regular file that

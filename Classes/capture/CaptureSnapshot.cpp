@@ -3,7 +3,9 @@
 #include "CaptureValidation.h"
 #include "CompanionClaims.h"
 #include "DataFolders.h"
+#include "DataSpans.h"
 #include "ReadInterrupt.h"
+#include "WritesWithin.h"
 
 #include <sqlite3.h>
 
@@ -56,7 +58,7 @@ Connection connect(const std::string& uri, int flags, StoreFailure& why)
 CaptureSnapshot::Room roomFor(const std::string& path, const std::string& companionPath, const std::string& folder)
 {
     CaptureSnapshot::Room room;
-    room.copy = CaptureFile::dataBytes(path) + 2 * CaptureFile::dataBytes(companionPath);
+    room.copy = DataSpans::bytes(path) + 2 * DataSpans::bytes(companionPath);
     struct statvfs disk {};
     room.free = ::statvfs(folder.c_str(), &disk) == 0 ? static_cast<uint64_t>(disk.f_bavail) * disk.f_frsize
                                                       : UINT64_MAX;
@@ -126,7 +128,7 @@ CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureF
         // and whatever the files claim past the check above, and whatever
         // SQLite makes of them, the copy stays within the room counted.
         const CaptureFile::FollowNoLinks followNoLinks;
-        const CaptureFile::WritesWithin writesWithin(room_.copy);
+        const WritesWithin writesWithin(room_.copy);
         outcome = companion == CaptureFile::Companion::Log ? readThroughSqlite(path, interrupt, why)
                                                            : copyFiles(path, companion, interrupt, why);
         // A copy that would have grown past it was made of files that

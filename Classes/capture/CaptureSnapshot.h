@@ -37,9 +37,8 @@ class ReadInterrupt;
 // The copy takes room on the TEMP folder's disk, which the live recording
 // shares: one that would leave less than kRoomKeptForRecording free there
 // is not begun, and the copy's files never grow past the room counted for
-// it (CaptureFile::WritesWithin), whatever SQLite makes of the files: a
-// copy stopped there was of a damaged capture, or of one written
-// meanwhile.
+// it (WritesWithin), whatever SQLite makes of the files: a copy stopped
+// there was of a damaged capture, or of one written meanwhile.
 //
 // The files are removed when this goes: a connection opened on the copy
 // before then reads on (it keeps the file open).

@@ -1,6 +1,7 @@
 #include "CompanionClaims.h"
 
 #include "BigEndian.h"
+#include "DataSpans.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -57,7 +58,7 @@ struct Capture {
         const uint64_t unwritten = claimed >= lockPage ? 1 : 0;
         struct stat now {};
         const uint64_t bytes = ::fstat(fd, &now) == 0 ? static_cast<uint64_t>(std::max<off_t>(now.st_size, 0)) : size;
-        return claimed <= CaptureFile::unitsHeld(fd, 0, pageSize, bytes) + beside + unwritten;
+        return claimed <= DataSpans::unitsHeld(fd, 0, pageSize, bytes) + beside + unwritten;
     }
 };
 
@@ -163,7 +164,7 @@ Verdict checkJournal(int fd, uint64_t journalBytes, const Capture& capture)
     // the most records it can hold, in every part a long change wrote (a
     // record in a hole reads as zeros, page 0, which ends the playback).
     const uint64_t recordBytes = pageSize + kRecordExtra;
-    const uint64_t records = (CaptureFile::dataBytes(fd, sectorSize, journalBytes) + recordBytes - 1) / recordBytes;
+    const uint64_t records = (DataSpans::bytes(fd, sectorSize, journalBytes) + recordBytes - 1) / recordBytes;
     return capture.holds(pagesBefore, pageSize, records) ? Verdict::Holds : Verdict::ClaimsMore;
 }
 
@@ -205,7 +206,7 @@ Verdict checkIndex(int index, int log, const Capture& capture)
         return Verdict::Holds;
     const uint32_t frames = words[4];
     const uint32_t pages = words[5];
-    const uint64_t framesHeld = CaptureFile::unitsHeld(log, kLogHeader, kFrameHeader + pageSize, logBytes);
+    const uint64_t framesHeld = DataSpans::unitsHeld(log, kLogHeader, kFrameHeader + pageSize, logBytes);
     return capture.holds(pages, pageSize, std::min<uint64_t>(frames, framesHeld)) ? Verdict::Holds
                                                                                  : Verdict::IndexClaimsMore;
 }

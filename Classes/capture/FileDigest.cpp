@@ -1,6 +1,7 @@
 #include "FileDigest.h"
 
 #include "CaptureFile.h"
+#include "DataSpans.h"
 
 #include <chrono>
 #include <algorithm>
@@ -101,7 +102,7 @@ std::optional<FileDigest> FileDigest::of(int fd, uint64_t key, const std::functi
         // in a hole, and its size is its length.
         uint64_t start = 0;
         if (at >= spanEnd) {
-            if (!CaptureFile::nextData(fd, at, std::numeric_limits<uint64_t>::max(), start, spanEnd)) {
+            if (!DataSpans::next(fd, at, std::numeric_limits<uint64_t>::max(), start, spanEnd)) {
                 const CaptureFile::Written written = CaptureFile::writtenAt(fd);
                 if (!written.present)
                     return std::nullopt;

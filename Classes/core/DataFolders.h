@@ -47,7 +47,9 @@ std::string tempFolderLocation();
 // tempFolderPath then), or when TEMP cannot be made or opened there, with
 // the system's words in `failure`.
 std::string lockedTempFolder(std::string* failure);
-// How such a path starts.
+// How such a path starts: then come the descriptor's number and '/'. The
+// capture code tells a path through a descriptor by that form (its
+// DescriptorVfs), and opens it as it is given.
 extern const char* const kDescriptorPathStart;
 
 // Removes from the data folder open as `folder`, and from its TEMP folder
