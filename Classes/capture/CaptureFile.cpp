@@ -292,30 +292,30 @@ ssize_t CaptureFile::readAt(int fd, void* into, size_t count, uint64_t at)
     return static_cast<ssize_t>(got);
 }
 
-bool CaptureFile::copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped)
+CaptureFile::Copy CaptureFile::copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped)
 {
     // Whatever was put at `from` meanwhile is opened without waiting, and
     // only a regular file is read.
     const int in = openToRead(from);
     if (in < 0)
-        return false;
+        return Copy::Failed;
     struct stat info {};
     if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(in);
         errno = ENXIO;
-        return false;
+        return Copy::Failed;
     }
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) {
         const int error = errno;
         ::close(in);
         errno = error;
-        return false;
+        return Copy::Failed;
     }
     // What the file grows by meanwhile is not copied: the caller sees that
     // it was written.
     const uint64_t size = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
-    bool ok = true;
+    Copy outcome = Copy::Made;
     int error = 0;
     // A piece takes a few milliseconds, after which a stop is seen.
     constexpr size_t kPiece = 8 << 20;
@@ -325,16 +325,16 @@ bool CaptureFile::copyFile(const std::string& from, const std::string& to, const
     uint64_t at = 0;
     uint64_t start = 0;
     uint64_t stop = 0;
-    while (ok && DataSpans::next(in, at, size, start, stop)) {
+    while (outcome == Copy::Made && DataSpans::next(in, at, size, start, stop)) {
         // The span is counted once, before any of it is written.
         if (!WritesWithin::mayPut(out, start, stop - start)) {
-            ok = false;
+            outcome = Copy::Failed;
             error = errno;
             break;
         }
         for (at = start; at < stop;) {
             if (stopped && stopped()) {
-                ok = false;
+                outcome = Copy::Failed;
                 error = EINTR;
                 break;
             }
@@ -347,33 +347,34 @@ bool CaptureFile::copyFile(const std::string& from, const std::string& to, const
             if (copied < 0 && errno == EINTR)
                 continue;
             if (copied < 0) {
-                ok = false;
+                outcome = Copy::Failed;
                 error = errno;
                 break;
             }
-            // Cut short meanwhile: what it held is copied.
+            // The file ends before the data it was found to hold: it was
+            // cut short meanwhile.
             if (copied == 0) {
-                stop = at;
+                outcome = Copy::CutShort;
                 break;
             }
             at += static_cast<uint64_t>(copied);
         }
         at = stop;
     }
-    if (ok && ::ftruncate(out, static_cast<off_t>(size)) != 0) {
-        ok = false;
+    if (outcome == Copy::Made && ::ftruncate(out, static_cast<off_t>(size)) != 0) {
+        outcome = Copy::Failed;
         error = errno;
     }
     ::close(in);
-    if (::close(out) != 0 && ok) {
-        ok = false;
+    if (::close(out) != 0 && outcome == Copy::Made) {
+        outcome = Copy::Failed;
         error = errno;
     }
-    if (!ok) {
+    if (outcome != Copy::Made) {
         ::unlink(to.c_str());
         errno = error;
     }
-    return ok;
+    return outcome;
 }
 
 bool CaptureFile::forgetSuperJournal(const std::string& journal)

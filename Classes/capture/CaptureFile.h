@@ -104,15 +104,27 @@ public:
     // failure (errno says why).
     static ssize_t readAt(int fd, void* into, size_t count, uint64_t at);
 
+    // How a copy of a file ended.
+    enum class Copy {
+        Made,
+        // It failed (errno says why) or was stopped (EINTR).
+        Failed,
+        // The file ended before the size it had when it was opened: another
+        // program cut it short meanwhile, and the copy is not of what it
+        // held then.
+        CutShort,
+    };
     // Copies the regular file at `from` into a new file at `to` (readable
     // by its owner only), a piece at a time, asking `stopped` between
     // pieces: the bytes it holds when it is opened, never through a link
     // (ELOOP), and under a WritesWithin only as far as that lets the copy
     // grow (EFBIG). Only its data is read and written (DataSpans): its
     // holes stay holes in the copy, which takes the room the file takes.
-    // False when it failed (errno says why) or was stopped; the copy is
-    // then removed.
-    static bool copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped);
+    // The copy is removed unless Made. A read that meets the file's end
+    // before its size ends the copy, CutShort, whether or not the file
+    // system tells holes: where it tells none, all of the size it had is
+    // data to copy, and nothing would come of asking for it again.
+    static Copy copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped);
 
     // The eight bytes that open a rollback journal's header, and close the
     // record of a super-journal's name at its end.

@@ -215,8 +215,13 @@ CaptureSnapshot::Outcome CaptureSnapshot::copyFiles(const std::string& path, Cap
     const CaptureFile::Written besideBefore = CaptureFile::writtenAt(beside);
     const auto stopped = [interrupt] { return stoppedBy(interrupt); };
     const bool journal = companion == CaptureFile::Companion::UnfinishedJournal;
-    if (!CaptureFile::copyFile(beside, path_ + suffix, stopped) || !CaptureFile::copyFile(path, path_, stopped) ||
-        (journal && !CaptureFile::forgetSuperJournal(path_ + suffix))) {
+    CaptureFile::Copy copied = CaptureFile::copyFile(beside, path_ + suffix, stopped);
+    if (copied == CaptureFile::Copy::Made)
+        copied = CaptureFile::copyFile(path, path_, stopped);
+    // Another program cut one of them short while it was copied.
+    if (copied == CaptureFile::Copy::CutShort)
+        return Outcome::Changed;
+    if (copied != CaptureFile::Copy::Made || (journal && !CaptureFile::forgetSuperJournal(path_ + suffix))) {
         if (stoppedBy(interrupt))
             return Outcome::Stopped;
         why = StoreFailure::ofError(errno);

@@ -17,6 +17,7 @@
 #include "ReadInterrupt.h"
 
 #include "support/CaptureTestSupport.h"
+#include "support/CutWhileCopied.h"
 #include "support/FailingAllocation.h"
 #include "support/PeakRoom.h"
 
@@ -24,14 +25,17 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <fstream>
 #include <iterator>
 #include <limits>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <csignal>
@@ -524,6 +528,51 @@ TEST_F(ReplayOpenTest, ACaptureWithAHoleCopiedWithItsLogTakesTheRoomOfItsData)
     EXPECT_LT(peak, uint64_t{8} << 20) << "the copy filled the hole";
     replay.close();
     EXPECT_TRUE(snapshotsLeft().empty());
+}
+
+// A capture that another program keeps cutting short while the open
+// copies its files (a log its killed writer left without its index: the
+// capture and the log are copied as they are) is refused as one that
+// changed while it was opened, whichever of the two is cut and whether or
+// not the file system tells holes: each copy ends where it first meets
+// the file's end. Where the file system tells none, the copy asked again
+// and again, at a full core, for the rest of the size the file had, until
+// the room counted for the copy ran out, which a cut of a few bytes from
+// a large capture took minutes to reach, or Live or another open stopped
+// it.
+TEST_F(ReplayOpenTest, ACaptureCutShortWhileItIsCopiedIsRefusedAsChanged)
+{
+    // Far longer than an open of these few pages takes.
+    constexpr auto kSpinning = std::chrono::seconds(20);
+    int serial = 0;
+    for (const std::string cut : {"", "-wal"})
+        for (const bool holesTold : {true, false}) {
+            SCOPED_TRACE((cut.empty() ? "the capture cut" : "its log cut") +
+                         std::string(holesTold ? ", holes told" : ", no holes told"));
+            const std::string name = "cut " + std::to_string(++serial) + ".db";
+            copyWriterFiles(name, {"-wal"});
+            const std::string path = folder + name;
+            // Less than a page: what is left still opens.
+            const CutWhileCopied cutting(path + cut, 512, holesTold);
+            ReadInterrupt interrupt;
+            HistoryRecorder::OpenRefusal refusal;
+            std::promise<bool> opened;
+            std::thread opener([&] {
+                HistoryRecorder recorder;
+                opened.set_value(recorder.open(path, &interrupt, &refusal));
+            });
+            std::future<bool> done = opened.get_future();
+            // A copy that never ends is stopped, as Live stops it.
+            const bool ended = done.wait_for(kSpinning) == std::future_status::ready;
+            interrupt.raise();
+            opener.join();
+            EXPECT_TRUE(ended) << "the copy went on past the file's end until it was stopped";
+            EXPECT_FALSE(done.get());
+            EXPECT_EQ(refusal.kind, HistoryRecorder::OpenRefusal::Changed);
+            EXPECT_GT(cutting.cuts(), 0) << "no copy of the file began";
+            EXPECT_LE(cutting.emptyCopies(), cutting.cuts()) << "a copy asked again past the file's end";
+            EXPECT_TRUE(snapshotsLeft().empty());
+        }
 }
 
 // An opened capture tells the bands it holds sweeps of, as its replay
