@@ -99,16 +99,22 @@ void HistoryFeed::update(const StopRequest& stopRequested)
     if (!store || !store->isOpen())
         return; // a reload request stays pending
 
+    // The step reads one file: one opened meanwhile (or the file let go)
+    // ends it between two slices, having applied nothing, rather than
+    // going on into the other file from the first one's (time, id). The
+    // file is noted before the reload request is taken: an Open between
+    // the two raises the request after the note, so the step sees the file
+    // moved, where the other order would take the request and then note
+    // the new file as the one the old cursor steps through.
+    const StepFile stepFile(*this, *store);
     bool reload = reload_.exchange(false);
-    if (replay != lastReplayMode_)
+    // The cursor goes on only in the file it stepped through last: a file
+    // opened since (whether or not its reload request has come yet) is
+    // read from its start.
+    if (replay != lastReplayMode_ || store != cursorStore_ || stepOpening_ != cursorOpening_)
         reload = true;
     if (reload)
         cursor_.restart();
-
-    // The step reads one file: one opened meanwhile (or the file let go)
-    // ends it between two slices, having applied nothing, rather than
-    // going on into the other file from the first one's (time, id).
-    const StepFile stepFile(*this, *store);
     const StopRequest stop = [this, &stopRequested] {
         return fileMoved() || (stopRequested && stopRequested());
     };
@@ -211,6 +217,8 @@ void HistoryFeed::update(const StopRequest& stopRequested)
         }
     }
     lastReplayMode_ = replay;
+    cursorStore_ = store;
+    cursorOpening_ = stepOpening_;
     // What the step applied is drawn from the application state: the next
     // frame shows it.
     if (cleared || reload || lastIndex > 0)

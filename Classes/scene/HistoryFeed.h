@@ -136,4 +136,8 @@ private:
     // been opened as the step began.
     const HistoryStore* stepStore_ = nullptr;
     uint64_t stepOpening_ = 0;
+    // The store, and its opening, of the last step that ran to its end:
+    // the file the cursor stands in.
+    const HistoryStore* cursorStore_ = nullptr;
+    uint64_t cursorOpening_ = 0;
 };

@@ -185,26 +185,32 @@ TEST_F(FeedTest, ReplayOnAndOffReReadsTheOtherDatabase)
 // applies nothing, rather than the first file's sweeps and then the
 // second's from the first one's (time, id) on, and leaves a re-read
 // pending, which shows the second file alone.
+namespace {
+
+// A capture of twelve sweeps at `level`, 10 ms apart after `first`.
+std::string recordCapture(const std::string& folder, const std::string& name, int64_t first, float level)
+{
+    ManualClock recorded;
+    recorded.set(first);
+    HistoryStore writer;
+    writer.setClock(recorded.clock());
+    const std::string path = folder + "/" + name;
+    EXPECT_TRUE(writer.create(path));
+    const std::vector<float> sweep(256, level);
+    for (int i = 0; i < 12; ++i) {
+        recorded.advance(10);
+        writer.recordSpectrum(sweep.data(), 256, 0);
+    }
+    return path;
+}
+
+} // namespace
+
 TEST_F(FeedTest, AFileOpenedBetweenTwoSlicesEndsTheStepAndTheReReadShowsItAlone)
 {
-    // Two captures of twelve sweeps 10 ms apart, the second's times between
-    // the first's.
-    const auto capture = [this](const std::string& name, int64_t first, float level) {
-        ManualClock recorded;
-        recorded.set(first);
-        HistoryStore writer;
-        writer.setClock(recorded.clock());
-        const std::string path = folder + "/" + name;
-        EXPECT_TRUE(writer.create(path));
-        const std::vector<float> sweep(256, level);
-        for (int i = 0; i < 12; ++i) {
-            recorded.advance(10);
-            writer.recordSpectrum(sweep.data(), 256, 0);
-        }
-        return path;
-    };
-    const std::string first = capture("first.db", kStart, -60.0f);
-    const std::string second = capture("second.db", kStart + 5, -80.0f);
+    // Two captures, the second's times between the first's.
+    const std::string first = recordCapture(folder, "first.db", kStart, -60.0f);
+    const std::string second = recordCapture(folder, "second.db", kStart + 5, -80.0f);
     ASSERT_TRUE(state().replayHistory->open(first));
     state().replayMode = true;
     state().replayPosition = kStart + 1000;
@@ -221,6 +227,27 @@ TEST_F(FeedTest, AFileOpenedBetweenTwoSlicesEndsTheStepAndTheReReadShowsItAlone)
         << "the step applied " << state().sweepStore2_4GHz.recordCount() << " sweeps";
     EXPECT_TRUE(feed.reloadPending());
     feed.update();
+    EXPECT_EQ(column(state().sweepStore2_4GHz, 0), std::vector<float>(12, -80.0f));
+}
+
+// Another capture opened between two steps, its reload request not yet
+// raised (the menu raises it a moment after the file is in the store): the
+// next step reads the new file from its start, rather than from the
+// (time, id) the old file's cursor stands at, which would pass over the
+// sweeps the new file holds before it.
+TEST_F(FeedTest, AFileOpenedBetweenTwoStepsIsReadFromItsStartWithoutItsReloadRequest)
+{
+    const std::string first = recordCapture(folder, "first.db", kStart, -60.0f);
+    const std::string second = recordCapture(folder, "second.db", kStart + 5, -80.0f);
+    ASSERT_TRUE(state().replayHistory->open(first));
+    state().replayMode = true;
+    stepAt(kStart + 1000);
+    ASSERT_EQ(column(state().sweepStore2_4GHz, 0), std::vector<float>(12, -60.0f));
+
+    state().replayHistory->close();
+    ASSERT_TRUE(state().replayHistory->open(second));
+    ASSERT_FALSE(feed.reloadPending());
+    stepAt(kStart + 1000);
     EXPECT_EQ(column(state().sweepStore2_4GHz, 0), std::vector<float>(12, -80.0f));
 }
 
