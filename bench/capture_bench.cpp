@@ -151,25 +151,53 @@ Recording& recording(int64_t count)
     return *slot;
 }
 
+// The live recording's rate: sweeps handed to the live store as the
+// accessory's reader hands them, a round of them at a time, each round
+// waited for (the queue never drops one past its bound), then every one
+// counted in the database, the benchmark failing when one is missing. On
+// a normal disk (0) and on one whose every write of the log takes the
+// milliseconds given (40: a slow USB stick, a busy network folder).
 void BM_InsertSpectrum768(benchmark::State& state)
 {
+    constexpr int kRound = 100;
     prepareHardware();
     HistoryStore store;
     const std::string path = scratch() + "/insert.db";
     if (!store.create(path))
         std::abort();
     const std::vector<float> levels = sweepLevels();
-    // Handed and written: the recorder's thread hands, the store's writes.
-    for (auto _ : state) {
-        store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
-        store.awaitWrites();
+    int64_t handed = 0;
+    double seconds = 0;
+    {
+        const BenchDisk disk(path, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                             std::chrono::milliseconds(state.range(0)));
+        const auto start = bench_reference::Clock::now();
+        for (auto _ : state) {
+            for (int i = 0; i < kRound; ++i)
+                store.recordSpectrum(levels.data(), kBins, BandCode::k6GHz);
+            const RecordQueue::Awaited awaited = store.awaitWrites();
+            handed += kRound;
+            if (awaited.lost > 0) {
+                state.SkipWithError((std::to_string(awaited.lost) + " sweeps could not be written").c_str());
+                break;
+            }
+        }
+        seconds = bench_reference::secondsSince(start);
     }
-    state.SetItemsProcessed(state.iterations());
+    // The fresh history's settings event besides the sweeps.
+    const int64_t written =
+        static_cast<int64_t>(store.readEvents(0, std::numeric_limits<int64_t>::max(), false).size()) - 1;
+    state.counters["sweeps_written"] = static_cast<double>(written);
+    if (written != handed)
+        state.SkipWithError(
+            (std::to_string(written) + " sweeps written of " + std::to_string(handed) + " handed").c_str());
+    state.SetItemsProcessed(handed);
+    state.counters["us_per_sweep"] = handed > 0 ? seconds * 1e6 / static_cast<double>(handed) : 0.0;
     store.close();
     for (const char* suffix : {"", "-wal", "-shm"})
         fs::remove(path + suffix);
 }
-BENCHMARK(BM_InsertSpectrum768)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_InsertSpectrum768)->Arg(0)->Arg(40)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void readNewest(benchmark::State& state)
 {
@@ -673,8 +701,13 @@ void BM_FollowOneMillisecondBurst(benchmark::State& state)
         if (i % 1000 == 999)
             store.awaitWrites();
     }
-    // The burst and the fresh history's own first event.
-    const size_t expected = store.readEvents(kStart, kStart, false).size();
+    store.awaitWrites();
+    // The burst and the fresh history's own first event, every one written.
+    const size_t expected = static_cast<size_t>(count) + 1;
+    if (store.readEvents(kStart, kStart, false).size() != expected) {
+        state.SkipWithError("sweeps of the burst were not written");
+        return;
+    }
     HistoryStore replay;
     const std::string saved = path + ".saved.db";
     if (replayed && (!store.exportRange(saved, -1, -1) || !replay.open(saved)))

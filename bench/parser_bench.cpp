@@ -13,6 +13,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <filesystem>
+#include <limits>
 #include <new>
 #include <string>
 #include <vector>
@@ -23,6 +24,7 @@
 #include "AccessoryProtocol.h"
 #include "BenchReference.h"
 #include "AppState.h"
+#include "EventRecord.h"
 #include "HistoryStore.h"
 #include "KestrovaAccessoryDevice.h"
 #include "RetryLock.h"
@@ -144,14 +146,31 @@ void parse(benchmark::State& bench, bool recording)
             delegate.didReceiveData(nullptr, &device, stream.bytes.data() + pos,
                                     static_cast<unsigned>(std::min<size_t>(kReadSize, stream.bytes.size() - pos)));
         packets += stream.packets;
+        // What the pass handed is written before the next pass, and in its
+        // time: the queue never holds more than a pass, so none of it is
+        // dropped past its bound.
+        if (recording)
+            state->liveHistory->awaitWrites();
     }
     const long allocations = gAllocations.load() - before;
     bench.SetBytesProcessed(static_cast<int64_t>(bench.iterations()) * static_cast<int64_t>(stream.bytes.size()));
     bench.counters["packets_per_s"] = benchmark::Counter(static_cast<double>(packets), benchmark::Counter::kIsRate);
     bench.counters["sync_scan_bytes_per_second"] = static_cast<double>(stream.bytes.size()) / scanSeconds;
     bench.counters["allocs_per_packet"] = packets ? static_cast<double>(allocations) / static_cast<double>(packets) : 0.0;
-    if (recording)
+    if (recording) {
+        // Every sweep handed (the warm-up pass's too) is in the database: a
+        // figure of a recording that dropped some says nothing.
+        const int64_t expected = static_cast<int64_t>(kPairs) * (static_cast<int64_t>(bench.iterations()) + 1);
+        int64_t sweeps = 0;
+        for (const EventRecord& event : state->liveHistory->readEvents(0, std::numeric_limits<int64_t>::max(), false))
+            sweeps += event.event_type == EventRecord::Spectrum;
+        bench.counters["sweeps_written"] = static_cast<double>(sweeps);
+        if (sweeps != expected)
+            bench.SkipWithError((std::to_string(sweeps) + " sweeps written of " + std::to_string(expected) +
+                                 " handed")
+                                    .c_str());
         state->liveHistory->close();
+    }
     std::filesystem::remove_all(folder);
 }
 

@@ -1,7 +1,9 @@
 #include "AppDelegate.h"
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
 
 #include "AccessoryCommunication.h"
 #include "AccessoryCommunicationDelegate.h"
@@ -36,35 +38,57 @@ constexpr float kScreenLogLifetime = 15.0f;
 constexpr float kAccessoryStartDelay = 1.0f;
 constexpr const char* kSettingsAutosaveKey = "settings autosave";
 
-// Standard error says when the live recording waits for another program
-// that holds its database's write lock (an SQLite browser with a change
-// pending, a script), when it has caught up, and what it dropped.
+// Standard error says when the live recording waits, naming what held it
+// up: another program that holds its database's write lock (an SQLite
+// browser with a change pending, a script), or writes that did not keep
+// up (a slow or busy disk); when it has caught up, what it dropped, and
+// what it could not write.
 void reportRecordingDelay(const std::string& path, const RecordQueue::Report& report)
 {
+    const bool locked = report.cause == RecordQueue::Cause::Locked;
     const unsigned long long dropped = report.dropped;
     switch (report.kind) {
     case RecordQueue::Report::Waiting:
-        std::fprintf(stderr,
-                     "trevalo: another program holds the write lock of %s; the recording waits for it, keeping up to "
-                     "%zu readings to write once it is free\n",
-                     path.c_str(), RecordQueue::kMaxRecords);
+        if (locked)
+            std::fprintf(stderr,
+                         "trevalo: another program holds the write lock of %s; the recording waits for it, keeping up "
+                         "to %zu readings to write once it is free\n",
+                         path.c_str(), RecordQueue::kMaxRecords);
+        else
+            std::fprintf(stderr,
+                         "trevalo: the writes to %s do not keep up with the recording (a slow disk); the recording "
+                         "waits for them, keeping up to %zu readings to write\n",
+                         path.c_str(), RecordQueue::kMaxRecords);
         break;
     case RecordQueue::Report::CaughtUp:
         std::fprintf(stderr, "trevalo: the recording has caught up with %s after %.1f s\n", path.c_str(),
                      static_cast<double>(report.waitedMs) / 1000.0);
         break;
     case RecordQueue::Report::Closed:
+        if (locked)
+            std::fprintf(stderr,
+                         "trevalo: %s was still locked by another program as the recording closed; the %zu records "
+                         "not yet written are dropped\n",
+                         path.c_str(), report.queued);
+        else
+            std::fprintf(stderr,
+                         "trevalo: the writes to %s had not kept up as the recording closed; the %zu records not yet "
+                         "written are dropped\n",
+                         path.c_str(), report.queued);
+        break;
+    case RecordQueue::Report::Unwritable:
         std::fprintf(stderr,
-                     "trevalo: %s was still locked by another program as the recording closed; the %zu records "
-                     "not yet written are dropped\n",
-                     path.c_str(), report.queued);
+                     "trevalo: %llu records could not be written into %s (%s); they are dropped, and the recording "
+                     "goes on\n",
+                     static_cast<unsigned long long>(report.unwritable), path.c_str(), std::strerror(ENOMEM));
         break;
     }
     if (dropped > 0 && report.kind != RecordQueue::Report::Waiting)
         std::fprintf(stderr,
                      "trevalo: %llu readings (sweeps, power samples, network lists) past the %zu that may wait were "
-                     "dropped\n",
-                     dropped, RecordQueue::kMaxRecords);
+                     "dropped, as %s\n",
+                     dropped, RecordQueue::kMaxRecords,
+                     locked ? "another program held the write lock" : "the writes did not keep up");
 }
 
 } // namespace
@@ -325,6 +349,13 @@ void AppDelegate::workerPass(const std::function<bool()>& stopRequested)
 
 void AppDelegate::stopWorkers()
 {
+    // The live recording's close begins first: what waits to be written
+    // has its quarter second from now, whatever the workers below take to
+    // stop, and a batch that a slow disk holds up past it is cut off, so
+    // that neither the data step, which may await the store behind it, nor
+    // the close waits for the disk.
+    if (HistoryStore* live = AppState::getInstance()->liveHistory)
+        live->beginClose();
     _worker.stop();
     // A capture file being opened stops reading within milliseconds (its
     // SQLite read is interrupted); its result is never handed over.

@@ -40,11 +40,16 @@ public:
             // (a damaged file led it astray): how many the range holds and
             // how many were written say so.
             Incomplete,
+            // Readings recorded before the save (`eventsMissing` of them)
+            // could not be written into the live database (`detail` says
+            // why): a file without them is not made.
+            Unrecorded,
         };
         Kind kind = None;
         std::string detail; // the system's or SQLite's own words, when there are any
         int64_t eventsInRange = 0; // with Incomplete
         int64_t eventsWritten = 0;
+        int64_t eventsMissing = 0; // with Unrecorded
     };
 
     // One piece of the copy, run on the source connection (the database

@@ -92,7 +92,11 @@ struct HistoryRecorder::Data {
     int64_t currentHardwareInfoId = 0;
     int64_t currentAppStateId = 0;
     sqlite3* connection = nullptr;
-    // The live database's second connection, which only saves read.
+    // The live database's connection for its reads, beside the writer's:
+    // a read never waits for a batch that a slow disk holds up, and sees
+    // what the last commit left.
+    sqlite3* reader = nullptr;
+    // The live database's third connection, which only saves read.
     sqlite3* copyReader = nullptr;
     // The live database's checkpoints, on a third connection.
     std::unique_ptr<LogCheckpointer> checkpointer;
@@ -103,6 +107,9 @@ struct HistoryRecorder::Data {
     uint64_t eventRowsRead = 0;
     // Whether the last write of a row failed, and why (lastWriteFailure).
     bool writeFailed = false;
+    // Writes that failed since the connection opened: a batch tells by it
+    // which of its writes failed.
+    uint64_t writeFailures = 0;
     StoreFailure writeFailure;
     // Statements of the steady stream (one insert per event, the data
     // step's read every 100 ms), prepared on first use and kept until the
@@ -126,13 +133,17 @@ struct HistoryRecorder::Data {
     // opened (lookAtFile).
     CaptureWatch watch;
 
-    // The kept statement of `slot`, prepared now when it is not yet; null
-    // when it cannot be prepared (it is tried again next time), with the
-    // SQLite code in `failure`.
-    SqlStatement* kept(std::unique_ptr<SqlStatement>& slot, const std::string& sql, int* failure = nullptr)
+    // The connection the reads go through.
+    sqlite3* reads() const { return reader ? reader : connection; }
+
+    // The kept statement of `slot` on connection `on`, prepared now when it
+    // is not yet; null when it cannot be prepared (it is tried again next
+    // time), with the SQLite code in `failure`.
+    SqlStatement* kept(sqlite3* on, std::unique_ptr<SqlStatement>& slot, const std::string& sql,
+                       int* failure = nullptr)
     {
         if (!slot) {
-            auto statement = std::make_unique<SqlStatement>(connection, sql);
+            auto statement = std::make_unique<SqlStatement>(on, sql);
             if (statement->status() != SQLITE_OK) {
                 if (failure)
                     *failure = statement->status();
@@ -215,6 +226,11 @@ void HistoryRecorder::noteSweep(int64_t appstateIndex)
         d_->sweptBands = static_cast<uint16_t>(d_->sweptBands | (1u << settings.spectrum_band));
 }
 
+bool HistoryRecorder::readsApart() const
+{
+    return d_->reader != nullptr;
+}
+
 sqlite3* HistoryRecorder::copySource() const
 {
     // Never the writer: a save's transaction there would take in, and on a
@@ -265,6 +281,10 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     }
     execute(kLiveIndexSql);
     startNewHistory();
+    // The reads' own connection; without one they share the writer's.
+    d_->reader = openBeside(path, true);
+    if (d_->reader)
+        sqlite3_busy_timeout(d_->reader, kWriteLockWaitMs);
     // Read-only for the database, writable for the new file a save
     // attaches to it.
     d_->copyReader = openBeside(path, true);
@@ -478,9 +498,11 @@ void HistoryRecorder::close()
     if (d_->checkpointer)
         d_->checkpointer->stop();
     d_->checkpointer.reset();
-    if (d_->copyReader)
-        sqlite3_close_v2(d_->copyReader);
-    d_->copyReader = nullptr;
+    for (sqlite3** beside : {&d_->reader, &d_->copyReader}) {
+        if (*beside)
+            sqlite3_close_v2(*beside);
+        *beside = nullptr;
+    }
     if (d_->connection)
         sqlite3_close_v2(d_->connection);
     d_->connection = nullptr;
@@ -507,6 +529,8 @@ void HistoryRecorder::noteOutcome(int result, int error)
 {
     d_->writeFailed = result != SQLITE_OK;
     if (d_->writeFailed)
+        ++d_->writeFailures;
+    if (d_->writeFailed)
         d_->writeFailure = StoreFailure::of(d_->connection, error);
 }
 
@@ -525,38 +549,113 @@ void HistoryRecorder::startNewHistory(const HardwareInfo& info, const RecordedSe
         recordSettings(settings, true, timestamp);
 }
 
-HistoryRecorder::Write HistoryRecorder::writeUnlessLocked(const std::function<void()>& writes)
+namespace {
+
+// The statements of a batch's transaction, run as they stand: nothing of
+// ours is allocated for them, so that none can throw.
+int run(sqlite3* connection, const char* sql)
 {
-    if (!d_->connection)
-        return Write::Done;
+    return sqlite3_exec(connection, sql, nullptr, nullptr, nullptr);
+}
+
+} // namespace
+
+HistoryRecorder::BatchWrites HistoryRecorder::writeBatch(size_t count, const std::function<void(size_t)>& write,
+                                                         uint8_t* outcomes)
+{
+    BatchWrites result;
+    std::fill(outcomes, outcomes + count, Written);
+    sqlite3* connection = d_->connection;
+    if (!connection) {
+        result.settled = count;
+        return result;
+    }
     // The write lock is taken first, without waiting for it: while another
     // connection holds it (another program's, or one of ours for a moment)
     // the writes are left undone for the caller to try again, who waits
     // holding no lock that the frames or the readers take.
-    sqlite3_busy_timeout(d_->connection, 0);
+    sqlite3_busy_timeout(connection, 0);
     errno = 0;
-    const int begun = execute("BEGIN IMMEDIATE;");
+    const int begun = run(connection, "BEGIN IMMEDIATE;");
     const int beginError = errno;
-    sqlite3_busy_timeout(d_->connection, kWriteLockWaitMs);
-    if ((begun & 0xff) == SQLITE_BUSY)
-        return Write::Locked;
-    if (begun != SQLITE_OK) {
-        noteOutcome(begun, beginError);
-        return Write::Done;
+    sqlite3_busy_timeout(connection, kWriteLockWaitMs);
+    if ((begun & 0xff) == SQLITE_BUSY) {
+        result.locked = true;
+        return result;
     }
-    writes();
-    // A failed statement may have rolled the transaction back already
-    // (SQLite does so on a full disk); otherwise the commit writes the
-    // log, and a full disk shows there.
-    if (sqlite3_get_autocommit(d_->connection) == 0) {
-        errno = 0;
-        const int committed = execute("COMMIT;");
-        if (committed != SQLITE_OK) {
-            noteOutcome(committed, errno);
-            execute("ROLLBACK;");
+    // A failure is noted as the record operations note theirs; the note
+    // itself may find no memory, which changes nothing written.
+    const auto note = [this](int code, int error) {
+        try {
+            noteOutcome(code, error);
+        } catch (...) {
         }
+    };
+    result.settled = count;
+    if (begun != SQLITE_OK) {
+        note(begun, beginError);
+        std::fill(outcomes, outcomes + count, Failed);
+        return result;
     }
-    return Write::Done;
+    // The rows the next ones name, as the batch found them: a write undone
+    // takes back the rows it noted.
+    const int64_t hardwareAtBegin = d_->currentHardwareInfoId;
+    const int64_t settingsAtBegin = d_->currentAppStateId;
+    // Undoes the whole transaction: every write of the batch so far.
+    const auto undoAll = [&](size_t through) {
+        if (sqlite3_get_autocommit(connection) == 0)
+            run(connection, "ROLLBACK;");
+        for (size_t j = 0; j < through; ++j)
+            if (outcomes[j] == Written)
+                outcomes[j] = Failed;
+        d_->currentHardwareInfoId = hardwareAtBegin;
+        d_->currentAppStateId = settingsAtBegin;
+    };
+    for (size_t i = 0; i < count; ++i) {
+        const int64_t hardwareBefore = d_->currentHardwareInfoId;
+        const int64_t settingsBefore = d_->currentAppStateId;
+        const uint64_t failuresBefore = d_->writeFailures;
+        const bool saved = run(connection, "SAVEPOINT record;") == SQLITE_OK;
+        bool threw = false;
+        try {
+            write(i);
+        } catch (...) {
+            threw = true;
+        }
+        const bool failed = threw || !saved || d_->writeFailures != failuresBefore;
+        if (failed)
+            outcomes[i] = threw ? Threw : Failed;
+        // SQLite rolls the whole transaction back by itself after some
+        // failures (a full disk, no memory): what the batch wrote before is
+        // gone with it.
+        if (sqlite3_get_autocommit(connection) != 0) {
+            undoAll(i + 1);
+            result.settled = i + 1;
+            return result;
+        }
+        if (!saved)
+            continue;
+        if (failed) {
+            if (run(connection, "ROLLBACK TO record;") != SQLITE_OK) {
+                undoAll(i + 1);
+                result.settled = i + 1;
+                return result;
+            }
+            d_->currentHardwareInfoId = hardwareBefore;
+            d_->currentAppStateId = settingsBefore;
+        }
+        run(connection, "RELEASE record;");
+    }
+    // The commit writes the log, and a full disk shows there: nothing of
+    // the batch was written then.
+    errno = 0;
+    const int committed = run(connection, "COMMIT;");
+    if (committed != SQLITE_OK) {
+        const int error = errno;
+        undoAll(count);
+        note(committed, error);
+    }
+    return result;
 }
 
 const StoreFailure* HistoryRecorder::lastWriteFailure() const
@@ -576,7 +675,7 @@ int HistoryRecorder::insertEventAt(int64_t timestamp, uint8_t eventType, const u
     // Each row commits on its own: the data step reads events back in time
     // order and must see every row as soon as it is written.
     int failure = SQLITE_ERROR;
-    SqlStatement* insert = d_->kept(d_->insertEvent,
+    SqlStatement* insert = d_->kept(d_->connection, d_->insertEvent,
                                     "INSERT INTO EVENTS(" + CaptureSchema::columnList(Table::Events, 1) + " ) VALUES(" +
                                         CaptureSchema::placeholders(4) + ")",
                                     &failure);
@@ -808,7 +907,7 @@ std::vector<EventRecord> HistoryRecorder::readEvents(int64_t from, int64_t to, b
         std::sort(ids.begin(), ids.end()); // insertion order, as below
         return readEventsById(ids, withData);
     }
-    SqlStatement* query = d_->kept(d_->readEvents[withData ? 1 : 0], eventsQuerySql(withData));
+    SqlStatement* query = d_->kept(d_->reads(), d_->readEvents[withData ? 1 : 0], eventsQuerySql(withData));
     if (!query)
         return events;
     query->bindInt64(1, from);
@@ -835,11 +934,11 @@ std::vector<EventRecord> HistoryRecorder::readEventsAfter(int64_t afterTimestamp
     // rest of the millisecond read last, then the later ones. A single
     // (timestamp, id) comparison would walk that whole millisecond again.
     SqlStatement* rest =
-        d_->kept(d_->readEventsAtAfter[slot],
+        d_->kept(d_->reads(), d_->readEventsAtAfter[slot],
                  "SELECT " + eventColumns(withData) +
                      " FROM EVENTS WHERE timestamp = ? AND id > ? AND timestamp <= ? ORDER BY id LIMIT ?;");
     SqlStatement* later =
-        d_->kept(d_->readEventsLater[slot],
+        d_->kept(d_->reads(), d_->readEventsLater[slot],
                  "SELECT " + eventColumns(withData) +
                      " FROM EVENTS WHERE timestamp > ? AND timestamp <= ? ORDER BY timestamp, id LIMIT ?;");
     if (!rest || !later)
@@ -871,7 +970,7 @@ std::vector<EventRecord> HistoryRecorder::readEventsAfter(int64_t afterTimestamp
 std::vector<EventRecord> HistoryRecorder::readEventsById(const std::vector<int64_t>& ids, bool withData)
 {
     std::vector<EventRecord> events;
-    SqlStatement* lookup = d_->kept(d_->readEventById[withData ? 1 : 0],
+    SqlStatement* lookup = d_->kept(d_->reads(), d_->readEventById[withData ? 1 : 0],
                                     "SELECT " + eventColumns(withData) + " FROM EVENTS WHERE id = ?;");
     if (!lookup)
         return events;
@@ -897,7 +996,7 @@ StoredAppState HistoryRecorder::readAppState(int64_t id)
     if (!d_->connection || d_->watch.changed())
         return state;
     SqlStatement* kept =
-        d_->kept(d_->readAppState, "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
+        d_->kept(d_->reads(), d_->readAppState, "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
     if (!kept)
         return state;
     SqlStatement& query = *kept;
@@ -935,7 +1034,7 @@ StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
     StoredHardwareInfo info;
     if (!d_->connection || d_->watch.changed())
         return info;
-    SqlStatement* kept = d_->kept(d_->readHardwareInfo, "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) +
+    SqlStatement* kept = d_->kept(d_->reads(), d_->readHardwareInfo, "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) +
                                                             " FROM HARDWARE_INFO WHERE id = ?;");
     if (!kept)
         return info;
@@ -989,11 +1088,11 @@ StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
     return complete ? info : StoredHardwareInfo();
 }
 
-int64_t HistoryRecorder::readSingleInt(const std::string& sql)
+int64_t HistoryRecorder::readSingleInt(sqlite3* connection, const std::string& sql)
 {
-    if (!d_->connection)
+    if (!connection)
         return -1;
-    SqlStatement query(d_->connection, sql);
+    SqlStatement query(connection, sql);
     int64_t value = -1;
     const bool complete = query.forEachRow([&] {
         if (!query.isNull(0))
@@ -1006,24 +1105,26 @@ int64_t HistoryRecorder::latestEventTimestamp()
 {
     if (d_->timeIndex)
         return d_->timeIndex->latest();
-    return readSingleInt("SELECT MAX(timestamp) from EVENTS;");
+    return readSingleInt(d_->reads(), "SELECT MAX(timestamp) from EVENTS;");
 }
 
 int64_t HistoryRecorder::earliestEventTimestamp()
 {
     if (d_->timeIndex)
         return d_->timeIndex->earliest();
-    return readSingleInt("SELECT MIN(timestamp) from EVENTS;");
+    return readSingleInt(d_->reads(), "SELECT MIN(timestamp) from EVENTS;");
 }
 
 int64_t HistoryRecorder::maxAppStateId()
 {
-    return readSingleInt("SELECT MAX(id) from APP_STATE;");
+    // On the writer's connection: the row it has just inserted, in its
+    // transaction.
+    return readSingleInt(d_->connection, "SELECT MAX(id) from APP_STATE;");
 }
 
 int64_t HistoryRecorder::maxHardwareInfoId()
 {
-    return readSingleInt("SELECT MAX(id) from HARDWARE_INFO;");
+    return readSingleInt(d_->connection, "SELECT MAX(id) from HARDWARE_INFO;");
 }
 
 void HistoryRecorder::deleteEvents(int64_t from, int64_t to)

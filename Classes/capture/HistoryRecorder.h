@@ -23,9 +23,10 @@ class SqlStatement;
 
 // The owner of one capture database's SQLite connection and of every SQL
 // text of the capture database. Not thread-safe: HistoryStore serialises
-// all calls. SQL failures are absorbed: writers report nothing (the inserts
-// return the SQLite code; the record operations keep the last outcome for
-// lastWriteFailure), readers return empty results.
+// all calls, the reads apart from the rest where they have a connection of
+// their own (readsApart). SQL failures are absorbed: writers report
+// nothing (the inserts return the SQLite code; the record operations keep
+// the last outcome for lastWriteFailure), readers return empty results.
 //
 // A database written here (createDatabase) is the live capture database:
 // it runs in WAL mode with an index on EVENTS(timestamp), is never synced,
@@ -150,6 +151,13 @@ public:
     // opened. False for a database created here.
     bool holdsSweepsOf(uint8_t bandCode) const;
 
+    // Whether the reads (readEvents, readEventsAfter, readAppState,
+    // readHardwareInfo, the earliest and latest event times, eventRowsRead)
+    // go through a connection of their own, apart from the writes: the
+    // live database's. They may then run beside the writes, on another
+    // thread, each kind serialised on its own.
+    bool readsApart() const;
+
     // The connection a save reads this database through
     // (CaptureExport::Source): for a file opened for reading, its one
     // connection; for the live database, a read-only connection opened on
@@ -200,19 +208,33 @@ public:
     static std::vector<uint8_t> spectrumBlob(const float* levels, int count, uint8_t bandCode);
     static std::vector<uint8_t> powerBlob(const float* samples, int count, uint8_t leadByte);
 
-    // What writeUnlessLocked did.
-    enum class Write {
-        // The writes ran, in one transaction (each noted as the record
-        // operations note theirs: lastWriteFailure).
-        Done,
+    // What became of one of the writes of writeBatch.
+    enum WriteOutcome : uint8_t {
+        Written,
+        // It failed (a full disk, a failing one; noted as the record
+        // operations note their failures: lastWriteFailure), or a failure
+        // after it undid it: nothing of it is in the database.
+        Failed,
+        // It threw (no memory for it): its writes were rolled back.
+        Threw,
+    };
+    // What writeBatch did.
+    struct BatchWrites {
         // Another connection held the database's write lock: nothing was
         // written, nor noted as a failure.
-        Locked,
+        bool locked = false;
+        // The writes done with, from the first: the rest were not run.
+        size_t settled = 0;
     };
-    // Runs `writes` (record operations) in one transaction that takes the
-    // write lock first without waiting for it, so that a caller never waits
-    // inside SQLite for a lock that another program may hold for seconds.
-    Write writeUnlessLocked(const std::function<void()>& writes);
+    // Runs `write` for 0 .. count - 1 (record operations) in one
+    // transaction that takes the write lock first without waiting for it,
+    // so that a caller never waits inside SQLite for a lock that another
+    // program may hold for seconds, and that commits once for them all, a
+    // slow disk's cost paid once. Each write runs in a savepoint of its
+    // own: one that fails or throws is rolled back alone, and the others
+    // go on. `outcomes` (count of them) says what became of each; nothing
+    // is thrown, and no transaction is left open.
+    BatchWrites writeBatch(size_t count, const std::function<void(size_t)>& write, uint8_t* outcomes);
 
     // Why the last row written by startNewHistory or a record operation
     // could not be written (a full disk, a failing one); null when it was.
@@ -288,7 +310,7 @@ private:
     bool noteWrite(Insert insert);
     // Keeps a write's SQLite code, with errno as the write left it.
     void noteOutcome(int result, int error);
-    int64_t readSingleInt(const std::string& sql);
+    int64_t readSingleInt(sqlite3* connection, const std::string& sql);
 
     std::unique_ptr<Data> d_;
 };

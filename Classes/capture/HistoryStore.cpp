@@ -11,8 +11,11 @@
 #include "RecordedSettings.h"
 #include "RetryLock.h"
 #include "SsidListEncoding.h"
+#include "WritesCutOff.h"
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <atomic>
 #include <chrono>
 #include <memory>
@@ -39,6 +42,35 @@ public:
 
 private:
     std::mutex& mutex_;
+};
+
+// The lock a read takes: the reads' own mutex while the store's recorder
+// reads apart from its writes (HistoryRecorder::readsApart: the live
+// database, whose writer must never hold up a read), else the store's lock
+// as StoreLock takes it. Whoever changes the recorder holds both.
+class ReadLock {
+public:
+    ReadLock(std::mutex& storeMutex, std::mutex& readMutex, std::atomic<bool>& readsApart, std::atomic<int>& waiting)
+    {
+        for (;;) {
+            const bool apart = readsApart.load();
+            held_ = apart ? &readMutex : &storeMutex;
+            if (!apart)
+                ++waiting;
+            lockWithRetry(*held_);
+            if (!apart)
+                --waiting;
+            if (readsApart.load() == apart)
+                return;
+            held_->unlock();
+        }
+    }
+    ~ReadLock() { held_->unlock(); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
+
+private:
+    std::mutex* held_ = nullptr;
 };
 
 // Asks `interrupt` (when there is one) whether a save was stopped.
@@ -87,14 +119,20 @@ struct HistoryStore::Data {
     HistoryRecorder::Clock clock;
     WriteReport writeReport;
     DelayReport delayReport;
-    // The last write of the open database failed.
+    // The last write of the open database failed, and the last failure.
     bool writeFailing = false;
+    StoreFailure lastFailure;
     ChangeReport changeReport;
     // The open file has been found changed and the report told.
     bool changeReported = false;
     std::mutex mutex;
     // Callers awaiting `mutex` (StoreLock), whom a save lets go first.
     std::atomic<int> waiting{0};
+    // Taken by the reads instead of `mutex` while the recorder reads apart
+    // from its writes (ReadLock); after `mutex` by whoever changes the
+    // recorder.
+    std::mutex readMutex;
+    std::atomic<bool> readsApart{false};
     // Held for a whole save, before `mutex`.
     std::mutex saveMutex;
     // The records of a database created here, written on the queue's
@@ -106,6 +144,9 @@ namespace {
 
 // The memory of a record besides its data.
 constexpr size_t kRecordOverhead = 128;
+// How many turns of 100 µs the writer gives those who await the store's
+// lock before it takes it for a batch.
+constexpr int kWriterYields = 500;
 
 } // namespace
 
@@ -170,13 +211,15 @@ bool HistoryStore::create(const std::string& path, StoreFailure* failure)
     bool ok = recorder->createDatabase(path, failure);
     if (ok) {
         install(std::move(recorder), path);
-        ok = d_->queue.start([this](const RecordQueue::Record& record) { return writeRecord(record); },
+        ok = d_->queue.start([this](RecordQueue::Batch& batch) { writeBatch(batch); },
                              [this, path](const RecordQueue::Report& report) { tellDelay(path, report); });
         if (!ok) {
             if (failure)
                 failure->reason = "no thread can be started for its writer";
             unregisterOpenFile(this);
+            std::lock_guard<std::mutex> reads(d_->readMutex);
             d_->recorder.reset();
+            d_->readsApart = false;
             d_->path.clear();
         }
     }
@@ -214,6 +257,8 @@ bool HistoryStore::adopt(std::unique_ptr<HistoryRecorder> recorder, const std::s
 
 void HistoryStore::install(std::unique_ptr<HistoryRecorder> recorder, const std::string& path)
 {
+    std::lock_guard<std::mutex> reads(d_->readMutex);
+    d_->readsApart = recorder->readsApart();
     d_->recorder = std::move(recorder);
     d_->path = path;
     d_->writeFailing = false;
@@ -240,7 +285,12 @@ std::shared_ptr<HistoryRecorder> HistoryStore::closeAndTake()
         // within a piece; a save's goes on with the file it copies.
         d_->recorder->watch().stopYieldingRead();
     }
-    std::shared_ptr<HistoryRecorder> recorder = std::move(d_->recorder);
+    std::shared_ptr<HistoryRecorder> recorder;
+    {
+        std::lock_guard<std::mutex> reads(d_->readMutex);
+        recorder = std::move(d_->recorder);
+        d_->readsApart = false;
+    }
     d_->open = false;
     d_->path.clear();
     return recorder;
@@ -330,15 +380,26 @@ void HistoryStore::hand(std::function<void(HistoryRecorder&, int64_t)> write, bo
     d_->queue.hand(std::move(record));
 }
 
-void HistoryStore::awaitWrites()
+RecordQueue::Awaited HistoryStore::awaitWrites(const std::function<bool()>& stopped,
+                                               const RecordQueue::WaitNotice& notice)
 {
-    d_->queue.awaitHanded();
+    return d_->queue.awaitHanded(stopped, notice);
+}
+
+void HistoryStore::awaitForRead()
+{
+    d_->queue.awaitForRead();
+}
+
+void HistoryStore::beginClose()
+{
+    d_->queue.beginStop();
 }
 
 std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool withData)
 {
-    awaitWrites();
-    StoreLock lock(d_->mutex, d_->waiting);
+    awaitForRead();
+    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (!d_->recorder)
         return {};
     return d_->recorder->readEvents(from, to, withData);
@@ -347,8 +408,8 @@ std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool
 std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, int64_t afterId, int64_t to,
                                                       bool withData, size_t limit)
 {
-    awaitWrites();
-    StoreLock lock(d_->mutex, d_->waiting);
+    awaitForRead();
+    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (!d_->recorder)
         return {};
     return d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData, limit);
@@ -356,14 +417,14 @@ std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, i
 
 uint64_t HistoryStore::eventRowsRead()
 {
-    StoreLock lock(d_->mutex, d_->waiting);
+    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     return d_->recorder ? d_->recorder->eventRowsRead() : 0;
 }
 
 StoredAppState HistoryStore::readAppState(int64_t id)
 {
-    awaitWrites();
-    StoreLock lock(d_->mutex, d_->waiting);
+    awaitForRead();
+    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (!d_->recorder)
         return StoredAppState();
     return d_->recorder->readAppState(id);
@@ -373,8 +434,8 @@ StoredHardwareInfo HistoryStore::readHardwareInfo(int64_t id)
 {
     if (!d_->open)
         return StoredHardwareInfo();
-    awaitWrites();
-    StoreLock lock(d_->mutex, d_->waiting);
+    awaitForRead();
+    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (!d_->recorder)
         return StoredHardwareInfo();
     return d_->recorder->readHardwareInfo(id);
@@ -384,8 +445,8 @@ int64_t HistoryStore::latestEventTimestamp()
 {
     if (!d_->open)
         return -1;
-    awaitWrites();
-    StoreLock lock(d_->mutex, d_->waiting);
+    awaitForRead();
+    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     return d_->recorder ? d_->recorder->latestEventTimestamp() : -1;
 }
 
@@ -393,8 +454,8 @@ int64_t HistoryStore::earliestEventTimestamp()
 {
     if (!d_->open)
         return -1;
-    awaitWrites();
-    StoreLock lock(d_->mutex, d_->waiting);
+    awaitForRead();
+    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     return d_->recorder ? d_->recorder->earliestEventTimestamp() : -1;
 }
 
@@ -420,7 +481,8 @@ void HistoryStore::deleteEvents(int64_t from, int64_t to)
 }
 
 bool HistoryStore::exportRange(const std::string& destination, int64_t from, int64_t to,
-                               CaptureExport::Failure* failure, const CaptureExport::Control& control)
+                               CaptureExport::Failure* failure, const CaptureExport::Control& control,
+                               const RecordQueue::WaitNotice& waiting)
 {
     CaptureExport::Failure ignored;
     CaptureExport::Failure& why = failure ? *failure : ignored;
@@ -428,9 +490,21 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     why.kind = CaptureExport::Failure::Other;
     if (destination.empty() || !d_->open)
         return false;
-    // What was recorded before the save began is in it, unless another
-    // program holds the live database's write lock.
-    awaitWrites();
+    // What was recorded before the save began is in it, however long
+    // another program's lock or a slow disk holds it up: the save waits
+    // for it (it runs on a thread of its own), telling `waiting` why, and
+    // fails when some of it could not be written.
+    const RecordQueue::Awaited awaited = awaitWrites(stoppedBy(control.interrupt), waiting);
+    if (awaited.stopped) {
+        why.kind = CaptureExport::Failure::Stopped;
+        return false;
+    }
+    if (awaited.lost > 0) {
+        why.kind = CaptureExport::Failure::Unrecorded;
+        why.eventsMissing = static_cast<int64_t>(awaited.lost);
+        why.detail = lossReason(awaited.loss);
+        return false;
+    }
     // The recorder's copy source takes one save at a time.
     std::lock_guard<std::mutex> oneSave(d_->saveMutex);
     std::shared_ptr<HistoryRecorder> recorder;
@@ -467,21 +541,60 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     return CaptureExport::exportRange(source, destination, from, to, checked, &why);
 }
 
-RecordQueue::Attempt HistoryStore::writeRecord(const RecordQueue::Record& record)
+void HistoryStore::writeBatch(RecordQueue::Batch& batch)
 {
+    // Whoever awaits the store's lock goes first (the data step's reads, a
+    // save's piece, the close): the writer takes it between them, never
+    // back to back before them however much waits, though not for longer
+    // than a batch's worth of their turns.
+    for (int turn = 0; turn < kWriterYields && d_->waiting.load() > 0; ++turn)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
     StoreLock lock(d_->mutex, d_->waiting);
-    if (!d_->recorder)
-        return RecordQueue::Attempt::Written;
-    HistoryRecorder& recorder = *d_->recorder;
-    if (recorder.writeUnlessLocked([&] { record.write(recorder, record.at); }) == HistoryRecorder::Write::Locked)
-        return RecordQueue::Attempt::Locked;
-    const StoreFailure* failure = recorder.lastWriteFailure();
-    if ((failure != nullptr) != d_->writeFailing) {
-        d_->writeFailing = failure != nullptr;
-        if (d_->writeReport)
-            d_->writeReport(d_->path, failure);
+    if (!d_->recorder) {
+        batch.settled = batch.records.size();
+        return;
     }
-    return RecordQueue::Attempt::Written;
+    HistoryRecorder& recorder = *d_->recorder;
+    // Past the close's quarter second, a commit that the disk holds up
+    // fails at its next write.
+    const WritesCutOff cutOff(d_->queue.cutOff());
+    const HistoryRecorder::BatchWrites done = recorder.writeBatch(
+        batch.records.size(),
+        [&](size_t i) {
+            const RecordQueue::Record& record = *batch.records[i];
+            record.write(recorder, record.at);
+        },
+        batch.outcomes.data());
+    batch.locked = done.locked;
+    batch.settled = done.settled;
+    // What the close cut off is the close's, which the queue tells: the
+    // disk has not failed.
+    if (done.locked || WritesCutOff::passed())
+        return;
+    const StoreFailure* failure = recorder.lastWriteFailure();
+    if ((failure != nullptr) == d_->writeFailing)
+        return;
+    d_->writeFailing = failure != nullptr;
+    if (failure)
+        d_->lastFailure = *failure;
+    if (d_->writeReport)
+        d_->writeReport(d_->path, failure);
+}
+
+std::string HistoryStore::lossReason(RecordQueue::Awaited::Loss loss)
+{
+    switch (loss) {
+    case RecordQueue::Awaited::Loss::WriteFailed: {
+        StoreLock lock(d_->mutex, d_->waiting);
+        return d_->lastFailure.diskFull ? "the disk is full" : d_->lastFailure.reason;
+    }
+    case RecordQueue::Awaited::Loss::Threw:
+        return std::strerror(ENOMEM);
+    case RecordQueue::Awaited::Loss::Closed:
+    case RecordQueue::Awaited::Loss::None:
+        break;
+    }
+    return "";
 }
 
 void HistoryStore::tellDelay(const std::string& path, const RecordQueue::Report& report)

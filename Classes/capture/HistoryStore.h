@@ -18,17 +18,21 @@ struct AccessPoint;
 // The thread-safe handle of one capture database. Every operation takes the
 // store's own mutex (with lockWithRetry) and forwards to the HistoryRecorder
 // that the store owns while the database is open; without one it does
-// nothing or returns the empty result.
+// nothing or returns the empty result. The reads of the live database,
+// which go through a connection of their own, take a mutex of their own
+// instead, so that no write holds them up.
 //
 // The record operations are the exception: they copy what they write and
 // hand it to the store's RecordQueue, whose thread writes the records in
-// order, each under the store's mutex, and never waits there for a lock
-// that another program holds on the database. So whoever records (the
-// accessory's reader under the sweep mutex, a frame, a menu) takes only the
-// queue's own mutex, never this one, and waits neither for the database's
-// locks nor for its disk. The reads first let the queue write what was
-// handed before them (RecordQueue::awaitHanded, never under this mutex), so
-// that they see it whenever the database can be written.
+// order, a batch at a time under the store's mutex (letting whoever awaits
+// the mutex go first), and never waits there for a lock that another
+// program holds on the database. So whoever records (the accessory's
+// reader under the sweep mutex, a frame, a menu) takes only the queue's
+// own mutex, never this one, and waits neither for the database's locks
+// nor for its disk. The reads first let the queue write what was handed
+// before them while it keeps up (RecordQueue::awaitForRead, never under
+// this mutex), so that they see it whenever the database writes as it
+// should; a save waits for all of it (RecordQueue::awaitHanded).
 //
 // The store's mutex comes after every application-state mutex, and the
 // store never takes one itself; under it only three mutexes are taken,
@@ -99,10 +103,19 @@ public:
     void recordSpectrum(const float* levels, int count, uint8_t bandCode);
     void recordPowerSamples(const float* samples, int count, uint8_t leadByte);
     void recordSsidList(const std::vector<std::unique_ptr<AccessPoint>>& records);
-    // Waits until what was handed before is written, unless another
-    // connection holds the write lock (RecordQueue::awaitHanded). The reads
-    // and saves below do it first.
-    void awaitWrites();
+    // Waits until what was handed before is written or dropped, however
+    // long it takes, unless `stopped` ends the wait
+    // (RecordQueue::awaitHanded). A save does it first.
+    RecordQueue::Awaited awaitWrites(const std::function<bool()>& stopped = nullptr,
+                                     const RecordQueue::WaitNotice& notice = nullptr);
+    // The reads below first wait for what was handed before them while the
+    // writer keeps up (RecordQueue::awaitForRead): never for another
+    // program's lock or a slow disk.
+    void awaitForRead();
+    // The close begins: nothing more is taken to be written, and what
+    // waits has RecordQueue::kCloseWaitMs from now (RecordQueue::beginStop).
+    // close() then ends it. Any thread.
+    void beginClose();
 
     std::vector<EventRecord> readEvents(int64_t from, int64_t to, bool withData);
     // HistoryRecorder::readEventsAfter.
@@ -134,8 +147,12 @@ public:
     // exists or names the file of an open store (the live database, the
     // replayed file), and for any failure of the copy, which then leaves no
     // file behind. `failure` (when given) says why it failed.
+    // The live database's save first waits for what was handed before it
+    // (awaitWrites), telling `waiting` once the wait has lasted, and fails
+    // (Failure::Unrecorded) when some of it was dropped unwritten.
     bool exportRange(const std::string& destination, int64_t from, int64_t to,
-                     CaptureExport::Failure* failure = nullptr, const CaptureExport::Control& control = {});
+                     CaptureExport::Failure* failure = nullptr, const CaptureExport::Control& control = {},
+                     const RecordQueue::WaitNotice& waiting = nullptr);
 
     // Replaces the wall clock of event timestamps (tests drive time with it).
     void setClock(HistoryRecorder::Clock clock);
@@ -180,9 +197,11 @@ public:
 private:
     struct Data;
 
-    // The queue's writer: one record under the lock, telling the write
-    // report when its outcome differs from the last one's.
-    RecordQueue::Attempt writeRecord(const RecordQueue::Record& record);
+    // The queue's writer: a batch under the lock, telling the write report
+    // when its outcome differs from the last one's.
+    void writeBatch(RecordQueue::Batch& batch);
+    // The words for why records handed before a save were dropped.
+    std::string lossReason(RecordQueue::Awaited::Loss loss);
     void tellDelay(const std::string& path, const RecordQueue::Report& report);
     void hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes);
     void handEvent(uint8_t eventType, std::vector<uint8_t> blob, bool reading);

@@ -2,6 +2,7 @@
 
 #include "HistoryRecorder.h"
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -11,6 +12,7 @@
 #include <mutex>
 #include <optional>
 #include <thread>
+#include <vector>
 
 // The records handed to the live capture database, kept in the order they
 // were handed and written on a thread of its own. Whoever hands one (the
@@ -24,12 +26,16 @@
 // row that was current when it was taken, since that row was handed, and
 // so is written, before it.
 //
-// The writer writes one record at a time and never waits inside SQLite for
-// the write lock: while another connection holds it (another program on
-// the live database, with a change pending), an attempt leaves the record
-// where it is, and the writer tries again every kRetryMs, holding no lock
-// meanwhile. Readings that arrive while kMaxRecords (or kMaxBytes) wait are
-// dropped and counted; every other record always goes in.
+// The writer takes what waits in batches, each written in one transaction
+// (a slow disk costs a commit a batch, not a commit a record), and never
+// waits inside SQLite for the write lock: while another connection holds
+// it (another program on the live database, with a change pending), an
+// attempt leaves the batch where it is, and the writer tries again every
+// kRetryMs, holding no lock meanwhile. Our own connections hold that lock
+// for a millisecond or two now and then: a lock met for less than
+// kLockGraceMs counts for nothing. Readings that arrive while kMaxRecords
+// (or kMaxBytes) wait are dropped and counted; every other record always
+// goes in.
 class RecordQueue {
 public:
     struct Record {
@@ -44,49 +50,108 @@ public:
         size_t bytes = 0;
         // When it was handed, by the queue's clock.
         int64_t at = 0;
+        // Its place in the order handed, from 1.
+        uint64_t number = 0;
     };
-    enum class Attempt { Written, Locked };
-    // Writes a record unless another connection holds the database's write
-    // lock (Locked: nothing written). A record that fails for another
-    // reason (a full disk) is Written: it is not tried again. Runs on the
-    // writer's thread, holding none of the queue's locks.
-    using Writer = std::function<Attempt(const Record&)>;
+
+    // The records at the front of the queue, handed to the writer in
+    // order; the writer says what became of them.
+    struct Batch {
+        std::vector<const Record*> records;
+        // Set by the writer, one per record: what became of it
+        // (HistoryRecorder::WriteOutcome).
+        std::vector<uint8_t> outcomes;
+        // Set by the writer: the first `settled` records are done with;
+        // the rest stay at the front, to be tried again.
+        size_t settled = 0;
+        // Set by the writer: another connection held the write lock, and
+        // nothing was settled.
+        bool locked = false;
+    };
+    // Writes a batch. Runs on the writer's thread, holding none of the
+    // queue's locks. Anything it throws drops the batch's first record.
+    using Writer = std::function<void(Batch& batch)>;
+
+    // Why records wait, or were dropped unwritten.
+    enum class Cause {
+        // Another connection holds the database's write lock.
+        Locked,
+        // The writes do not keep up with what is handed (a slow disk).
+        Slow,
+    };
 
     // What the queue tells, on the writer's thread, holding none of its
     // locks.
     struct Report {
         enum Kind {
             // The writer has met the write lock held for kReportAfterMs, or
-            // a reading was dropped: the recording waits. `queued` records
-            // wait.
+            // a reading was dropped past the bound: the recording waits.
+            // `queued` records wait.
             Waiting,
             // Every record handed since is written: the recording has
             // caught up after `waitedMs`, having dropped `dropped` readings
             // past the bound meanwhile.
             CaughtUp,
-            // Stopped with `queued` records still waiting, which are dropped,
+            // Stopped with `queued` records unwritten (still waiting, or
+            // in a batch that the close cut off), which are dropped,
             // besides `dropped` readings past the bound.
             Closed,
+            // `unwritable` records threw as they were written (no memory
+            // for them): each was dropped, its writes rolled back.
+            Unwritable,
         };
         Kind kind = Waiting;
+        // What held the recording up (Waiting, CaughtUp, Closed).
+        Cause cause = Cause::Locked;
         size_t queued = 0;
         uint64_t dropped = 0;
         int64_t waitedMs = 0;
+        uint64_t unwritable = 0;
     };
     using Reporter = std::function<void(const Report&)>;
+
+    // How a wait for the records handed before it ended (awaitHanded).
+    struct Awaited {
+        // Every one of them was written or dropped.
+        bool settled = false;
+        // How many of them were dropped unwritten (a failed write, one that
+        // threw, the close).
+        uint64_t lost = 0;
+        // Why the last of those was dropped.
+        enum class Loss { None, WriteFailed, Threw, Closed };
+        Loss loss = Loss::None;
+        // `stopped` ended the wait first.
+        bool stopped = false;
+    };
+    // Told on the waiting thread once a wait has lasted kTellAfterMs: what
+    // holds it up, and how many of the records it waits for are not yet
+    // written.
+    using WaitNotice = std::function<void(Cause cause, uint64_t remaining)>;
 
     // Ten minutes of sweeps at the fastest rate (one every 100 ms), some
     // 6 MB of the largest sweeps; the bytes bound the long access-point
     // lists (up to 65,535 networks each).
     static constexpr size_t kMaxRecords = 6000;
     static constexpr size_t kMaxBytes = size_t(64) << 20;
-    // How often a held lock is tried again.
+    // The most one batch takes: a commit writes at most some 4 MB.
+    static constexpr size_t kBatchRecords = 1000;
+    static constexpr size_t kBatchBytes = size_t(4) << 20;
+    // How often a held lock is tried again, and how long it may be met
+    // before it counts as held by another program (ours hold it for a
+    // millisecond or two); within that grace it is tried every millisecond.
     static constexpr int kRetryMs = 10;
-    // How long the lock may hold up the writer before it is told: our own
-    // connections hold it for a millisecond or two.
+    static constexpr int kLockGraceMs = 20;
+    // How long the lock may hold up the writer before it is told.
     static constexpr int kReportAfterMs = 200;
+    // How long a batch may take before the writer counts as slow: the reads
+    // stop waiting for it until it has caught up.
+    static constexpr int kSlowBatchMs = 100;
     // How long a stop goes on writing before it drops what still waits.
     static constexpr int kCloseWaitMs = 250;
+    // How long an exact wait runs before its notice is told.
+    static constexpr int kTellAfterMs = 300;
+    // The writer's thread, as the system lists it.
+    static constexpr const char* kThreadName = "live-record";
 
     RecordQueue();
     ~RecordQueue();
@@ -97,19 +162,30 @@ public:
     // thread can be made.
     bool start(Writer writer, Reporter reporter);
     // Hands a record, stamped now: any thread, under any lock. Dropped
-    // when the queue is not running, and, for a reading, when the bound is
-    // reached (counted for the reports).
+    // when the queue is not running or is stopping, and, for a reading,
+    // when the bound is reached (counted for the reports).
     void hand(Record record);
-    // Waits until every record handed before the call is written (or
-    // dropped), unless the lock is held: then until one attempt begun after
-    // the call has met it. So a reader sees what was handed before it
-    // whenever the database can be written, and never waits long for a
-    // lock. Returns at once when not running. Never called under a lock
-    // that the writer takes.
-    void awaitHanded();
-    // Writes what waits for up to kCloseWaitMs, drops what is left (Closed
-    // report), and joins the thread. Records handed from then on are
-    // dropped until the next start.
+    // Waits until every record handed before the call is written or
+    // dropped, however long the lock or the disk hold it up, unless
+    // `stopped` (asked every few milliseconds, on this thread) ends it
+    // first. `notice` is told once the wait has lasted kTellAfterMs.
+    // Returns at once when not running. Never called under a lock that the
+    // writer takes.
+    Awaited awaitHanded(const std::function<bool()>& stopped = nullptr, const WaitNotice& notice = nullptr);
+    // Waits as awaitHanded does, but only while the writer keeps up: until
+    // an attempt begun after the call meets a lock held past the grace
+    // (another program's), and not at all once a batch has taken
+    // kSlowBatchMs, until the writer has caught up. So a reader sees what
+    // was handed before it whenever the database writes as it should, and
+    // never waits long for a lock or a slow disk.
+    void awaitForRead();
+    // Stops taking records, and gives the writer kCloseWaitMs from now for
+    // what waits: the writes of a batch still under way then fail
+    // (WritesCutOff), and what is left is dropped (Closed
+    // report). Returns at once; stop() joins.
+    void beginStop();
+    // beginStop() unless begun, then joins the thread. Records handed from
+    // then on are dropped until the next start.
     void stop();
 
     // Replaces the clock the records are stamped with (tests); null: the
@@ -117,22 +193,47 @@ public:
     void setClock(HistoryRecorder::Clock clock);
     // Replaces the bound (tests); 0 restores either.
     void setBound(size_t records, size_t bytes);
+    // The point past which the writes of the writer's thread fail, as the
+    // writer installs it around its batches (WritesCutOff):
+    // the steady clock's nanoseconds, 0 for none.
+    const std::atomic<int64_t>& cutOff() const { return cutOff_; }
 
 private:
     using Steady = std::chrono::steady_clock;
 
+    // One awaitHanded under way: the records it waits for are those
+    // numbered up to `mark`.
+    struct Waiter {
+        uint64_t mark = 0;
+        uint64_t lost = 0;
+        Awaited::Loss loss = Awaited::Loss::None;
+    };
+
     void run();
+    // Under the mutex: the batch's batch_.settled records taken off the
+    // front; those it did not write are counted as lost for `loss`, or
+    // as the close's when `closing`. How many threw.
+    size_t settleBatch(bool closing);
+    // Under the mutex: every record left dropped by the close.
+    void dropAll();
+    void noteLoss(uint64_t number, Awaited::Loss loss);
+    // The number of the last record settled (all before it are too).
+    uint64_t settledThrough() const;
     // After an attempt, under `lock`: tells of a wait that has begun or
     // ended. Unlocks while the reporter runs.
     void noteDelay(std::unique_lock<std::mutex>& lock, Steady::time_point now);
     void tell(std::unique_lock<std::mutex>& lock, const Report& report);
+    // What holds the writer up at `now`: a lock held past the grace, or
+    // else its writes.
+    Cause cause(Steady::time_point now) const;
+    bool lockHeld(Steady::time_point now) const;
 
     // One stop at a time.
     std::mutex stopMutex_;
     std::mutex mutex_;
     // The writer waits on it for records, a retry or a stop.
     std::condition_variable wake_;
-    // Readers wait on it for the writer's progress (awaitHanded).
+    // Readers wait on it for the writer's progress.
     std::condition_variable progress_;
     std::thread thread_;
     Writer writer_;
@@ -146,19 +247,31 @@ private:
     bool running_ = false;
     bool stopping_ = false;
     Steady::time_point closeDeadline_;
-    // Records accepted, and records written or dropped at a stop.
+    std::atomic<int64_t> cutOff_{0};
+    // The number of the last record accepted.
     uint64_t handed_ = 0;
-    uint64_t settled_ = 0;
-    // Attempts begun, and the last one that met the lock.
+    // Attempts begun, and the last one that met a lock held past the grace.
     uint64_t attempts_ = 0;
     uint64_t lastLocked_ = 0;
     // A reader asks for an attempt now.
     bool retryNow_ = false;
     // Since when the front record has met the lock.
     std::optional<Steady::time_point> lockedSince_;
-    // A wait has been told (Waiting), and since when.
+    // Since when the batch under way is written; none between batches.
+    std::optional<Steady::time_point> batchSince_;
+    // A batch took kSlowBatchMs: reads do not wait for the writer until
+    // it has caught up.
+    bool slow_ = false;
+    // A wait has been told (Waiting), and since when, and why.
     bool waiting_ = false;
     Steady::time_point waitingSince_;
+    Cause waitingCause_ = Cause::Locked;
     // Readings dropped past the bound since the last report of a wait's end.
     uint64_t dropped_ = 0;
+    // Records of a batch that the close cut off, for the Closed report.
+    uint64_t cutOffLost_ = 0;
+    std::vector<Waiter*> waiters_;
+    // The batch, its room kept from the start: the writer's thread
+    // allocates nothing of its own.
+    Batch batch_;
 };

@@ -3,6 +3,7 @@
 #include "CaptureFile.h"
 #include "DataSpans.h"
 #include "SqliteSystemCall.h"
+#include "WritesCutOff.h"
 
 #include <algorithm>
 #include <array>
@@ -93,6 +94,8 @@ uint64_t offsetOf(off_t at)
 
 ssize_t writeWithin(int fd, const void* data, size_t bytes) noexcept
 {
+    if (WritesCutOff::passed())
+        return -1;
     if (writeBudget) {
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
         if (at >= 0 && !WritesWithin::mayPut(fd, offsetOf(at), bytes))
@@ -104,6 +107,8 @@ ssize_t writeWithin(int fd, const void* data, size_t bytes) noexcept
 template <PwriteCall* original>
 ssize_t pwriteWithin(int fd, const void* data, size_t bytes, off_t at) noexcept
 {
+    if (WritesCutOff::passed())
+        return -1;
     if (writeBudget && !WritesWithin::mayPut(fd, offsetOf(at), bytes))
         return -1;
     return (*original)(fd, data, bytes, at);
@@ -161,7 +166,7 @@ void WritesWithin::replaceCalls(sqlite3_vfs* vfs)
 {
     // The unix VFS's table holds these, the allocation only where the
     // system has one; each goes through unchanged but under a
-    // WritesWithin.
+    // WritesWithin, and the writes under a WritesCutOff.
     SqliteSystemCall::replace<WriteCall>(vfs, "write", sqliteWrite, &writeWithin);
     SqliteSystemCall::replace<PwriteCall>(vfs, "pwrite", sqlitePwrite, &pwriteWithin<&sqlitePwrite>);
     SqliteSystemCall::replace<PwriteCall>(vfs, "pwrite64", sqlitePwrite64, &pwriteWithin<&sqlitePwrite64>);

@@ -30,13 +30,15 @@ struct CaptureSaver::Job {
     CaptureExport::Failure failure;
     // Main thread only.
     Saved saved;
+    Waiting waiting;
 };
 
 CaptureSaver::CaptureSaver() = default;
 CaptureSaver::~CaptureSaver() = default;
 
 CaptureExport::Failure CaptureSaver::saveFile(HistoryStore* store, const std::string& destination, int64_t from,
-                                              int64_t to, const CaptureExport::Control& control)
+                                              int64_t to, const CaptureExport::Control& control,
+                                              const RecordQueue::WaitNotice& waiting)
 {
     using Failure = CaptureExport::Failure;
     Failure failure;
@@ -49,7 +51,7 @@ CaptureExport::Failure CaptureSaver::saveFile(HistoryStore* store, const std::st
         failure.detail = std::move(detail);
     };
     try {
-        if (!store || !store->exportRange(destination, from, to, &failure, control)) {
+        if (!store || !store->exportRange(destination, from, to, &failure, control, waiting)) {
             if (failure.kind == Failure::None)
                 failure.kind = Failure::Other;
         }
@@ -70,7 +72,8 @@ CaptureSaver* CaptureSaver::getInstance()
     return instance;
 }
 
-bool CaptureSaver::save(HistoryStore* store, const std::string& destination, int64_t from, int64_t to, Saved saved)
+bool CaptureSaver::save(HistoryStore* store, const std::string& destination, int64_t from, int64_t to, Saved saved,
+                        Waiting waiting)
 {
     if (_job)
         return false;
@@ -78,14 +81,25 @@ bool CaptureSaver::save(HistoryStore* store, const std::string& destination, int
     Job* job = _job.get();
     job->number = ++_number;
     job->saved = std::move(saved);
+    job->waiting = std::move(waiting);
     MenuController::getInstance()->holdActivityWheels(true);
     CaptureExport::Control control;
     control.interrupt = &job->interrupt;
     if (_afterPiece)
         control.afterPiece = [afterPiece = _afterPiece, job] { afterPiece(job->interrupt); };
-    auto work = [this, job, store, destination, from, to, control] {
+    // The wait is told in a frame; a notice that finds no memory to go
+    // there is not told, and the save goes on.
+    const uint64_t number = job->number;
+    const RecordQueue::WaitNotice notice = [this, number](RecordQueue::Cause cause, uint64_t remaining) {
+        try {
+            cocos2d::Director::getInstance()->getScheduler()->performFunctionInCocosThread(
+                [this, number, cause, remaining] { tellWaiting(number, cause, remaining); });
+        } catch (const std::exception&) {
+        }
+    };
+    auto work = [this, job, store, destination, from, to, control, notice] {
         pthread_setname_np(pthread_self(), "capture-save");
-        job->failure = saveFile(store, destination, from, to, control);
+        job->failure = saveFile(store, destination, from, to, control, notice);
         const uint64_t number = job->number;
         // The hand-over takes a little memory too: without it, it is tried
         // again until it goes or the save is stopped, so that the save
@@ -136,6 +150,12 @@ void CaptureSaver::deliver(uint64_t number)
     endJob();
     if (saved)
         saved(failure);
+}
+
+void CaptureSaver::tellWaiting(uint64_t number, RecordQueue::Cause cause, uint64_t remaining)
+{
+    if (_job && _job->number == number && _job->waiting)
+        _job->waiting(cause, remaining);
 }
 
 void CaptureSaver::endJob()

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "CaptureExport.h"
+#include "RecordQueue.h"
 
 class HistoryStore;
 class ReadInterrupt;
@@ -26,6 +27,10 @@ class CaptureSaver {
 public:
     // Receives how the save ended: Failure::None when the file was saved.
     using Saved = std::function<void(const CaptureExport::Failure& failure)>;
+    // Told on the main thread when a save of the live database waits for
+    // readings recorded before it that are not yet written (what holds
+    // them up, and how many).
+    using Waiting = std::function<void(RecordQueue::Cause cause, uint64_t remaining)>;
     // Runs on the saving thread after each piece of the copy (tests hold
     // or slow the copy with it, and let it go when the interrupt rises).
     using AfterPiece = std::function<void(const ReadInterrupt& interrupt)>;
@@ -36,7 +41,8 @@ public:
     // the program) as a new capture file at `destination`; `saved` runs on
     // the main thread once it is done. False, starting nothing, while a
     // save is under way.
-    bool save(HistoryStore* store, const std::string& destination, int64_t from, int64_t to, Saved saved);
+    bool save(HistoryStore* store, const std::string& destination, int64_t from, int64_t to, Saved saved,
+              Waiting waiting = nullptr);
     // A save was started and its result has not been handed over.
     bool busy() const { return _job != nullptr; }
     // Closing: stops the save under way and waits for its thread, which
@@ -57,10 +63,14 @@ private:
     // The copy itself, on the save's thread: how it ended. An exception
     // that ends it (no memory for a piece) is a failure like the others.
     static CaptureExport::Failure saveFile(HistoryStore* store, const std::string& destination, int64_t from,
-                                           int64_t to, const CaptureExport::Control& control);
+                                           int64_t to, const CaptureExport::Control& control,
+                                           const RecordQueue::WaitNotice& waiting);
 
     // Main thread: hands over the result of the save numbered `number`.
     void deliver(uint64_t number);
+    // Main thread: tells the save numbered `number`'s wait, unless it has
+    // ended or been stopped meanwhile.
+    void tellWaiting(uint64_t number, RecordQueue::Cause cause, uint64_t remaining);
     // The save's thread has ended or is told to end: it is joined.
     void endJob();
 

@@ -77,6 +77,37 @@ std::string groupedDigits(uint64_t count)
     return digits;
 }
 
+// The alert that says why a save waits, up while it waits; held so that
+// the save's end takes it down.
+AlertViewLayer* saveWaitAlert = nullptr;
+
+void withdrawSaveWaitAlert()
+{
+    if (!saveWaitAlert)
+        return;
+    if (saveWaitAlert->getParent())
+        saveWaitAlert->dismissWithButton(-1);
+    saveWaitAlert->release();
+    saveWaitAlert = nullptr;
+}
+
+// A save of the live database waits for readings recorded before it that
+// its writer has not yet written: the alert says what holds them up.
+void showSaveWaiting(RecordQueue::Cause cause, uint64_t remaining)
+{
+    withdrawSaveWaitAlert();
+    const char* key = cause == RecordQueue::Cause::Locked ? "CAPTURE_MENU_SAVE_WAITING_LOCKED_ALERT_MSG"
+                                                          : "CAPTURE_MENU_SAVE_WAITING_SLOW_ALERT_MSG";
+    const std::string message = formatString(localizedString(key).c_str(), groupedDigits(remaining).c_str(),
+                                             (tempFolderLocation() + "history.db").c_str());
+    saveWaitAlert = AlertViewLayer::create(localizedString("CAPTURE_MENU_SAVE_WAITING_ALERT_TITLE"), message, "",
+                                           {localizedString("ALERTVIEW_OK")});
+    if (!saveWaitAlert)
+        return;
+    saveWaitAlert->retain();
+    saveWaitAlert->show();
+}
+
 // The megabyte of the figures told of a disk.
 constexpr uint64_t kMegabyte = uint64_t{1} << 20;
 
@@ -450,9 +481,11 @@ void HistoryMenu::saveCapture(const std::string& typed)
     // fails the save rather than being replaced.
     const View view{state->replayMode.load(), store->openings()};
     const bool started = CaptureSaver::getInstance()->save(
-        store, path, _exportFrom, _exportTo, [path, name, reopen, store, view](const CaptureExport::Failure& failure) {
+        store, path, _exportFrom, _exportTo,
+        [path, name, reopen, store, view](const CaptureExport::Failure& failure) {
             saveEnded(failure, path, name, reopen ? store : nullptr, view);
-        });
+        },
+        showSaveWaiting);
     if (!started)
         saveFailed(CaptureExport::Failure(), name);
 }
@@ -460,6 +493,7 @@ void HistoryMenu::saveCapture(const std::string& typed)
 void HistoryMenu::saveEnded(const CaptureExport::Failure& failure, const std::string& path, const std::string& name,
                             HistoryStore* reopenFrom, View view)
 {
+    withdrawSaveWaitAlert();
     refreshHistoryMenus();
     if (failure.kind != CaptureExport::Failure::None) {
         saveFailed(failure, name);
@@ -500,6 +534,12 @@ void HistoryMenu::saveFailed(const CaptureExport::Failure& failure, const std::s
     case Failure::EventValues:
     case Failure::SettingsRows:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString(unsavableRowsKey(failure.kind)));
+        return;
+    case Failure::Unrecorded:
+        alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",
+              formatString(localizedString("CAPTURE_MENU_SAVE_UNRECORDED_ALERT_MSG").c_str(),
+                           groupedDigits(static_cast<uint64_t>(failure.eventsMissing)).c_str(),
+                           failure.detail.c_str()));
         return;
     case Failure::Incomplete:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",

@@ -22,11 +22,13 @@ using WriteCall = ssize_t (*)(int, const void*, size_t, off_t);
 std::atomic<bool> watching{false};
 std::atomic<int64_t> syncDelayNs{0};
 std::atomic<int64_t> writeDelayNs{0};
+std::atomic<int64_t> logWriteDelayNs{0};
 std::atomic<int64_t> longestSyncNs{0};
 std::atomic<int64_t> writes{0};
 std::atomic<int64_t> writeNs{0};
 // Set before `watching` is raised and left alone while it is.
 std::string database;
+std::string databaseLog;
 WriteCall libraryWrite = nullptr;
 
 int64_t nanosecondsSince(Clock::time_point start)
@@ -34,16 +36,16 @@ int64_t nanosecondsSince(Clock::time_point start)
     return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now() - start).count();
 }
 
-// Whether `fd` is open on the watched database. Called from inside SQLite,
-// which no exception may cross: it allocates nothing.
-bool isDatabase(int fd) noexcept
+// Whether `fd` is open on `file`. Called from inside SQLite, which no
+// exception may cross: it allocates nothing.
+bool isOpenOn(int fd, const std::string& file) noexcept
 {
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
     char path[4096];
     const ssize_t length = ::readlink(link, path, sizeof path);
-    return length > 0 && static_cast<size_t>(length) == database.size() &&
-           std::memcmp(path, database.data(), database.size()) == 0;
+    return length > 0 && static_cast<size_t>(length) == file.size() &&
+           std::memcmp(path, file.data(), file.size()) == 0;
 }
 
 int timedSync(SyncCall library, int fd) noexcept
@@ -64,7 +66,13 @@ int timedSync(SyncCall library, int fd) noexcept
 
 ssize_t timedWrite(int fd, const void* bytes, size_t count, off_t offset) noexcept
 {
-    if (!watching.load() || !isDatabase(fd))
+    if (!watching.load())
+        return libraryWrite(fd, bytes, count, offset);
+    if (logWriteDelayNs.load() > 0 && isOpenOn(fd, databaseLog)) {
+        std::this_thread::sleep_for(std::chrono::nanoseconds(logWriteDelayNs.load()));
+        return libraryWrite(fd, bytes, count, offset);
+    }
+    if (!isOpenOn(fd, database))
         return libraryWrite(fd, bytes, count, offset);
     const Clock::time_point start = Clock::now();
     std::this_thread::sleep_for(std::chrono::nanoseconds(writeDelayNs.load()));
@@ -79,11 +87,13 @@ ssize_t timedWrite(int fd, const void* bytes, size_t count, off_t offset) noexce
 } // namespace
 
 BenchDisk::BenchDisk(const std::string& path, std::chrono::milliseconds syncDelay,
-                     std::chrono::milliseconds writeDelay)
+                     std::chrono::milliseconds writeDelay, std::chrono::milliseconds logWriteDelay)
 {
     database = path;
+    databaseLog = path + "-wal";
     syncDelayNs = std::chrono::duration_cast<std::chrono::nanoseconds>(syncDelay).count();
     writeDelayNs = std::chrono::duration_cast<std::chrono::nanoseconds>(writeDelay).count();
+    logWriteDelayNs = std::chrono::duration_cast<std::chrono::nanoseconds>(logWriteDelay).count();
     longestSyncNs = 0;
     writes = 0;
     writeNs = 0;

@@ -5,7 +5,8 @@
 // SQLite makes into one database file itself (through SQLite's table of
 // system calls; not its "-wal", "-shm" or journal, so only a checkpoint's
 // writes) is counted and timed. Each can be made slower on purpose, as a
-// slow or busy disk makes them. One at a time.
+// slow or busy disk makes them, and so can the writes into its log
+// ("-wal": the commits'). One at a time.
 #include <chrono>
 #include <cstdint>
 #include <string>
@@ -13,7 +14,8 @@
 class BenchDisk {
 public:
     BenchDisk(const std::string& database, std::chrono::milliseconds syncDelay,
-              std::chrono::milliseconds writeDelay);
+              std::chrono::milliseconds writeDelay,
+              std::chrono::milliseconds logWriteDelay = std::chrono::milliseconds(0));
     ~BenchDisk();
     BenchDisk(const BenchDisk&) = delete;
     BenchDisk& operator=(const BenchDisk&) = delete;

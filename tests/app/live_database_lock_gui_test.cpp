@@ -1,9 +1,13 @@
-// The real program recording its demo while another program holds the
-// live database's write lock (an SQLite browser with a change pending, a
-// script): no frame waits for the lock, every sweep taken meanwhile is in
-// the database once it is let go, standard error says when the recording
-// waits and when it has caught up, and a close while the lock is held ends
-// the program cleanly.
+// The real program recording its demo while its live database is held up:
+// by another program that holds the database's write lock (an SQLite
+// browser with a change pending, a script), and by a disk that takes
+// 100 ms for every write (a slow USB stick, a busy network folder), as a
+// library preloaded into the program makes it. No frame waits, the graphs
+// go on showing the sweeps as they are written, every sweep is recorded,
+// standard error says what held the recording up and when it has caught
+// up, and a close ends the program cleanly within a moment, where the
+// graphs stood still for seconds on the slow disk and its close waited
+// twenty seconds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -11,11 +15,14 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <signal.h>
 
 #include "CoreTestSupport.h"
 #include "DataFolders.h"
@@ -25,6 +32,8 @@
 // After the headers that Xlib's macros would break.
 #include "ProgramDatabase.h"
 #include "ProgramWindow.h"
+
+#include <X11/Xutil.h>
 
 namespace {
 
@@ -41,6 +50,19 @@ constexpr auto kHold = std::chrono::seconds(4);
 // The longest turn of the main loop allowed: half the hold. The first
 // turn, which builds the scene, takes most of a second under Xvfb.
 constexpr double kLongestTurnMs = 2000.0;
+// The slow disk: every write of the live database and its log takes this
+// long, and the fresh database's writes with them, so its first sweeps
+// come later.
+constexpr int kSlowWriteMs = 100;
+constexpr auto kSlowDataBudget = std::chrono::seconds(60);
+// How long the graphs are watched on it, and the longest they may stand
+// still meanwhile: a few of the demo's sweeps, each written within a
+// commit or two of the slow disk.
+constexpr auto kWatched = std::chrono::seconds(6);
+constexpr auto kLongestStill = std::chrono::milliseconds(2000);
+// Its close: the quarter second for what still waits, then the
+// database's own close, which folds its log in on the slow disk.
+constexpr auto kSlowCloseWithin = std::chrono::seconds(5);
 constexpr const char* kSpectrumTimes = "SELECT timestamp FROM EVENTS WHERE event_type = 2 ORDER BY id;";
 
 std::string readFile(const std::string& path)
@@ -61,12 +83,38 @@ double statistic(const std::string& text, const std::string& name)
     return -1.0;
 }
 
+// A digest of the spectrum pane's pixels (the top of the 960 x 640 window,
+// which changes with every sweep shown); 0 when it cannot be read.
+size_t spectrumPane(Display* display, Window window)
+{
+    XImage* image = XGetImage(display, window, 0, 10, 930, 260, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    size_t digest = 1469598103934665603u;
+    for (int y = 0; y < image->height; y += 2)
+        for (int x = 0; x < image->width; x += 2)
+            digest = (digest ^ XGetPixel(image, x, y)) * 1099511628211u;
+    XDestroyImage(image);
+    return digest;
+}
+
 size_t occurrences(const std::string& text, const std::string& part)
 {
     size_t count = 0;
     for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++count;
     return count;
+}
+
+// The demo's pace: the middle gap between the sweeps stamped at `times`
+// (at least two).
+int64_t middleGap(const std::vector<int64_t>& times)
+{
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(times[i] - times[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    return gaps[gaps.size() / 2];
 }
 
 // The largest gap between the sweeps stamped within [from, to], counting
@@ -84,6 +132,28 @@ int64_t largestGap(const std::vector<int64_t>& times, int64_t from, int64_t to)
     return std::max(largest, to - previous);
 }
 
+// Starts the program on a fresh data folder with `options` and waits for
+// its window and for more than `sweeps` of the demo's sweeps in `database`
+// (within `budget`): the window, 0 (the failure added) when either did
+// not come.
+Window startRecording(Display* display, programtest::ProgramProcess& program, const programtest::StartOptions& options,
+                      const std::string& database, int sweeps, Clock::duration budget)
+{
+    program.pid = programtest::startProgram(TREVALO_BINARY, std::getenv("TREVALO_WRITABLE_PATH"), options);
+    const Window window = program.pid > 0 ? programtest::waitForWindow(display, program.pid, kStartBudget) : 0;
+    if (window == 0) {
+        ADD_FAILURE() << "the program's window did not appear";
+        return 0;
+    }
+    const std::string recorded =
+        "SELECT count(*) > " + std::to_string(sweeps) + " FROM EVENTS WHERE event_type = 2;";
+    if (programtest::waitForRows(database, recorded, budget) <= 0) {
+        ADD_FAILURE() << "the demo recorded no sweeps";
+        return 0;
+    }
+    return window;
+}
+
 TEST(LiveDatabaseLock, NoFrameWaitsAndEverySweepOfTheHoldIsRecorded)
 {
     startFromEmptyStore();
@@ -95,21 +165,12 @@ TEST(LiveDatabaseLock, NoFrameWaitsAndEverySweepOfTheHoldIsRecorded)
     programtest::XConnection x;
     ASSERT_NE(x.display, nullptr) << "no X display";
     programtest::ProgramProcess program;
-    program.pid = programtest::startProgram(TREVALO_BINARY, std::getenv("TREVALO_WRITABLE_PATH"), options);
-    ASSERT_GT(program.pid, 0);
-    const Window window = programtest::waitForWindow(x.display, program.pid, kStartBudget);
-    ASSERT_NE(window, 0u) << "the program's window did not appear";
-    ASSERT_GT(programtest::waitForRows(database, "SELECT count(*) > 2 FROM EVENTS WHERE event_type = 2;", kDataBudget),
-              0)
-        << "the demo recorded no sweeps";
+    const Window window = startRecording(x.display, program, options, database, 2, kDataBudget);
+    ASSERT_NE(window, 0u);
     // The demo's own pace: the middle gap between the sweeps before the hold.
     const std::vector<int64_t> before = programtest::readIntegers(database, kSpectrumTimes);
     ASSERT_GE(before.size(), 3u);
-    std::vector<int64_t> gaps;
-    for (size_t i = 1; i < before.size(); ++i)
-        gaps.push_back(before[i] - before[i - 1]);
-    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
-    const int64_t period = gaps[gaps.size() / 2];
+    const int64_t period = middleGap(before);
 
     int64_t heldFrom = 0;
     int64_t heldTo = 0;
@@ -151,6 +212,69 @@ TEST(LiveDatabaseLock, NoFrameWaitsAndEverySweepOfTheHoldIsRecorded)
     EXPECT_EQ(occurrences(errors, "the recording waits for it"), 2u) << errors;
     EXPECT_EQ(occurrences(errors, "the recording has caught up with " + database), 1u) << errors;
     EXPECT_EQ(occurrences(errors, "was still locked by another program as the recording closed"), 1u) << errors;
+}
+
+// On the slow disk the graphs go on showing the sweeps as they are written,
+// every sweep is recorded, standard error blames no other program, and
+// SIGTERM ends the program within a moment.
+TEST(LiveDatabaseSlowDisk, TheGraphsGoOnEverySweepIsRecordedAndTheCloseIsQuick)
+{
+    startFromEmptyStore();
+    const std::string database = tempFolderPath() + "history.db";
+    const std::string folder = testsupport::testFolder("app");
+    programtest::StartOptions options;
+    options.errorsPath = folder + "slow-errors.txt";
+    options.environment = {{"LD_PRELOAD", TREVALO_SLOW_WRITES_LIBRARY},
+                           {"TREVALO_SLOW_WRITES_PREFIX", "history.db"},
+                           {"TREVALO_SLOW_WRITES_MS", std::to_string(kSlowWriteMs)}};
+    programtest::XConnection x;
+    ASSERT_NE(x.display, nullptr) << "no X display";
+    programtest::ProgramProcess program;
+    const Window window = startRecording(x.display, program, options, database, 3, kSlowDataBudget);
+    ASSERT_NE(window, 0u);
+
+    // The pane is looked at every 50 ms: the longest it stays the same.
+    const int64_t watchedFrom = nowMilliseconds();
+    size_t shown = spectrumPane(x.display, window);
+    Clock::time_point changed = Clock::now();
+    Clock::duration still{};
+    for (const auto until = Clock::now() + kWatched; Clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        const size_t now = spectrumPane(x.display, window);
+        if (now != shown) {
+            still = std::max(still, Clock::now() - changed);
+            changed = Clock::now();
+            shown = now;
+        }
+    }
+    still = std::max(still, Clock::now() - changed);
+    const int64_t watchedTo = nowMilliseconds();
+    EXPECT_LT(still, kLongestStill) << "the graphs stood still for "
+                                    << std::chrono::duration_cast<std::chrono::milliseconds>(still).count() << " ms";
+
+    // Every sweep of the watch is in the database: none lay between two
+    // of its neighbours further apart than two of the demo's periods.
+    std::vector<int64_t> times = programtest::readIntegers(database, kSpectrumTimes);
+    for (const auto until = Clock::now() + std::chrono::seconds(20);
+         (times.empty() || times.back() < watchedTo) && Clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        times = programtest::readIntegers(database, kSpectrumTimes);
+    }
+    ASSERT_GE(times.size(), 3u);
+    const int64_t period = middleGap(times);
+    EXPECT_LE(largestGap(times, watchedFrom, watchedTo), 2 * period + 250)
+        << "sweeps of the watch are missing (the demo sweeps every " << period << " ms)";
+
+    const auto signalled = Clock::now();
+    ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+    EXPECT_EQ(programtest::waitForExit(program.pid, programtest::kCloseBudget), 0);
+    program.pid = -1;
+    EXPECT_LT(Clock::now() - signalled, kSlowCloseWithin);
+
+    // A slow disk is no other program's doing.
+    const std::string errors = readFile(options.errorsPath);
+    EXPECT_EQ(occurrences(errors, "another program"), 0u) << errors;
+    EXPECT_EQ(occurrences(errors, "locked by"), 0u) << errors;
 }
 
 } // namespace

@@ -2,23 +2,31 @@
 // browser with a change pending, a script): whoever records hands on and
 // never waits for it, everything handed is kept, in order and as it was
 // when handed, and written once the lock is let go; the wait is told once,
-// and so is its end with what was dropped past the queue's bound; and a
-// close does not wait for the lock.
+// and so is its end with what was dropped past the queue's bound; a save
+// waits for every reading handed before it, saying why; a close does not
+// wait for the lock; and a record whose write runs out of memory on the
+// writer's thread is dropped alone.
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "BandCode.h"
 #include "HistoryStore.h"
+#include "ReadInterrupt.h"
+
+#include "support/FailingAllocation.h"
 
 #include "support/CaptureTestSupport.h"
 #include "support/OtherWriter.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <future>
 #include <limits>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -42,6 +50,9 @@ protected:
         path = folder + "history.db";
         store.setClock(clock.clock());
         ASSERT_TRUE(store.create(path));
+        // Room for every report kept: telling one allocates nothing on
+        // the writer's thread, where a test makes an allocation fail.
+        reports.reserve(64);
         store.setDelayReport([this](const std::string& where, const RecordQueue::Report& report) {
             std::lock_guard<std::mutex> lock(mutex);
             EXPECT_EQ(where, path);
@@ -185,6 +196,127 @@ TEST_F(LiveLockTest, ACloseWhileTheLockIsHeldEndsWithinHalfASecond)
     EXPECT_EQ(other.end(), 0);
     capture_test::Probe probe(path);
     EXPECT_EQ(probe.integer("SELECT count(*) FROM EVENTS"), 2);
+}
+
+// A save made while the lock holds readings back waits for them, however
+// long, and says why once it has waited a while; its interrupt (the close)
+// stops it leaving no file. Saved once the lock is let go, the file holds
+// every reading handed before the save, none missing.
+TEST_F(LiveLockTest, ASaveWaitsThroughTheLockForEveryReadingHandedBeforeIt)
+{
+    OtherWriter other(path, "BEGIN IMMEDIATE;");
+    ASSERT_EQ(other.said(), "ready");
+    for (int i = 0; i < 5; ++i)
+        recordSweep(-70.0f);
+    const int64_t clicked = clock.now();
+    const std::string folder = fs::path(path).parent_path().parent_path().string() + "/";
+
+    struct Notice {
+        std::mutex mutex;
+        int told = 0;
+        RecordQueue::Cause cause = RecordQueue::Cause::Slow;
+        uint64_t remaining = 0;
+    };
+    const auto save = [&](const std::string& destination, ReadInterrupt* interrupt, Notice& notice,
+                          CaptureExport::Failure& failure, std::atomic<bool>& done) {
+        return std::thread([&, destination, interrupt] {
+            CaptureExport::Control control;
+            control.interrupt = interrupt;
+            store.exportRange(destination, 0, clicked, &failure, control,
+                              [&notice](RecordQueue::Cause cause, uint64_t remaining) {
+                                  std::lock_guard<std::mutex> lock(notice.mutex);
+                                  ++notice.told;
+                                  notice.cause = cause;
+                                  notice.remaining = remaining;
+                              });
+            done = true;
+        });
+    };
+
+    // Stopped while it waits: no file, and it says it was stopped.
+    ReadInterrupt interrupt;
+    Notice first;
+    CaptureExport::Failure stoppedFailure;
+    std::atomic<bool> stoppedDone{false};
+    std::thread stopped = save(folder + "stopped.db", &interrupt, first, stoppedFailure, stoppedDone);
+    std::this_thread::sleep_for(std::chrono::milliseconds(RecordQueue::kTellAfterMs + 300));
+    EXPECT_FALSE(stoppedDone) << "the save did not wait for the readings the lock held back";
+    interrupt.raise();
+    stopped.join();
+    EXPECT_EQ(stoppedFailure.kind, CaptureExport::Failure::Stopped);
+    EXPECT_FALSE(fs::exists(folder + "stopped.db"));
+    {
+        std::lock_guard<std::mutex> lock(first.mutex);
+        EXPECT_EQ(first.told, 1);
+        EXPECT_EQ(first.cause, RecordQueue::Cause::Locked);
+        EXPECT_EQ(first.remaining, 5u);
+    }
+
+    // Let go while a second save waits: it saves all five.
+    Notice second;
+    CaptureExport::Failure failure;
+    std::atomic<bool> done{false};
+    std::thread saving = save(folder + "saved.db", nullptr, second, failure, done);
+    std::this_thread::sleep_for(std::chrono::milliseconds(RecordQueue::kTellAfterMs + 300));
+    EXPECT_FALSE(done);
+    EXPECT_FALSE(fs::exists(folder + "saved.db"));
+    EXPECT_EQ(other.end(), 0);
+    saving.join();
+    EXPECT_EQ(failure.kind, CaptureExport::Failure::None) << failure.detail;
+    capture_test::Probe saved(folder + "saved.db");
+    EXPECT_EQ(saved.integer("SELECT count(*) FROM EVENTS WHERE event_type = 2"), 5);
+}
+
+// A record whose write finds no memory on the writer's thread (a settings
+// row, whose statement is built there) is dropped alone, its writes rolled
+// back and told, and the program goes on: the record of the same batch
+// after it is written, naming the settings row that stands, no transaction
+// is left open, and a wait for it says what became of it.
+TEST_F(LiveLockTest, ARecordThatRunsOutOfMemoryOnTheWriterIsDroppedAloneAndTold)
+{
+    AppState* app = AppState::getInstance();
+    std::optional<FailingAllocation> failing;
+    RecordQueue::Awaited awaited;
+    {
+        // One batch, held together by the lock.
+        OtherWriter other(path, "BEGIN IMMEDIATE;");
+        ASSERT_EQ(other.said(), "ready");
+        atomicStore(app->spectrum_settings.band, int32_t{1});
+        clock.advance(100);
+        store.recordAppState(true);
+        recordSweep(-60.0f);
+        // A wait for both, told once it waits: it then sees what becomes
+        // of them.
+        std::promise<void> waiting;
+        std::thread waiter([&] {
+            awaited = store.awaitWrites(nullptr, [&waiting](RecordQueue::Cause, uint64_t) { waiting.set_value(); });
+        });
+        ASSERT_EQ(waiting.get_future().wait_for(10s), std::future_status::ready);
+        // The writer's next allocation is the settings row's.
+        failing.emplace(FailingAllocation::onThread(RecordQueue::kThreadName, 1));
+        EXPECT_EQ(other.end(), 0);
+        waiter.join();
+    }
+    ASSERT_TRUE(failing->failed()) << "the writer allocated nothing";
+    EXPECT_TRUE(awaited.settled);
+    EXPECT_EQ(awaited.lost, 1u);
+    EXPECT_EQ(awaited.loss, RecordQueue::Awaited::Loss::Threw);
+
+    const std::vector<EventRecord> events = store.readEvents(0, kAllTime, true);
+    ASSERT_EQ(events.size(), 2u);
+    EXPECT_EQ(events[1].event_type, EventRecord::Spectrum);
+    EXPECT_EQ(events[1].data, std::vector<uint8_t>(8, 120));
+    EXPECT_EQ(events[1].appstate_index, 1);
+    EXPECT_EQ(store.readAppState(2).id, -1);
+    const std::vector<RecordQueue::Report> told = awaitReports(3);
+    const auto unwritable = std::find_if(told.begin(), told.end(), [](const RecordQueue::Report& report) {
+        return report.kind == RecordQueue::Report::Unwritable;
+    });
+    ASSERT_NE(unwritable, told.end());
+    EXPECT_EQ(unwritable->unwritable, 1u);
+    OtherWriter after(path, "BEGIN IMMEDIATE;");
+    EXPECT_EQ(after.said(), "ready") << "a transaction was left open";
+    EXPECT_EQ(after.end(), 0);
 }
 
 } // namespace

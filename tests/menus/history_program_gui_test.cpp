@@ -39,6 +39,7 @@
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
+#include "WallClock.h"
 
 // After the headers that Xlib's macros would break.
 #include "PrivateDisplay.h"
@@ -331,6 +332,52 @@ TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
     HistoryStore recorded;
     ASSERT_TRUE(recorded.open(live));
     EXPECT_EQ(eventCount(capture, first, last), eventCount(recorded, first, last));
+}
+
+// History -> Save while another program holds the live database's write
+// lock (an SQLite browser with a change pending): the save waits for the
+// readings that the lock holds back, making no file while it is held, and
+// once the lock is let go the file holds every reading the live database
+// recorded before the click, those of the hold included, where it held
+// those written before the hold began and said "Capture Saved".
+TEST_F(HistoryProgramTest, ASaveDuringAnotherProgramsLockHoldsEveryReadingBeforeItsClick)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-held/";
+    std::filesystem::create_directories(writable);
+    const std::string live = writable + "Trevalo/TEMP/history.db";
+    const std::string saved = writable + "Trevalo/held.db";
+    const Window window = startOn(writable);
+    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
+    ASSERT_GT(programtest::waitForRows(live, "SELECT count(*) FROM EVENTS WHERE event_type = 2;", kDataBudget), 0)
+        << "the demo recorded no sweeps";
+    openHistoryMenu(window);
+
+    int64_t heldFrom = 0;
+    int64_t beforeSave = 0;
+    {
+        programtest::HeldWriteLock lock(live);
+        ASSERT_TRUE(lock.held());
+        heldFrom = nowMilliseconds();
+        // Sweeps of the hold wait in the program's queue.
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        beforeSave = nowMilliseconds();
+        saveAs(window, "held");
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_FALSE(std::filesystem::exists(saved)) << "saved while readings recorded before it were held back";
+    }
+    ASSERT_TRUE(waitForSaveThenClose(window, saved)) << "no capture file " << saved;
+
+    HistoryStore capture;
+    ASSERT_TRUE(capture.open(saved));
+    HistoryStore recorded;
+    ASSERT_TRUE(recorded.open(live));
+    const int64_t first = capture.earliestEventTimestamp();
+    ASSERT_GE(first, 0);
+    ASSERT_GT(eventCount(recorded, heldFrom, beforeSave), 0) << "no sweep was recorded during the hold";
+    EXPECT_EQ(eventCount(capture, first, beforeSave), eventCount(recorded, first, beforeSave));
 }
 
 // History -> Save, "ab" typed, then Enter (Return, or the keypad's) and

@@ -136,6 +136,8 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
             setenv("DISPLAY", options.display.c_str(), 1);
         if (!options.frameStatisticsPath.empty())
             setenv("TREVALO_FRAME_STATS", options.frameStatisticsPath.c_str(), 1);
+        for (const auto& [name, value] : options.environment)
+            setenv(name.c_str(), value.c_str(), 1);
         if (!options.withDisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");

@@ -9,6 +9,8 @@
 // break.
 #include <chrono>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <X11/Xlib.h>
 #include <sys/types.h>
@@ -50,6 +52,9 @@ struct StartOptions {
     // Where it writes its frame statistics as it closes
     // (TREVALO_FRAME_STATS); empty: nowhere.
     std::string frameStatisticsPath;
+    // Further variables of its environment (a library to preload, and
+    // what that library is told).
+    std::vector<std::pair<std::string, std::string>> environment;
 };
 
 // Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a
