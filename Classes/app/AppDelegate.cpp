@@ -224,8 +224,12 @@ bool AppDelegate::applicationDidFinishLaunching()
     // draw what was recorded, stay empty: the window says why as soon as
     // the scene runs.
     if (scene && !recording) {
-        const std::string message = formatString(localizedString("LIVE_DATABASE_FAILED_ALERT_MSG").c_str(),
-                                                 tempFolderLocation().c_str(), liveFailure.reason.c_str());
+        // Where no path leads to the folder the start locked, no room made
+        // nor anything removed there helps: a start again does.
+        const char* key =
+            liveFailure.folderUnreachable ? "LIVE_DATABASE_UNREACHABLE_ALERT_MSG" : "LIVE_DATABASE_FAILED_ALERT_MSG";
+        const std::string message = formatString(localizedString(key).c_str(), tempFolderLocation().c_str(),
+                                                 liveFailure.reason.c_str());
         scene->runAction(CallFunc::create(
             [scene, message] { scene->showRecordingAlert("LIVE_DATABASE_FAILED_ALERT_TITLE", message); }));
     }

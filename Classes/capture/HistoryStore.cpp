@@ -177,10 +177,14 @@ bool HistoryStore::createLiveDatabase(StoreFailure* failure)
     createAppStores();
     // In the data folder the start locked, through its descriptor: its
     // path may lead by now to another program's data folder, whose live
-    // database this would remove and make afresh. Nothing in that TEMP
+    // database this would remove and make afresh. By that path only where
+    // the descriptor's path leads nowhere, and only while it is found to
+    // lead to the folder locked (lockedTempFolder). Nothing in that TEMP
     // folder is opened through a link either.
     std::string problem;
-    std::string folder = lockedTempFolder(&problem);
+    bool unreachable = false;
+    std::string folder = lockedTempFolder(&problem, &unreachable);
+    const bool locked = !folder.empty();
     if (folder.empty() && problem.empty()) {
         // No start locked a data folder: it is found by its path.
         problem = tempFolderFailure();
@@ -188,12 +192,31 @@ bool HistoryStore::createLiveDatabase(StoreFailure* failure)
             folder = tempFolderPath();
     }
     if (!problem.empty()) {
-        if (failure)
+        if (failure) {
             failure->reason = problem;
+            failure->folderUnreachable = unreachable;
+        }
         return false;
     }
     CaptureFile::FollowNoLinks noLinks;
-    return AppState::getInstance()->liveHistory->create(folder + "history.db", failure);
+    HistoryStore* live = AppState::getInstance()->liveHistory;
+    const std::string path = folder + "history.db";
+    if (!live->create(path, failure))
+        return false;
+    // A path by the folder's name (where /proc/self/fd cannot be reached)
+    // leads wherever the names lead when it is used: it must still lead
+    // to the folder locked once SQLite has made the database by it. (A
+    // path through the descriptor always does.)
+    if (!locked || isInLockedTempFolder(path, &problem))
+        return true;
+    // The folder's path led elsewhere between the check and the open.
+    live->close();
+    if (failure) {
+        *failure = StoreFailure();
+        failure->reason = problem;
+        failure->folderUnreachable = true;
+    }
+    return false;
 }
 
 bool HistoryStore::create(const std::string& path, StoreFailure* failure)

@@ -57,9 +57,14 @@ public:
     static void createAppStores();
     // Start-up: the live store recreated on "history.db" in the TEMP folder
     // of the data folder the start locked, reached through that folder's
-    // descriptor (lockedTempFolder), or by its path when no start locked
-    // one; never through a link in the TEMP folder. False when the TEMP folder or the database cannot be created, with
-    // the reason in `failure` (when given).
+    // descriptor, or by the folder's path where /proc/self/fd cannot be
+    // reached and that path leads to the folder locked (lockedTempFolder),
+    // or by its path when no start locked one; never through a link in the
+    // TEMP folder. False when the TEMP folder or the database cannot be
+    // created, with the reason in `failure` (when given); also when no
+    // path leads to the folder locked, or the folder's path no longer
+    // leads there once the database is made by it (closed again then),
+    // with `failure->folderUnreachable` set.
     static bool createLiveDatabase(StoreFailure* failure = nullptr);
 
     // Deletes the file at `path` with its journal, WAL and shared-memory

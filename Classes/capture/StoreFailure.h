@@ -9,6 +9,9 @@ struct sqlite3;
 struct StoreFailure {
     // No space left on the disk (or over a quota).
     bool diskFull = false;
+    // No path leads to the folder the database is made in (`reason` says
+    // why): no room made, nor anything removed, helps there.
+    bool folderUnreachable = false;
     // The system's words for a file it could not open, write or read;
     // otherwise SQLite's own.
     std::string reason;

@@ -6,6 +6,7 @@
 #include "ValueFormat.h"
 #include "cocos2d.h"
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstring>
@@ -100,6 +101,30 @@ int openTempFolder(int data, bool make)
     return fd;
 }
 
+// The TEMP folder that lockedTempFolder opened last, -1 before.
+std::atomic<int> lockedTemp{-1};
+
+// The same device and inode.
+bool sameFile(const struct stat& a, const struct stat& b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Whether `path` leads to the folder open as `folder`.
+bool leadsTo(const std::string& path, int folder)
+{
+    struct stat there {};
+    struct stat held {};
+    return ::stat(path.c_str(), &there) == 0 && ::fstat(folder, &held) == 0 && sameFile(there, held);
+}
+
+// Why no path leads to the TEMP folder that the start locked.
+std::string unreachableReason()
+{
+    return formatString(localizedString("LOCKED_TEMP_FOLDER_UNREACHABLE_REASON").c_str(),
+                        std::string(kDescriptorPathStart, std::strlen(kDescriptorPathStart) - 1).c_str());
+}
+
 // Why nothing is written into the data folder at `path`.
 std::string heldElsewhere(const std::string& path)
 {
@@ -167,7 +192,7 @@ std::string tempFolderLocation()
     return dataFolderLocation() + "TEMP/";
 }
 
-std::string lockedTempFolder(std::string* failure)
+std::string lockedTempFolder(std::string* failure, bool* unreachable)
 {
     const int data = FolderLocks::dataFolderDescriptor();
     if (data < 0)
@@ -178,10 +203,37 @@ std::string lockedTempFolder(std::string* failure)
             *failure = std::strerror(errno);
         return "";
     }
+    lockedTemp = temp;
     // Through the descriptor, the one way a path can name this very
     // folder: a path by the folders' names goes wherever those names lead
     // when it is used.
-    return kDescriptorPathStart + std::to_string(temp) + "/";
+    const std::string throughDescriptor = kDescriptorPathStart + std::to_string(temp) + "/";
+    if (leadsTo(throughDescriptor, temp))
+        return throughDescriptor;
+    // No /proc/self/fd: by the folder's own path, checked as late as can
+    // be, just before the caller makes anything by it.
+    const std::string byPath = tempFolderLocation();
+    if (leadsTo(byPath, temp))
+        return byPath;
+    if (failure)
+        *failure = unreachableReason();
+    if (unreachable)
+        *unreachable = true;
+    return "";
+}
+
+bool isInLockedTempFolder(const std::string& file, std::string* failure)
+{
+    const std::size_t slash = file.rfind('/');
+    const std::string name = slash == std::string::npos ? file : file.substr(slash + 1);
+    struct stat there {};
+    struct stat held {};
+    const int temp = lockedTemp;
+    const bool in = temp >= 0 && ::lstat(file.c_str(), &there) == 0 && S_ISREG(there.st_mode) &&
+                    ::fstatat(temp, name.c_str(), &held, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(there, held);
+    if (!in && failure)
+        *failure = unreachableReason();
+    return in;
 }
 
 void removeDataFolderLeftovers(int folder)

@@ -37,16 +37,31 @@ std::string tempFolderLocation();
 
 // The TEMP folder of the data folder that the start opened and locked
 // (FolderLocks::dataFolderDescriptor), made there where it is missing, as
-// a path through a descriptor of it ("/proc/self/fd/N/", ending with '/'):
+// a path that leads to that very folder, ending with '/'. A link in TEMP's
+// place is not followed: it could lead into any other folder. Empty when
+// the start opened no data folder (go by tempFolderPath then), or when
+// TEMP cannot be made or opened there, with the system's words in
+// `failure`.
+//
+// The path goes through a descriptor of the folder ("/proc/self/fd/N/"):
 // whatever another process puts at the data folder's path, or renames,
 // meanwhile, that path leads to this folder, and so does every name made
-// from it, for SQLite too. A link in TEMP's place is not followed: it
-// could lead into any other folder. The descriptor is never closed, so
-// that the path stays good for as long as a database made in the folder
-// is open. Empty when the start opened no data folder (go by
-// tempFolderPath then), or when TEMP cannot be made or opened there, with
-// the system's words in `failure`.
-std::string lockedTempFolder(std::string* failure);
+// from it, for SQLite too. The descriptor is never closed, so that the
+// path stays good for as long as a database made in the folder is open.
+// Where that path leads nowhere (/proc is not mounted, or /proc/self/fd
+// is hidden, as in a sandbox or a chroot), the folder's own path
+// (tempFolderLocation) is given instead, once it is found to lead to this
+// very folder (the same device and inode): such a path goes wherever the
+// names lead when it is used, so what is made by it is checked again once
+// it is made (isInLockedTempFolder). Where neither leads to the folder,
+// empty, with words saying so in `failure`, and `unreachable` (when
+// given) set.
+std::string lockedTempFolder(std::string* failure, bool* unreachable = nullptr);
+// Whether the path `file` leads (its last name not followed) to the
+// regular file of that name in the TEMP folder that lockedTempFolder gave
+// last (no link there followed). When it does not, `failure` (when given)
+// gets the words of an unreachable folder (see lockedTempFolder).
+bool isInLockedTempFolder(const std::string& file, std::string* failure);
 // How such a path starts: then come the descriptor's number and '/'. The
 // capture code tells a path through a descriptor by that form (its
 // DescriptorVfs), and opens it as it is given.

@@ -17,9 +17,11 @@
 #include "DataFolders.h"
 #include "EventRecord.h"
 #include "FailingWrites.h"
+#include "FolderLocks.h"
 #include "HistoryStore.h"
 #include "Localization.h"
 #include "MainScene.h"
+#include "PrivateMounts.h"
 #include "ScreenLog.h"
 #include "SceneFixture.h"
 #include "ValueFormat.h"
@@ -37,7 +39,22 @@ using namespace cocos2d;
 
 namespace {
 
-using LaunchTest = scenetest::SceneFixture;
+class LaunchTest : public scenetest::SceneFixture {
+protected:
+    // Once the scene has entered, its alert says that nothing is recorded,
+    // `messageKey` naming the TEMP folder `temp` and the `reason`.
+    void expectNothingRecordedAlert(const char* messageKey, const std::string& temp, const std::string& reason)
+    {
+        step(0.0f, 2);
+        auto* scene = dynamic_cast<MainScene*>(director->getRunningScene());
+        ASSERT_NE(scene, nullptr);
+        AlertViewLayer* alert = scene->sceneAlert(MainScene::RecordingAlert);
+        ASSERT_NE(alert, nullptr);
+        EXPECT_EQ(alert->getTitle(), localizedString("LIVE_DATABASE_FAILED_ALERT_TITLE"));
+        EXPECT_EQ(alert->getMessage(),
+                  formatString(localizedString(messageKey).c_str(), temp.c_str(), reason.c_str()));
+    }
+};
 
 TEST_F(LaunchTest, LaunchBringsUpTheSystemAndTheExitStopsEveryThread)
 {
@@ -252,14 +269,7 @@ TEST_P(WithoutALiveDatabase, TheWindowSaysWhy)
     EXPECT_TRUE(std::filesystem::is_empty(elsewhere)) << "the live database was made through the link";
 
     // The scene enters, then shows it.
-    step(0.0f, 2);
-    auto* scene = dynamic_cast<MainScene*>(director->getRunningScene());
-    ASSERT_NE(scene, nullptr);
-    AlertViewLayer* alert = scene->sceneAlert(MainScene::RecordingAlert);
-    ASSERT_NE(alert, nullptr);
-    EXPECT_EQ(alert->getTitle(), localizedString("LIVE_DATABASE_FAILED_ALERT_TITLE"));
-    EXPECT_EQ(alert->getMessage(), formatString(localizedString("LIVE_DATABASE_FAILED_ALERT_MSG").c_str(), temp.c_str(),
-                                                reason.c_str()));
+    expectNothingRecordedAlert("LIVE_DATABASE_FAILED_ALERT_MSG", temp, reason);
     director->end();
 }
 
@@ -275,5 +285,43 @@ INSTANTIATE_TEST_SUITE_P(FileOrLinkInTheWayOrFullDisk, WithoutALiveDatabase,
                                  return std::string("FullDisk");
                              }
                          });
+
+// Where /proc/self/fd cannot be reached (hidden, as in a sandbox), the
+// live database is made by the data folder's path only while that path
+// leads to the folder the start locked: with that folder renamed after
+// the lock and another made at its name, nothing is made in either, and
+// standard error and the window say what is missing, not to make room.
+TEST_F(LaunchTest, WithoutProcSelfFdAndTheDataFolderMovedTheWindowSaysWhatIsMissing)
+{
+    const std::string writable = FileUtils::getInstance()->getWritablePath();
+    const std::string temp = writable + "Trevalo/TEMP/";
+    const std::string moved = writable + "Trevalo moved/";
+    struct HiddenDescriptors {
+        std::string why = testsupport::hideOwnDescriptors();
+        ~HiddenDescriptors() { testsupport::showOwnDescriptors(); }
+    } hidden;
+    ASSERT_EQ(hidden.why, "");
+    ASSERT_EQ(FolderLocks::take().data.outcome, FolderLocks::Outcome::Held);
+    std::filesystem::rename(writable + "Trevalo", moved);
+    std::filesystem::create_directories(temp);
+
+    AppState* state = AppState::getInstance();
+    AppDelegate app;
+    testing::internal::CaptureStderr();
+    ASSERT_TRUE(app.applicationDidFinishLaunching());
+    const std::string err = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(state->liveHistory->isOpen());
+    const std::string reason =
+        formatString(localizedString("LOCKED_TEMP_FOLDER_UNREACHABLE_REASON").c_str(), "/proc/self/fd");
+    EXPECT_NE(err.find("trevalo: cannot create the live capture database in " + temp + ": " + reason +
+                       "; nothing is recorded"),
+              std::string::npos)
+        << err;
+    EXPECT_TRUE(std::filesystem::is_empty(temp)) << "the live database was made in another folder";
+    EXPECT_FALSE(std::filesystem::exists(moved + "TEMP/history.db"));
+
+    expectNothingRecordedAlert("LIVE_DATABASE_UNREACHABLE_ALERT_MSG", temp, reason);
+    director->end();
+}
 
 } // namespace

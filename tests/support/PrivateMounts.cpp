@@ -5,6 +5,7 @@
 
 #include <sched.h>
 #include <sys/mount.h>
+#include <unistd.h>
 
 namespace testsupport {
 
@@ -15,6 +16,32 @@ std::string takePrivateMounts()
     if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
         return std::string("making the mounts private: ") + std::strerror(errno);
     return "";
+}
+
+namespace {
+
+// /proc/self/fd by this process's number: /proc/self is a link, and a
+// mount goes on what it leads to.
+std::string ownDescriptors()
+{
+    return "/proc/" + std::to_string(::getpid()) + "/fd";
+}
+
+} // namespace
+
+std::string hideOwnDescriptors()
+{
+    const std::string why = takePrivateMounts();
+    if (!why.empty())
+        return why;
+    if (::mount("tmpfs", ownDescriptors().c_str(), "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k,mode=0500") != 0)
+        return "mounting over " + ownDescriptors() + ": " + std::strerror(errno);
+    return "";
+}
+
+void showOwnDescriptors()
+{
+    ::umount2(ownDescriptors().c_str(), MNT_DETACH);
 }
 
 } // namespace testsupport

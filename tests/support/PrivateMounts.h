@@ -10,4 +10,13 @@ namespace testsupport {
 // "" on success; otherwise the step that failed and the system's reason.
 std::string takePrivateMounts();
 
+// Covers this process's /proc/self/fd with an empty folder (a tmpfs), in a
+// private mount namespace the calling thread takes (takePrivateMounts), as
+// a sandbox hides it: a path through one of the process's descriptors
+// leads nowhere from this thread, nor from the threads and processes it
+// starts; the rest of /proc stays. "" on success, as takePrivateMounts.
+std::string hideOwnDescriptors();
+// Uncovers it again, on the same thread.
+void showOwnDescriptors();
+
 } // namespace testsupport

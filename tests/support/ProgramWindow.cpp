@@ -1,5 +1,7 @@
 #include "ProgramWindow.h"
 
+#include "PrivateMounts.h"
+
 #include <algorithm>
 #include <csignal>
 #include <initializer_list>
@@ -119,6 +121,10 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
             if (errors < 0 || dup2(errors, STDERR_FILENO) < 0)
                 _exit(127);
         }
+        // Before it runs, so that it never sees them (its number stays
+        // through exec), and while the right to mount is held.
+        if (options.withoutDescriptorFolder && !testsupport::hideOwnDescriptors().empty())
+            _exit(127);
         if (options.asUser && !dropFileOverride())
             _exit(127);
         // A test that stops early must not leave the program running (it

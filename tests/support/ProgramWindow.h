@@ -55,6 +55,10 @@ struct StartOptions {
     // Further variables of its environment (a library to preload, and
     // what that library is told).
     std::vector<std::pair<std::string, std::string>> environment;
+    // Its /proc/self/fd hidden, as a sandbox hides it
+    // (testsupport::hideOwnDescriptors): no path through a descriptor
+    // leads anywhere for it.
+    bool withoutDescriptorFolder = false;
 };
 
 // Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a
