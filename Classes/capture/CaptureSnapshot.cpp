@@ -4,6 +4,7 @@
 #include "CompanionClaims.h"
 #include "DataFolders.h"
 #include "DataSpans.h"
+#include "ListedCapture.h"
 #include "ReadInterrupt.h"
 #include "WritesWithin.h"
 
@@ -65,6 +66,15 @@ CaptureSnapshot::Room roomFor(const std::string& path, const std::string& compan
     return room;
 }
 
+// The file open as `fd` is the capture open as `capture`, at its name now.
+bool isCaptureAtName(int fd, int capture, const std::string& path)
+{
+    const CaptureFile::Written opened = CaptureFile::writtenAt(fd);
+    const CaptureFile::Written listed = CaptureFile::writtenAt(capture);
+    return opened.present && listed.present && opened.device == listed.device && opened.inode == listed.inode &&
+           ListedCapture::isAt(fd, path);
+}
+
 } // namespace
 
 CaptureSnapshot::~CaptureSnapshot()
@@ -79,12 +89,16 @@ void CaptureSnapshot::remove()
     path_.clear();
 }
 
-CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureFile::Companion companion,
+CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, int capture, CaptureFile::Companion companion,
                                                ReadInterrupt* interrupt, StoreFailure* failure)
 {
     remove();
     StoreFailure ignored;
     StoreFailure& why = failure ? *failure : ignored;
+    // Another file put at its name since its caller opened it is not the
+    // capture: the files are looked at and copied by that name.
+    if (!isCaptureAtName(capture, capture, path))
+        return Outcome::Changed;
     const std::string problem = tempFolderFailure();
     if (!problem.empty()) {
         why = StoreFailure();
@@ -129,7 +143,7 @@ CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureF
         // SQLite makes of them, the copy stays within the room counted.
         const CaptureFile::FollowNoLinks followNoLinks;
         const WritesWithin writesWithin(room_.copy);
-        outcome = companion == CaptureFile::Companion::Log ? readThroughSqlite(path, interrupt, why)
+        outcome = companion == CaptureFile::Companion::Log ? readThroughSqlite(path, capture, interrupt, why)
                                                            : copyFiles(path, companion, interrupt, why);
         // A copy that would have grown past it was made of files that
         // claim more than they hold, unless a writer added to them
@@ -150,14 +164,29 @@ CaptureSnapshot::Outcome CaptureSnapshot::take(const std::string& path, CaptureF
     return outcome;
 }
 
-CaptureSnapshot::Outcome CaptureSnapshot::readThroughSqlite(const std::string& path, ReadInterrupt* interrupt,
-                                                            StoreFailure& why)
+CaptureSnapshot::Outcome CaptureSnapshot::readThroughSqlite(const std::string& path, int capture,
+                                                            ReadInterrupt* interrupt, StoreFailure& why)
 {
     // The writer's log and index are used as they are; should the writer
     // have ended meanwhile and taken them away, the read fails rather than
     // make new ones.
     const CaptureFile::CreateOrRemoveNothing createOrRemoveNothing;
-    Connection source = connect(CaptureFile::besideWriterUri(path), SQLITE_OPEN_READONLY, why);
+    Connection source;
+    {
+        // SQLite follows a link at the name it is given, and opens the log
+        // and its index beside what the link leads to: the file it opened
+        // must be the capture at its name, before anything is read.
+        // (Its duplicate is closed before SQLite takes a lock on the file,
+        // which a close in this process would let go.)
+        CaptureFile::FirstOpened opened;
+        source = connect(CaptureFile::besideWriterUri(path), SQLITE_OPEN_READONLY, why);
+        const int fd = opened.take();
+        const bool listed = isCaptureAtName(fd, capture, path);
+        if (fd >= 0)
+            ::close(fd);
+        if (source && !listed)
+            return Outcome::Changed;
+    }
     Connection copy = source ? connect(CaptureFile::uri(path_, false), SQLITE_OPEN_READWRITE, why) : nullptr;
     if (!copy)
         return Outcome::Failed;

@@ -11,10 +11,11 @@ class ReadInterrupt;
 // A private copy of a capture file whose committed rows lie partly beside
 // it (CaptureFile::companionOf): replayed from the copy, the file shows
 // every committed row, as SQLite reads them, and nothing another program
-// does to the file changes what is shown or saved. The copy is made in the
-// TEMP folder; nothing is created, removed or changed beside the capture,
-// and a program still writing it is not held up (beyond the checkpoint
-// that waits while the copy reads).
+// does to the file changes what is shown or saved (the replay's watch of
+// the capture ends it instead). The copy is made in the TEMP folder;
+// nothing is created, removed or changed beside the capture, and a program
+// still writing it is not held up (beyond the checkpoint that waits while
+// the copy reads).
 //
 // With the log's index there ("-shm": a writer may be at work), the copy
 // is read through SQLite beside that writer, in one read transaction, as
@@ -27,8 +28,9 @@ class ReadInterrupt;
 // the name is dropped from the copy, whose rollback then reads and removes
 // nothing but the copy's own files.
 //
-// Nothing beside the capture is read through a symbolic link, neither by
-// the copy nor by SQLite. What lies beside it is believed only as far as
+// Neither the capture nor anything beside it is read through a symbolic
+// link, by the copy or by SQLite: the copy is of the file its caller
+// opened at the capture's name, and of nothing put at that name since. What lies beside it is believed only as far as
 // the files hold: a log, its index or a journal that claims a database
 // larger than the data of the capture and the log or journal can hold
 // (CompanionClaims) is a damaged capture, and no copy of it is begun.
@@ -82,8 +84,11 @@ public:
     CaptureSnapshot(const CaptureSnapshot&) = delete;
     CaptureSnapshot& operator=(const CaptureSnapshot&) = delete;
 
-    // Copies the capture at `path`, whose rows lie partly in `companion`.
-    Outcome take(const std::string& path, CaptureFile::Companion companion, ReadInterrupt* interrupt,
+    // Copies the capture at `path`, whose rows lie partly in `companion`:
+    // the regular file open as `capture` (ListedCapture::open), which the
+    // caller keeps open meanwhile. Another file at its name is Changed; a
+    // link there, or what is not a regular file, fails the copy.
+    Outcome take(const std::string& path, int capture, CaptureFile::Companion companion, ReadInterrupt* interrupt,
                  StoreFailure* failure);
     // The copy, once taken.
     const std::string& path() const { return path_; }
@@ -94,8 +99,8 @@ public:
     const std::string& claimant() const { return claimant_; }
 
 private:
-    // Reads the capture through SQLite into the copy.
-    Outcome readThroughSqlite(const std::string& path, ReadInterrupt* interrupt, StoreFailure& why);
+    // Reads the capture open as `capture` through SQLite into the copy.
+    Outcome readThroughSqlite(const std::string& path, int capture, ReadInterrupt* interrupt, StoreFailure& why);
     // Copies the capture's files as they are, then lets SQLite finish the
     // copy.
     Outcome copyFiles(const std::string& path, CaptureFile::Companion companion, ReadInterrupt* interrupt,

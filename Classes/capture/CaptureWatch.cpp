@@ -1,5 +1,6 @@
 #include "CaptureWatch.h"
 
+#include "ListedCapture.h"
 #include "ReadInterrupt.h"
 
 #include <chrono>
@@ -77,13 +78,14 @@ CaptureWatch::~CaptureWatch()
     stop();
 }
 
-void CaptureWatch::watch(int fd, const ReadInterrupt* interrupt)
+void CaptureWatch::watch(int fd, const std::string& path, const ReadInterrupt* interrupt)
 {
     stop();
     if (fd < 0)
         return;
     open_ = keepOpen(fd);
     fd_ = fd;
+    path_ = path;
     // Taken before the header, and both before anything reads the file:
     // a write from then on moves the times or shows in the header. A file
     // changed within a tick of now is taken once the tick has passed, when
@@ -98,6 +100,7 @@ void CaptureWatch::watch(int fd, const ReadInterrupt* interrupt)
         at_ = CaptureFile::writtenAt(fd_);
     }
     withinTick_ = withinTick(at_, nowNs());
+    log_.watch(path_);
     headerRead_ = readHeader(header_);
     key_ = FileDigest::newKey();
     // The digest is of the file as it was when the watch began only if
@@ -127,13 +130,15 @@ void CaptureWatch::stop()
     reading_.reset();
     open_.reset();
     fd_ = -1;
+    path_.clear();
+    log_.stop();
     at_ = CaptureFile::Written();
     headerRead_ = false;
     withinTick_ = false;
     changed_ = false;
 }
 
-bool CaptureWatch::lockedByWriter() const
+bool CaptureWatch::lockedByWriter()
 {
     // SQLite's locks lie on the bytes from 2^30: the pending byte, the
     // reserved byte, then the shared range. A reader holds a read lock on
@@ -147,7 +152,16 @@ bool CaptureWatch::lockedByWriter() const
     probe.l_whence = SEEK_SET;
     probe.l_start = 0x40000000;
     probe.l_len = 2 + 510;
-    return fd_ >= 0 && ::fcntl(fd_, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+    if (fd_ >= 0 && ::fcntl(fd_, F_GETLK, &probe) == 0 && probe.l_type != F_UNLCK)
+        return true;
+    // In WAL mode a writer holds no lock on the file itself while it
+    // commits, only in the log's index.
+    return fd_ >= 0 && log_.lockedByWriter() && namesWatchedFile();
+}
+
+bool CaptureWatch::namesWatchedFile() const
+{
+    return path_.empty() || ListedCapture::isAt(fd_, path_);
 }
 
 bool CaptureWatch::look(const std::function<bool()>& stopped)
@@ -163,6 +177,11 @@ bool CaptureWatch::beginLook(std::shared_ptr<ContentRead>& read, bool yields)
     read.reset();
     if (changed_ || fd_ < 0)
         return changed_;
+    if (log_.committed() && namesWatchedFile()) {
+        changed_ = true;
+        stopYieldingRead();
+        return true;
+    }
     const int64_t lookedAt = nowNs();
     const CaptureFile::Written now = CaptureFile::writtenAt(fd_);
     if (now == at_ && !withinTick_)

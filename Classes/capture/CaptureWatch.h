@@ -2,6 +2,7 @@
 
 #include "CaptureFile.h"
 #include "FileDigest.h"
+#include "LogWatch.h"
 
 class ReadInterrupt;
 
@@ -10,6 +11,7 @@ class ReadInterrupt;
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
 // Tells whether a capture file opened for reading has been written by
@@ -19,15 +21,18 @@ class ReadInterrupt;
 // one whose content changed is never read as a mix of its old and new
 // pages.
 //
-// A look costs one fstat: the file is looked into only when its size, time
-// of last change or time of last status change moved (a program can put
-// the first time back after a write, never the second), whatever its links
-// did, or when the times the last look took as seen lay within a tick of
-// the file system's clock of that look, where a write later in the same
-// tick leaves them as they are. Looked into, the file is written:
-// - while another process holds SQLite's write locks on it: a writer holds
-//   them while it writes (its pages may be in the file before its header
-//   says so), and one in exclusive locking mode keeps them from its first
+// A look costs one fstat, with an lstat of the log beside the file and a
+// read of its index's header (LogWatch): the file is looked into only when
+// its size, time of last change or time of last status change moved (a
+// program can put the first time back after a write, never the second),
+// whatever its links did, or when the times the last look took as seen
+// lay within a tick of the file system's clock of that look, where a write
+// later in the same tick leaves them as they are. Looked into, the file is
+// written:
+// - while another process holds SQLite's write locks on it, or the write
+//   or checkpoint lock of WAL mode in its log's index: a writer holds them
+//   while it writes (its pages may be in the file before its header says
+//   so), and one in exclusive locking mode keeps them from its first
 //   commit to its end;
 // - when SQLite's 100-byte header changed: a writer in rollback-journal
 //   mode raises its change counter at every commit (in exclusive locking
@@ -47,6 +52,11 @@ class ReadInterrupt;
 // A change of the links (a link made, a removal, a rename over the file)
 // is looked into as any other: a write made in the same moment moves the
 // same times.
+// A commit in WAL mode leaves the file itself as it was: every look also
+// asks whether the log beside it has been committed into (LogWatch), for
+// as long as the file's name names the file watched (the log and index at
+// the name of a file renamed over it are that file's). A rollback
+// journal's change shows in the file and its locks.
 //
 // The tick is the file system's: a few milliseconds where the file's times
 // keep fractions of a second, two seconds (FAT's) where they keep whole
@@ -105,20 +115,23 @@ public:
     CaptureWatch& operator=(const CaptureWatch&) = delete;
 
     // Watches the file open as `fd` (taken over: closed when the watch
-    // ends and no content read keeps it), as it is now, and begins its
-    // digest, which stops early when `interrupt` (when given: it outlives
-    // the digest) is raised. A file changed within a tick of now is watched
-    // once that tick has passed (the wait ends early with the interrupt),
-    // before anything reads it. A negative `fd` watches nothing.
-    void watch(int fd, const ReadInterrupt* interrupt = nullptr);
+    // ends and no content read keeps it), as it is now, with the log and
+    // index beside it at `path`, its name (none when empty), and begins
+    // its digest, which stops early when `interrupt` (when given: it
+    // outlives the digest) is raised. A file changed within a tick of now
+    // is watched once that tick has passed (the wait ends early with the
+    // interrupt), before anything reads it. A negative `fd` watches
+    // nothing.
+    void watch(int fd, const std::string& path, const ReadInterrupt* interrupt = nullptr);
     // Waits for the digest begun by watch(): its reader ends with it.
     void settle();
     // Ends the watch (a digest still being taken stops within a piece, and
     // so does a content read under way).
     void stop();
 
-    // Another process holds SQLite's write locks on the watched file.
-    bool lockedByWriter() const;
+    // Another process holds SQLite's write locks on the watched file, or
+    // the write or checkpoint lock of WAL mode in its log's index.
+    bool lockedByWriter();
     // Looks at the file once: true when it has been written since watch(),
     // and from then on without looking again. False when nothing is
     // watched. A look that needs the digest begun by watch() waits until it
@@ -148,9 +161,15 @@ private:
 
     // The header as it is now; false when it cannot be read whole.
     bool readHeader(Header& header) const;
+    // The watched file's name still names it (what lies beside that name
+    // is then the file's); true when no name was given.
+    bool namesWatchedFile() const;
 
     std::shared_ptr<void> open_;
     int fd_ = -1;
+    // The file's name, and what lies beside it there.
+    std::string path_;
+    LogWatch log_;
     CaptureFile::Written at_;
     Header header_{};
     bool headerRead_ = false;

@@ -211,8 +211,8 @@ Verdict checkIndex(int index, int log, const Capture& capture)
                                                                                  : Verdict::IndexClaimsMore;
 }
 
-// Opens a file beside the capture for reading: never through a link, never
-// waiting.
+// Opens the capture, or a file beside it, for reading: never through a
+// link, never waiting.
 int openBeside(const std::string& path)
 {
     return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
@@ -237,7 +237,7 @@ CompanionClaims::Verdict CompanionClaims::check(const std::string& path, Capture
 {
     if (companion == CaptureFile::Companion::None)
         return Verdict::Holds;
-    Descriptor captureFile{::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY)};
+    Descriptor captureFile{openBeside(path)};
     struct stat info {};
     if (captureFile.fd < 0 || ::fstat(captureFile.fd, &info) != 0)
         return Verdict::Unreadable;

@@ -10,6 +10,7 @@
 #include "CaptureWatch.h"
 #include "EventEncoding.h"
 #include "EventTimeIndex.h"
+#include "ListedCapture.h"
 #include "LogCheckpointer.h"
 #include "ReadInterrupt.h"
 #include "RecordedSettings.h"
@@ -24,6 +25,8 @@
 #include <cmath>
 #include <limits>
 #include <new>
+
+#include <unistd.h>
 
 namespace {
 
@@ -183,6 +186,19 @@ private:
     SqlStatement& _statement;
 };
 
+// At the capture's name lies a symbolic link, or what is not a regular
+// file, which the file picker lists none of: `why` says so, naming it.
+bool refusedAtName(const std::string& path, HistoryRecorder::OpenRefusal& why)
+{
+    const CaptureFile::BesideFault fault = ListedCapture::faultAt(path);
+    if (fault.kind == CaptureFile::BesideFault::None)
+        return false;
+    why = HistoryRecorder::OpenRefusal();
+    why.kind = HistoryRecorder::OpenRefusal::NotRegularFile;
+    why.beside = fault;
+    return true;
+}
+
 } // namespace
 
 HistoryRecorder::HistoryRecorder()
@@ -308,7 +324,11 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
         return false;
     }
     try {
-        return openFile(path, interrupt, why);
+        if (openFile(path, interrupt, why))
+            return true;
+        // A watch begun before a copy that was not made ends with the open.
+        d_->watch.stop();
+        return false;
     } catch (const std::bad_alloc&) {
         // The interrupt has let go of the connection on the way out.
         close();
@@ -320,7 +340,8 @@ bool HistoryRecorder::open(const std::string& path, ReadInterrupt* interrupt, Op
 
 bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt, OpenRefusal& why)
 {
-    // The file was listed a moment ago and may have been replaced since.
+    // The file was listed a moment ago and may have been replaced since:
+    // a link, or what is not a regular file, at its name is named.
     CaptureFile::refuseFilesThatBlock();
     // A file beside it that cannot be read with it, found before anything
     // is read, or put there while it is copied (the copy follows no link).
@@ -336,16 +357,35 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
     // A writer at work may change what lies beside the file while it is
     // looked at: it is looked at once more then.
     for (int attempt = 0;; ++attempt) {
-        if (faultBeside())
+        if (refusedAtName(path, why) || faultBeside())
             return false;
         const CaptureFile::Companion companion = CaptureFile::companionOf(path);
         if (companion == CaptureFile::Companion::None)
-            return openReadable(path, true, interrupt, why);
+            return openReadable(path, false, interrupt, why);
+        // The capture is watched as any other from before its copy reads
+        // it: a write into the file or a commit into its log from then on
+        // shows. The copy is of that file, as it lies at its name.
+        CaptureFile::BesideFault atName;
+        const int capture = ListedCapture::open(path, atName);
+        if (capture < 0) {
+            why = OpenRefusal();
+            why.kind = atName.kind == CaptureFile::BesideFault::None ? OpenRefusal::NotCapture
+                                                                     : OpenRefusal::NotRegularFile;
+            why.beside = atName;
+            return false;
+        }
+        d_->watch.watch(capture, path, interrupt);
+        // A writer at work, whose pages may be in the log before it
+        // commits them, is not copied.
+        if (d_->watch.lockedByWriter()) {
+            why.kind = OpenRefusal::BeingWritten;
+            return false;
+        }
         // Removed when this returns: the connection keeps the copy open.
         CaptureSnapshot snapshot;
-        switch (snapshot.take(path, companion, interrupt, &why.failure)) {
+        switch (snapshot.take(path, capture, companion, interrupt, &why.failure)) {
         case CaptureSnapshot::Outcome::Taken:
-            return openReadable(snapshot.path(), false, interrupt, why);
+            return openReadable(snapshot.path(), true, interrupt, why);
         case CaptureSnapshot::Outcome::Stopped:
             why.kind = OpenRefusal::Stopped;
             return false;
@@ -362,7 +402,7 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
             why.byIndex = why.beside.path != CaptureFile::companionPath(path, companion);
             return false;
         case CaptureSnapshot::Outcome::Failed:
-            if (faultBeside())
+            if (refusedAtName(path, why) || faultBeside())
                 return false;
             // A journal or log that went while it was being copied was a
             // writer's at work, which ended its change meanwhile: the file
@@ -384,7 +424,7 @@ bool HistoryRecorder::openFile(const std::string& path, ReadInterrupt* interrupt
     }
 }
 
-bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadInterrupt* interrupt, OpenRefusal& why)
+bool HistoryRecorder::openReadable(const std::string& path, bool copy, ReadInterrupt* interrupt, OpenRefusal& why)
 {
     sqlite3* connection = nullptr;
     // The descriptor SQLite reads the file through: followed for changes
@@ -395,13 +435,29 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
     if (sqlite3_open_v2(CaptureFile::immutableUri(path).c_str(), &connection, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI,
                         nullptr) != SQLITE_OK) {
         sqlite3_close(connection);
+        // A FIFO or a folder put at its name since it was looked at.
+        if (!copy)
+            refusedAtName(path, why);
         return false;
     }
     d_->connection = connection;
-    // Before anything is read: SQLite reads the file at the first statement.
-    // The watch's digest of the file is taken beside the pass below.
-    if (watched)
-        d_->watch.watch(opened.take(), interrupt);
+    if (!copy) {
+        // SQLite follows a link at the name it is given: the file it opened
+        // must be the regular file at the name, which the target of a link
+        // put there since it was looked at is not. Before anything is read:
+        // SQLite reads the file at the first statement. The watch's digest
+        // of the file is taken beside the pass below.
+        const int fd = opened.take();
+        if (!ListedCapture::isAt(fd, path)) {
+            if (fd >= 0)
+                ::close(fd);
+            close();
+            if (!refusedAtName(path, why))
+                why.kind = OpenRefusal::Changed;
+            return false;
+        }
+        d_->watch.watch(fd, path, interrupt);
+    }
     ReadInterrupt::Attachment attached(interrupt, connection);
     // A look that reads the whole file again ends with the open.
     std::function<bool()> stopped;
@@ -420,8 +476,9 @@ bool HistoryRecorder::openReadable(const std::string& path, bool watched, ReadIn
     };
     // A writer holds SQLite's locks on the file while it writes, and in
     // exclusive locking mode from its first commit to its end, through
-    // commits that leave the header as it was: a file so held is being
-    // written, whatever it holds now.
+    // commits that leave the header as it was; in WAL mode, its locks in
+    // the log's index: a file so held is being written, whatever it holds
+    // now.
     if (d_->watch.lockedByWriter())
         return refuse(OpenRefusal::BeingWritten);
     // A file that is no capture (not SQLite, or without the four tables

@@ -69,9 +69,16 @@ public:
             Changed,
             // Another process holds SQLite's write locks on the file (a
             // change under way, or a writer in exclusive locking mode,
-            // which keeps them from its first commit to its end): it is
-            // being written, whatever it holds now.
+            // which keeps them from its first commit to its end), or the
+            // write lock of WAL mode in its log's index: it is being
+            // written, whatever it holds now.
             BeingWritten,
+            // At the capture's name lies a symbolic link (never followed:
+            // it may lead to any file of the user's) or what is not a
+            // regular file (a FIFO, a device, a folder), which the file
+            // picker lists none of: put there since it listed the file.
+            // `beside` names it (the capture's own path) and says which.
+            NotRegularFile,
             // Rows that lie beside the file (CaptureFile::companionOf) could
             // not be copied into the TEMP folder: `failure` says why, and
             // `companion` what lies beside it.
@@ -108,40 +115,44 @@ public:
     // one that does not change while it is open (CaptureFile::immutableUri):
     // it is never locked, and nothing is created or changed beside it; a
     // program writing it meanwhile is not held up, and what it writes into
-    // the file itself from then on is noticed (lookAtFile). False when a
-    // connection is already open (that one stays), the file cannot be
-    // opened, or it is not a capture: SQLite refuses it, its four tables
-    // are not plain tables with every column the readers use, the pass
-    // over its events fails, or an event is stamped later than
-    // CaptureValidation::kLatestEventTime; also when it holds more events
-    // than the index may hold, when the memory runs out, when a file
-    // beside it is a symbolic link (never followed), no regular file, or
-    // cannot be read, when its log, the log's index or its journal claims
-    // more than the files hold, when the copy cannot be made, would leave
-    // too little room for the recording, when the file changes while it is
-    // copied or read (OpenRefusal::Changed), or another process holds
-    // SQLite's locks on it for writing (OpenRefusal::BeingWritten), and
-    // when `interrupt` (any thread may raise it) stops the open, which it
-    // does within a few milliseconds. `refusal` (when given) says why. A file
-    // that passes is still read with checks: damage further in gives empty
-    // or partial reads.
+    // the file itself or commits into its log from then on is noticed
+    // (lookAtFile), from a copy too. Only the regular file at `path` is
+    // read, never a link's target. False when a connection is already open
+    // (that one stays), the file cannot be opened, or it is not a capture:
+    // SQLite refuses it, its four tables are not plain tables with every
+    // column the readers use, the pass over its events fails, or an event
+    // is stamped later than CaptureValidation::kLatestEventTime; also when
+    // it holds more events than the index may hold, when the memory runs
+    // out, when a link or no regular file lies at its name
+    // (OpenRefusal::NotRegularFile), when a file beside it is a symbolic
+    // link (never followed), no regular file, or cannot be read, when its
+    // log, the log's index or its journal claims more than the files hold,
+    // when the copy cannot be made, would leave too little room for the
+    // recording, when the file or its log changes while it is copied or
+    // read (OpenRefusal::Changed), or another process holds SQLite's locks
+    // on it for writing (OpenRefusal::BeingWritten), and when `interrupt`
+    // (any thread may raise it) stops the open, which it does within a few
+    // milliseconds. `refusal` (when given) says why. A file that passes is
+    // still read with checks: damage further in gives empty or partial
+    // reads.
     bool open(const std::string& path, ReadInterrupt* interrupt = nullptr, OpenRefusal* refusal = nullptr);
-    // Looks at the file opened for reading, once (one fstat, unless its
-    // size or times moved): true when it has been written since it was
-    // opened (CaptureWatch: its content, not only its times, changed).
-    // What it holds is then no longer what was indexed, so every read of
-    // it gives nothing from then on. The reads themselves never look: the
-    // data step looks once a step. False for a database created here, for
-    // a private copy, and for a file whose name now names another (the one
-    // opened is read on). A look that reads the whole file again (its times
-    // moved) asks `stopped` between pieces: stopped, it is false, and the
-    // next look reads it again.
+    // Looks at the file opened for reading, once (one fstat and a look at
+    // its log, unless its size or times moved): true when it has been
+    // written, or its log committed into, since it was opened
+    // (CaptureWatch: its content, not only its times, changed). A file
+    // read from a private copy is looked at all the same. What it holds is
+    // then no longer what was indexed, so every read of it gives nothing
+    // from then on. The reads themselves never look: the data step looks
+    // once a step. False for a database created here, and for a file whose
+    // name now names another (the one opened is read on). A look that
+    // reads the whole file again (its times moved) asks `stopped` between
+    // pieces: stopped, it is false, and the next look reads it again.
     bool lookAtFile(const std::function<bool()>& stopped = nullptr);
     // The watch behind lookAtFile, through which a caller that serialises
     // this recorder with a lock of its own looks in two halves, letting
     // its lock go while the whole file is read again
     // (CaptureWatch::beginLook). It watches nothing for a database created
-    // here and for a private copy.
+    // here.
     CaptureWatch& watch();
     // The live database's log is folded into it and emptied first.
     void close();
@@ -288,10 +299,10 @@ private:
 
     // open() once the interrupt has been asked: a bad_alloc may leave it.
     bool openFile(const std::string& path, ReadInterrupt* interrupt, OpenRefusal& why);
-    // open() of a connection on `path` as it stands: the file itself,
-    // `watched` for changes (lookAtFile), or the private copy of it,
-    // which nothing else changes.
-    bool openReadable(const std::string& path, bool watched, ReadInterrupt* interrupt, OpenRefusal& why);
+    // open() of a connection on `path` as it stands: the capture itself,
+    // which the watch then follows (lookAtFile), or a private `copy` of
+    // it, whose capture the watch follows already.
+    bool openReadable(const std::string& path, bool copy, ReadInterrupt* interrupt, OpenRefusal& why);
     // A settings row that sweeps of a file opened for reading name, met by
     // the pass over it: it marks its band (holdsSweepsOf).
     void noteSweep(int64_t appstateIndex);

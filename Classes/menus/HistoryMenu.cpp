@@ -127,12 +127,13 @@ std::string fileName(const std::string& path)
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-// Why a file beside a capture cannot be read with it.
-std::string besideFaultReason(const CaptureFile::BesideFault& fault)
+// Why a file beside a capture cannot be read with it, or the capture
+// itself (`own`) is not read.
+std::string besideFaultReason(const CaptureFile::BesideFault& fault, bool own = false)
 {
     switch (fault.kind) {
     case CaptureFile::BesideFault::Link:
-        return localizedString("CAPTURE_MENU_OPEN_BESIDE_LINK_REASON");
+        return localizedString(own ? "CAPTURE_MENU_OPEN_LINK_REASON" : "CAPTURE_MENU_OPEN_BESIDE_LINK_REASON");
     case CaptureFile::BesideFault::NotRegularFile:
         return localizedString("CAPTURE_MENU_OPEN_BESIDE_NOT_REGULAR_REASON");
     default:
@@ -387,6 +388,10 @@ void HistoryMenu::openFailed(const HistoryRecorder::OpenRefusal& refusal)
                                groupedDigits((refusal.copyBytes + kMegabyte - 1) / kMegabyte).c_str(),
                                groupedDigits(refusal.freeBytes / kMegabyte).c_str(),
                                groupedDigits(CaptureSnapshot::kRoomKeptForRecording / kMegabyte).c_str());
+        break;
+    case Refusal::NotRegularFile:
+        message = formatString(localizedString("CAPTURE_MENU_OPEN_NOT_REGULAR_ALERT_MSG").c_str(),
+                               fileName(refusal.beside.path).c_str(), besideFaultReason(refusal.beside, true).c_str());
         break;
     case Refusal::UnreadableBeside:
         message = formatString(localizedString("CAPTURE_MENU_OPEN_BESIDE_UNREADABLE_ALERT_MSG").c_str(),

@@ -9,11 +9,14 @@
 #include "BandCode.h"
 #include "CaptureExport.h"
 #include "CaptureFile.h"
+#include "CaptureSnapshot.h"
 #include "CompanionClaims.h"
 #include "DataFolders.h"
 #include "EventTimeIndex.h"
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
+#include "ListedCapture.h"
+#include "OpenWatch.h"
 #include "ReadInterrupt.h"
 
 #include "support/CaptureTestSupport.h"
@@ -269,10 +272,13 @@ TEST_F(ReplayOpenTest, EveryCommittedRowIsReadWhereverItLiesAndNothingBesideItCh
 
 // Another program records into a capture, a row every half millisecond,
 // while it is opened, three times over; then that program is killed. Each
-// open beside the writer at work reads at least the rows an open before
-// it read, and the writer records on past them; after the kill, the open
-// reads every row committed, and the capture, its log and the log's index
-// stay byte for byte as the killed writer left them.
+// open beside the writer at work is refused as one being written (the
+// writer holds its write lock) or changed meanwhile (a commit landed while
+// it ran), never as a damaged capture nor one that cannot be copied; one
+// that no commit met reads at least the rows an open before it read; and
+// the writer records on. After the kill, the open reads every row
+// committed, and the capture, its log and the log's index stay byte for
+// byte as the killed writer left them.
 TEST_F(ReplayOpenTest, ACaptureOfAnotherProgramAtWorkThenKilledOpensWithNothingBesideItChanged)
 {
     const std::string path = folder + "other.db";
@@ -298,11 +304,17 @@ TEST_F(ReplayOpenTest, ACaptureOfAnotherProgramAtWorkThenKilledOpensWithNothingB
     const bool recording = committedPast(0) > 0;
     for (int open = 0; recording && open < 3; ++open) {
         SCOPED_TRACE("open " + std::to_string(open + 1) + " beside the writer");
-        HistoryStore replay;
-        ASSERT_TRUE(replay.open(path));
-        const size_t events = replay.readEvents(0, kAllTime, false).size();
-        EXPECT_GE(events, seen);
-        seen = events;
+        HistoryRecorder replay;
+        HistoryRecorder::OpenRefusal refusal;
+        if (replay.open(path, nullptr, &refusal)) {
+            const size_t events = replay.readEvents(0, kAllTime, false).size();
+            EXPECT_GE(events, seen);
+            seen = events;
+        } else {
+            EXPECT_TRUE(refusal.kind == HistoryRecorder::OpenRefusal::BeingWritten ||
+                        refusal.kind == HistoryRecorder::OpenRefusal::Changed)
+                << "refused as " << refusal.kind;
+        }
     }
     const bool recordsOn = recording && committedPast(seen - saved) > 0;
     const int status = other.kill();
@@ -374,6 +386,54 @@ TEST_F(ReplayOpenTest, AnEmptyFileIsNoCaptureAndTheLogBesideItStays)
     for (const char* file : {"empty.db", "empty.db-wal", "empty.db-shm"})
         EXPECT_EQ(after.count(file) ? after.at(file) : "(gone)", before.at(file)) << file;
     EXPECT_TRUE(snapshotsLeft().empty());
+}
+
+// The copy of a capture whose rows lie partly in its log is of the file
+// opened at the capture's name: that name taken since by a symbolic link
+// to a capture elsewhere, with a log and an index of its own, or by a
+// FIFO, the copy is not made (the capture changed meanwhile), whether it
+// is read through SQLite beside the log's index or copied as its files
+// are without one; the link's target is never opened, and nothing is left
+// in the TEMP folder.
+TEST_F(ReplayOpenTest, ACopyIsOfTheCaptureAtItsNameNeverOfWhatIsPutThereSince)
+{
+    const std::string elsewhere = capture_test::scratchFolder() + "/elsewhere/";
+    fs::create_directories(elsewhere);
+    for (const bool withIndex : {true, false}) {
+        const std::vector<std::string> companions =
+            withIndex ? std::vector<std::string>{"-wal", "-shm"} : std::vector<std::string>{"-wal"};
+        std::vector<std::string> files{""};
+        files.insert(files.end(), companions.begin(), companions.end());
+        const CaptureFile::Companion companion =
+            withIndex ? CaptureFile::Companion::Log : CaptureFile::Companion::LogWithoutIndex;
+        const std::string name = withIndex ? "indexed.db" : "unindexed.db";
+        copyWriterFiles(name, companions);
+        for (const std::string& suffix : files)
+            fs::copy_file(folder + name + suffix, elsewhere + name + suffix);
+        const std::string path = folder + name;
+        ASSERT_EQ(CaptureFile::companionOf(path), companion);
+        for (const bool link : {true, false}) {
+            SCOPED_TRACE(name + (link ? ", a link put at its name" : ", a FIFO put at its name"));
+            CaptureFile::BesideFault fault;
+            const int capture = ListedCapture::open(path, fault);
+            ASSERT_GE(capture, 0);
+            fs::rename(path, path + ".aside");
+            if (link)
+                fs::create_symlink(elsewhere + name, path);
+            else
+                ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0);
+            {
+                const testsupport::OpenWatch targetOpens(elsewhere + name);
+                CaptureSnapshot snapshot;
+                EXPECT_EQ(snapshot.take(path, capture, companion, nullptr, nullptr), CaptureSnapshot::Outcome::Changed);
+                EXPECT_FALSE(targetOpens.opened()) << "the link's target was opened";
+            }
+            EXPECT_TRUE(snapshotsLeft().empty());
+            ::close(capture);
+            fs::remove(path);
+            fs::rename(path + ".aside", path);
+        }
+    }
 }
 
 // A capture written in place while it is open (rows deleted and the file

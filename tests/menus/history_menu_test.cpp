@@ -31,7 +31,6 @@
 #include <ctime>
 
 #include <fcntl.h>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,6 +68,7 @@
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
+#include "OpenWatch.h"
 #include "OtherWriter.h"
 #include "PeakRoom.h"
 #include "PickerViewMenu.h"
@@ -706,29 +706,6 @@ void setNumberAt(const std::string& path, size_t offset, uint32_t value)
     BigEndian::put32(reinterpret_cast<uint8_t*>(bytes.data()) + offset, value);
     menutest::writeFile(path, bytes);
 }
-
-// Tells whether the file at a path is opened, or read, from now on
-// (inotify): a link's target that must never be.
-class OpenWatch {
-public:
-    explicit OpenWatch(const std::string& path)
-        : fd_(::inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        EXPECT_GE(fd_, 0);
-        EXPECT_GE(::inotify_add_watch(fd_, path.c_str(), IN_OPEN | IN_ACCESS), 0) << path;
-    }
-    ~OpenWatch() { ::close(fd_); }
-    OpenWatch(const OpenWatch&) = delete;
-    OpenWatch& operator=(const OpenWatch&) = delete;
-    bool opened() const
-    {
-        alignas(inotify_event) char events[4096];
-        return ::read(fd_, events, sizeof events) > 0;
-    }
-
-private:
-    int fd_;
-};
 
 bool selected(ui::Button* button)
 {
@@ -1677,7 +1654,7 @@ TEST_F(HistoryMenuTest, AFileBesideACaptureThatCannotBeReadWithItIsRefusedNaming
         for (const char* companion : c.files)
             fs::copy_file(live + companion, folder + c.capture + companion);
         const std::string target = elsewhere + c.capture + c.suffix;
-        std::optional<OpenWatch> targetOpens;
+        std::optional<testsupport::OpenWatch> targetOpens;
         switch (c.made) {
         case Case::Link:
             if (fs::exists(beside))
@@ -1715,6 +1692,54 @@ TEST_F(HistoryMenuTest, AFileBesideACaptureThatCannotBeReadWithItIsRefusedNaming
             EXPECT_FALSE(targetOpens->opened()) << "the link's target was opened";
         }
     }
+}
+
+// A capture listed by the file picker and put aside while the picker is
+// open, a symbolic link to a capture outside the data folder, a FIFO or a
+// folder taking its name: picked, it is refused with the open-failed alert
+// naming it and saying what it is now; live goes on, the link's target is
+// never opened, and nothing is left in the TEMP folder. Put back, it
+// replays.
+TEST_F(HistoryMenuTest, ACaptureSwappedWhileThePickerListsItIsRefusedNamingIt)
+{
+    const std::string elsewhere = testsupport::testFolder("elsewhere") + "/";
+    const std::string outside = elsewhere + "outside.db";
+    ASSERT_TRUE(state->liveHistory->exportRange(outside, -1, -1));
+    const std::string notRegular = title("CAPTURE_MENU_OPEN_BESIDE_NOT_REGULAR_REASON");
+    const struct {
+        const char* made;
+        std::function<void(const std::string& path)> put;
+        std::string reason;
+    } cases[] = {
+        {"a link", [&](const std::string& path) { fs::create_symlink(outside, path); },
+         title("CAPTURE_MENU_OPEN_LINK_REASON")},
+        {"a FIFO", [](const std::string& path) { ASSERT_EQ(::mkfifo(path.c_str(), 0644), 0); }, notRegular},
+        {"a folder", [](const std::string& path) { fs::create_directory(path); }, notRegular},
+    };
+    fs::create_directory(folder + "TEMP");
+    const std::string path = saveLiveCapture("site.db");
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.made);
+        press(menu->openButton());
+        fs::rename(path, elsewhere + "site.db");
+        c.put(path);
+        {
+            const testsupport::OpenWatch targetOpens(outside);
+            choose("site.db");
+            EXPECT_FALSE(targetOpens.opened()) << "the link's target was opened";
+        }
+        EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE"));
+        EXPECT_EQ(lastAlertMessage, formatString(title("CAPTURE_MENU_OPEN_NOT_REGULAR_ALERT_MSG").c_str(), "site.db",
+                                                 c.reason.c_str()));
+        EXPECT_FALSE(state->replayMode.load());
+        EXPECT_FALSE(link->isSuspended());
+        EXPECT_TRUE(menutest::folderNames(folder + "TEMP").empty()) << "a copy was left";
+        fs::remove(path);
+        fs::rename(elsewhere + "site.db", path);
+    }
+    replayWhole(menu, "site.db");
 }
 
 // Another program rewrites the replayed capture in place (half its events
@@ -1766,7 +1791,14 @@ TEST_F(HistoryMenuTest, AFileChangedWhileItIsReplayedIsSaidSoAndNotSaved)
 // header in place, the header and size as they were, and puts the old
 // times back, then links the file or removes it, which changes its count
 // of links in the same moment: the next data step says so, the rest is not
-// replayed, and a save fails saying why. A link alone is no write.
+// replayed, and a save fails saying why. A link alone is no write. A
+// capture replayed from a copy, its rows partly in the log of a writer in
+// WAL mode that keeps its connection, is watched alike: that writer's
+// commit into the log; its close, which folds the log into the file and
+// removes it; and its commit into a log begun anew over an older, longer
+// one, whose frames it writes in place (the log's size and header stay)
+// end the replay. Another program reading it beside the writer, and the log
+// touched, do not.
 TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
 {
     state->replayHistory->setChangeReport(MainScene::reportReplayChanged);
@@ -1790,27 +1822,35 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
                 after(path);
         };
     };
+    // How the capture is kept as it is opened: in rollback-journal mode;
+    // in WAL mode, its log folded in; or beside a writer in WAL mode
+    // (`other`) whose log holds its commits, that log begun anew or not.
+    enum class Kept { Rollback, Wal, LogBeside, LogBegunAnew };
     struct Case {
         const char* name;
-        bool walMode;
+        Kept kept;
         std::function<void(const std::string& path)> change;
         bool written;
     };
     // A writer in another process, kept while its case runs.
     std::unique_ptr<OtherWriter> other;
+    const std::string insert = "INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT timestamp, "
+                               "3, appstate_index, x'00' FROM EVENTS WHERE id = 1;";
+    const auto committed = [&](const std::string&) { ASSERT_EQ(other->run(insert), "ready"); };
     const Case cases[] = {
-        {"touched", false, [](const std::string& path) { ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0); },
-         false},
-        {"restored", false,
+        {"touched", Kept::Rollback,
+         [](const std::string& path) { ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), nullptr, 0), 0); }, false},
+        {"restored", Kept::Rollback,
          [](const std::string& path) {
              const struct timespec dayBack = {::time(nullptr) - 86400, 0};
              const struct timespec times[2] = {dayBack, dayBack};
              ASSERT_EQ(utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
          },
          false},
-        {"chmodded", false, [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); }, false},
-        {"linked", false, linkBeside, false},
-        {"rewritten", false,
+        {"chmodded", Kept::Rollback, [](const std::string& path) { ASSERT_EQ(::chmod(path.c_str(), 0600), 0); },
+         false},
+        {"linked", Kept::Rollback, linkBeside, false},
+        {"rewritten", Kept::Rollback,
          [&](const std::string& path) {
              struct stat before {};
              ASSERT_EQ(::stat(path.c_str(), &before), 0);
@@ -1819,7 +1859,7 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
              EXPECT_EQ(static_cast<off_t>(fs::file_size(path)), before.st_size);
          },
          true},
-        {"checkpointed", true,
+        {"checkpointed", Kept::Wal,
          [&](const std::string& path) {
              struct stat before {};
              ASSERT_EQ(::stat(path.c_str(), &before), 0);
@@ -1831,7 +1871,7 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
              EXPECT_EQ(menutest::readFile(path).substr(0, 100), header) << "the checkpoint changed the header";
          },
          true},
-        {"exclusive", false,
+        {"exclusive", Kept::Rollback,
          [&](const std::string& path) {
              other = std::make_unique<OtherWriter>(
                  path, "PRAGMA locking_mode=EXCLUSIVE; BEGIN; "
@@ -1840,7 +1880,7 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
              ASSERT_EQ(other->said(), "ready");
          },
          true},
-        {"change under way", false,
+        {"change under way", Kept::Rollback,
          [&](const std::string& path) {
              const std::string before = menutest::readFile(path);
              other = std::make_unique<OtherWriter>(
@@ -1853,10 +1893,35 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
              EXPECT_NE(now.substr(0, before.size()), before) << "no page of the change reached the file";
          },
          true},
-        {"in place", false, inPlaceThen(nullptr), true},
-        {"in place and linked", false, inPlaceThen(linkBeside), true},
-        {"in place and removed", false,
+        {"in place", Kept::Rollback, inPlaceThen(nullptr), true},
+        {"in place and linked", Kept::Rollback, inPlaceThen(linkBeside), true},
+        {"in place and removed", Kept::Rollback,
          inPlaceThen([](const std::string& path) { ASSERT_EQ(::unlink(path.c_str()), 0); }), true},
+        {"committed beside its log", Kept::LogBeside, committed, true},
+        {"its log folded in", Kept::LogBeside,
+         [&](const std::string& path) {
+             EXPECT_EQ(other->end(), 0);
+             other.reset();
+             EXPECT_FALSE(fs::exists(path + "-wal"));
+         },
+         true},
+        {"committed into its log begun anew", Kept::LogBegunAnew,
+         [&](const std::string& path) {
+             const std::string log = menutest::readFile(path + "-wal");
+             committed(path);
+             const std::string now = menutest::readFile(path + "-wal");
+             EXPECT_EQ(now.size(), log.size()) << "the commit did not go in place";
+             EXPECT_EQ(now.substr(0, 32), log.substr(0, 32)) << "the commit began the log anew";
+         },
+         true},
+        {"read beside its log", Kept::LogBeside,
+         [](const std::string& path) {
+             OtherWriter reader(path, "BEGIN; SELECT count(*) FROM EVENTS; COMMIT;");
+             EXPECT_EQ(reader.said(), "ready");
+             EXPECT_EQ(reader.end(), 0);
+             ASSERT_EQ(utimensat(AT_FDCWD, (path + "-wal").c_str(), nullptr, 0), 0);
+         },
+         false},
     };
     HistoryMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
@@ -1864,8 +1929,28 @@ TEST_F(HistoryMenuTest, OnlyACaptureWhoseContentChangedEndsItsReplay)
         SCOPED_TRACE(c.name);
         const std::string name = std::string(c.name) + ".db";
         const std::string path = saveLiveCapture(name);
-        if (c.walMode)
+        switch (c.kept) {
+        case Kept::Rollback:
+            break;
+        case Kept::Wal:
             Probe(path).exec("PRAGMA journal_mode=WAL;");
+            break;
+        case Kept::LogBeside:
+            other = std::make_unique<OtherWriter>(path, "PRAGMA journal_mode=WAL; PRAGMA user_version = 1;");
+            break;
+        case Kept::LogBegunAnew:
+            // A long log, all of it then folded in, and the next commit
+            // begins the log anew from its start.
+            other = std::make_unique<OtherWriter>(
+                path, "PRAGMA journal_mode=WAL; CREATE TABLE filler(x); "
+                      "INSERT INTO filler VALUES (randomblob(200000)); DROP TABLE filler; "
+                      "PRAGMA wal_checkpoint(RESTART); PRAGMA user_version = 1;");
+            break;
+        }
+        if (other) {
+            ASSERT_EQ(other->said(), "ready");
+            ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+        }
         press(menu->openButton());
         choose(name);
         ASSERT_TRUE(state->replayMode.load());
@@ -2096,21 +2181,33 @@ TEST_F(HistoryMenuTest, ACaptureBeingWrittenIsSaidSoAtOpenAndAtSave)
 
 // Another program holds its SQLite locks on a capture for writing: in
 // exclusive locking mode after its first commit (its later commits leave
-// the header as it is), or with a change begun. The open says that another
-// program is writing the file (not that it changed, which it did not) and
-// live goes on; once that program has ended, the file replays. A program that only reads the capture holds no such lock:
-// the file replays beside it.
+// the header as it is), or with a change begun; in WAL mode, with a change
+// begun and an insert pending, whose write lock lies in the log's index,
+// with its log holding earlier commits (the capture is then read from a
+// copy) or not. The open says that another program is writing the file
+// (not that it changed, which it did not) and live goes on; once that
+// program has ended, the file replays. A program that only reads the
+// capture holds no such lock, in WAL mode neither: the file replays beside
+// it.
 TEST_F(HistoryMenuTest, ACaptureAnotherProgramHoldsForWritingIsRefusedAsBeingWritten)
 {
     struct Case {
         const char* name;
-        const char* sql;
+        std::string sql;
         bool refused;
     };
+    const std::string pendingInsert =
+        "INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT timestamp, 3, appstate_index, x'00' "
+        "FROM EVENTS WHERE id = 1;";
     const Case cases[] = {
         {"exclusive", "PRAGMA locking_mode=EXCLUSIVE; UPDATE INFO SET value = value;", true},
         {"change begun", "BEGIN IMMEDIATE;", true},
         {"reading", "BEGIN; SELECT count(*) FROM EVENTS;", false},
+        {"WAL change begun", "PRAGMA journal_mode=WAL; BEGIN IMMEDIATE; " + pendingInsert, true},
+        {"WAL change begun beside its log",
+         "PRAGMA journal_mode=WAL; PRAGMA user_version = 1; BEGIN IMMEDIATE; " + pendingInsert, true},
+        {"WAL reading beside its log",
+         "PRAGMA journal_mode=WAL; PRAGMA user_version = 1; BEGIN; SELECT count(*) FROM EVENTS;", false},
     };
     HistoryMenu* menu = openMenu();
     ASSERT_NE(menu, nullptr);
@@ -2120,6 +2217,9 @@ TEST_F(HistoryMenuTest, ACaptureAnotherProgramHoldsForWritingIsRefusedAsBeingWri
         const std::string path = saveLiveCapture(name);
         OtherWriter other(path, c.sql);
         ASSERT_EQ(other.said(), "ready");
+        if (std::string(c.name).find("beside its log") != std::string::npos) {
+            ASSERT_GT(fs::file_size(path + "-wal"), 0u);
+        }
         if (c.refused) {
             press(menu->openButton());
             choose(name);

@@ -5,7 +5,11 @@
 // capture is being opened ends it without waiting for the file's read; one
 // while a large capture is being saved ends it at once, leaving no file;
 // and a SIGTERM, or the display going away, while a dense range of a
-// replayed capture is loaded ends it without waiting for the load.
+// replayed capture is loaded ends it without waiting for the load. A
+// capture in WAL mode that another program writes is refused while that
+// program holds its write lock, and its replay ends when that program
+// commits and closes; a capture swapped for a link while the file picker
+// lists it is not followed.
 //
 // Where to click is measured first on the same main scene laid out in this
 // process on a headless 960 x 640 view: the program's window is 960 x 640
@@ -25,10 +29,14 @@
 
 #include <signal.h>
 #include <sqlite3.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "AlertViewLayer.h"
 #include "AppState.h"
 #include "BandCode.h"
 #include "BarFixture.h"
+#include "DataFolders.h"
 #include "EventRecord.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
@@ -36,9 +44,13 @@
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
 #include "LabelInputMenu.h"
+#include "Localization.h"
 #include "MenuBar.h"
 #include "MenuController.h"
 #include "MenuFixture.h"
+#include "OpenWatch.h"
+#include "OtherWriter.h"
+#include "ValueFormat.h"
 #include "WallClock.h"
 
 // After the headers that Xlib's macros would break.
@@ -92,6 +104,7 @@ protected:
         ASSERT_NE(menu, nullptr);
         save = pixel(centreOf(menu->saveButton()));
         open = pixel(centreOf(menu->openButton()));
+        live = pixel(centreOf(menu->liveButton()));
         menutest::clickAt(centreOf(menu->openButton()));
         run(0.6f);
         auto* picker = dynamic_cast<FilePickerViewMenu*>(controller->topMenu());
@@ -128,6 +141,25 @@ protected:
             child = -1;
         EXPECT_EQ(exitCode, 0);
         return std::chrono::duration<double>(programtest::Clock::now() - signalled).count();
+    }
+    // Where the OK button of an alert with this title and message lies:
+    // the alert shown on the scene laid out here, then answered.
+    Point okOf(const std::string& titleKey, const std::string& message)
+    {
+        AlertViewLayer* shown =
+            AlertViewLayer::create(localizedString(titleKey), message, "", {localizedString("ALERTVIEW_OK")});
+        shown->show();
+        run(0.6f);
+        const Point ok = pixel(centreOf(menutest::alertButton(shown, 0)));
+        shown->dismissWithButton(0);
+        run(0.6f);
+        return ok;
+    }
+    // Waits until the capture picked has been read through, or refused.
+    bool waitForTheOpen() const
+    {
+        std::this_thread::sleep_for(kSettle);
+        return waitForThread("capture-open", false, std::chrono::seconds(20));
     }
     // A slow drag of the handle to the left brings the replay bar out; its
     // capture button opens the history menu.
@@ -195,6 +227,7 @@ protected:
     Point capture{};
     Point save{};
     Point open{};
+    Point live{};
     Point select{};
     Point nameBox{};
     // A point of the backdrop below the entry, away from every menu.
@@ -290,6 +323,43 @@ bool HistoryProgramTest::waitForThread(const std::string& name, bool present,
     while (hasThreadNamed(child, name) != present && programtest::Clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return hasThreadNamed(child, name) == present;
+}
+
+// Whether process `pid` holds the file at `path` open: a descriptor of it
+// by its device and inode, whatever its name.
+bool holdsOpen(pid_t pid, const std::string& path)
+{
+    struct stat file {};
+    if (::stat(path.c_str(), &file) != 0)
+        return false;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        struct stat held {};
+        if (::stat(entry.path().c_str(), &held) == 0 && held.st_dev == file.st_dev && held.st_ino == file.st_ino)
+            return true;
+    }
+    return false;
+}
+
+// Whether process `pid` holds a copy of a capture open, made in its TEMP
+// folder to replay it.
+bool holdsACopy(pid_t pid)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", error)) {
+        const std::string target = std::filesystem::read_symlink(entry.path(), error).string();
+        if (target.find(std::string("/") + kReplaySnapshotPrefix) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
+// Inserts `events` events of one byte each after the last of a capture.
+std::string insertEvents(int events)
+{
+    return "WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < " + std::to_string(events) +
+           ") INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT (SELECT MAX(timestamp) FROM "
+           "EVENTS) + i, 3, 1, x'00' FROM n;";
 }
 
 int64_t eventCount(HistoryStore& store, int64_t from, int64_t to)
@@ -584,6 +654,142 @@ TEST_F(HistoryProgramTest, ASigtermWhileACaptureIsSavedEndsTheProgramAtOnceLeavi
     std::cout << "SIGTERM during the save to exit: " << closeSeconds << " s\n";
     EXPECT_LT(closeSeconds, 5.0) << "closing waited for the save";
     EXPECT_EQ(menutest::folderNames(folder), before) << "the save left a file";
+}
+
+// A capture in WAL mode in the data folder, its latest rows in the log of
+// another program that keeps its connection (a "-wal" and a "-shm" beside
+// the file), picked from the history menu while that program holds its
+// write lock with an insert pending: the open is refused, the program
+// holding neither the capture nor a copy of it. Once that program has
+// committed, the capture replays from a copy, the program holding the
+// capture too, which it watches. That program then commits a hundred events
+// and closes, which folds its log into the file and removes the log and
+// its index: standard error says the capture was written while it was
+// replayed, and a save of the replay, once the alert is answered, makes no
+// file; Live then saves.
+TEST_F(HistoryProgramTest, ACaptureInWalModeIsRefusedWhileWrittenAndItsReplayEndsWhenItsWriterCommitsAndCloses)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    const Point beingWrittenOk =
+        okOf("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_OPEN_BEING_WRITTEN_ALERT_MSG"));
+    const Point changedOk = okOf("REPLAY_CHANGED_ALERT_TITLE",
+                                 formatString(localizedString("REPLAY_CHANGED_ALERT_MSG").c_str(), "shared.db"));
+    const Point saveFailedOk =
+        okOf("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE", localizedString("CAPTURE_MENU_SAVE_CHANGED_ALERT_MSG"));
+    namespace fs = std::filesystem;
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-wal/";
+    const std::string folder = writable + "Trevalo/";
+    fs::create_directories(folder);
+    const std::string shared = folder + "shared.db";
+    writeTinyEventCapture(shared, 1000);
+    if (HasFatalFailure())
+        return;
+    const int events = programtest::countRows(shared, "SELECT count(*) FROM EVENTS;");
+    OtherWriter writer(shared, "PRAGMA journal_mode=WAL; " + insertEvents(100) + " BEGIN IMMEDIATE; " +
+                                   insertEvents(1));
+    ASSERT_EQ(writer.said(), "ready");
+    ASSERT_GT(fs::file_size(shared + "-wal"), 0u);
+    ASSERT_TRUE(fs::exists(shared + "-shm"));
+
+    programtest::StartOptions options;
+    options.errorsPath = writable + "errors.txt";
+    const Window window = startOn(writable, options);
+    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
+    std::this_thread::sleep_for(kSettle);
+    openTheOnlyCapture(window);
+    ASSERT_TRUE(waitForTheOpen()) << "the capture's open did not end";
+    EXPECT_FALSE(holdsOpen(child, shared)) << "the capture being written was opened";
+    EXPECT_FALSE(holdsACopy(child)) << "the capture being written was copied";
+    programtest::click(display, window, beingWrittenOk.x, beingWrittenOk.y);
+    std::this_thread::sleep_for(kSettle);
+
+    ASSERT_EQ(writer.run("COMMIT;"), "ready");
+    programtest::click(display, window, open.x, open.y);
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, select.x, select.y);
+    ASSERT_TRUE(waitForTheOpen()) << "the capture's open did not end";
+    ASSERT_TRUE(holdsACopy(child)) << "the capture is not replayed from a copy";
+    EXPECT_TRUE(holdsOpen(child, shared)) << "the capture replayed from a copy is not watched";
+
+    ASSERT_EQ(writer.run(insertEvents(100)), "ready");
+    EXPECT_EQ(writer.end(), 0);
+    EXPECT_FALSE(fs::exists(shared + "-wal")) << "the writer's close did not fold its log in";
+    const std::string said = "trevalo: " + shared + " was written by another program while it was replayed";
+    bool told = false;
+    for (const auto until = programtest::Clock::now() + std::chrono::seconds(10);
+         !told && programtest::Clock::now() < until;
+         std::this_thread::sleep_for(std::chrono::milliseconds(100)))
+        told = menutest::readFile(options.errorsPath).find(said) != std::string::npos;
+    EXPECT_TRUE(told) << "standard error did not say that the replayed capture was written:\n"
+                      << menutest::readFile(options.errorsPath);
+    EXPECT_EQ(programtest::countRows(shared, "SELECT count(*) FROM EVENTS;"), events + 201);
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, changedOk.x, changedOk.y);
+    std::this_thread::sleep_for(kSettle);
+
+    saveAs(window, "replayed");
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, saveFailedOk.x, saveFailedOk.y);
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, live.x, live.y);
+    std::this_thread::sleep_for(kSettle);
+    saveAs(window, "live");
+    EXPECT_TRUE(waitForSaveThenClose(window, folder + "live.db")) << "Live did not save";
+    EXPECT_FALSE(fs::exists(folder + "replayed.db")) << "the replay of a changed capture was saved";
+}
+
+// The only capture of the data folder, listed by the history menu's file
+// picker, swapped for a symbolic link to a capture outside the data folder
+// while the picker is open: Select refuses it, the program never opening
+// the link's target. The capture put back, Select replays it.
+TEST_F(HistoryProgramTest, ACaptureSwappedForALinkWhileThePickerListsItIsNotFollowed)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    const Point refusedOk =
+        okOf("CAPTURE_MENU_OPEN_FAILED_ALERT_TITLE",
+             formatString(localizedString("CAPTURE_MENU_OPEN_NOT_REGULAR_ALERT_MSG").c_str(), "site.db",
+                          localizedString("CAPTURE_MENU_OPEN_LINK_REASON").c_str()));
+    namespace fs = std::filesystem;
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-link/";
+    const std::string folder = writable + "Trevalo/";
+    fs::create_directories(folder);
+    fs::create_directories(writable + "outside");
+    const std::string site = folder + "site.db";
+    const std::string outside = writable + "outside/big.db";
+    writeTinyEventCapture(site, 1000);
+    writeTinyEventCapture(outside, 100'000);
+    if (HasFatalFailure())
+        return;
+
+    const Window window = startOn(writable);
+    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
+    std::this_thread::sleep_for(kSettle);
+    openHistoryMenu(window);
+    programtest::click(display, window, open.x, open.y);
+    std::this_thread::sleep_for(kSettle);
+    fs::rename(site, writable + "site.db");
+    fs::create_symlink(outside, site);
+    {
+        const testsupport::OpenWatch targetOpens(outside);
+        programtest::click(display, window, select.x, select.y);
+        ASSERT_TRUE(waitForTheOpen()) << "the capture's open did not end";
+        EXPECT_FALSE(targetOpens.opened()) << "the link's target was opened";
+        EXPECT_FALSE(holdsOpen(child, outside));
+    }
+    programtest::click(display, window, refusedOk.x, refusedOk.y);
+    std::this_thread::sleep_for(kSettle);
+
+    fs::remove(site);
+    fs::rename(writable + "site.db", site);
+    programtest::click(display, window, open.x, open.y);
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, select.x, select.y);
+    ASSERT_TRUE(waitForTheOpen()) << "the capture's open did not end";
+    EXPECT_TRUE(holdsOpen(child, site)) << "the capture put back was not replayed";
 }
 
 // How a test asks the program to close.

@@ -30,23 +30,34 @@ OtherWriter::OtherWriter(const std::string& path, const std::string& sql)
     ::close(input[0]);
     ::close(output[1]);
     input_ = input[1];
-    if (pid_ > 0) {
-        pollfd waiting{output[0], POLLIN, 0};
-        char buffer[256];
-        while (said_.find('\n') == std::string::npos && ::poll(&waiting, 1, 10'000) == 1) {
-            const ssize_t n = ::read(output[0], buffer, sizeof buffer);
-            if (n <= 0)
-                break;
-            said_.append(buffer, static_cast<size_t>(n));
-        }
-        said_ = said_.substr(0, said_.find('\n'));
-    }
-    ::close(output[0]);
+    output_ = output[0];
+    if (pid_ > 0)
+        listen();
 }
 
 OtherWriter::~OtherWriter()
 {
     end();
+}
+
+void OtherWriter::listen()
+{
+    said_.clear();
+    pollfd waiting{output_, POLLIN, 0};
+    char byte = 0;
+    while (output_ >= 0 && ::poll(&waiting, 1, 10'000) == 1 && ::read(output_, &byte, 1) == 1 && byte != '\n')
+        said_ += byte;
+}
+
+const std::string& OtherWriter::run(const std::string& sql)
+{
+    const std::string line = sql + "\n";
+    if (input_ < 0 || ::write(input_, line.data(), line.size()) != static_cast<ssize_t>(line.size())) {
+        said_.clear();
+        return said_;
+    }
+    listen();
+    return said_;
 }
 
 int OtherWriter::end()
@@ -67,5 +78,8 @@ int OtherWriter::end()
         }
     }
     pid_ = -1;
+    if (output_ >= 0)
+        ::close(output_);
+    output_ = -1;
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

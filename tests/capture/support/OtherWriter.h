@@ -8,7 +8,9 @@
 // own, so that the locks SQLite takes for it are another process's locks:
 // it opens the file at `path`, runs `sql` on that connection, and keeps
 // the connection, with whatever locks it holds (a writer in exclusive
-// locking mode keeps them from its first commit), until it is ended.
+// locking mode keeps them from its first commit, one that began a change
+// until it ends it), running what run() gives it on the same connection,
+// until it is ended.
 class OtherWriter {
 public:
     OtherWriter(const std::string& path, const std::string& sql);
@@ -19,12 +21,20 @@ public:
     // What it said once it had run the statements: "ready", or what failed
     // (empty when it said nothing within 10 s).
     const std::string& said() const { return said_; }
-    // Ends it, its connection closed (a change left open rolled back): its
-    // exit status, 0 when all went well.
+    // Runs `sql` (one line) on its connection: what it said then, as
+    // said().
+    const std::string& run(const std::string& sql);
+    // Ends it, its connection closed (a change left open rolled back, the
+    // log of WAL mode folded into the file): its exit status, 0 when all
+    // went well.
     int end();
 
 private:
+    // Reads what it says next into said_.
+    void listen();
+
     pid_t pid_ = -1;
     int input_ = -1;
+    int output_ = -1;
     std::string said_;
 };
