@@ -11,7 +11,7 @@ packages=(
   xvfb xauth libgl1-mesa-dri
   fonts-migmix fonts-dejavu-core librsvg2-bin
   poppler-utils qpdf
-  e2fsprogs mount
+  e2fsprogs mount strace
 )
 
 missing=()

@@ -173,10 +173,22 @@ bool AppDelegate::applicationDidFinishLaunching()
                      "one that reaches that folder through a link is not stopped\n",
                      folders.data.folder.c_str(), folders.data.reason.c_str());
 
+    // What the start stores in the settings (a first start's defaults and
+    // identifier, the slots reset after an older program, what replaces a
+    // file set aside) is written once, by the autosave's thread: no sync of
+    // the file holds up the window, however slow the disk. Until that write
+    // the file on disk is the one the start found (or none, where a damaged
+    // one was set aside).
+    UserDefault::holdWrites(true);
     StartUpSettings::recoverEmptyStoreFile();
     // Before the slots are saved: they then write the file without it.
     AnalyticsClient::dropUndecodableStoredQueue();
     StartUpSettings::load();
+    UserDefault::holdWrites(false);
+    // Its thread then saves slot 0 a little after a setting changes, not
+    // only at exit.
+    _settingsAutosave.start();
+    SettingsAutosave::writeFileSoon();
     StoreFailure liveFailure;
     const bool recording = HistoryStore::createLiveDatabase(&liveFailure);
     // A write that fails (a full disk) stops the recording until writes
@@ -241,8 +253,6 @@ bool AppDelegate::applicationDidFinishLaunching()
 
     resetTimeline();
     _worker.start([this](WorkerThread& worker) { workerThreadMain(worker); });
-    // Slot 0 is saved a little after a setting changes, not only at exit.
-    _settingsAutosave.start();
     if (scene)
         scene->schedule(
             [this](float) {

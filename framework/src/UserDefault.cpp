@@ -36,6 +36,9 @@ const std::size_t kTemporaryRandomLength = 6;
 const char* kDamagedInfix = ".damaged-";
 // A file another hand changed while the program ran.
 const char* kChangedInfix = ".changed-";
+// What a symbolic link in place of the file led to when the store replaced
+// the link by a file of its own.
+const char* kLinkInfix = ".link-";
 
 // Never destroyed: exit-time destructors of other objects still use the
 // store after static objects of this file would have been torn down.
@@ -54,6 +57,10 @@ std::mutex& fileMutex()
     return *mutex;
 }
 
+// Whether flush and the opening of the store leave their writes for later
+// (see holdWrites). Guarded by fileMutex.
+bool writesHeld = false;
+
 // Guarded by fileMutex.
 std::function<void(const std::string&)>& problemReport()
 {
@@ -70,6 +77,22 @@ void reportProblem(const std::string& sentence)
 std::string fileName()
 {
     return "UserDefault.xml";
+}
+
+// What the symbolic link at `path` holds; "" when `path` is no link.
+std::string linkTarget(const std::string& path)
+{
+    char target[4096];
+    const ssize_t length = ::readlink(path.c_str(), target, sizeof(target));
+    return length > 0 ? std::string(target, static_cast<std::size_t>(length)) : std::string();
+}
+
+// The settings file at `path` as a sentence names it: with the target of a
+// symbolic link, `target`, so that the user knows which of their files is
+// meant.
+std::string fileInSentence(const std::string& path, const std::string& target)
+{
+    return "the settings file " + path + (target.empty() ? "" : ", a symbolic link to " + target + ",");
 }
 
 std::string folderOf(const std::string& path)
@@ -410,9 +433,14 @@ UserDefault* UserDefault::getInstance()
         // Regular files only: the store never makes links, FIFOs or folders.
         FileUtils::removeRegularFilesIf(folderOf(getXMLFilePath()), isTemporaryName);
         // A missing store is created at once, and so is the one that
-        // replaces a file set aside.
-        if (instance->load())
-            instance->writeFile(instance->serialize(), true);
+        // replaces a file set aside, unless writes are held: the first
+        // flush after the hold writes it then.
+        if (instance->load()) {
+            if (writesHeld)
+                instance->_dirty = true;
+            else
+                instance->writeFile(instance->serialize(), true);
+        }
     }
     return instance;
 }
@@ -438,6 +466,12 @@ bool UserDefault::isXMLFileExist()
 {
     struct stat info {};
     return ::stat(getXMLFilePath().c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+void UserDefault::holdWrites(bool held)
+{
+    std::lock_guard<std::mutex> fileLock(fileMutex());
+    writesHeld = held;
 }
 
 void UserDefault::setProblemReport(std::function<void(const std::string&)> report)
@@ -478,15 +512,16 @@ bool UserDefault::load()
 bool UserDefault::setAsideUnusable(const std::string& problem, std::size_t kept)
 {
     const std::string& path = getXMLFilePath();
+    const std::string file = fileInSentence(path, linkTarget(path));
     const std::string aside = keepAside(path, kDamagedInfix, Aside::Rename);
     if (aside.empty()) {
         _fileKept = true;
-        reportProblem("the settings file " + path + " " + problem + " nor set aside (" + std::strerror(errno) +
+        reportProblem(file + " " + problem + " nor set aside (" + std::strerror(errno) +
                       (kept > 0 ? "); the program does not save its settings over it"
                                 : "); the program runs with the default settings and does not save them over it"));
         return false;
     }
-    reportProblem("the settings file " + path + " " + problem + "; it was set aside as " + aside +
+    reportProblem(file + " " + problem + "; it was set aside as " + aside +
                   (kept > 0 ? " and the " + std::to_string(kept) + " settings read from it are kept"
                             : " and the program starts with the default settings"));
     return true;
@@ -701,19 +736,9 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
     ok = (::close(fd) == 0) && ok;
     int error = errno;
     std::string failure;
-    // Changed by another hand since it was read or last written: set aside
-    // whole, as a damaged file is, the moment before it is replaced.
-    if (ok && changedOnDisk()) {
-        const std::string aside = keepAside(path, kChangedInfix, Aside::Link);
-        if (aside.empty()) {
-            error = errno;
-            ok = false;
-            failure = "it was changed on disk since the program read or wrote it, and cannot be set aside: ";
-        } else {
-            reportProblem("the settings file " + path +
-                          " was changed on disk since the program read or wrote it: it was set aside as " + aside +
-                          " and the program's settings are written in its place");
-        }
+    if (ok && !keepReplacedFile(&failure)) {
+        error = errno;
+        ok = false;
     }
     if (ok && std::rename(temporary.c_str(), path.c_str()) != 0) {
         error = errno;
@@ -744,6 +769,54 @@ bool UserDefault::writeFile(const std::string& text, bool durable)
     }
     _writeFailureReported = false;
     _syncFailureReported = false;
+    return true;
+}
+
+bool UserDefault::keepReplacedFile(std::string* failure)
+{
+    const std::string& path = getXMLFilePath();
+    const std::string target = linkTarget(path);
+    const std::string file = fileInSentence(path, target);
+    const bool changed = changedOnDisk();
+    if (!changed && target.empty())
+        return true;
+    if (!changed) {
+        // A link leading to nothing, or to no regular file (a FIFO, a
+        // folder): it holds no settings to keep.
+        struct stat info {};
+        std::string nothing;
+        if (::stat(path.c_str(), &info) != 0) {
+            if (errno == ENOENT || errno == ELOOP || errno == ENOTDIR)
+                nothing = std::strerror(errno);
+        } else if (!S_ISREG(info.st_mode)) {
+            nothing = "it is no regular file";
+        }
+        if (!nothing.empty()) {
+            reportProblem(file + " is replaced by a file of the program's own; " + target +
+                          " holds no settings to set aside (" + nothing + ")");
+            return true;
+        }
+    }
+    // Changed by another hand since it was read or last written: kept
+    // whole, as a damaged file is. A link is kept as a copy of what its
+    // target holds now (a link to it would follow later edits), changed or
+    // not: the user's file it leads to is never written, and the link is
+    // replaced by the rename that follows.
+    const std::string aside = changed ? keepAside(path, kChangedInfix, Aside::Link) : keepCopy(path, kLinkInfix);
+    if (aside.empty()) {
+        const int error = errno;
+        *failure = changed ? "it was changed on disk since the program read or wrote it, and cannot be set aside: "
+                           : "it is a symbolic link to " + target + ", and what that holds cannot be set aside: ";
+        errno = error;
+        return false;
+    }
+    if (changed)
+        reportProblem(file + " was changed on disk since the program read or wrote it: " +
+                      (target.empty() ? "it was set aside as " : "a copy of what it holds was set aside as ") + aside +
+                      " and the program's settings are written in its place");
+    else
+        reportProblem(file + " is replaced by a file of the program's own: a copy of what " + target +
+                      " holds was set aside as " + aside + ", and " + target + " is never written");
     return true;
 }
 
@@ -899,8 +972,9 @@ void UserDefault::keepUndecodableValue(const char* key)
     // it until the key is set anew), so a copy of it keeps the value.
     std::lock_guard<std::mutex> fileLock(fileMutex());
     const std::string& path = getXMLFilePath();
+    const std::string file = fileInSentence(path, linkTarget(path));
     const std::string copy = keepCopy(path, kDamagedInfix);
-    reportProblem("the settings file " + path + " holds a value for \"" + key +
+    reportProblem(file + " holds a value for \"" + key +
                   "\" that cannot be read (it is not base64): that setting is not taken from it, and " +
                   (copy.empty() ? "no copy of the file could be kept (" + std::string(std::strerror(errno)) + ")"
                                 : "a copy of the file was set aside as " + copy));
@@ -964,7 +1038,8 @@ bool UserDefault::hasKeyWithPrefix(const std::string& prefix)
 void UserDefault::flush()
 {
     std::lock_guard<std::mutex> fileLock(fileMutex());
-    writeChanges(true);
+    if (!writesHeld)
+        writeChanges(true);
 }
 
 std::string UserDefault::encodeBase64(const unsigned char* data, std::size_t length)

@@ -4,8 +4,10 @@
 // while the program runs, even in the second of the program's own save on
 // a file system whose times tick once a second; a file far larger than any
 // the program writes is set aside unread, and a link as a copy of what it
-// held; a FIFO or a link under the store's temporary names neither holds
-// up the start nor is written through.
+// held, said once, its target never written; a FIFO or a link under the
+// store's temporary names neither holds up the start nor is written
+// through; a start writes the file once at most, syncing nothing of it on
+// the main thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -569,6 +571,239 @@ TEST_F(SettingsFile, ASettingsFileThatIsALinkIsKeptAsACopyOfWhatItHeld)
     EXPECT_EQ(readFile(damaged), cut);
     EXPECT_EQ(readFile(changed), whole);
     EXPECT_TRUE(storedCursorsOn());
+}
+
+// The settings file a relative symbolic link into a folder of the user's
+// own (dotfiles), to a file the program wrote: the program reads its
+// settings through the link, and the save as it closes replaces the link by
+// a file of the program's own, having set a copy of what the target held
+// aside under a name that says so, and says once which link was replaced
+// and where the copy is. The target is left byte for byte as it was.
+TEST_F(SettingsFile, ALinkToTheUsersOwnSettingsIsReadThenReplacedWithACopySetAsideAndSaid)
+{
+    const std::string path = cocos2d::UserDefault::getXMLFilePath();
+    const fs::path folder = fs::path(path).parent_path();
+    for (const std::string& name : besideTheSettingsFile())
+        fs::remove(folder / name);
+    programtest::storeConfiguration([](AppState& app) {
+        app.accountInfo.name = "Harbour survey";
+        app.cursors.on = 1;
+    });
+    {
+        cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
+        store->setStringForKey("UUID", "0123456789abcdef0123456789abcdef");
+        store->setIntegerForKey("DemoFirstRunTimestamp", 1714557600);
+        cocos2d::UserDefault::destroyInstance();
+    }
+    const fs::path dotfiles = fs::path(testsupport::testFolder("app")) / "dotfiles";
+    fs::create_directories(dotfiles);
+    const fs::path target = dotfiles / "trevalo.xml";
+    fs::rename(path, target);
+    const std::string held = readFile(target.string());
+    struct stat before {};
+    ASSERT_EQ(::stat(target.c_str(), &before), 0);
+    const std::string linkText = fs::relative(target, folder).string();
+    fs::create_symlink(linkText, path);
+
+    const Window window = start();
+    ASSERT_NE(window, 0u) << "the program's window did not appear";
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, child, kBudget), 0);
+
+    // The settings were read through the link: the close wrote them back.
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+    EXPECT_EQ(storedValue("config0.account_name"), "Harbour survey");
+    EXPECT_TRUE(storedCursorsOn());
+    EXPECT_EQ(storedValue("UUID"), "0123456789abcdef0123456789abcdef");
+    EXPECT_EQ(storedValue("DemoFirstRunTimestamp"), "1714557600");
+    const std::vector<std::string> beside = besideTheSettingsFile();
+    ASSERT_EQ(beside.size(), 1u);
+    EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.link-\d{8}-\d{6})"))) << beside[0];
+    const std::string copy = (folder / beside[0]).string();
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(copy))) << "kept as a link";
+    EXPECT_EQ(readFile(copy), held);
+    const std::string said = readFile(errors);
+    const std::string saying = "trevalo: the settings file " + path + ", a symbolic link to " + linkText +
+                               ", is replaced by a file of the program's own: a copy of what " + linkText +
+                               " holds was set aside as " + copy;
+    EXPECT_NE(said.find(saying), std::string::npos) << said;
+    EXPECT_EQ(said.find("symbolic link", said.find(saying) + saying.size()), std::string::npos) << said;
+
+    // The user's own file, untouched: the same bytes, the same file, its
+    // times as they were.
+    struct stat after {};
+    ASSERT_EQ(::lstat(target.c_str(), &after), 0);
+    EXPECT_TRUE(S_ISREG(after.st_mode));
+    EXPECT_EQ(readFile(target.string()), held);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
+}
+
+namespace {
+
+// A system call of a traced program: the thread that made it, its name and
+// its arguments as strace wrote them (up to "<unfinished ...>" when another
+// thread's call came in between).
+struct TracedCall {
+    long thread = 0;
+    std::string name;
+    std::string arguments;
+};
+
+// The calls strace wrote to `tracePath` for the program `pid`, once it has
+// written that the program was killed (within 10 s).
+std::vector<TracedCall> callsTraced(const std::string& tracePath, pid_t pid)
+{
+    const std::string end = std::to_string(pid) + " +++ killed by SIGKILL";
+    const auto deadline = Clock::now() + std::chrono::seconds(10);
+    while (readFile(tracePath).find(end) == std::string::npos && Clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    std::vector<TracedCall> calls;
+    std::ifstream in(tracePath);
+    const std::regex call(R"(^(\d+) +([a-z0-9_]+)\((.*)$)");
+    std::smatch match;
+    for (std::string line; std::getline(in, line);)
+        if (std::regex_match(line, match, call))
+            calls.push_back({std::stol(match[1]), match[2], match[3]});
+    return calls;
+}
+
+// The quoted strings among a call's arguments (paths), in order.
+std::vector<std::string> quoted(const std::string& arguments)
+{
+    std::vector<std::string> strings;
+    const std::regex string(R"re("((?:[^"\\]|\\.)*)")re");
+    for (auto it = std::sregex_iterator(arguments.begin(), arguments.end(), string); it != std::sregex_iterator(); ++it)
+        strings.push_back((*it)[1]);
+    return strings;
+}
+
+// The path strace gave the descriptor a sync names, as in "7</a/b>".
+std::string syncedPath(const std::string& arguments)
+{
+    const std::size_t open = arguments.find('<');
+    const std::size_t close = arguments.find('>', open);
+    return open == std::string::npos || close == std::string::npos ? ""
+                                                                    : arguments.substr(open + 1, close - open - 1);
+}
+
+} // namespace
+
+// The start's writes of the settings file, as the system gets them (strace
+// on every thread of the real program): a first start, which stores the
+// defaults, an identifier and the time of the first start; a start on the
+// file of an older program, whose four configuration slots it resets; and a
+// start on the program's own file. From the program's exec until two
+// seconds after its window shows, the file is written at most once (a
+// temporary renamed into its place), and only where something changed;
+// nothing of it (the file, a temporary, its folder) is synced on the main
+// thread, while the thread that writes it syncs the temporary before the
+// rename and the folder after it. The file itself is never opened to be
+// written, so it is whole at every moment: killed then, as by a crash, the
+// program leaves the settings the user had, with the start's own.
+TEST_F(SettingsFile, AStartWritesTheSettingsFileOnceAtMostAndSyncsNothingOfItOnTheMainThread)
+{
+    const std::string path = cocos2d::UserDefault::getXMLFilePath();
+    const std::string folder = fs::path(path).parent_path().string();
+    const std::string uuid = "0123456789abcdef0123456789abcdef";
+    const struct {
+        const char* name;
+        std::function<void()> make;
+        int writes;
+        bool keepsTheUsers;
+    } cases[] = {
+        {"a first start", [] {}, 1, false},
+        {"an older program's file",
+         [uuid] {
+             programtest::storeConfiguration([](AppState& app) { app.accountInfo.name = "Harbour survey"; });
+             cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
+             for (int slot = 0; slot < AppState::kSlotCount; ++slot)
+                 store->setIntegerForKey(("config" + std::to_string(slot) + ".app_version").c_str(), 10);
+             store->setStringForKey("UUID", uuid);
+             store->setIntegerForKey("DemoFirstRunTimestamp", 1714557600);
+             cocos2d::UserDefault::destroyInstance();
+         },
+         1, true},
+        {"the program's own file",
+         [uuid] {
+             programtest::storeConfiguration([](AppState& app) { app.accountInfo.name = "Harbour survey"; });
+             cocos2d::UserDefault* store = cocos2d::UserDefault::getInstance();
+             store->setStringForKey("UUID", uuid);
+             store->setIntegerForKey("DemoFirstRunTimestamp", 1714557600);
+             cocos2d::UserDefault::destroyInstance();
+         },
+         0, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFromEmptyStore();
+        cocos2d::UserDefault::destroyInstance();
+        for (const std::string& name : besideTheSettingsFile())
+            fs::remove(fs::path(folder) / name);
+        c.make();
+        const std::string trace = testsupport::testFolder("app") + "/start.trace";
+
+        programtest::StartOptions options;
+        options.errorsPath = errors;
+        options.tracePath = trace;
+        options.tracedCalls = "openat,rename,renameat,renameat2,fsync,fdatasync";
+        child.pid = programtest::startProgram(TREVALO_BINARY, writable, options);
+        ASSERT_GT(child.pid, 0);
+        const Window window = programtest::waitForWindow(x.display, child.pid, kBudget);
+        ASSERT_NE(window, 0u) << "the program's window did not appear: " << readFile(errors);
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
+        EXPECT_EQ(programtest::waitForExit(child.pid, kBudget), 128 + SIGKILL);
+        const pid_t pid = child.pid;
+        child.pid = -1;
+        const std::vector<TracedCall> calls = callsTraced(trace, pid);
+        ASSERT_FALSE(calls.empty()) << "strace wrote nothing";
+
+        auto ofTheSettings = [&](const std::string& name) {
+            return name == path || name == folder || name.rfind(path + ".", 0) == 0;
+        };
+        int writes = 0;
+        std::vector<std::string> syncedOnTheMainThread;
+        for (std::size_t i = 0; i < calls.size(); ++i) {
+            const TracedCall& call = calls[i];
+            if (call.name == "fsync" || call.name == "fdatasync") {
+                if (call.thread == pid && ofTheSettings(syncedPath(call.arguments)))
+                    syncedOnTheMainThread.push_back(syncedPath(call.arguments));
+                continue;
+            }
+            const std::string opened = "\"" + path + "\", ";
+            if (call.name == "openat" && call.arguments.find(opened) != std::string::npos) {
+                const std::size_t at = call.arguments.find(opened) + opened.size();
+                const std::string flags = call.arguments.substr(at, call.arguments.find_first_of(",)", at) - at);
+                EXPECT_EQ(flags.find("O_RDONLY"), 0u) << "opened to be written: " << call.arguments;
+                EXPECT_EQ(flags.find("O_TRUNC"), std::string::npos) << call.arguments;
+            }
+            const std::vector<std::string> paths = quoted(call.arguments);
+            if (call.name.rfind("rename", 0) != 0 || paths.size() < 2 || paths.back() != path)
+                continue;
+            ++writes;
+            const std::string temporary = paths[paths.size() - 2];
+            bool temporarySynced = false;
+            for (std::size_t j = 0; j < i; ++j)
+                temporarySynced |= calls[j].thread == call.thread && calls[j].name == "fsync" &&
+                                   syncedPath(calls[j].arguments) == temporary;
+            bool folderSynced = false;
+            for (std::size_t j = i + 1; j < calls.size(); ++j)
+                folderSynced |= calls[j].thread == call.thread && calls[j].name == "fsync" &&
+                                syncedPath(calls[j].arguments) == folder;
+            EXPECT_TRUE(temporarySynced) << "not forced to the disk before its rename";
+            EXPECT_TRUE(folderSynced) << "the folder not synced after the rename";
+        }
+        EXPECT_EQ(writes, c.writes);
+        EXPECT_EQ(syncedOnTheMainThread, std::vector<std::string>{});
+
+        // What the next start reads.
+        EXPECT_EQ(storedValue("config0.app_version"), "11");
+        EXPECT_EQ(storedValue("UUID").size(), 32u);
+        EXPECT_EQ(storedValue("UUID") == uuid, c.keepsTheUsers);
+        EXPECT_EQ(storedValue("DemoFirstRunTimestamp") == "1714557600", c.keepsTheUsers);
+        EXPECT_EQ(readFile(errors).find("settings"), std::string::npos) << readFile(errors);
+    }
 }
 
 // The settings folder on a file system whose times tick once a second: an

@@ -609,6 +609,44 @@ TEST_F(UserDefaultTest, AFlushIsOnTheDiskWhenItReturns)
     EXPECT_TRUE(besideTheFile().empty()) << "a temporary stayed behind";
 }
 
+// While writes are held (as a start holds them), neither the opening of a
+// store on no file nor its flushes write or sync anything: the first flush
+// after the hold writes all of it at once, and a store dropped while they
+// are held writes what it holds all the same.
+TEST_F(UserDefaultTest, HeldWritesWaitForTheFirstFlushAfterTheHold)
+{
+    const std::string path = UserDefault::getXMLFilePath();
+    int syncs = 0;
+    testsupport::FileSyncs seen([&](const std::string&) {
+        ++syncs;
+        return 0;
+    });
+    startAfresh();
+    struct Release {
+        ~Release() { UserDefault::holdWrites(false); }
+    } release;
+    UserDefault::holdWrites(true);
+    UserDefault* store = UserDefault::getInstance();
+    for (int i = 0; i < 7; ++i) {
+        store->setIntegerForKey("start", i);
+        store->flush();
+    }
+    EXPECT_FALSE(fs::exists(path));
+    EXPECT_EQ(syncs, 0);
+    UserDefault::holdWrites(false);
+    store->flush();
+    EXPECT_EQ(syncs, 2) << "the temporary and the folder, once";
+    EXPECT_NE(fileText().find("<entry key=\"start\">6</entry>"), std::string::npos);
+
+    UserDefault::holdWrites(true);
+    store->setIntegerForKey("dropped", 1);
+    store->flush();
+    UserDefault::destroyInstance();
+    UserDefault::holdWrites(false);
+    EXPECT_NE(fileText().find("<entry key=\"dropped\">1</entry>"), std::string::npos);
+    EXPECT_TRUE(reports.empty());
+}
+
 // Writes go through a fresh temporary: a link under the old fixed name or
 // under a name of the new pattern is never written through, and a
 // temporary that a program ended midway left is removed when the store is
@@ -817,11 +855,11 @@ TEST_F(UserDefaultTest, AnEditInTheSecondOfTheLastWriteIsKeptOnAOneSecondFileSys
     EXPECT_NE(fileText().find("<entry key=\"e\">5</entry>"), std::string::npos);
 }
 
-// A store's file that is a symbolic link, damaged at the start or put in
-// place of the file while the store runs, is kept aside as a copy of what
-// its target held then: a file of its own, which later edits of the target
-// leave as it was. The target is never written; the store's file becomes a
-// file of the store's own.
+// A store's file that is a symbolic link, good or damaged at the start, or
+// put in place of the file while the store runs, is kept aside as a copy of
+// what its target held then, under a name that says why: a file of its
+// own, which later edits of the target leave as it was. The target is never
+// written; the store's file becomes a file of the store's own.
 TEST_F(UserDefaultTest, ALinkInPlaceOfTheFileIsKeptAsACopyOfWhatItHeld)
 {
     const std::string path = UserDefault::getXMLFilePath();
@@ -832,6 +870,8 @@ TEST_F(UserDefaultTest, ALinkInPlaceOfTheFileIsKeptAsACopyOfWhatItHeld)
         std::string held;
         const char* infix;
     } cases[] = {
+        {"good at the start", true,
+         "<?xml version=\"1.0\"?>\n<userDefaultRoot><entry key=\"a\">7</entry></userDefaultRoot>\n", "link"},
         {"damaged at the start", true, "<?xml version=\"1.0\"?>\n<userDefaultRoot><entry key=\"a\">7</entry>",
          "damaged"},
         {"put in place while the store runs", false,
@@ -864,6 +904,8 @@ TEST_F(UserDefaultTest, ALinkInPlaceOfTheFileIsKeptAsACopyOfWhatItHeld)
         EXPECT_EQ(fileText(target.string()), c.held) << "written through the link";
         EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
         EXPECT_NE(fileText().find("<entry key=\"c\">3</entry>"), std::string::npos);
+        if (c.atStart)
+            EXPECT_EQ(store->getIntegerForKey("a", 0), 7) << "not read through the link";
 
         std::ofstream(target, std::ios::binary | std::ios::trunc) << "edited later";
         EXPECT_EQ(fileText(aside.string()), c.held);

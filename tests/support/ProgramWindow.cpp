@@ -148,6 +148,12 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
         }
+        if (!options.tracePath.empty()) {
+            const std::string calls = "trace=" + options.tracedCalls;
+            execlp("strace", "strace", "-f", "-D", "-q", "-y", "--seccomp-bpf", "-e", calls.c_str(), "-o",
+                   options.tracePath.c_str(), "--", binary.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
         execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }

@@ -59,6 +59,14 @@ struct StartOptions {
     // (testsupport::hideOwnDescriptors): no path through a descriptor
     // leads anywhere for it.
     bool withoutDescriptorFolder = false;
+    // Where strace writes the system calls `tracedCalls` names
+    // ("openat,rename,fsync") as every thread of the program makes them,
+    // each line led by the thread's id and with the path of each
+    // descriptor; empty: not traced. Traced, the program keeps its process
+    // id (the tracer runs beside it), so its window and its end are found
+    // as without; the tracer writes the last lines a moment after it ends.
+    std::string tracePath;
+    std::string tracedCalls;
 };
 
 // Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a

@@ -27,12 +27,15 @@
 // second link to it, so that the path never stands empty (renamed where the
 // file system has no links); where it cannot be kept, the write is not
 // made.
-// A file that is a symbolic link is kept, damaged or changed, as a copy of
-// what it holds at that moment (a link to it would follow later edits of
-// its target), and a damaged one is then removed, as a damaged file is
-// renamed; the link's target is never written. One whose target holds more
-// than kLargestFileBytes is not copied: it cannot be kept, and the store
-// does not write over it.
+// A file that is a symbolic link is kept as a copy of what it holds at that
+// moment (a link to it would follow later edits of its target): a damaged
+// one when it is read, under the damaged name, and the link removed, as a
+// damaged file is renamed; any other by the write that replaces the link,
+// under the changed name when it was changed and otherwise as
+// "UserDefault.xml.link-YYYYMMDD-HHMMSS", which is said. The link's target
+// is never written. One whose target holds more than kLargestFileBytes, or
+// cannot be read, is not copied: it cannot be kept, and the store does not
+// write over it.
 // The file's identity as last read or written (device, inode, size,
 // modification and change times) tells at once that nothing touched it,
 // once those times lie a tick of the file system's clock before the look
@@ -80,6 +83,12 @@ public:
     static void destroyInstance();
     static bool isXMLFileExist();
     static const std::string& getXMLFilePath();
+    // While writes are held, flush and the opening of the store write
+    // nothing: what they would write waits for the first flush after the
+    // hold (destroyInstance writes it all the same). A start holds them,
+    // so that the settings it stores one after another make one write,
+    // made on a thread of its own where the syncs hold up no window.
+    static void holdWrites(bool held);
     // Receives a sentence for the user whenever the store sets a file
     // aside, and the first time a write fails, or a written file's folder
     // cannot be synced (each again after a write has succeeded). Unset,
@@ -110,7 +119,7 @@ public:
     bool hasKeyWithPrefix(const std::string& prefix);
 
     // Writes the values set since the last write and forces them to the
-    // disk.
+    // disk (unless writes are held).
     void flush();
 
     static std::string encodeBase64(const unsigned char* data, std::size_t length);
@@ -135,6 +144,11 @@ private:
     // caller holds the file lock and not the store's lock.
     bool writeChanges(bool durable);
     bool writeFile(const std::string& text, bool durable);
+    // Keeps what the write about to be renamed into place would replace
+    // and is not the store's own (see above), and says so; false, with
+    // `failure` and errno saying why, when it cannot be kept. The caller
+    // holds the file lock.
+    bool keepReplacedFile(std::string* failure);
     void reportWriteFailure(const std::string& reason);
     // A value read as binary is not base64 (an edited or damaged file that
     // still parses): a copy of the file is kept beside it, named as a
