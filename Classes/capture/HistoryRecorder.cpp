@@ -1053,7 +1053,8 @@ StoredAppState HistoryRecorder::readAppState(int64_t id)
     if (!d_->connection || d_->watch.changed())
         return state;
     SqlStatement* kept =
-        d_->kept(d_->reads(), d_->readAppState, "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
+        d_->kept(d_->reads(), d_->readAppState,
+                 "SELECT " + CaptureSchema::columnList(Table::AppState) + " FROM APP_STATE WHERE id = ?;");
     if (!kept)
         return state;
     SqlStatement& query = *kept;
@@ -1091,8 +1092,9 @@ StoredHardwareInfo HistoryRecorder::readHardwareInfo(int64_t id)
     StoredHardwareInfo info;
     if (!d_->connection || d_->watch.changed())
         return info;
-    SqlStatement* kept = d_->kept(d_->reads(), d_->readHardwareInfo, "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) +
-                                                            " FROM HARDWARE_INFO WHERE id = ?;");
+    SqlStatement* kept =
+        d_->kept(d_->reads(), d_->readHardwareInfo,
+                 "SELECT " + CaptureSchema::columnList(Table::HardwareInfo) + " FROM HARDWARE_INFO WHERE id = ?;");
     if (!kept)
         return info;
     SqlStatement& query = *kept;

@@ -609,7 +609,7 @@ std::string HistoryStore::lossReason(RecordQueue::Awaited::Loss loss)
     switch (loss) {
     case RecordQueue::Awaited::Loss::WriteFailed: {
         StoreLock lock(d_->mutex, d_->waiting);
-        return d_->lastFailure.diskFull ? "the disk is full" : d_->lastFailure.reason;
+        return d_->lastFailure.diskFull ? std::strerror(ENOSPC) : d_->lastFailure.reason;
     }
     case RecordQueue::Awaited::Loss::Threw:
         return std::strerror(ENOMEM);

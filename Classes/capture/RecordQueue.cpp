@@ -289,7 +289,9 @@ void RecordQueue::run()
         batch_.records.clear();
         size_t bytes = 0;
         for (const Record& record : records_) {
-            if (batch_.records.size() == kBatchRecords || (!batch_.records.empty() && bytes + record.bytes > kBatchBytes))
+            const bool full = batch_.records.size() == kBatchRecords ||
+                              (!batch_.records.empty() && bytes + record.bytes > kBatchBytes);
+            if (full)
                 break;
             batch_.records.push_back(&record);
             bytes += record.bytes;

@@ -13,6 +13,7 @@
 #include "ReadInterrupt.h"
 
 #include "support/FailingAllocation.h"
+#include "support/FailingWrites.h"
 
 #include "support/CaptureTestSupport.h"
 #include "support/OtherWriter.h"
@@ -20,7 +21,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <future>
 #include <limits>
@@ -265,6 +268,35 @@ TEST_F(LiveLockTest, ASaveWaitsThroughTheLockForEveryReadingHandedBeforeIt)
     EXPECT_EQ(failure.kind, CaptureExport::Failure::None) << failure.detail;
     capture_test::Probe saved(folder + "saved.db");
     EXPECT_EQ(saved.integer("SELECT count(*) FROM EVENTS WHERE event_type = 2"), 5);
+}
+
+// A save that waits for readings which then cannot be written (the disk
+// fills up as the lock is let go) makes no file and says how many are
+// missing and why, where it would have saved a file without them.
+TEST_F(LiveLockTest, ASaveWhoseReadingsCouldNotBeWrittenMakesNoFileAndSaysWhy)
+{
+    const std::string destination = fs::path(path).parent_path().parent_path().string() + "/unrecorded.db";
+    CaptureExport::Failure failure;
+    {
+        OtherWriter other(path, "BEGIN IMMEDIATE;");
+        ASSERT_EQ(other.said(), "ready");
+        recordSweep(-70.0f);
+        recordSweep(-60.0f);
+        const int64_t clicked = clock.now();
+        std::promise<void> waiting;
+        std::thread save([&] {
+            store.exportRange(destination, 0, clicked, &failure, {},
+                              [&waiting](RecordQueue::Cause, uint64_t) { waiting.set_value(); });
+        });
+        ASSERT_EQ(waiting.get_future().wait_for(10s), std::future_status::ready);
+        FailingWrites full(ENOSPC);
+        EXPECT_EQ(other.end(), 0);
+        save.join();
+    }
+    EXPECT_EQ(failure.kind, CaptureExport::Failure::Unrecorded);
+    EXPECT_EQ(failure.eventsMissing, 2);
+    EXPECT_EQ(failure.detail, std::strerror(ENOSPC));
+    EXPECT_FALSE(fs::exists(destination));
 }
 
 // A record whose write finds no memory on the writer's thread (a settings

@@ -49,6 +49,7 @@
 #include "CaptureValidation.h"
 #include "CoarseClockFolder.h"
 #include "DataFolderOfAnotherProgram.h"
+#include "DataFolders.h"
 #include "DemoMenu.h"
 #include "DrawnLines.h"
 #include "EventTimeIndex.h"
@@ -2571,6 +2572,49 @@ TEST_F(HistoryMenuTest, ASaveThatFindsTheDiskFullSaysSo)
     }
     EXPECT_EQ(saveAs(menu->saveButton(), U"kept"), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
     expectCapture("kept.db", firstEvent, lastEvent);
+}
+
+// A save pressed while another program holds the live database's write
+// lock (an SQLite browser with a change pending) waits for the readings
+// recorded before it that the lock holds back, an alert saying why and how
+// many while it waits; once the lock is let go it saves them all, and
+// "Capture Saved" takes the waiting alert's place.
+TEST_F(HistoryMenuTest, ASaveThatWaitsForTheRecordingSaysWhyAndSavesEveryReadingOnceItCan)
+{
+    HistoryMenu* menu = openMenu();
+    ASSERT_NE(menu, nullptr);
+    {
+        OtherWriter other(testsupport::testFolder("history") + "/live.db", "BEGIN IMMEDIATE;");
+        ASSERT_EQ(other.said(), "ready");
+        // Three sweeps within the range the save takes, held back.
+        const std::vector<float> sweep(256, -50.0f);
+        for (int i = 0; i < 3; ++i) {
+            recordTime = lastEvent - 300 + 100 * i;
+            state->liveHistory->recordSpectrum(sweep.data(), 256, BandCode::k2_4GHz);
+        }
+        press(menu->saveButton());
+        typeName(U"waited", false);
+        for (int i = 0; i < 100 && alerts().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            BarFixture::run(1.0f / 60.0f);
+        }
+        const std::vector<AlertViewLayer*> up = alerts();
+        ASSERT_EQ(up.size(), 1u) << "no alert says why the save waits";
+        EXPECT_EQ(up.back()->getTitle(), title("CAPTURE_MENU_SAVE_WAITING_ALERT_TITLE"));
+        const std::string why = formatString(localizedString("CAPTURE_MENU_SAVE_WAITING_LOCKED_ALERT_MSG").c_str(), "3",
+                                             (tempFolderLocation() + "history.db").c_str());
+        EXPECT_EQ(up.back()->getMessage(), why);
+        EXPECT_FALSE(std::filesystem::exists(folder + "waited.db"));
+        EXPECT_EQ(other.end(), 0);
+    }
+    run(0.6f);
+    EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
+    EXPECT_TRUE(alerts().empty()) << "the waiting alert stayed up";
+    HistoryStore saved;
+    ASSERT_TRUE(saved.open(folder + "waited.db"));
+    const size_t recorded = state->liveHistory->readEvents(firstEvent, lastEvent, false).size();
+    EXPECT_EQ(saved.readEvents(firstEvent, lastEvent, false).size(), recorded);
+    EXPECT_EQ(recorded, static_cast<size_t>(kLiveSweeps) + 3 + 1);
 }
 
 // "Capture Saved" only once the save is on the disk: the data folder is
