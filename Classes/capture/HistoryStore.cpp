@@ -11,7 +11,7 @@
 #include "RecordedSettings.h"
 #include "RetryLock.h"
 #include "SsidListEncoding.h"
-#include "WritesCutOff.h"
+#include "WatchedWrites.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -579,8 +579,9 @@ void HistoryStore::writeBatch(RecordQueue::Batch& batch)
     }
     HistoryRecorder& recorder = *d_->recorder;
     // Past the close's quarter second, a commit that the disk holds up
-    // fails at its next write.
-    const WritesCutOff cutOff(d_->queue.cutOff());
+    // fails at its next write; the time its writes take tells the reads
+    // whether to wait for it.
+    const WatchedWrites watched(d_->queue.writes());
     const HistoryRecorder::BatchWrites done = recorder.writeBatch(
         batch.records.size(),
         [&](size_t i) {
@@ -592,7 +593,7 @@ void HistoryStore::writeBatch(RecordQueue::Batch& batch)
     batch.settled = done.settled;
     // What the close cut off is the close's, which the queue tells: the
     // disk has not failed.
-    if (done.locked || WritesCutOff::passed())
+    if (done.locked || WatchedWrites::cutOff())
         return;
     const StoreFailure* failure = recorder.lastWriteFailure();
     if ((failure != nullptr) == d_->writeFailing)

@@ -21,6 +21,9 @@ constexpr std::chrono::milliseconds ms(int count)
 // How often an exact wait asks whether it is to stop.
 constexpr int kStopPollMs = 10;
 
+constexpr int64_t kMillisecondNs = 1'000'000;
+constexpr int64_t kSlowWritesNs = RecordQueue::kSlowWritesMs * kMillisecondNs;
+
 } // namespace
 
 RecordQueue::RecordQueue()
@@ -49,7 +52,7 @@ bool RecordQueue::start(Writer writer, Reporter reporter)
     writer_ = std::move(writer);
     reporter_ = std::move(reporter);
     stopping_ = false;
-    cutOff_ = 0;
+    watch_.cutOff = 0;
     retryNow_ = false;
     lockedSince_.reset();
     batchSince_.reset();
@@ -174,14 +177,16 @@ void RecordQueue::awaitForRead()
             progress_.wait_for(lock, ms(kRetryMs));
             continue;
         }
-        // A batch that runs long finds the writer slow: from then on the
-        // reads show what is written, until it has caught up.
-        const Steady::time_point slowAt = *batchSince_ + ms(kSlowBatchMs);
-        if (Steady::now() >= slowAt) {
+        // A batch whose writes take long finds the disk slow: from then on
+        // the reads show what is written, until the writer has caught up.
+        // The writes' time grows no faster than the clock's, so it is
+        // looked at again no sooner than it could reach the mark.
+        const int64_t left = kSlowWritesNs - watch_.spentAt(WatchedWrites::now());
+        if (left <= 0) {
             slow_ = true;
             return;
         }
-        progress_.wait_until(lock, slowAt);
+        progress_.wait_for(lock, std::chrono::nanoseconds(std::max<int64_t>(left, kMillisecondNs)));
     }
 }
 
@@ -193,7 +198,7 @@ void RecordQueue::beginStop()
             return;
         stopping_ = true;
         closeDeadline_ = Steady::now() + ms(kCloseWaitMs);
-        cutOff_ = std::chrono::duration_cast<std::chrono::nanoseconds>(closeDeadline_.time_since_epoch()).count();
+        watch_.cutOff = std::chrono::duration_cast<std::chrono::nanoseconds>(closeDeadline_.time_since_epoch()).count();
         retryNow_ = true;
     }
     wake_.notify_all();
@@ -206,7 +211,7 @@ void RecordQueue::stop()
     beginStop();
     if (thread_.joinable())
         thread_.join();
-    cutOff_ = 0;
+    watch_.cutOff = 0;
 }
 
 void RecordQueue::setClock(HistoryRecorder::Clock clock)
@@ -302,6 +307,7 @@ void RecordQueue::run()
         const uint64_t attempt = ++attempts_;
         retryNow_ = false;
         batchSince_ = start;
+        watch_.spent = 0;
         lock.unlock();
         bool threw = false;
         try {
@@ -329,7 +335,7 @@ void RecordQueue::run()
         } else {
             lockedSince_.reset();
             unwritable = settleBatch(stopping_ && now >= closeDeadline_);
-            if (now - start >= ms(kSlowBatchMs))
+            if (watch_.spentAt(WatchedWrites::now()) >= kSlowWritesNs)
                 slow_ = true;
         }
         if (records_.empty())

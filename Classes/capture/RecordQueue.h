@@ -1,6 +1,7 @@
 #pragma once
 
 #include "HistoryRecorder.h"
+#include "WatchedWrites.h"
 
 #include <atomic>
 #include <chrono>
@@ -143,9 +144,12 @@ public:
     static constexpr int kLockGraceMs = 20;
     // How long the lock may hold up the writer before it is told.
     static constexpr int kReportAfterMs = 200;
-    // How long a batch may take before the writer counts as slow: the reads
-    // stop waiting for it until it has caught up.
-    static constexpr int kSlowBatchMs = 100;
+    // How long the writes of a batch may take before the writer counts as
+    // slow: the reads stop waiting for it until it has caught up. Only the
+    // time in the disk's writes counts, so that a busy processor, which
+    // slows everything alike, never takes a reader past what was handed
+    // before it.
+    static constexpr int kSlowWritesMs = 100;
     // How long a stop goes on writing before it drops what still waits.
     static constexpr int kCloseWaitMs = 250;
     // How long an exact wait runs before its notice is told.
@@ -174,15 +178,15 @@ public:
     Awaited awaitHanded(const std::function<bool()>& stopped = nullptr, const WaitNotice& notice = nullptr);
     // Waits as awaitHanded does, but only while the writer keeps up: until
     // an attempt begun after the call meets a lock held past the grace
-    // (another program's), and not at all once a batch has taken
-    // kSlowBatchMs, until the writer has caught up. So a reader sees what
+    // (another program's), and not at all once the writes of a batch have
+    // taken kSlowWritesMs, until the writer has caught up. So a reader sees what
     // was handed before it whenever the database writes as it should, and
     // never waits long for a lock or a slow disk.
     void awaitForRead();
     // Stops taking records, and gives the writer kCloseWaitMs from now for
     // what waits: the writes of a batch still under way then fail
-    // (WritesCutOff), and what is left is dropped (Closed
-    // report). Returns at once; stop() joins.
+    // (WatchedWrites), and what is left is dropped (Closed report).
+    // Returns at once; stop() joins.
     void beginStop();
     // beginStop() unless begun, then joins the thread. Records handed from
     // then on are dropped until the next start.
@@ -193,10 +197,9 @@ public:
     void setClock(HistoryRecorder::Clock clock);
     // Replaces the bound (tests); 0 restores either.
     void setBound(size_t records, size_t bytes);
-    // The point past which the writes of the writer's thread fail, as the
-    // writer installs it around its batches (WritesCutOff):
-    // the steady clock's nanoseconds, 0 for none.
-    const std::atomic<int64_t>& cutOff() const { return cutOff_; }
+    // What the writer watches its batches' writes by (WatchedWrites): the
+    // close's cut-off, and the time they take.
+    WatchedWrites::Watch& writes() { return watch_; }
 
 private:
     using Steady = std::chrono::steady_clock;
@@ -247,7 +250,7 @@ private:
     bool running_ = false;
     bool stopping_ = false;
     Steady::time_point closeDeadline_;
-    std::atomic<int64_t> cutOff_{0};
+    WatchedWrites::Watch watch_;
     // The number of the last record accepted.
     uint64_t handed_ = 0;
     // Attempts begun, and the last one that met a lock held past the grace.
@@ -259,8 +262,8 @@ private:
     std::optional<Steady::time_point> lockedSince_;
     // Since when the batch under way is written; none between batches.
     std::optional<Steady::time_point> batchSince_;
-    // A batch took kSlowBatchMs: reads do not wait for the writer until
-    // it has caught up.
+    // The writes of a batch took kSlowWritesMs: reads do not wait for the
+    // writer until it has caught up.
     bool slow_ = false;
     // A wait has been told (Waiting), and since when, and why.
     bool waiting_ = false;

@@ -3,7 +3,7 @@
 #include "CaptureFile.h"
 #include "DataSpans.h"
 #include "SqliteSystemCall.h"
-#include "WritesCutOff.h"
+#include "WatchedWrites.h"
 
 #include <algorithm>
 #include <array>
@@ -94,24 +94,28 @@ uint64_t offsetOf(off_t at)
 
 ssize_t writeWithin(int fd, const void* data, size_t bytes) noexcept
 {
-    if (WritesCutOff::passed())
-        return -1;
     if (writeBudget) {
         const off_t at = ::lseek(fd, 0, SEEK_CUR);
         if (at >= 0 && !WritesWithin::mayPut(fd, offsetOf(at), bytes))
             return -1;
     }
-    return sqliteWrite(fd, data, bytes);
+    if (!WatchedWrites::begin())
+        return -1;
+    const ssize_t written = sqliteWrite(fd, data, bytes);
+    WatchedWrites::end();
+    return written;
 }
 
 template <PwriteCall* original>
 ssize_t pwriteWithin(int fd, const void* data, size_t bytes, off_t at) noexcept
 {
-    if (WritesCutOff::passed())
-        return -1;
     if (writeBudget && !WritesWithin::mayPut(fd, offsetOf(at), bytes))
         return -1;
-    return (*original)(fd, data, bytes, at);
+    if (!WatchedWrites::begin())
+        return -1;
+    const ssize_t written = (*original)(fd, data, bytes, at);
+    WatchedWrites::end();
+    return written;
 }
 
 // A truncation takes no room (a file made longer ends in a hole); one that
@@ -166,7 +170,7 @@ void WritesWithin::replaceCalls(sqlite3_vfs* vfs)
 {
     // The unix VFS's table holds these, the allocation only where the
     // system has one; each goes through unchanged but under a
-    // WritesWithin, and the writes under a WritesCutOff.
+    // WritesWithin, and the writes watched by a WatchedWrites.
     SqliteSystemCall::replace<WriteCall>(vfs, "write", sqliteWrite, &writeWithin);
     SqliteSystemCall::replace<PwriteCall>(vfs, "pwrite", sqlitePwrite, &pwriteWithin<&sqlitePwrite>);
     SqliteSystemCall::replace<PwriteCall>(vfs, "pwrite64", sqlitePwrite64, &pwriteWithin<&sqlitePwrite64>);

@@ -81,7 +81,7 @@ TEST_F(LiveSlowDiskTest, AReadDoesNotWaitForABatchTheDiskHoldsUp)
     const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(events(), 2u);
     const auto took = std::chrono::steady_clock::now() - start;
-    EXPECT_LT(took, std::chrono::milliseconds(RecordQueue::kSlowBatchMs + 300))
+    EXPECT_LT(took, std::chrono::milliseconds(RecordQueue::kSlowWritesMs + 300))
         << "the read waited for the slow commit";
     EXPECT_TRUE(store.awaitWrites().settled);
     EXPECT_EQ(events(), 3u);

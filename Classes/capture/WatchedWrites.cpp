@@ -1,0 +1,70 @@
+#include "WatchedWrites.h"
+
+#include "CaptureFile.h"
+
+#include <cerrno>
+#include <chrono>
+
+namespace {
+
+// The watch of this thread's writes, null when none.
+thread_local WatchedWrites::Watch* writeWatch = nullptr;
+
+} // namespace
+
+int64_t WatchedWrites::Watch::spentAt(int64_t now) const
+{
+    const int64_t start = since.load();
+    return spent.load() + (start > 0 && now > start ? now - start : 0);
+}
+
+WatchedWrites::WatchedWrites(Watch& watch)
+    : outer_(writeWatch)
+{
+    // The replaced calls that ask begin() are in place from then on.
+    CaptureFile::refuseFilesThatBlock();
+    writeWatch = &watch;
+}
+
+WatchedWrites::~WatchedWrites()
+{
+    writeWatch = outer_;
+}
+
+int64_t WatchedWrites::now() noexcept
+{
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+bool WatchedWrites::cutOff() noexcept
+{
+    const Watch* watch = writeWatch;
+    if (!watch)
+        return false;
+    const int64_t at = watch->cutOff.load();
+    return at != 0 && now() >= at;
+}
+
+bool WatchedWrites::begin() noexcept
+{
+    Watch* watch = writeWatch;
+    if (!watch)
+        return true;
+    if (cutOff()) {
+        errno = ECANCELED;
+        return false;
+    }
+    watch->since = now();
+    return true;
+}
+
+void WatchedWrites::end() noexcept
+{
+    Watch* watch = writeWatch;
+    if (!watch)
+        return;
+    const int64_t start = watch->since.exchange(0);
+    if (start > 0)
+        watch->spent += now() - start;
+}
