@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <new>
@@ -60,6 +61,10 @@ constexpr int64_t kCheckpointLogBytes = LogCheckpointer::kCheckpointPages * (409
 // beyond the moments our own connections hold one, short of holding the
 // store's lock, and the data step with it, for long should one of them hang.
 constexpr int kWriteLockWaitMs = 1000;
+// The longest a batch of the live recording waits for a checkpoint under
+// way: a checkpoint of the pages one folds in takes a few milliseconds,
+// and one the disk holds up must not hold up the recording.
+constexpr int kCheckpointWaitMs = 20;
 
 // A second connection on the live database at `path`, opened right after
 // the writer's, on the file just made, and read once at once: SQLite opens
@@ -616,6 +621,12 @@ int run(sqlite3* connection, const char* sql)
 }
 
 } // namespace
+
+void HistoryRecorder::awaitCheckpoint() const
+{
+    if (d_->checkpointer)
+        d_->checkpointer->awaitCheckpoint(std::chrono::milliseconds(kCheckpointWaitMs));
+}
 
 HistoryRecorder::BatchWrites HistoryRecorder::writeBatch(size_t count, const std::function<void(size_t)>& write,
                                                          uint8_t* outcomes)

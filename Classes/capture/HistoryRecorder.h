@@ -246,6 +246,12 @@ public:
     // go on. `outcomes` (count of them) says what became of each; nothing
     // is thrown, and no transaction is left open.
     BatchWrites writeBatch(size_t count, const std::function<void(size_t)>& write, uint8_t* outcomes);
+    // The live database: waits, a few milliseconds at most, for a
+    // checkpoint under way to end (LogCheckpointer::awaitCheckpoint), so
+    // that batches written back to back still let the log start over. Any
+    // thread, without the lock that serialises the other calls: the
+    // checkpointer lives as long as the connection.
+    void awaitCheckpoint() const;
 
     // Why the last row written by startNewHistory or a record operation
     // could not be written (a full disk, a failing one); null when it was.

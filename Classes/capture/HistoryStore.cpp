@@ -572,6 +572,12 @@ void HistoryStore::writeBatch(RecordQueue::Batch& batch)
     // than a batch's worth of their turns.
     for (int turn = 0; turn < kWriterYields && d_->waiting.load() > 0; ++turn)
         std::this_thread::sleep_for(std::chrono::microseconds(100));
+    // A checkpoint under way ends before the batch's commit, unless the
+    // disk holds it up: commits landing in every checkpoint would keep the
+    // log from starting over. The recorder is the store's for as long as
+    // the queue runs (it stops before the recorder goes).
+    if (d_->recorder)
+        d_->recorder->awaitCheckpoint();
     StoreLock lock(d_->mutex, d_->waiting);
     if (!d_->recorder) {
         batch.settled = batch.records.size();

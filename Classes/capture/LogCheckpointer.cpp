@@ -81,10 +81,19 @@ void LogCheckpointer::run()
         if (stopping_)
             return;
         nudged_ = false;
+        running_ = true;
         lock.unlock();
         // A checkpoint that fails (a full disk) is made again at the next
         // nudge: the writer's next commit, once it can write again.
         sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
+        running_ = false;
+        ended_.notify_all();
     }
+}
+
+void LogCheckpointer::awaitCheckpoint(std::chrono::milliseconds most)
+{
+    std::unique_lock<std::mutex> lock(mutex_);
+    ended_.wait_for(lock, most, [this] { return !running_; });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -21,7 +22,10 @@ struct sqlite3;
 // a fraction of a millisecond to fold in, less than an accessory leaves
 // between two commits, and the next checkpoint catches up. (Commits made
 // back to back with no pause, as a burst of queued packets makes them,
-// would land in every checkpoint: the log then grows until the burst ends.)
+// would land in every checkpoint: the log then grows until the burst ends.
+// So the writer, which writes what waits in batches, lets a checkpoint
+// under way finish before its next batch, for a moment at most:
+// awaitCheckpoint.)
 //
 // The log then holds at most about a checkpoint's pages and those of the
 // commits made while one runs. A save reads the live database in one read
@@ -57,6 +61,10 @@ public:
     // back its automatic checkpoint. Before the writer closes; nothing
     // else may use the database meanwhile. Does nothing when not started.
     void stop();
+    // Waits, up to `most`, for a checkpoint under way to end; at once when
+    // none is. The writer, between two commits: the checkpoint then folds
+    // in the whole log, which the next commit starts over.
+    void awaitCheckpoint(std::chrono::milliseconds most);
 
 private:
     // The writer's hook, after each commit, with the pages the log holds.
@@ -70,4 +78,7 @@ private:
     std::condition_variable wake_;
     bool nudged_ = false;
     bool stopping_ = false;
+    // A checkpoint runs; its end is told on `ended_`.
+    bool running_ = false;
+    std::condition_variable ended_;
 };

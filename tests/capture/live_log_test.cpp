@@ -239,10 +239,14 @@ TEST_F(LiveLogTest, ACheckpointThatMeetsAFullDiskIsMadeAgain)
     int failedWrites = 0;
     store.setWriteReport(
         [&failedWrites](const std::string&, const StoreFailure* failure) { failedWrites += failure != nullptr; });
+    // Each sweep written before the next, as paced sweeps are: a writer
+    // left behind would fold many into one commit, and the log would not
+    // reach a checkpoint's worth.
     auto recordFor = [this](int sweeps) {
         uintmax_t largest = 0;
         for (int i = 0; i < sweeps; ++i) {
             recordSweep();
+            store.awaitWrites();
             largest = std::max(largest, logSize(path));
             std::this_thread::sleep_for(500us);
         }
