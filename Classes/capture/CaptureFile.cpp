@@ -114,23 +114,15 @@ bool holdsData(const std::string& path, off_t header)
     return ::lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > header;
 }
 
-// Opens `path` for reading without following a link or waiting on a FIFO.
-int openToRead(const std::string& path)
-{
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-}
-
 // The first eight bytes of a rollback journal that still has work to undo
 // (a journal that ended has them cleared, or is empty or gone).
 bool startsUnfinishedJournal(const std::string& path)
 {
-    const int fd = openToRead(path);
+    const int fd = CaptureFile::openRegular(path);
     if (fd < 0)
         return false;
     unsigned char start[sizeof CaptureFile::kJournalMagic] = {};
-    struct stat info {};
-    const bool unfinished = fstat(fd, &info) == 0 && S_ISREG(info.st_mode) &&
-                            ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
+    const bool unfinished = ::pread(fd, start, sizeof start, 0) == static_cast<ssize_t>(sizeof start) &&
                             std::memcmp(start, CaptureFile::kJournalMagic, sizeof start) == 0;
     ::close(fd);
     return unfinished;
@@ -292,19 +284,39 @@ ssize_t CaptureFile::readAt(int fd, void* into, size_t count, uint64_t at)
     return static_cast<ssize_t>(got);
 }
 
+int CaptureFile::openToRead(const std::string& path)
+{
+    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
+}
+
+int CaptureFile::openRegular(const std::string& path, struct stat* info)
+{
+    const int fd = openToRead(path);
+    if (fd < 0)
+        return -1;
+    struct stat status {};
+    int error = ENXIO;
+    if (::fstat(fd, &status) != 0) {
+        error = errno;
+    } else {
+        if (info)
+            *info = status;
+        if (S_ISREG(status.st_mode))
+            return fd;
+    }
+    ::close(fd);
+    errno = error;
+    return -1;
+}
+
 CaptureFile::Copy CaptureFile::copyFile(const std::string& from, const std::string& to, const std::function<bool()>& stopped)
 {
     // Whatever was put at `from` meanwhile is opened without waiting, and
     // only a regular file is read.
-    const int in = openToRead(from);
+    struct stat info {};
+    const int in = openRegular(from, &info);
     if (in < 0)
         return Copy::Failed;
-    struct stat info {};
-    if (::fstat(in, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(in);
-        errno = ENXIO;
-        return Copy::Failed;
-    }
     const int out = ::open(to.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (out < 0) {
         const int error = errno;

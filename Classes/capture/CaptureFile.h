@@ -7,6 +7,8 @@
 
 #include <sys/types.h>
 
+struct stat;
+
 // File-system side of capture databases: SQLite URIs for paths, what lies
 // beside a capture file, and the checks of the files SQLite opens and of
 // how far it may write them.
@@ -103,6 +105,14 @@ public:
     // was): the bytes read, fewer than asked only at the file's end; -1 on
     // failure (errno says why).
     static ssize_t readAt(int fd, void* into, size_t count, uint64_t at);
+    // Opens `path` for reading, never through a symbolic link (ELOOP) nor
+    // waiting on a FIFO or a device: its descriptor, or -1 (errno says
+    // why).
+    static int openToRead(const std::string& path);
+    // The same for a regular file only: anything else is closed again, -1
+    // with errno ENXIO. `info` (when given) gets the status of what was
+    // opened, whatever it is; it is left as it was when nothing was.
+    static int openRegular(const std::string& path, struct stat* info = nullptr);
 
     // How a copy of a file ended.
     enum class Copy {

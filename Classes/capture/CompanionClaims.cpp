@@ -211,13 +211,6 @@ Verdict checkIndex(int index, int log, const Capture& capture)
                                                                                  : Verdict::IndexClaimsMore;
 }
 
-// Opens the capture, or a file beside it, for reading: never through a
-// link, never waiting.
-int openBeside(const std::string& path)
-{
-    return ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-}
-
 // Closes the descriptor when it goes, errno kept.
 struct Descriptor {
     int fd = -1;
@@ -237,18 +230,14 @@ CompanionClaims::Verdict CompanionClaims::check(const std::string& path, Capture
 {
     if (companion == CaptureFile::Companion::None)
         return Verdict::Holds;
-    Descriptor captureFile{openBeside(path)};
+    Descriptor captureFile{CaptureFile::openToRead(path)};
     struct stat info {};
     if (captureFile.fd < 0 || ::fstat(captureFile.fd, &info) != 0)
         return Verdict::Unreadable;
     const Capture capture{captureFile.fd, info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0};
-    Descriptor beside{openBeside(CaptureFile::companionPath(path, companion))};
-    if (beside.fd < 0 || ::fstat(beside.fd, &info) != 0)
+    Descriptor beside{CaptureFile::openRegular(CaptureFile::companionPath(path, companion), &info)};
+    if (beside.fd < 0)
         return Verdict::Unreadable;
-    if (!S_ISREG(info.st_mode)) {
-        errno = ENXIO;
-        return Verdict::Unreadable;
-    }
     const uint64_t besideBytes = info.st_size > 0 ? static_cast<uint64_t>(info.st_size) : 0;
     if (companion == CaptureFile::Companion::UnfinishedJournal)
         return checkJournal(beside.fd, besideBytes, capture);
@@ -257,7 +246,7 @@ CompanionClaims::Verdict CompanionClaims::check(const std::string& path, Capture
         return log;
     // The index is read only where a writer may keep it; one gone since
     // claims nothing.
-    Descriptor index{openBeside(path + "-shm")};
+    Descriptor index{CaptureFile::openToRead(path + "-shm")};
     if (index.fd < 0)
         return errno == ENOENT ? Verdict::Holds : Verdict::Unreadable;
     if (::fstat(index.fd, &info) != 0)

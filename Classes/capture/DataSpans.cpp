@@ -1,5 +1,7 @@
 #include "DataSpans.h"
 
+#include "CaptureFile.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <limits>
@@ -50,13 +52,12 @@ uint64_t DataSpans::bytes(const std::string& path)
 {
     // Whatever is at `path` is opened without waiting, and only a regular
     // file is read.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
     struct stat info {};
-    uint64_t held = 0;
-    if (fd >= 0 && ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        held = bytes(fd, 0, static_cast<uint64_t>(info.st_size));
-    if (fd >= 0)
-        ::close(fd);
+    const int fd = CaptureFile::openRegular(path, &info);
+    if (fd < 0)
+        return 0;
+    const uint64_t held = info.st_size > 0 ? bytes(fd, 0, static_cast<uint64_t>(info.st_size)) : 0;
+    ::close(fd);
     return held;
 }
 

@@ -66,7 +66,7 @@ constexpr int kWriteLockWaitMs = 1000;
 // and one the disk holds up must not hold up the recording.
 constexpr int kCheckpointWaitMs = 20;
 
-// A second connection on the live database at `path`, opened right after
+// Another connection on the live database at `path`, opened right after
 // the writer's, on the file just made, and read once at once: SQLite opens
 // a database's log and its index on the first read, by their names, which
 // are gone once the folder has been renamed, moved or deleted while the
@@ -106,7 +106,7 @@ struct HistoryRecorder::Data {
     sqlite3* reader = nullptr;
     // The live database's third connection, which only saves read.
     sqlite3* copyReader = nullptr;
-    // The live database's checkpoints, on a third connection.
+    // The live database's checkpoints, on a fourth connection.
     std::unique_ptr<LogCheckpointer> checkpointer;
     // Whether the connection is the live database's writer.
     bool live = false;
@@ -590,10 +590,10 @@ bool HistoryRecorder::noteWrite(Insert insert)
 void HistoryRecorder::noteOutcome(int result, int error)
 {
     d_->writeFailed = result != SQLITE_OK;
-    if (d_->writeFailed)
+    if (d_->writeFailed) {
         ++d_->writeFailures;
-    if (d_->writeFailed)
         d_->writeFailure = StoreFailure::of(d_->connection, error);
+    }
 }
 
 void HistoryRecorder::startNewHistory()
@@ -740,8 +740,9 @@ int HistoryRecorder::insertEventAt(int64_t timestamp, uint8_t eventType, const u
 {
     if (!d_->connection)
         return SQLITE_MISUSE;
-    // Each row commits on its own: the data step reads events back in time
-    // order and must see every row as soon as it is written.
+    // Outside a transaction each row commits on its own; the live
+    // recording's rows commit with their batch (writeBatch), which the
+    // data step's reads see at once.
     int failure = SQLITE_ERROR;
     SqlStatement* insert = d_->kept(d_->connection, d_->insertEvent,
                                     "INSERT INTO EVENTS(" + CaptureSchema::columnList(Table::Events, 1) + " ) VALUES(" +

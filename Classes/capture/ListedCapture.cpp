@@ -34,24 +34,14 @@ CaptureFile::BesideFault ListedCapture::faultAt(const std::string& path)
 int ListedCapture::open(const std::string& path, CaptureFile::BesideFault& fault)
 {
     fault = CaptureFile::BesideFault();
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0) {
-        const int error = errno;
-        fault = faultAt(path);
-        errno = error;
-        return -1;
-    }
     struct stat info {};
-    int error = 0;
-    if (::fstat(fd, &info) != 0)
-        error = errno;
-    else if (!S_ISREG(info.st_mode))
-        error = ENXIO;
-    else
+    const int fd = CaptureFile::openRegular(path, &info);
+    if (fd >= 0)
         return fd;
-    if (error == ENXIO)
-        fault = faultOf(path, info);
-    ::close(fd);
+    const int error = errno;
+    // What was opened is no regular file; what could not be opened is
+    // looked at by its name.
+    fault = info.st_mode != 0 ? faultOf(path, info) : faultAt(path);
     errno = error;
     return -1;
 }

@@ -18,20 +18,6 @@ int64_t nanoseconds(const struct timespec& time)
     return static_cast<int64_t>(time.tv_sec) * 1'000'000'000 + time.tv_nsec;
 }
 
-// Opens the regular file at `path` for reading, never through a link nor
-// waiting on a FIFO; -1 when none is there. `info` is its status.
-int openRegular(const std::string& path, struct stat& info)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY | O_NOFOLLOW);
-    if (fd < 0)
-        return -1;
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return -1;
-    }
-    return fd;
-}
-
 } // namespace
 
 LogWatch::~LogWatch()
@@ -122,8 +108,7 @@ LogWatch::Log LogWatch::logNow() const
 LogWatch::LogHeader LogWatch::logHeader() const
 {
     LogHeader header;
-    struct stat info {};
-    const int fd = openRegular(capture_ + "-wal", info);
+    const int fd = CaptureFile::openRegular(capture_ + "-wal");
     if (fd < 0)
         return header;
     header.read = CaptureFile::readAt(fd, header.bytes.data(), header.bytes.size(), 0);
@@ -139,7 +124,7 @@ void LogWatch::followIndex()
         (index_ >= 0 && atName.st_dev == indexDevice_ && atName.st_ino == indexInode_))
         return;
     struct stat info {};
-    const int fd = openRegular(path, info);
+    const int fd = CaptureFile::openRegular(path, &info);
     if (fd < 0)
         return;
     dropIndex();

@@ -55,7 +55,7 @@ bool RecordQueue::start(Writer writer, Reporter reporter)
     watch_.cutOff = 0;
     retryNow_ = false;
     lockedSince_.reset();
-    batchSince_.reset();
+    batchUnderWay_ = false;
     slow_ = false;
     waiting_ = false;
     dropped_ = 0;
@@ -171,7 +171,7 @@ void RecordQueue::awaitForRead()
     for (;;) {
         if (settledThrough() >= mark || lastLocked_ > begun || slow_ || !running_ || stopping_)
             return;
-        if (!batchSince_) {
+        if (!batchUnderWay_) {
             // The writer is about to take a batch, or waits out a lock's
             // grace: the next attempt tells.
             progress_.wait_for(lock, ms(kRetryMs));
@@ -306,7 +306,7 @@ void RecordQueue::run()
         batch_.locked = false;
         const uint64_t attempt = ++attempts_;
         retryNow_ = false;
-        batchSince_ = start;
+        batchUnderWay_ = true;
         watch_.spent = 0;
         lock.unlock();
         bool threw = false;
@@ -316,7 +316,7 @@ void RecordQueue::run()
             threw = true;
         }
         lock.lock();
-        batchSince_.reset();
+        batchUnderWay_ = false;
         const Steady::time_point now = Steady::now();
         if (threw) {
             // Nothing is known of the batch but that the writer has let it

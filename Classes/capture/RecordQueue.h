@@ -3,7 +3,6 @@
 #include "HistoryRecorder.h"
 #include "WatchedWrites.h"
 
-#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
@@ -260,8 +259,8 @@ private:
     bool retryNow_ = false;
     // Since when the front record has met the lock.
     std::optional<Steady::time_point> lockedSince_;
-    // Since when the batch under way is written; none between batches.
-    std::optional<Steady::time_point> batchSince_;
+    // A batch is being written; none between batches.
+    bool batchUnderWay_ = false;
     // The writes of a batch took kSlowWritesMs: reads do not wait for the
     // writer until it has caught up.
     bool slow_ = false;
