@@ -23,6 +23,7 @@
 #include "HistoryRecorder.h"
 #include "HistoryStore.h"
 #include "ReadInterrupt.h"
+#include "SavePoint.h"
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
@@ -288,26 +289,44 @@ bool checkSaved(benchmark::State& state, const std::string& path, int64_t expect
     return events == expected;
 }
 
+// checkSaved with the timing paused, the file removed after: the timing
+// goes on only when the file held every event expected.
+bool savedWhole(benchmark::State& state, const std::string& path, int64_t expected)
+{
+    state.PauseTiming();
+    const bool whole = checkSaved(state, path, expected);
+    fs::remove(path);
+    if (whole)
+        state.ResumeTiming();
+    return whole;
+}
+
+// The span of the recorded day's hour `hour` (from 0).
+struct Hour {
+    explicit Hour(int hour)
+        : from(kStart + hour * int64_t{3'600'000})
+        , to(from + 3'600'000 - 1)
+    {
+    }
+    int64_t from;
+    int64_t to;
+};
+
 // Each saved file must hold every event the recording holds in the hour.
 void BM_SaveOneHourOf24(benchmark::State& state)
 {
     Recording& r = recording(1'000'000);
-    const int64_t from = kStart + 12 * 3'600'000;
-    const int64_t to = from + 3'600'000 - 1;
-    const int64_t expected = r.sweepsBetween(from, to);
+    const Hour hour(12);
+    const int64_t expected = r.sweepsBetween(hour.from, hour.to);
     int iteration = 0;
     for (auto _ : state) {
         const std::string saved = scratch() + "/hour-" + std::to_string(iteration++) + ".db";
-        if (!r.store.exportRange(saved, from, to)) {
+        if (!r.store.exportRange(saved, hour.from, hour.to)) {
             state.SkipWithError("save failed");
             break;
         }
-        state.PauseTiming();
-        const bool whole = checkSaved(state, saved, expected);
-        fs::remove(saved);
-        if (!whole)
+        if (!savedWhole(state, saved, expected))
             break; // skipped: the timing stays paused
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_SaveOneHourOf24)->Unit(benchmark::kMillisecond);
@@ -430,15 +449,59 @@ void BM_SaveDayBesideRecorderAndReader(benchmark::State& state)
         }
         state.counters["save_ms"] = saveMs;
         reportWaits(state, waits, disk);
-        state.PauseTiming();
-        const bool whole = checkSaved(state, saved, expected);
-        fs::remove(saved);
-        if (!whole)
+        if (!savedWhole(state, saved, expected))
             break; // skipped: the timing stays paused
-        state.ResumeTiming();
     }
 }
 BENCHMARK(BM_SaveDayBesideRecorderAndReader)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// An hour of the day's recording saved, as History -> Save does it, while
+// the recorder goes on writing a sweep every 86.4 ms (and a reader reads
+// the newest 100 ms every 100 ms) onto a disk whose every write of the live
+// database's log takes the milliseconds given (0: as it is; 100: a slow USB
+// stick, each commit holding the writer for the better part of a second).
+// The save's point is marked as at the click: `point_ms` is the wait for
+// the readings handed before it, a commit or two of the slow disk; then
+// `copy_ms`, the save itself, which reads its own snapshot and waits for
+// none of the writer's commits, so that it stays what it is on a normal
+// disk. The saved file must hold every event of the hour.
+void BM_SaveHourBesideSlowCommits(benchmark::State& state)
+{
+    Recording& r = recording(1'000'000);
+    const Hour hour(6);
+    const int64_t expected = r.sweepsBetween(hour.from, hour.to);
+    int iteration = 0;
+    for (auto _ : state) {
+        const std::string saved = scratch() + "/slow-hour-" + std::to_string(iteration++) + ".db";
+        const BenchDisk disk(r.path, std::chrono::milliseconds(0), std::chrono::milliseconds(0),
+                             std::chrono::milliseconds(state.range(0)));
+        bool ok = false;
+        double pointMs = 0;
+        double copyMs = 0;
+        besideRecorderAndReader(
+            r.store, r.path, r.now, std::chrono::microseconds(86'400), std::chrono::milliseconds(100), [&] {
+                // The writer's commits are under way on the slow disk.
+                std::this_thread::sleep_for(std::chrono::milliseconds(500));
+                const auto clicked = bench_reference::Clock::now();
+                const std::shared_ptr<SavePoint> point = r.store.markSave();
+                while (point && point->outcome() == SavePoint::Outcome::Pending)
+                    std::this_thread::sleep_for(std::chrono::microseconds(100));
+                pointMs = bench_reference::secondsSince(clicked) * 1e3;
+                const auto start = bench_reference::Clock::now();
+                ok = point && r.store.exportRange(saved, hour.from, hour.to, nullptr, {}, nullptr, point);
+                copyMs = bench_reference::secondsSince(start) * 1e3;
+            });
+        if (!ok) {
+            state.SkipWithError("save failed");
+            break;
+        }
+        state.counters["point_ms"] = pointMs;
+        state.counters["copy_ms"] = copyMs;
+        if (!savedWhole(state, saved, expected))
+            break; // skipped: the timing stays paused
+    }
+}
+BENCHMARK(BM_SaveHourBesideSlowCommits)->Arg(0)->Arg(100)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // A fresh live database recorded in a hurry, a sweep every 5 ms, so that
 // its log reaches a checkpoint's length every second or two, beside a

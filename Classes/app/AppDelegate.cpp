@@ -41,8 +41,9 @@ constexpr const char* kSettingsAutosaveKey = "settings autosave";
 // Standard error says when the live recording waits, naming what held it
 // up: another program that holds its database's write lock (an SQLite
 // browser with a change pending, a script), or writes that did not keep
-// up (a slow or busy disk); when it has caught up, what it dropped, and
-// what it could not write.
+// up (a slow or busy disk), once a spell (a lock taken again and again is
+// one); when it has caught up, what it dropped, and what it could not
+// write.
 void reportRecordingDelay(const std::string& path, const RecordQueue::Report& report)
 {
     const bool locked = report.cause == RecordQueue::Cause::Locked;
@@ -61,8 +62,17 @@ void reportRecordingDelay(const std::string& path, const RecordQueue::Report& re
                          path.c_str(), RecordQueue::kMaxRecords);
         break;
     case RecordQueue::Report::CaughtUp:
-        std::fprintf(stderr, "trevalo: the recording has caught up with %s after %.1f s\n", path.c_str(),
-                     static_cast<double>(report.waitedMs) / 1000.0);
+        // Records whose writes failed meanwhile (a full disk) did not catch
+        // up: they are lost, and said so.
+        if (report.failed > 0)
+            std::fprintf(stderr,
+                         "trevalo: the recording no longer waits for %s after %.1f s, but %llu records that waited "
+                         "could not be written into it (%s) and are lost\n",
+                         path.c_str(), static_cast<double>(report.waitedMs) / 1000.0,
+                         static_cast<unsigned long long>(report.failed), report.failure.c_str());
+        else
+            std::fprintf(stderr, "trevalo: the recording has caught up with %s after %.1f s\n", path.c_str(),
+                         static_cast<double>(report.waitedMs) / 1000.0);
         break;
     case RecordQueue::Report::Closed:
         if (locked)
@@ -132,10 +142,13 @@ int AppDelegate::applicationDisplayLost(const std::string& displayName)
 
 void AppDelegate::closeLiveDatabase()
 {
-    // Nothing writes events any more.
+    // Nothing writes events any more. The close waits for no disk: past
+    // the quarter second that the close began with (stopWorkers), what
+    // still waits is dropped and no write is made; a thread that a stalled
+    // disk holds up in a write is left to the program's end.
     AppState* state = AppState::getInstance();
     if (state->liveHistory)
-        state->liveHistory->close();
+        state->liveHistory->closeAtExit();
 }
 
 void AppDelegate::initGLContextAttrs()

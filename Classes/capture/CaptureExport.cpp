@@ -264,9 +264,14 @@ private:
         attached_ = true;
         // The new file is thrown away unless it is complete, and it is
         // synced as a whole before it takes its name: no journal file, and
-        // no wait for the disk while it fills.
-        if (!execute(c, std::string("PRAGMA ") + kDestination + ".journal_mode=MEMORY; PRAGMA " + kDestination +
-                            ".synchronous=OFF; BEGIN;"))
+        // no wait for the disk while it fills. A source read in a snapshot
+        // (a transaction begun before the copy: the live database's at a
+        // save's click) is copied in that transaction, where the new
+        // file's syncs cannot be turned off: it is synced once more as the
+        // copy commits.
+        const bool inSnapshot = sqlite3_get_autocommit(c) == 0;
+        if (!execute(c, std::string("PRAGMA ") + kDestination + ".journal_mode=MEMORY;" +
+                            (inSnapshot ? "" : std::string("PRAGMA ") + kDestination + ".synchronous=OFF; BEGIN;")))
             return false;
         idIsRowid_ = EventTimeIndex::servesTable(c);
         SqlStatement table(c, "SELECT wr FROM pragma_table_list WHERE schema = 'main' AND name = 'EVENTS' COLLATE "

@@ -2,6 +2,9 @@
 
 #include "PlatformQueries.h"
 
+#include <cstdio>
+#include <ctime>
+
 namespace {
 
 struct Column {
@@ -107,11 +110,38 @@ const char* CaptureSchema::deleteAllSql()
     return "DELETE FROM INFO;DELETE FROM HARDWARE_INFO;DELETE FROM APP_STATE;DELETE FROM EVENTS;";
 }
 
+namespace {
+
+std::string infoInsert(const std::string& created)
+{
+    return "INSERT INTO INFO VALUES ('version', 1),('created', " + created + "),('OS', '" + operatingSystemName() +
+           "');";
+}
+
+} // namespace
+
 std::string CaptureSchema::infoInsertSql()
 {
-    return std::string("INSERT INTO INFO VALUES ('version', 1),('created', STRFTIME('%Y-%m-%d %H:%M:%f', "
-                       "'NOW')),('OS', '") +
-           operatingSystemName() + "');";
+    return infoInsert("STRFTIME('%Y-%m-%d %H:%M:%f', 'NOW')");
+}
+
+std::string CaptureSchema::infoInsertSql(int64_t createdMs)
+{
+    // The milliseconds as STRFTIME's %f gives them, rounded down.
+    int64_t seconds = createdMs / 1000;
+    int64_t milliseconds = createdMs % 1000;
+    if (milliseconds < 0) {
+        milliseconds += 1000;
+        --seconds;
+    }
+    const std::time_t at = static_cast<std::time_t>(seconds);
+    std::tm utc{};
+    char text[64];
+    if (!gmtime_r(&at, &utc) || std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc) == 0)
+        return infoInsertSql();
+    char created[80];
+    std::snprintf(created, sizeof created, "'%s.%03d'", text, static_cast<int>(milliseconds));
+    return infoInsert(created);
 }
 
 std::string CaptureSchema::columnList(Table table, std::size_t first)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 
 // The four tables of a capture database (INFO, HARDWARE_INFO, APP_STATE,
@@ -16,8 +17,11 @@ public:
     static std::string createTablesSql();
     // Empties all four.
     static const char* deleteAllSql();
-    // The statement that fills INFO: version, creation time, OS.
+    // The statement that fills INFO: version, creation time, OS. Created
+    // now, or at `createdMs` (milliseconds since 1970), in the same form
+    // ("2026-12-15 03:15:51.123", UTC).
     static std::string infoInsertSql();
+    static std::string infoInsertSql(int64_t createdMs);
     // "a, b, c" of the table's columns from index `first` on.
     static std::string columnList(Table table, std::size_t first = 0);
     // "?, ?, ..." of `count` placeholders.

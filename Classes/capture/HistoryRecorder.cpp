@@ -11,6 +11,7 @@
 #include "EventEncoding.h"
 #include "EventTimeIndex.h"
 #include "ListedCapture.h"
+#include "LiveReadSide.h"
 #include "LogCheckpointer.h"
 #include "ReadInterrupt.h"
 #include "RecordedSettings.h"
@@ -66,25 +67,6 @@ constexpr int kWriteLockWaitMs = 1000;
 // and one the disk holds up must not hold up the recording.
 constexpr int kCheckpointWaitMs = 20;
 
-// Another connection on the live database at `path`, opened right after
-// the writer's, on the file just made, and read once at once: SQLite opens
-// a database's log and its index on the first read, by their names, which
-// are gone once the folder has been renamed, moved or deleted while the
-// recording goes on; from then on it never looks a name up again. Null
-// when it cannot be opened.
-sqlite3* openBeside(const std::string& path, bool readOnly)
-{
-    sqlite3* connection = nullptr;
-    if (sqlite3_open_v2(CaptureFile::uri(path, readOnly).c_str(), &connection,
-                        SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK &&
-        sqlite3_exec(connection, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr) == SQLITE_OK) {
-        sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
-        return connection;
-    }
-    sqlite3_close(connection);
-    return nullptr;
-}
-
 std::vector<int64_t> idsOf(std::pair<EventTimeIndex::Iterator, EventTimeIndex::Iterator> range)
 {
     std::vector<int64_t> ids;
@@ -100,13 +82,11 @@ struct HistoryRecorder::Data {
     int64_t currentHardwareInfoId = 0;
     int64_t currentAppStateId = 0;
     sqlite3* connection = nullptr;
-    // The live database's connection for its reads, beside the writer's:
-    // a read never waits for a batch that a slow disk holds up, and sees
-    // what the last commit left.
-    sqlite3* reader = nullptr;
-    // The live database's third connection, which only saves read.
-    sqlite3* copyReader = nullptr;
-    // The live database's checkpoints, on a fourth connection.
+    // The live database's connections for its reads and its saves, beside
+    // the writer's: a read never waits for a batch that a slow disk holds
+    // up, and sees what the last commit left.
+    std::unique_ptr<LiveReadSide> readSide;
+    // The live database's checkpoints, on a connection of their own.
     std::unique_ptr<LogCheckpointer> checkpointer;
     // Whether the connection is the live database's writer.
     bool live = false;
@@ -142,7 +122,7 @@ struct HistoryRecorder::Data {
     CaptureWatch watch;
 
     // The connection the reads go through.
-    sqlite3* reads() const { return reader ? reader : connection; }
+    sqlite3* reads() const { return readSide && readSide->reads() ? readSide->reads() : connection; }
 
     // The kept statement of `slot` on connection `on`, prepared now when it
     // is not yet; null when it cannot be prepared (it is tried again next
@@ -249,14 +229,21 @@ void HistoryRecorder::noteSweep(int64_t appstateIndex)
 
 bool HistoryRecorder::readsApart() const
 {
-    return d_->reader != nullptr;
+    return d_->readSide && d_->readSide->reads();
 }
 
 sqlite3* HistoryRecorder::copySource() const
 {
     // Never the writer: a save's transaction there would take in, and on a
     // stop roll back, what is recorded meanwhile.
-    return d_->live ? d_->copyReader : d_->connection;
+    if (d_->live)
+        return d_->readSide ? d_->readSide->saves() : nullptr;
+    return d_->connection;
+}
+
+LiveReadSide* HistoryRecorder::readSide() const
+{
+    return d_->readSide.get();
 }
 
 bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* failure)
@@ -275,6 +262,10 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     d_->connection = connection;
     d_->live = true;
     sqlite3_db_config(connection, SQLITE_DBCONFIG_DEFENSIVE, 1, nullptr);
+    // No connection of the live database folds the log in as it closes:
+    // the next start makes the database afresh, and the close waits for no
+    // disk.
+    sqlite3_db_config(connection, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     // The live database is temporary, never handed on and made afresh at
     // every start: nothing of it needs to outlast a power cut, so nothing
     // of it is synced. (With NORMAL syncs, the commit that starts the log
@@ -283,10 +274,10 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     // a checkpoint's worth when it starts over.
     execute("PRAGMA synchronous=OFF;PRAGMA journal_mode=WAL;PRAGMA journal_size_limit=" +
             std::to_string(2 * kCheckpointLogBytes) + ";");
-    // The other connections of this database (the checkpoints', a save's
-    // reader) take the log's write lock for a moment now and then: to
-    // rebuild the log's index after reading it half written, and to empty
-    // the log as it closes. A statement that meets it waits its turn, a
+    // The other connections of this database (the checkpoints', the
+    // reads', the saves') take the log's write lock for a moment now and
+    // then: to rebuild the log's index after reading it half written. A
+    // statement that meets it waits its turn, a
     // millisecond or two, rather than fail. The records written once the
     // database is made wait for no lock here (writeUnlessLocked): another
     // program may hold one for seconds.
@@ -302,17 +293,14 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
     }
     execute(kLiveIndexSql);
     startNewHistory();
-    // The reads' own connection; without one they share the writer's.
-    d_->reader = openBeside(path, true);
-    if (d_->reader)
-        sqlite3_busy_timeout(d_->reader, kWriteLockWaitMs);
-    // Read-only for the database, writable for the new file a save
-    // attaches to it.
-    d_->copyReader = openBeside(path, true);
+    // The reads' own connection (without one they share the writer's),
+    // and the saves'.
+    d_->readSide = std::make_unique<LiveReadSide>();
+    d_->readSide->open(path);
     // The checkpoints run off the writer's commits, and so off the store's
     // lock; without a thread for them the writer keeps SQLite's own.
     auto checkpointer = std::make_unique<LogCheckpointer>();
-    if (checkpointer->start(connection, openBeside(path, false)))
+    if (checkpointer->start(connection, LiveReadSide::openBeside(path, false)))
         d_->checkpointer = std::move(checkpointer);
     return true;
 }
@@ -549,26 +537,38 @@ CaptureWatch& HistoryRecorder::watch()
 
 void HistoryRecorder::close()
 {
+    closeBy(std::chrono::steady_clock::time_point::max());
+}
+
+bool HistoryRecorder::closeBy(std::chrono::steady_clock::time_point until)
+{
     d_->dropStatements();
     d_->timeIndex.reset();
     d_->sweptBands = 0;
     d_->watch.stop();
-    // The checkpointer first, which folds the whole log into the database
-    // and empties it, wherever the folder has gone by now. The writer
-    // closes last: the last connection of a database in WAL mode folds the
-    // log into it and removes it, which a read-only one cannot.
-    if (d_->checkpointer)
-        d_->checkpointer->stop();
-    d_->checkpointer.reset();
-    for (sqlite3** beside : {&d_->reader, &d_->copyReader}) {
-        if (*beside)
-            sqlite3_close_v2(*beside);
-        *beside = nullptr;
+    // Nothing is folded in: the checkpoints' thread stops (a checkpoint
+    // under way fails at its next write once cut off), and no connection
+    // checkpoints as it closes. A thread that a stalled disk holds up past
+    // `until` keeps its connection, to the program's end.
+    bool ended = true;
+    if (d_->checkpointer && !d_->checkpointer->stopBy(until)) {
+        // Left to its thread, which may still write through it.
+        static_cast<void>(d_->checkpointer.release());
+        ended = false;
     }
+    d_->checkpointer.reset();
+    d_->readSide.reset();
     if (d_->connection)
         sqlite3_close_v2(d_->connection);
     d_->connection = nullptr;
     d_->live = false;
+    return ended;
+}
+
+void HistoryRecorder::cutOffWritesAt(int64_t at)
+{
+    if (d_->checkpointer)
+        d_->checkpointer->cutOffWritesAt(at);
 }
 
 void HistoryRecorder::clearAll()
@@ -606,7 +606,8 @@ void HistoryRecorder::startNewHistory(const HardwareInfo& info, const RecordedSe
     if (!d_->connection)
         return;
     clearAll();
-    execute(CaptureSchema::infoInsertSql());
+    // Created as the history begins: no event of it comes before.
+    execute(CaptureSchema::infoInsertSql(timestamp));
     if (noteWrite([&] { return insertHardwareRow(info); }))
         recordSettings(settings, true, timestamp);
 }

@@ -7,6 +7,7 @@
 #include "StoreFailure.h"
 #include "StoredHardwareInfo.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -18,6 +19,7 @@ struct AccessPoint;
 struct HardwareInfo;
 struct RecordedSettings;
 struct sqlite3;
+class LiveReadSide;
 class ReadInterrupt;
 class SqlStatement;
 
@@ -31,7 +33,9 @@ class SqlStatement;
 // A database written here (createDatabase) is the live capture database:
 // it runs in WAL mode with an index on EVENTS(timestamp), is never synced,
 // and has its log folded in by a LogCheckpointer of its own, whose
-// checkpoints its commits never wait for. A file opened with
+// checkpoints its commits never wait for; its reads and its saves go
+// through connections of their own (LiveReadSide). Its close folds
+// nothing in: the next start makes it afresh. A file opened with
 // open() is treated as outside input: it is opened read-only, defensively,
 // and read only when its four tables hold the columns the readers use. Its
 // event times are indexed in memory when it opens (EventTimeIndex), so that
@@ -154,8 +158,19 @@ public:
     // (CaptureWatch::beginLook). It watches nothing for a database created
     // here.
     CaptureWatch& watch();
-    // The live database's log is folded into it and emptied first.
+    // Closes every connection. The live database's log is left as it is
+    // (the next start makes the database afresh): no checkpoint waits for
+    // the disk.
     void close();
+    // close() at the program's end: the checkpoints' thread is awaited no
+    // later than `until`; one that a stalled disk holds up in a write past
+    // then keeps its connection to the program's end, and false is
+    // returned.
+    bool closeBy(std::chrono::steady_clock::time_point until);
+    // The live database: the writes of its checkpoints fail from the
+    // steady clock's `at` (nanoseconds, WatchedWrites), as the writer's do
+    // past the close's quarter second. Any thread.
+    void cutOffWritesAt(int64_t at);
     bool isOpen() const;
     // Whether the file opened for reading holds sweeps that a replay shows
     // on the band of this code (BandCode): noted by the pass over it as it
@@ -171,13 +186,17 @@ public:
 
     // The connection a save reads this database through
     // (CaptureExport::Source): for a file opened for reading, its one
-    // connection; for the live database, a read-only connection opened on
-    // the file beside the writer's, on which a save reads the database as
-    // it was when the save began while recording goes on. Null when closed,
+    // connection; for the live database, the read-only connection for
+    // saves beside the writer's (LiveReadSide::saves), on which the store's
+    // saves read the snapshot of their click (SavePoint). Null when closed,
     // and for a live database whose read-only connection could not be
     // opened (its saves fail).
     // Used by one caller at a time, serialised as every other call.
     sqlite3* copySource() const;
+    // The live database's connections beside the writer's, for its reads
+    // and its saves (the snapshot a save reads: SavePoint); null for a
+    // file opened for reading, and once closed.
+    LiveReadSide* readSide() const;
 
     void clearAll();
     // Empties every table and writes a fresh history on the open connection:

@@ -10,6 +10,7 @@
 #include "RecordQueue.h"
 #include "RecordedSettings.h"
 #include "RetryLock.h"
+#include "SavePoint.h"
 #include "SsidListEncoding.h"
 #include "WatchedWrites.h"
 
@@ -20,6 +21,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -113,15 +115,23 @@ struct HistoryStore::Data {
     // Raised while the store holds a recorder; read without the lock.
     std::atomic<bool> open{false};
     std::atomic<uint64_t> openings{0};
-    // Shared with a save under way only (exportRange).
+    // Shared with a save under way, or a save's point, only (exportRange,
+    // markSave). Whoever changes it holds `handleMutex` too, under which
+    // it is only copied: the click that marks a save's point waits for no
+    // write nor read.
     std::shared_ptr<HistoryRecorder> recorder;
+    std::mutex handleMutex;
     std::string path;
     HistoryRecorder::Clock clock;
     WriteReport writeReport;
     DelayReport delayReport;
-    // The last write of the open database failed, and the last failure.
+    // The last write of the open database failed, and the last failure
+    // (under `failureMutex`, which nothing else is taken under).
     bool writeFailing = false;
     StoreFailure lastFailure;
+    std::mutex failureMutex;
+    // The close at the program's end waits for the writer until then.
+    std::optional<std::chrono::steady_clock::time_point> closeUntil;
     ChangeReport changeReport;
     // The open file has been found changed and the report told.
     bool changeReported = false;
@@ -147,6 +157,9 @@ constexpr size_t kRecordOverhead = 128;
 // How many turns of 100 µs the writer gives those who await the store's
 // lock before it takes it for a batch.
 constexpr int kWriterYields = 500;
+// How long the close at the program's end waits, past the close's quarter
+// second, for a write under way then (which fails from then on) to end.
+constexpr int kCloseGraceMs = 250;
 
 } // namespace
 
@@ -241,6 +254,7 @@ bool HistoryStore::create(const std::string& path, StoreFailure* failure)
                 failure->reason = "no thread can be started for its writer";
             unregisterOpenFile(this);
             std::lock_guard<std::mutex> reads(d_->readMutex);
+            std::lock_guard<std::mutex> handle(d_->handleMutex);
             d_->recorder.reset();
             d_->readsApart = false;
             d_->path.clear();
@@ -281,6 +295,7 @@ bool HistoryStore::adopt(std::unique_ptr<HistoryRecorder> recorder, const std::s
 void HistoryStore::install(std::unique_ptr<HistoryRecorder> recorder, const std::string& path)
 {
     std::lock_guard<std::mutex> reads(d_->readMutex);
+    std::lock_guard<std::mutex> handle(d_->handleMutex);
     d_->readsApart = recorder->readsApart();
     d_->recorder = std::move(recorder);
     d_->path = path;
@@ -311,12 +326,35 @@ std::shared_ptr<HistoryRecorder> HistoryStore::closeAndTake()
     std::shared_ptr<HistoryRecorder> recorder;
     {
         std::lock_guard<std::mutex> reads(d_->readMutex);
+        std::lock_guard<std::mutex> handle(d_->handleMutex);
         recorder = std::move(d_->recorder);
         d_->readsApart = false;
     }
     d_->open = false;
     d_->path.clear();
+    d_->closeUntil.reset();
     return recorder;
+}
+
+bool HistoryStore::closeAtExit()
+{
+    beginClose();
+    const auto until = d_->closeUntil.value_or(std::chrono::steady_clock::now());
+    if (!d_->queue.stopBy(until)) {
+        // The writer is held up in a write (a stalled disk), maybe under
+        // the store's lock: the database stays as it is, with the store,
+        // to the program's end.
+        d_->open = false;
+        return false;
+    }
+    const std::shared_ptr<HistoryRecorder> recorder = closeAndTake();
+    // A save or a save's point that still holds the recorder closes it
+    // as it ends.
+    if (!recorder || recorder.use_count() > 1)
+        return true;
+    if (recorder->closeBy(until))
+        return true;
+    return false;
 }
 
 bool HistoryStore::isOpen() const
@@ -338,7 +376,7 @@ void HistoryStore::startNewHistory()
     const HardwareInfo& info = AppState::getInstance()->hardwareInfo;
     const RecordedSettings settings = RecordedSettings::ofAppState();
     hand([info, settings](HistoryRecorder& recorder, int64_t at) { recorder.startNewHistory(info, settings, at); },
-         false, sizeof(HardwareInfo));
+         false, sizeof(HardwareInfo), 1);
 }
 
 void HistoryStore::recordHardwareInfo()
@@ -357,7 +395,7 @@ void HistoryStore::recordAppState(bool withEvent)
     auto write = [settings, withEvent](HistoryRecorder& recorder, int64_t at) {
         recorder.recordSettings(settings, withEvent, at);
     };
-    hand(std::move(write), false, sizeof(RecordedSettings));
+    hand(std::move(write), false, sizeof(RecordedSettings), withEvent ? 1 : 0);
 }
 
 void HistoryStore::recordClearEvent()
@@ -391,14 +429,16 @@ void HistoryStore::handEvent(uint8_t eventType, std::vector<uint8_t> blob, bool 
     auto write = [eventType, blob = std::move(blob)](HistoryRecorder& recorder, int64_t at) {
         recorder.recordEventAt(eventType, at, blob);
     };
-    hand(std::move(write), reading, bytes);
+    hand(std::move(write), reading, bytes, 1);
 }
 
-void HistoryStore::hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes)
+void HistoryStore::hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes,
+                        uint8_t events)
 {
     RecordQueue::Record record;
     record.write = std::move(write);
     record.reading = reading;
+    record.events = events;
     record.bytes = bytes + kRecordOverhead;
     d_->queue.hand(std::move(record));
 }
@@ -416,7 +456,28 @@ void HistoryStore::awaitForRead()
 
 void HistoryStore::beginClose()
 {
+    if (!d_->closeUntil)
+        d_->closeUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(RecordQueue::kCloseWaitMs) +
+                         std::chrono::milliseconds(kCloseGraceMs);
     d_->queue.beginStop();
+    // The checkpoints' writes are cut off with the writer's.
+    std::lock_guard<std::mutex> handle(d_->handleMutex);
+    if (d_->recorder) {
+        const int64_t at = d_->queue.writes().cutOff.load();
+        d_->recorder->cutOffWritesAt(at != 0 ? at : WatchedWrites::now());
+    }
+}
+
+std::shared_ptr<SavePoint> HistoryStore::markSave()
+{
+    std::shared_ptr<HistoryRecorder> recorder;
+    {
+        std::lock_guard<std::mutex> handle(d_->handleMutex);
+        recorder = d_->recorder;
+    }
+    if (!recorder || !recorder->readSide())
+        return nullptr;
+    return SavePoint::mark(d_->queue, std::move(recorder));
 }
 
 std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool withData)
@@ -492,7 +553,9 @@ bool HistoryStore::holdsSweepsOf(uint8_t bandCode)
 
 void HistoryStore::decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>& list, const EventRecord& event)
 {
-    StoreLock lock(d_->mutex, d_->waiting);
+    // A read: the live database's writer, a commit of which a slow disk
+    // may hold up, never holds it up.
+    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (d_->recorder)
         HistoryRecorder::decodeSsidListEvent(list, event);
 }
@@ -505,7 +568,7 @@ void HistoryStore::deleteEvents(int64_t from, int64_t to)
 
 bool HistoryStore::exportRange(const std::string& destination, int64_t from, int64_t to,
                                CaptureExport::Failure* failure, const CaptureExport::Control& control,
-                               const RecordQueue::WaitNotice& waiting)
+                               const RecordQueue::WaitNotice& waiting, std::shared_ptr<SavePoint> point)
 {
     CaptureExport::Failure ignored;
     CaptureExport::Failure& why = failure ? *failure : ignored;
@@ -513,29 +576,20 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     why.kind = CaptureExport::Failure::Other;
     if (destination.empty() || !d_->open)
         return false;
-    // What was recorded before the save began is in it, however long
-    // another program's lock or a slow disk holds it up: the save waits
-    // for it (it runs on a thread of its own), telling `waiting` why, and
-    // fails when some of it could not be written.
-    const RecordQueue::Awaited awaited = awaitWrites(stoppedBy(control.interrupt), waiting);
-    if (awaited.stopped) {
-        why.kind = CaptureExport::Failure::Stopped;
-        return false;
-    }
-    if (awaited.lost > 0) {
-        why.kind = CaptureExport::Failure::Unrecorded;
-        why.eventsMissing = static_cast<int64_t>(awaited.lost);
-        why.detail = lossReason(awaited.loss);
-        return false;
-    }
-    // The recorder's copy source takes one save at a time.
+    // One save of a store at a time: a save's point marked here follows
+    // the save before it.
     std::lock_guard<std::mutex> oneSave(d_->saveMutex);
     std::shared_ptr<HistoryRecorder> recorder;
     {
-        StoreLock lock(d_->mutex, d_->waiting);
+        std::lock_guard<std::mutex> handle(d_->handleMutex);
         recorder = d_->recorder;
-        if (!recorder)
-            return false;
+    }
+    if (!recorder)
+        return false;
+    if (recorder->readSide() || point)
+        return exportFromPoint(std::move(point), destination, from, to, why, control, waiting);
+    {
+        StoreLock lock(d_->mutex, d_->waiting);
         if (isOpenFile(destination)) {
             why.kind = CaptureExport::Failure::Exists;
             return false;
@@ -549,8 +603,8 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     // The lock serialises the pieces with every other use of the recorder,
     // whether or not the store still holds it.
     const CaptureExport::Source source = [this, &recorder](const CaptureExport::Piece& piece) {
-        // Whoever awaits the lock goes first: the recorder and the data
-        // step wait for one piece at most, however long the save.
+        // Whoever awaits the lock goes first: the data step waits for one
+        // piece at most, however long the save.
         while (d_->waiting.load() > 0)
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         RetryLock lock(d_->mutex);
@@ -562,6 +616,50 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
         return look(recorder, stoppedBy(interrupt));
     };
     return CaptureExport::exportRange(source, destination, from, to, checked, &why);
+}
+
+bool HistoryStore::exportFromPoint(std::shared_ptr<SavePoint> point, const std::string& destination, int64_t from,
+                                   int64_t to, CaptureExport::Failure& why, const CaptureExport::Control& control,
+                                   const RecordQueue::WaitNotice& waiting)
+{
+    if (!point)
+        point = markSave();
+    if (!point)
+        return false;
+    // What was recorded before the point is in the save, however long
+    // another program's lock or a slow disk holds it up, and nothing
+    // recorded after it: the save waits (on a thread of its own) until
+    // the writer reaches the point, telling `waiting` why, and reads the
+    // snapshot the point took there.
+    if (d_->queue.awaitPoint(point->number(), stoppedBy(control.interrupt), waiting).stopped) {
+        why.kind = CaptureExport::Failure::Stopped;
+        return false;
+    }
+    switch (point->outcome()) {
+    case SavePoint::Outcome::Held:
+        break;
+    case SavePoint::Outcome::Lost:
+        why.kind = CaptureExport::Failure::Unrecorded;
+        why.eventsMissing = static_cast<int64_t>(point->lost());
+        why.detail = lossReason(point->loss());
+        return false;
+    case SavePoint::Outcome::Failed:
+        why.detail = point->failure();
+        return false;
+    default:
+        // The recording closed first, or the point was let go.
+        return false;
+    }
+    if (isOpenFile(destination)) {
+        why.kind = CaptureExport::Failure::Exists;
+        return false;
+    }
+    // The snapshot is the save's alone: no piece waits for the writer, nor
+    // the writer for a piece, whatever the live database's disk does.
+    const CaptureExport::Source source = [&point](const CaptureExport::Piece& piece) { return point->read(piece); };
+    const bool saved = CaptureExport::exportRange(source, destination, from, to, control, &why);
+    point->letGo();
+    return saved;
 }
 
 void HistoryStore::writeBatch(RecordQueue::Batch& batch)
@@ -605,8 +703,10 @@ void HistoryStore::writeBatch(RecordQueue::Batch& batch)
     if ((failure != nullptr) == d_->writeFailing)
         return;
     d_->writeFailing = failure != nullptr;
-    if (failure)
+    if (failure) {
+        std::lock_guard<std::mutex> lastFailure(d_->failureMutex);
         d_->lastFailure = *failure;
+    }
     if (d_->writeReport)
         d_->writeReport(d_->path, failure);
 }
@@ -615,7 +715,7 @@ std::string HistoryStore::lossReason(RecordQueue::Awaited::Loss loss)
 {
     switch (loss) {
     case RecordQueue::Awaited::Loss::WriteFailed: {
-        StoreLock lock(d_->mutex, d_->waiting);
+        std::lock_guard<std::mutex> lock(d_->failureMutex);
         return d_->lastFailure.diskFull ? std::strerror(ENOSPC) : d_->lastFailure.reason;
     }
     case RecordQueue::Awaited::Loss::Threw:
@@ -629,9 +729,12 @@ std::string HistoryStore::lossReason(RecordQueue::Awaited::Loss loss)
 
 void HistoryStore::tellDelay(const std::string& path, const RecordQueue::Report& report)
 {
+    RecordQueue::Report told = report;
+    if (told.failed > 0)
+        told.failure = lossReason(RecordQueue::Awaited::Loss::WriteFailed);
     StoreLock lock(d_->mutex, d_->waiting);
     if (d_->delayReport)
-        d_->delayReport(path, report);
+        d_->delayReport(path, told);
 }
 
 bool HistoryStore::lookAtFile(const std::function<bool()>& stopped)

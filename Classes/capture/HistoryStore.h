@@ -14,6 +14,7 @@
 #include <vector>
 
 struct AccessPoint;
+class SavePoint;
 
 // The thread-safe handle of one capture database. Every operation takes the
 // store's own mutex (with lockWithRetry) and forwards to the HistoryRecorder
@@ -32,7 +33,9 @@ struct AccessPoint;
 // nor for its disk. The reads first let the queue write what was handed
 // before them while it keeps up (RecordQueue::awaitForRead, never under
 // this mutex), so that they see it whenever the database writes as it
-// should; a save waits for all of it (RecordQueue::awaitHanded).
+// should. A save of the live database reads a snapshot taken at its own
+// point in the queue (SavePoint), marked as Save is clicked: it waits for
+// everything handed before the click, and sees nothing handed after it.
 //
 // The store's mutex comes after every application-state mutex, and the
 // store never takes one itself; under it only three mutexes are taken,
@@ -41,8 +44,11 @@ struct AccessPoint;
 // piece of its copy, and the wake-up of the live database's checkpointer,
 // which a commit nudges (LogCheckpointer: the checkpoints themselves run on
 // its thread, off this lock). A save (exportRange) takes a mutex of its own
-// first (one save of a store at a time), then the store's for a piece of
-// its copy at a time, letting every other caller that awaits it go first.
+// first (one save of a store at a time); a save of a replayed file then
+// takes the store's for a piece of its copy at a time, letting every other
+// caller that awaits it go first, while a save of the live database takes
+// none of the store's: it reads its snapshot through a connection of its
+// own (LiveReadSide).
 //
 // The application state holds two: the live capture database, recreated at
 // start-up, and a saved capture file opened for replay.
@@ -118,9 +124,23 @@ public:
     // program's lock or a slow disk.
     void awaitForRead();
     // The close begins: nothing more is taken to be written, and what
-    // waits has RecordQueue::kCloseWaitMs from now (RecordQueue::beginStop).
+    // waits has RecordQueue::kCloseWaitMs from now (RecordQueue::beginStop);
+    // past then the writes of the writer and of the checkpoints fail.
     // close() then ends it. Any thread.
     void beginClose();
+    // The close at the program's end, after beginClose (begun now if it
+    // was not): as close(), but it waits for the writer and the
+    // checkpoints no later than a moment past the close's quarter second.
+    // A thread that a stalled disk holds up in a write by then is left to
+    // the program's end, with what it writes through: the store is never
+    // destroyed then. False when something was left so.
+    bool closeAtExit();
+
+    // Marks a save's point in the live recording, as Save is clicked: the
+    // save then holds exactly what was handed before now (SavePoint). Any
+    // thread; it waits for nothing. Null for a store that does not record
+    // (a replayed file, a closed store).
+    std::shared_ptr<SavePoint> markSave();
 
     std::vector<EventRecord> readEvents(int64_t from, int64_t to, bool withData);
     // HistoryRecorder::readEventsAfter.
@@ -152,12 +172,16 @@ public:
     // exists or names the file of an open store (the live database, the
     // replayed file), and for any failure of the copy, which then leaves no
     // file behind. `failure` (when given) says why it failed.
-    // The live database's save first waits for what was handed before it
-    // (awaitWrites), telling `waiting` once the wait has lasted, and fails
-    // (Failure::Unrecorded) when some of it was dropped unwritten.
+    // The live database's save reads the snapshot of its `point`
+    // (markSave: one is marked now when none is given): it first waits
+    // until the writer has reached the point, telling `waiting` as
+    // RecordQueue::awaitPoint says, and fails (Failure::Unrecorded) when
+    // some of what was handed before it was dropped unwritten. It then
+    // reads at the pace of the disk's reads, whatever the writer's commits
+    // do meanwhile.
     bool exportRange(const std::string& destination, int64_t from, int64_t to,
                      CaptureExport::Failure* failure = nullptr, const CaptureExport::Control& control = {},
-                     const RecordQueue::WaitNotice& waiting = nullptr);
+                     const RecordQueue::WaitNotice& waiting = nullptr, std::shared_ptr<SavePoint> point = nullptr);
 
     // Replaces the wall clock of event timestamps (tests drive time with it).
     void setClock(HistoryRecorder::Clock clock);
@@ -208,7 +232,12 @@ private:
     // The words for why records handed before a save were dropped.
     std::string lossReason(RecordQueue::Awaited::Loss loss);
     void tellDelay(const std::string& path, const RecordQueue::Report& report);
-    void hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes);
+    void hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes,
+              uint8_t events = 0);
+    // exportRange of the live database, from `point`'s snapshot.
+    bool exportFromPoint(std::shared_ptr<SavePoint> point, const std::string& destination, int64_t from, int64_t to,
+                         CaptureExport::Failure& why, const CaptureExport::Control& control,
+                         const RecordQueue::WaitNotice& waiting);
     void handEvent(uint8_t eventType, std::vector<uint8_t> blob, bool reading);
 
     // A look at the file of `saving` (a save's), or of the store's own

@@ -22,6 +22,8 @@ bool LogCheckpointer::start(sqlite3* writer, sqlite3* connection)
     sqlite3_exec(connection, "PRAGMA synchronous=OFF;", nullptr, nullptr, nullptr);
     stopping_ = false;
     nudged_ = false;
+    done_ = false;
+    watch_.cutOff = 0;
     writer_ = writer;
     connection_ = connection;
     try {
@@ -40,20 +42,34 @@ bool LogCheckpointer::start(sqlite3* writer, sqlite3* connection)
 
 void LogCheckpointer::stop()
 {
+    stopBy(std::chrono::steady_clock::time_point::max());
+}
+
+bool LogCheckpointer::stopBy(std::chrono::steady_clock::time_point until)
+{
     if (!thread_.joinable())
-        return;
+        return true;
     {
-        std::lock_guard<std::mutex> lock(mutex_);
+        std::unique_lock<std::mutex> lock(mutex_);
         stopping_ = true;
+        wake_.notify_one();
+        // A checkpoint under way ends at its next page.
+        sqlite3_interrupt(connection_);
+        const auto done = [this] { return done_; };
+        if (until == std::chrono::steady_clock::time_point::max()) {
+            ended_.wait(lock, done);
+        } else if (!ended_.wait_until(lock, until, done)) {
+            thread_.detach();
+            return false;
+        }
     }
-    wake_.notify_one();
     thread_.join();
-    sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_TRUNCATE, nullptr, nullptr);
     sqlite3_close_v2(connection_);
     connection_ = nullptr;
     // The writer's hook no longer points here.
     sqlite3_wal_autocheckpoint(writer_, kCheckpointPages);
     writer_ = nullptr;
+    return true;
 }
 
 int LogCheckpointer::logWritten(void* self, sqlite3*, const char*, int pages) noexcept
@@ -75,17 +91,23 @@ int LogCheckpointer::logWritten(void* self, sqlite3*, const char*, int pages) no
 
 void LogCheckpointer::run()
 {
+    // Past the close's cut-off its writes fail, as the writer's do.
+    const WatchedWrites watched(watch_);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
         wake_.wait(lock, [this] { return nudged_ || stopping_; });
-        if (stopping_)
+        if (stopping_) {
+            done_ = true;
+            ended_.notify_all();
             return;
+        }
         nudged_ = false;
         running_ = true;
         lock.unlock();
         // A checkpoint that fails (a full disk) is made again at the next
         // nudge: the writer's next commit, once it can write again.
-        sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        if (!stopping_)
+            sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
         running_ = false;
         ended_.notify_all();

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "WatchedWrites.h"
+
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -33,7 +36,10 @@ struct sqlite3;
 // recorded while it runs stays in the log (each commit writes a few
 // pages), which the first checkpoint after it folds in; the writer then
 // starts the log over and cuts its file back to twice a checkpoint's worth
-// (journal_size_limit). Closing folds in whatever is left.
+// (journal_size_limit). Closing folds in nothing: the database is made
+// afresh at the next start, and a close waits for no disk. The close's
+// cut-off (cutOffWritesAt) makes a checkpoint under way fail at its next
+// write, as the writer's commits do.
 //
 // The writer's hook runs under the store's lock and takes only this
 // object's own small mutex, under which nothing else is taken; the
@@ -55,12 +61,19 @@ public:
     // checkpointing themselves. False, closing `connection` and leaving the
     // writer's automatic checkpoint in place, when no thread can be made.
     bool start(sqlite3* writer, sqlite3* connection);
-    // Stops and joins the thread, then folds the whole log into the
-    // database and empties it (a TRUNCATE checkpoint, which a closing
-    // program can wait for), closes the connection and gives the writer
-    // back its automatic checkpoint. Before the writer closes; nothing
-    // else may use the database meanwhile. Does nothing when not started.
+    // Stops and joins the thread (a checkpoint under way is interrupted),
+    // closes the connection, which folds nothing in, and gives the writer
+    // back its automatic checkpoint. Before the writer closes. Does
+    // nothing when not started.
     void stop();
+    // stop() at the program's end: the thread is awaited no later than
+    // `until`. One that a stalled disk holds up in a write past then is
+    // left to end on its own, with its connection, and false is returned:
+    // this object must then outlive the program.
+    bool stopBy(std::chrono::steady_clock::time_point until);
+    // The checkpoints' writes fail from the steady clock's `at`
+    // (nanoseconds; WatchedWrites). Any thread.
+    void cutOffWritesAt(int64_t at) { watch_.cutOff = at; }
     // Waits, up to `most`, for a checkpoint under way to end; at once when
     // none is. The writer, between two commits: the checkpoint then folds
     // in the whole log, which the next commit starts over.
@@ -81,4 +94,8 @@ private:
     // A checkpoint runs; its end is told on `ended_`.
     bool running_ = false;
     std::condition_variable ended_;
+    // The thread has left its loop.
+    bool done_ = false;
+    // The checkpoints' writes: cut off at the close.
+    WatchedWrites::Watch watch_;
 };

@@ -58,14 +58,19 @@ bool RecordQueue::start(Writer writer, Reporter reporter)
     batchUnderWay_ = false;
     slow_ = false;
     waiting_ = false;
+    keptUpSince_.reset();
     dropped_ = 0;
+    droppedSeen_ = 0;
+    failed_ = 0;
     cutOffLost_ = 0;
+    points_.clear();
     try {
         thread_ = std::thread(&RecordQueue::run, this);
     } catch (const std::system_error&) {
         return false;
     }
     running_ = true;
+    ended_ = false;
     return true;
 }
 
@@ -119,42 +124,116 @@ RecordQueue::Awaited RecordQueue::awaitHanded(const std::function<bool()>& stopp
         return result;
     }
     waiters_.push_back(&waiter);
+    result.stopped = waitThrough(lock, waiter.mark, stopped, notice);
+    result.settled = !result.stopped;
+    waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &waiter));
+    result.lost = waiter.lost;
+    result.loss = waiter.loss;
+    return result;
+}
+
+RecordQueue::Point RecordQueue::handPoint(PointReached reached)
+{
+    Point point;
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        point.at = clock_();
+        if (running_ && !stopping_) {
+            PendingPoint pending;
+            pending.waiter.mark = handed_;
+            pending.reached = std::move(reached);
+            Record record;
+            record.point = true;
+            record.at = point.at;
+            record.number = handed_ + 1;
+            // The record first: a point that cannot be queued is told closed.
+            records_.push_back(std::move(record));
+            try {
+                points_.push_back(std::move(pending));
+            } catch (...) {
+                records_.pop_back();
+                throw;
+            }
+            point.number = ++handed_;
+        }
+    }
+    if (point.number == 0) {
+        Awaited closed;
+        closed.closed = true;
+        try {
+            reached(closed);
+        } catch (...) {
+        }
+        return point;
+    }
+    wake_.notify_all();
+    return point;
+}
+
+RecordQueue::Awaited RecordQueue::awaitPoint(uint64_t number, const std::function<bool()>& stopped,
+                                             const WaitNotice& notice)
+{
+    Awaited result;
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (running_ && settledThrough() < number)
+        result.stopped = waitThrough(lock, number, stopped, notice);
+    result.settled = !result.stopped;
+    return result;
+}
+
+uint64_t RecordQueue::eventsThrough(uint64_t mark) const
+{
+    uint64_t events = 0;
+    for (const Record& record : records_) {
+        if (record.number > mark)
+            break;
+        events += record.events;
+    }
+    return events;
+}
+
+bool RecordQueue::waitThrough(std::unique_lock<std::mutex>& lock, uint64_t mark,
+                              const std::function<bool()>& stopped, const WaitNotice& notice)
+{
     retryNow_ = true;
     wake_.notify_all();
     const Steady::time_point began = Steady::now();
-    bool told = false;
+    // What the last notice said held the wait up, when one was told.
+    std::optional<Cause> told;
+    const auto tellNotice = [&](Cause holdUp, uint64_t remaining) {
+        lock.unlock();
+        try {
+            notice(holdUp, remaining);
+        } catch (...) {
+        }
+        lock.lock();
+    };
     for (;;) {
         // A stop drops what it does not write: that settles the records too.
-        if (settledThrough() >= waiter.mark) {
-            result.settled = true;
-            break;
+        if (settledThrough() >= mark || !running_) {
+            if (told)
+                tellNotice(*told, 0);
+            return false;
         }
         progress_.wait_for(lock, ms(kStopPollMs));
-        if (settledThrough() >= waiter.mark)
+        if (settledThrough() >= mark || !running_)
             continue;
         if (stopped) {
             lock.unlock();
             const bool stop = stopped();
             lock.lock();
-            if (stop) {
-                result.stopped = true;
-                break;
-            }
+            if (stop)
+                return true;
         }
         const Steady::time_point now = Steady::now();
-        if (!told && notice && now - began >= ms(kTellAfterMs) && settledThrough() < waiter.mark) {
-            told = true;
-            const Cause holdUp = cause(now);
-            const uint64_t remaining = waiter.mark - settledThrough();
-            lock.unlock();
-            notice(holdUp, remaining);
-            lock.lock();
-        }
+        if (!notice || now - began < ms(kTellAfterMs) || settledThrough() >= mark)
+            continue;
+        const Cause holdUp = cause(now);
+        if (told && *told == holdUp)
+            continue;
+        told = holdUp;
+        tellNotice(holdUp, std::max<uint64_t>(eventsThrough(mark), 1));
     }
-    waiters_.erase(std::find(waiters_.begin(), waiters_.end(), &waiter));
-    result.lost = waiter.lost;
-    result.loss = waiter.loss;
-    return result;
 }
 
 void RecordQueue::awaitForRead()
@@ -214,6 +293,24 @@ void RecordQueue::stop()
     watch_.cutOff = 0;
 }
 
+bool RecordQueue::stopBy(Steady::time_point until)
+{
+    std::lock_guard<std::mutex> serial(stopMutex_);
+    beginStop();
+    if (!thread_.joinable())
+        return true;
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        if (!progress_.wait_until(lock, until, [this] { return ended_; })) {
+            thread_.detach();
+            return false;
+        }
+    }
+    thread_.join();
+    watch_.cutOff = 0;
+    return true;
+}
+
 void RecordQueue::setClock(HistoryRecorder::Clock clock)
 {
     std::lock_guard<std::mutex> lock(mutex_);
@@ -229,11 +326,16 @@ void RecordQueue::setBound(size_t records, size_t bytes)
 
 void RecordQueue::noteLoss(uint64_t number, Awaited::Loss loss)
 {
-    for (Waiter* waiter : waiters_)
-        if (number <= waiter->mark) {
-            ++waiter->lost;
-            waiter->loss = loss;
+    const auto note = [number, loss](Waiter& waiter) {
+        if (number <= waiter.mark) {
+            ++waiter.lost;
+            waiter.loss = loss;
         }
+    };
+    for (Waiter* waiter : waiters_)
+        note(*waiter);
+    for (PendingPoint& point : points_)
+        note(point.waiter);
 }
 
 size_t RecordQueue::settleBatch(bool closing)
@@ -251,6 +353,8 @@ size_t RecordQueue::settleBatch(bool closing)
                 ++threw;
                 noteLoss(record.number, Awaited::Loss::Threw);
             } else {
+                if (waiting_)
+                    ++failed_;
                 noteLoss(record.number, Awaited::Loss::WriteFailed);
             }
         }
@@ -260,12 +364,31 @@ size_t RecordQueue::settleBatch(bool closing)
     return threw;
 }
 
-void RecordQueue::dropAll()
+void RecordQueue::dropAll(std::vector<PendingPoint>& points)
 {
     for (const Record& record : records_)
-        noteLoss(record.number, Awaited::Loss::Closed);
+        if (!record.point)
+            noteLoss(record.number, Awaited::Loss::Closed);
+    for (PendingPoint& point : points_)
+        points.push_back(std::move(point));
+    points_.clear();
     records_.clear();
     bytes_ = 0;
+}
+
+void RecordQueue::tellPoint(std::unique_lock<std::mutex>& lock, PendingPoint& point, bool closed)
+{
+    Awaited before;
+    before.settled = true;
+    before.lost = point.waiter.lost;
+    before.loss = point.waiter.loss;
+    before.closed = closed;
+    lock.unlock();
+    try {
+        point.reached(before);
+    } catch (...) {
+    }
+    lock.lock();
 }
 
 void RecordQueue::run()
@@ -273,28 +396,55 @@ void RecordQueue::run()
     pthread_setname_np(pthread_self(), kThreadName);
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [this] { return !records_.empty() || stopping_; });
+        const auto work = [this] { return !records_.empty() || stopping_; };
+        // After a wait that was told, its end is told once the writer has
+        // kept up for a while.
+        if (keptUpSince_)
+            wake_.wait_until(lock, *keptUpSince_ + ms(kSpellQuietMs), work);
+        else
+            wake_.wait(lock, work);
         const Steady::time_point start = Steady::now();
+        if (keptUpSince_ && start - *keptUpSince_ >= ms(kSpellQuietMs))
+            tellCaughtUp(lock);
         if (stopping_ && (records_.empty() || start >= closeDeadline_)) {
+            if (keptUpSince_)
+                tellCaughtUp(lock);
+            std::vector<PendingPoint> points;
             if (!records_.empty() || cutOffLost_ > 0) {
                 Report closed;
                 closed.kind = Report::Closed;
                 closed.cause = cause(start);
-                closed.queued = records_.size() + cutOffLost_;
+                closed.queued = records_.size() - points_.size() + cutOffLost_;
                 closed.dropped = dropped_;
-                dropAll();
+                dropAll(points);
                 progress_.notify_all();
                 tell(lock, closed);
             }
+            for (PendingPoint& point : points)
+                tellPoint(lock, point, true);
             break;
         }
-        // The batch: the front records, within the bounds of one commit.
-        // Only this thread takes records out, so the ones it names stay
-        // in place while others are handed behind them.
+        if (records_.empty())
+            continue;
+        // A point at the front: everything handed before it is settled, and
+        // nothing after it is written until it has been told.
+        if (records_.front().point) {
+            // Its record stays at the front until it has been told, so that
+            // whoever awaits it sees what it did there.
+            PendingPoint point = std::move(points_.front());
+            points_.pop_front();
+            tellPoint(lock, point, false);
+            records_.pop_front();
+            progress_.notify_all();
+            continue;
+        }
+        // The batch: the front records, within the bounds of one commit,
+        // up to the first point. Only this thread takes records out, so the
+        // ones it names stay in place while others are handed behind them.
         batch_.records.clear();
         size_t bytes = 0;
         for (const Record& record : records_) {
-            const bool full = batch_.records.size() == kBatchRecords ||
+            const bool full = record.point || batch_.records.size() == kBatchRecords ||
                               (!batch_.records.empty() && bytes + record.bytes > kBatchBytes);
             if (full)
                 break;
@@ -352,14 +502,19 @@ void RecordQueue::run()
             wake_.wait_until(lock, now + ms(lockHeld(now) ? kRetryMs : 1), [this] { return retryNow_; });
     }
     running_ = false;
+    ended_ = true;
     progress_.notify_all();
 }
 
 void RecordQueue::noteDelay(std::unique_lock<std::mutex>& lock, Steady::time_point now)
 {
+    const bool held = lockedSince_ && now - *lockedSince_ >= ms(kReportAfterMs);
+    // Readings dropped past the bound since the last look: the writer is
+    // behind.
+    const bool waits = held || dropped_ > droppedSeen_;
+    droppedSeen_ = dropped_;
     if (!waiting_) {
-        const bool held = lockedSince_ && now - *lockedSince_ >= ms(kReportAfterMs);
-        if (!held && dropped_ == 0)
+        if (!waits)
             return;
         waiting_ = true;
         waitingSince_ = lockedSince_ ? *lockedSince_ : now;
@@ -367,20 +522,34 @@ void RecordQueue::noteDelay(std::unique_lock<std::mutex>& lock, Steady::time_poi
         Report waiting;
         waiting.kind = Report::Waiting;
         waiting.cause = waitingCause_;
-        waiting.queued = records_.size();
+        waiting.queued = records_.size() - points_.size();
         tell(lock, waiting);
     }
-    // A batch may have written everything that waited, the readings that
-    // made the wait told dropped meanwhile: its end is told at once.
+    // A wait again soon after the writer caught up is the same spell.
+    if (waits)
+        keptUpSince_.reset();
     if (!records_.empty())
         return;
+    // A batch may have written everything that waited, the readings that
+    // made the wait told dropped meanwhile: the writer keeps up from now,
+    // and the spell's end is told once it has for a while.
+    if (!keptUpSince_)
+        keptUpSince_ = now;
+}
+
+void RecordQueue::tellCaughtUp(std::unique_lock<std::mutex>& lock)
+{
     Report caughtUp;
     caughtUp.kind = Report::CaughtUp;
     caughtUp.cause = waitingCause_;
     caughtUp.dropped = dropped_;
-    caughtUp.waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - waitingSince_).count();
+    caughtUp.failed = failed_;
+    caughtUp.waitedMs = std::chrono::duration_cast<std::chrono::milliseconds>(*keptUpSince_ - waitingSince_).count();
     waiting_ = false;
+    keptUpSince_.reset();
     dropped_ = 0;
+    droppedSeen_ = 0;
+    failed_ = 0;
     tell(lock, caughtUp);
 }
 

@@ -11,6 +11,7 @@
 #include <functional>
 #include <mutex>
 #include <optional>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -36,6 +37,12 @@
 // kLockGraceMs counts for nothing. Readings that arrive while kMaxRecords
 // (or kMaxBytes) wait are dropped and counted; every other record always
 // goes in.
+//
+// A point may be handed among the records (handPoint): the writer stops
+// its batch before it, and once every record handed before it is written
+// or dropped, and before any handed after it is written, it tells the
+// point. A save marks its click so, and takes its snapshot of the database
+// there (SavePoint).
 class RecordQueue {
 public:
     struct Record {
@@ -46,12 +53,17 @@ public:
         // they mean (hardware, settings, a fresh history, a clear, a trim)
         // are never dropped: they are few and small.
         bool reading = false;
+        // How many events it writes (a reading, a settings row's event, a
+        // clear): what a save's wait counts as readings still to come.
+        uint8_t events = 0;
         // The memory it holds, counted against kMaxBytes.
         size_t bytes = 0;
         // When it was handed, by the queue's clock.
         int64_t at = 0;
         // Its place in the order handed, from 1.
         uint64_t number = 0;
+        // Set for a point (handPoint), which writes nothing.
+        bool point = false;
     };
 
     // The records at the front of the queue, handed to the writer in
@@ -88,9 +100,12 @@ public:
             // a reading was dropped past the bound: the recording waits.
             // `queued` records wait.
             Waiting,
-            // Every record handed since is written: the recording has
-            // caught up after `waitedMs`, having dropped `dropped` readings
-            // past the bound meanwhile.
+            // The recording has caught up after `waitedMs`: everything
+            // handed since the wait began is settled, and no new wait has
+            // begun for kSpellQuietMs after (one that did was the same
+            // spell, told once). Meanwhile `dropped` readings were dropped
+            // past the bound, and `failed` records could not be written
+            // (a full disk, a failing one): those are lost.
             CaughtUp,
             // Stopped with `queued` records unwritten (still waiting, or
             // in a batch that the close cut off), which are dropped,
@@ -105,8 +120,12 @@ public:
         Cause cause = Cause::Locked;
         size_t queued = 0;
         uint64_t dropped = 0;
+        uint64_t failed = 0;
         int64_t waitedMs = 0;
         uint64_t unwritable = 0;
+        // Why the `failed` records could not be written, in the system's or
+        // SQLite's words (the store tells it: HistoryStore).
+        std::string failure;
     };
     using Reporter = std::function<void(const Report&)>;
 
@@ -122,11 +141,28 @@ public:
         Loss loss = Loss::None;
         // `stopped` ended the wait first.
         bool stopped = false;
+        // For a point: the queue stopped before every record before it was
+        // written (they are dropped, and counted in `lost`), or it was
+        // handed to a queue that did not run.
+        bool closed = false;
     };
     // Told on the waiting thread once a wait has lasted kTellAfterMs: what
-    // holds it up, and how many of the records it waits for are not yet
-    // written.
+    // holds it up, and how many of the events it waits for are not yet
+    // written; again whenever what holds it up changes; and, once a wait
+    // that was told ends with everything written or dropped, with
+    // `remaining` 0.
     using WaitNotice = std::function<void(Cause cause, uint64_t remaining)>;
+    // Told, on the writer's thread and holding none of the queue's locks,
+    // when a point is reached: what became of the records handed before it
+    // since it was handed. Nothing it throws leaves it.
+    using PointReached = std::function<void(const Awaited& before)>;
+    // A point handed: its number in the order (0 when the queue does not
+    // run, in which case it is told at once, closed) and the queue's clock
+    // when it was handed.
+    struct Point {
+        uint64_t number = 0;
+        int64_t at = 0;
+    };
 
     // Ten minutes of sweeps at the fastest rate (one every 100 ms), some
     // 6 MB of the largest sweeps; the bytes bound the long access-point
@@ -143,6 +179,10 @@ public:
     static constexpr int kLockGraceMs = 20;
     // How long the lock may hold up the writer before it is told.
     static constexpr int kReportAfterMs = 200;
+    // How long the writer must have kept up, after a wait that was told,
+    // before its end is told: a lock taken again and again (a script that
+    // commits in a loop) is one spell, told once.
+    static constexpr int kSpellQuietMs = 2000;
     // How long the writes of a batch may take before the writer counts as
     // slow: the reads stop waiting for it until it has caught up. Only the
     // time in the disk's writes counts, so that a busy processor, which
@@ -175,6 +215,17 @@ public:
     // Returns at once when not running. Never called under a lock that the
     // writer takes.
     Awaited awaitHanded(const std::function<bool()>& stopped = nullptr, const WaitNotice& notice = nullptr);
+    // Hands a point after every record handed so far: `reached` is told
+    // once they are all written or dropped, before anything handed after
+    // it is written (a stop that drops them tells it closed). A point is
+    // never dropped for the bound. Any thread, under any lock.
+    Point handPoint(PointReached reached);
+    // Waits as awaitHanded does until the point numbered `number` has been
+    // told (its `reached` has returned), or `stopped` ends the wait, or
+    // the queue does not run. The result says only whether it was stopped:
+    // what became of the records is told to the point.
+    Awaited awaitPoint(uint64_t number, const std::function<bool()>& stopped = nullptr,
+                       const WaitNotice& notice = nullptr);
     // Waits as awaitHanded does, but only while the writer keeps up: until
     // an attempt begun after the call meets a lock held past the grace
     // (another program's), and not at all once the writes of a batch have
@@ -190,6 +241,12 @@ public:
     // beginStop() unless begun, then joins the thread. Records handed from
     // then on are dropped until the next start.
     void stop();
+    // stop() at the program's end, waiting no later than `until`: a writer
+    // that a disk still holds up in a write by then (one that stalls) is
+    // left to end on its own, its writes failing, and false is returned:
+    // the queue and what its writer writes through must then outlive the
+    // program, which ends without waiting for that disk.
+    bool stopBy(std::chrono::steady_clock::time_point until);
 
     // Replaces the clock the records are stamped with (tests); null: the
     // wall clock.
@@ -203,12 +260,17 @@ public:
 private:
     using Steady = std::chrono::steady_clock;
 
-    // One awaitHanded under way: the records it waits for are those
-    // numbered up to `mark`.
+    // One awaitHanded under way, or a point waiting in the queue: the
+    // records it waits for are those numbered up to `mark`.
     struct Waiter {
         uint64_t mark = 0;
         uint64_t lost = 0;
         Awaited::Loss loss = Awaited::Loss::None;
+    };
+    // A point waiting in the queue, told when reached.
+    struct PendingPoint {
+        Waiter waiter;
+        PointReached reached;
     };
 
     void run();
@@ -216,8 +278,18 @@ private:
     // front; those it did not write are counted as lost for `loss`, or
     // as the close's when `closing`. How many threw.
     size_t settleBatch(bool closing);
-    // Under the mutex: every record left dropped by the close.
-    void dropAll();
+    // Under the mutex: every record left dropped by the close; the points
+    // among them are moved into `points`, to be told closed.
+    void dropAll(std::vector<PendingPoint>& points);
+    // Tells `point` (unlocking while it runs).
+    void tellPoint(std::unique_lock<std::mutex>& lock, PendingPoint& point, bool closed);
+    // Waits until the records numbered up to `mark` are settled (or
+    // `stopped`, or the queue ends), telling `notice` as awaitHanded says.
+    // Whether `stopped` ended it.
+    bool waitThrough(std::unique_lock<std::mutex>& lock, uint64_t mark, const std::function<bool()>& stopped,
+                     const WaitNotice& notice);
+    // The events of the records waiting, numbered up to `mark`.
+    uint64_t eventsThrough(uint64_t mark) const;
     void noteLoss(uint64_t number, Awaited::Loss loss);
     // The number of the last record settled (all before it are too).
     uint64_t settledThrough() const;
@@ -225,6 +297,8 @@ private:
     // ended. Unlocks while the reporter runs.
     void noteDelay(std::unique_lock<std::mutex>& lock, Steady::time_point now);
     void tell(std::unique_lock<std::mutex>& lock, const Report& report);
+    // Tells the end of the spell told (CaughtUp), from keptUpSince_.
+    void tellCaughtUp(std::unique_lock<std::mutex>& lock);
     // What holds the writer up at `now`: a lock held past the grace, or
     // else its writes.
     Cause cause(Steady::time_point now) const;
@@ -248,6 +322,8 @@ private:
     size_t bytes_ = 0;
     bool running_ = false;
     bool stopping_ = false;
+    // The writer's thread has ended its loop (it may still be joined).
+    bool ended_ = true;
     Steady::time_point closeDeadline_;
     WatchedWrites::Watch watch_;
     // The number of the last record accepted.
@@ -270,9 +346,18 @@ private:
     Cause waitingCause_ = Cause::Locked;
     // Readings dropped past the bound since the last report of a wait's end.
     uint64_t dropped_ = 0;
+    // dropped_ as the last look after an attempt found it.
+    uint64_t droppedSeen_ = 0;
+    // Records whose writes failed since a wait was told.
+    uint64_t failed_ = 0;
+    // Since when the writer has kept up after a wait was told; none while
+    // it waits (or none was told).
+    std::optional<Steady::time_point> keptUpSince_;
     // Records of a batch that the close cut off, for the Closed report.
     uint64_t cutOffLost_ = 0;
     std::vector<Waiter*> waiters_;
+    // The points waiting in the queue, in order.
+    std::deque<PendingPoint> points_;
     // The batch, its room kept from the start: the writer's thread
     // allocates nothing of its own.
     Batch batch_;

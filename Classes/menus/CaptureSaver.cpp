@@ -14,6 +14,7 @@
 #include "HistoryStore.h"
 #include "MenuController.h"
 #include "ReadInterrupt.h"
+#include "SavePoint.h"
 
 namespace {
 
@@ -38,7 +39,8 @@ CaptureSaver::~CaptureSaver() = default;
 
 CaptureExport::Failure CaptureSaver::saveFile(HistoryStore* store, const std::string& destination, int64_t from,
                                               int64_t to, const CaptureExport::Control& control,
-                                              const RecordQueue::WaitNotice& waiting)
+                                              const RecordQueue::WaitNotice& waiting,
+                                              std::shared_ptr<SavePoint> point)
 {
     using Failure = CaptureExport::Failure;
     Failure failure;
@@ -51,7 +53,7 @@ CaptureExport::Failure CaptureSaver::saveFile(HistoryStore* store, const std::st
         failure.detail = std::move(detail);
     };
     try {
-        if (!store || !store->exportRange(destination, from, to, &failure, control, waiting)) {
+        if (!store || !store->exportRange(destination, from, to, &failure, control, waiting, point)) {
             if (failure.kind == Failure::None)
                 failure.kind = Failure::Other;
         }
@@ -62,6 +64,9 @@ CaptureExport::Failure CaptureSaver::saveFile(HistoryStore* store, const std::st
     } catch (...) {
         failed("");
     }
+    // The snapshot ends with the save, whichever way it ended.
+    if (point)
+        point->letGo();
     return failure;
 }
 
@@ -73,7 +78,7 @@ CaptureSaver* CaptureSaver::getInstance()
 }
 
 bool CaptureSaver::save(HistoryStore* store, const std::string& destination, int64_t from, int64_t to, Saved saved,
-                        Waiting waiting)
+                        Waiting waiting, std::shared_ptr<SavePoint> point)
 {
     if (_job)
         return false;
@@ -97,9 +102,9 @@ bool CaptureSaver::save(HistoryStore* store, const std::string& destination, int
         } catch (const std::exception&) {
         }
     };
-    auto work = [this, job, store, destination, from, to, control, notice] {
+    auto work = [this, job, store, destination, from, to, control, notice, point]() mutable {
         pthread_setname_np(pthread_self(), "capture-save");
-        job->failure = saveFile(store, destination, from, to, control, notice);
+        job->failure = saveFile(store, destination, from, to, control, notice, std::move(point));
         const uint64_t number = job->number;
         // The hand-over takes a little memory too: without it, it is tried
         // again until it goes or the save is stopped, so that the save

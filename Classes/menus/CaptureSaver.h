@@ -10,6 +10,7 @@
 
 class HistoryStore;
 class ReadInterrupt;
+class SavePoint;
 
 // Saves capture files away from the main thread. A save copies a time
 // range of a capture store into a new file (HistoryStore::exportRange),
@@ -28,8 +29,10 @@ public:
     // Receives how the save ended: Failure::None when the file was saved.
     using Saved = std::function<void(const CaptureExport::Failure& failure)>;
     // Told on the main thread when a save of the live database waits for
-    // readings recorded before it that are not yet written (what holds
-    // them up, and how many).
+    // readings recorded before its click that are not yet written (what
+    // holds them up, and how many), again when what holds them up
+    // changes, and with `remaining` 0 once they are written and the copy
+    // goes on.
     using Waiting = std::function<void(RecordQueue::Cause cause, uint64_t remaining)>;
     // Runs on the saving thread after each piece of the copy (tests hold
     // or slow the copy with it, and let it go when the interrupt rises).
@@ -39,10 +42,12 @@ public:
 
     // Starts saving the events of [from, to] of `store` (which outlives
     // the program) as a new capture file at `destination`; `saved` runs on
-    // the main thread once it is done. False, starting nothing, while a
-    // save is under way.
+    // the main thread once it is done. A save of the live database reads
+    // what was recorded up to `point`, marked at its click
+    // (HistoryStore::markSave), which the save lets go as it ends. False,
+    // starting nothing, while a save is under way.
     bool save(HistoryStore* store, const std::string& destination, int64_t from, int64_t to, Saved saved,
-              Waiting waiting = nullptr);
+              Waiting waiting = nullptr, std::shared_ptr<SavePoint> point = nullptr);
     // A save was started and its result has not been handed over.
     bool busy() const { return _job != nullptr; }
     // Closing: stops the save under way and waits for its thread, which
@@ -64,7 +69,8 @@ private:
     // that ends it (no memory for a piece) is a failure like the others.
     static CaptureExport::Failure saveFile(HistoryStore* store, const std::string& destination, int64_t from,
                                            int64_t to, const CaptureExport::Control& control,
-                                           const RecordQueue::WaitNotice& waiting);
+                                           const RecordQueue::WaitNotice& waiting,
+                                           std::shared_ptr<SavePoint> point);
 
     // Main thread: hands over the result of the save numbered `number`.
     void deliver(uint64_t number);

@@ -18,6 +18,7 @@
 #include "LabelInputMenu.h"
 #include "Localization.h"
 #include "MenuController.h"
+#include "SavePoint.h"
 #include "SceneServices.h"
 #include "ValueFormat.h"
 
@@ -91,15 +92,26 @@ void withdrawSaveWaitAlert()
     saveWaitAlert = nullptr;
 }
 
-// A save of the live database waits for readings recorded before it that
-// its writer has not yet written: the alert says what holds them up.
+// A save of the live database waits for readings recorded before its click
+// that its writer has not yet written: the alert says what holds them up,
+// and goes once they are written (`remaining` 0) and the copy goes on.
 void showSaveWaiting(RecordQueue::Cause cause, uint64_t remaining)
 {
     withdrawSaveWaitAlert();
-    const char* key = cause == RecordQueue::Cause::Locked ? "CAPTURE_MENU_SAVE_WAITING_LOCKED_ALERT_MSG"
-                                                          : "CAPTURE_MENU_SAVE_WAITING_SLOW_ALERT_MSG";
-    const std::string message = formatString(localizedString(key).c_str(), groupedDigits(remaining).c_str(),
-                                             (tempFolderLocation() + "history.db").c_str());
+    if (remaining == 0)
+        return;
+    const bool locked = cause == RecordQueue::Cause::Locked;
+    const std::string where = tempFolderLocation() + "history.db";
+    const std::string message =
+        remaining == 1
+            ? formatString(localizedString(locked ? "CAPTURE_MENU_SAVE_WAITING_LOCKED_ONE_ALERT_MSG"
+                                                  : "CAPTURE_MENU_SAVE_WAITING_SLOW_ONE_ALERT_MSG")
+                               .c_str(),
+                           where.c_str())
+            : formatString(localizedString(locked ? "CAPTURE_MENU_SAVE_WAITING_LOCKED_ALERT_MSG"
+                                                  : "CAPTURE_MENU_SAVE_WAITING_SLOW_ALERT_MSG")
+                               .c_str(),
+                           groupedDigits(remaining).c_str(), where.c_str());
     saveWaitAlert = AlertViewLayer::create(localizedString("CAPTURE_MENU_SAVE_WAITING_ALERT_TITLE"), message, "",
                                            {localizedString("ALERTVIEW_OK")});
     if (!saveWaitAlert)
@@ -430,6 +442,11 @@ void HistoryMenu::beginSave(int64_t from, int64_t to, bool reopen)
     _exportFrom = from;
     _exportTo = to;
     _reopenAfterSave = reopen;
+    // The recording's point at the click, the one before let go first:
+    // only one snapshot of the live database is held at a time.
+    _savePoint.reset();
+    if (!_exportFromReplay && app()->liveHistory)
+        _savePoint = app()->liveHistory->markSave();
 
     LabelInputMenu::pushFromTopEdge(this, "", localizedString("CAPTURE_MENU_SAVE_LABEL_TITLE"),
                                     localizedString("CAPTURE_MENU_SAVE_LABEL_PLACEHOLDER"));
@@ -443,6 +460,8 @@ void HistoryMenu::labelInputMenuDidClose(LabelInputMenu* menu)
 void HistoryMenu::saveCapture(const std::string& typed)
 {
     setNeedsRefresh();
+    // Let go as this returns, unless the save takes it.
+    std::shared_ptr<SavePoint> point = std::move(_savePoint);
     std::string name;
     switch (DataFileNames::captureFileName(typed, &name)) {
     case DataFileNames::Check::Empty:
@@ -490,7 +509,7 @@ void HistoryMenu::saveCapture(const std::string& typed)
         [path, name, reopen, store, view](const CaptureExport::Failure& failure) {
             saveEnded(failure, path, name, reopen ? store : nullptr, view);
         },
-        showSaveWaiting);
+        showSaveWaiting, std::move(point));
     if (!started)
         saveFailed(CaptureExport::Failure(), name);
 }
@@ -542,9 +561,12 @@ void HistoryMenu::saveFailed(const CaptureExport::Failure& failure, const std::s
         return;
     case Failure::Unrecorded:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",
-              formatString(localizedString("CAPTURE_MENU_SAVE_UNRECORDED_ALERT_MSG").c_str(),
-                           groupedDigits(static_cast<uint64_t>(failure.eventsMissing)).c_str(),
-                           failure.detail.c_str()));
+              failure.eventsMissing == 1
+                  ? formatString(localizedString("CAPTURE_MENU_SAVE_UNRECORDED_ONE_ALERT_MSG").c_str(),
+                                 failure.detail.c_str())
+                  : formatString(localizedString("CAPTURE_MENU_SAVE_UNRECORDED_ALERT_MSG").c_str(),
+                                 groupedDigits(static_cast<uint64_t>(failure.eventsMissing)).c_str(),
+                                 failure.detail.c_str()));
         return;
     case Failure::Incomplete:
         alert("CAPTURE_MENU_SAVE_FAILED_ALERT_TITLE",

@@ -12,6 +12,7 @@
 #include "PickerViewDelegate.h"
 
 class HistoryStore;
+class SavePoint;
 
 // The history menu (menu type 10): leaves the live view to replay a saved
 // capture file, goes back to live, opens another file, shows the replay
@@ -29,7 +30,10 @@ class HistoryStore;
 //
 // A save is fixed when its button is pressed (the range, the store it
 // reads and whether the new file is opened afterwards) and started when the
-// name entry closes, even if the replay bar moved meanwhile. A name is
+// name entry closes, even if the replay bar moved meanwhile. A save of the
+// live recording marks its point there (HistoryStore::markSave): it holds
+// what was recorded up to the click, whatever is recorded, cleared or
+// trimmed after it. A name is
 // checked first (DataFileNames); nothing is ever replaced. The copy runs on
 // the capture saver's thread (CaptureSaver), the wheels turning, and reads
 // what was shown when it started even if the view changes meanwhile (live,
@@ -125,6 +129,9 @@ private:
 
     bool _exportFromReplay = false;
     bool _reopenAfterSave = false;
+    // The live recording's point at the click of a save whose name is
+    // being typed; let go unless the save starts.
+    std::shared_ptr<SavePoint> _savePoint;
     int64_t _exportFrom = 0;
     int64_t _exportTo = 0;
 

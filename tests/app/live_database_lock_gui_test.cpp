@@ -5,14 +5,16 @@
 // library preloaded into the program makes it. No frame waits, the graphs
 // go on showing the sweeps as they are written, every sweep is recorded,
 // standard error says what held the recording up and when it has caught
-// up, and a close ends the program cleanly within a moment, where the
-// graphs stood still for seconds on the slow disk and its close waited
-// twenty seconds.
+// up, once for a lock taken again and again, and a close ends the program
+// cleanly within a moment, on a disk that stalls too, where the graphs
+// stood still for seconds on the slow disk and its close waited for the
+// disk.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <functional>
@@ -23,6 +25,7 @@
 #include <vector>
 
 #include <signal.h>
+#include <sqlite3.h>
 
 #include "CoreTestSupport.h"
 #include "DataFolders.h"
@@ -60,9 +63,9 @@ constexpr auto kSlowDataBudget = std::chrono::seconds(60);
 // commit or two of the slow disk.
 constexpr auto kWatched = std::chrono::seconds(6);
 constexpr auto kLongestStill = std::chrono::milliseconds(2000);
-// Its close: the quarter second for what still waits, then the
-// database's own close, which folds its log in on the slow disk.
-constexpr auto kSlowCloseWithin = std::chrono::seconds(5);
+// Its close: the quarter second for what still waits, a write under way
+// then, and the program's own end; nothing is folded in.
+constexpr auto kSlowCloseWithin = std::chrono::seconds(2);
 constexpr const char* kSpectrumTimes = "SELECT timestamp FROM EVENTS WHERE event_type = 2 ORDER BY id;";
 
 std::string readFile(const std::string& path)
@@ -193,8 +196,12 @@ TEST(LiveDatabaseLock, NoFrameWaitsAndEverySweepOfTheHoldIsRecorded)
     EXPECT_LE(largestGap(times, heldFrom, heldTo), 2 * period + 250)
         << "sweeps of the hold are missing (the demo sweeps every " << period << " ms)";
 
-    // A close while the lock is held again, with sweeps waiting, does not
-    // wait for it.
+    // Once the recording has kept up for a while, the end of that spell is
+    // told; a close while the lock is held again, with sweeps waiting, does
+    // not wait for it.
+    const auto told = Clock::now() + std::chrono::seconds(10);
+    while (occurrences(readFile(options.errorsPath), "the recording has caught up") == 0 && Clock::now() < told)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
     {
         programtest::HeldWriteLock lock(database);
         ASSERT_TRUE(lock.held());
@@ -275,6 +282,97 @@ TEST(LiveDatabaseSlowDisk, TheGraphsGoOnEverySweepIsRecordedAndTheCloseIsQuick)
     const std::string errors = readFile(options.errorsPath);
     EXPECT_EQ(occurrences(errors, "another program"), 0u) << errors;
     EXPECT_EQ(occurrences(errors, "locked by"), 0u) << errors;
+}
+
+// Every write of the live database stalls (a USB stick pulled halfway, a
+// network folder whose server went away) while the demo records: SIGTERM
+// ends the program cleanly within a moment all the same, where it lived on
+// until the disk came back, its data folder locked against a start again.
+// What it left passes SQLite's check, and a start again records.
+TEST(LiveDatabaseSlowDisk, ACloseOnAStalledDiskEndsAtOnceAndAStartAgainRecords)
+{
+    startFromEmptyStore();
+    const std::string database = tempFolderPath() + "history.db";
+    const std::string folder = testsupport::testFolder("app");
+    const std::string stall = folder + "stalled";
+    programtest::StartOptions options;
+    options.errorsPath = folder + "stall-errors.txt";
+    options.environment = {{"LD_PRELOAD", TREVALO_SLOW_WRITES_LIBRARY},
+                           {"TREVALO_SLOW_WRITES_PREFIX", "history.db"},
+                           {"TREVALO_SLOW_WRITES_MS", "0"},
+                           {"TREVALO_SLOW_WRITES_STALL", stall}};
+    programtest::XConnection x;
+    ASSERT_NE(x.display, nullptr) << "no X display";
+    {
+        programtest::ProgramProcess program;
+        ASSERT_NE(startRecording(x.display, program, options, database, 3, kDataBudget), 0u);
+        std::ofstream(stall).put('\n');
+        // The demo's next sweeps wait in a write that does not end.
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        const auto signalled = Clock::now();
+        ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+        const int code = programtest::waitForExit(program.pid, std::chrono::seconds(5));
+        const auto took = Clock::now() - signalled;
+        std::remove(stall.c_str());
+        if (code == -1)
+            programtest::waitForExit(program.pid, programtest::kCloseBudget);
+        program.pid = -1;
+        EXPECT_EQ(code, 0);
+        EXPECT_LT(took, kSlowCloseWithin) << "the close waited "
+                                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                          << " ms for the stalled disk";
+    }
+    EXPECT_EQ(programtest::countRows(database, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok';"),
+              1);
+    EXPECT_GT(programtest::countRows(database, "SELECT count(*) FROM EVENTS WHERE event_type = 2;"), 0);
+
+    programtest::ProgramProcess again;
+    programtest::StartOptions plain;
+    plain.errorsPath = folder + "again-errors.txt";
+    const Window window = startRecording(x.display, again, plain, database, 3, kDataBudget);
+    ASSERT_NE(window, 0u) << readFile(plain.errorsPath);
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, again, programtest::kCloseBudget), 0);
+}
+
+// Another program takes the live database's write lock again and again
+// (a script committing in a loop: held 60 ms, let go for a moment) for six
+// seconds: standard error says once that it holds the lock, and once that
+// the recording has caught up, where it said both again and again.
+TEST(LiveDatabaseLock, ALockTakenAgainAndAgainIsToldOnce)
+{
+    startFromEmptyStore();
+    const std::string database = tempFolderPath() + "history.db";
+    const std::string folder = testsupport::testFolder("app");
+    programtest::StartOptions options;
+    options.errorsPath = folder + "again-and-again-errors.txt";
+    programtest::XConnection x;
+    ASSERT_NE(x.display, nullptr) << "no X display";
+    programtest::ProgramProcess program;
+    const Window window = startRecording(x.display, program, options, database, 2, kDataBudget);
+    ASSERT_NE(window, 0u);
+
+    sqlite3* script = nullptr;
+    ASSERT_EQ(sqlite3_open(database.c_str(), &script), SQLITE_OK);
+    sqlite3_busy_timeout(script, 1000);
+    int held = 0;
+    for (const auto until = Clock::now() + std::chrono::seconds(6); Clock::now() < until;) {
+        if (sqlite3_exec(script, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+            ++held;
+            std::this_thread::sleep_for(std::chrono::milliseconds(60));
+            sqlite3_exec(script, "COMMIT;", nullptr, nullptr, nullptr);
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(300));
+    }
+    sqlite3_close(script);
+    EXPECT_GT(held, 50);
+    const auto told = Clock::now() + std::chrono::seconds(10);
+    while (occurrences(readFile(options.errorsPath), "the recording has caught up") == 0 && Clock::now() < told)
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(programtest::exitAfterClose(x.display, window, program, programtest::kCloseBudget), 0);
+
+    const std::string errors = readFile(options.errorsPath);
+    EXPECT_EQ(occurrences(errors, "another program holds the write lock of " + database), 1u) << errors;
+    EXPECT_EQ(occurrences(errors, "the recording has caught up with " + database), 1u) << errors;
 }
 
 } // namespace

@@ -142,11 +142,10 @@ TEST_P(OneSignal, ClosesAsTheWindowDoesWithSlotZeroSavedAndTheDatabaseClosed)
     EXPECT_EQ(programtest::storedWaterfallColorMap(), 0) << "slot 0 was not saved on the way out";
     EXPECT_EQ(cocos2d::UserDefault::getInstance()->getStringForKey("config0.account_name", ""), kAccountName);
 
-    // Closed cleanly: the write-ahead log was checkpointed into the database
-    // and removed, and what was recorded is in the database file.
-    const std::string wal = liveDatabase() + "-wal";
-    EXPECT_TRUE(!std::filesystem::exists(wal) || std::filesystem::file_size(wal) == 0)
-        << wal << " still holds " << std::filesystem::file_size(wal) << " bytes";
+    // Closed cleanly, folding nothing in (the next start makes the live
+    // database afresh): what was recorded is in the database and its log,
+    // which pass SQLite's check.
+    EXPECT_EQ(programtest::countRows(liveDatabase(), "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok';"), 1);
     EXPECT_GT(programtest::countRows(liveDatabase(), kSpectrumEvents), 0);
 }
 

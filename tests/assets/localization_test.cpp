@@ -141,7 +141,7 @@ TEST_P(LocalizationFiles, FormatTextsCarryExactlyTheConversionsTheCodePasses)
         ++formats;
         EXPECT_EQ(formatConversions(texts.byKey.at(key)), expected) << key << ": \"" << texts.byKey.at(key) << "\"";
     }
-    EXPECT_EQ(formats, 57u);
+    EXPECT_EQ(formats, 60u);
 }
 
 INSTANTIATE_TEST_SUITE_P(BothLanguages, LocalizationFiles, ::testing::Values("en", "jp"),

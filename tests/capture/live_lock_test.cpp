@@ -5,12 +5,17 @@
 // and so is its end with what was dropped past the queue's bound; a save
 // waits for every reading handed before it, saying why; a close does not
 // wait for the lock; and a record whose write runs out of memory on the
-// writer's thread is dropped alone.
+// writer's thread is dropped alone. A save marked at its click holds what
+// was handed before it, whatever is handed after; a lock taken again and
+// again is one spell, told once; records that could not be written during
+// a wait are told lost, not caught up; and the live database says it was
+// created as its history began.
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "BandCode.h"
 #include "HistoryStore.h"
 #include "ReadInterrupt.h"
+#include "SavePoint.h"
 
 #include "support/FailingAllocation.h"
 #include "support/FailingWrites.h"
@@ -30,6 +35,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <sqlite3.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -349,6 +355,146 @@ TEST_F(LiveLockTest, ARecordThatRunsOutOfMemoryOnTheWriterIsDroppedAloneAndTold)
     OtherWriter after(path, "BEGIN IMMEDIATE;");
     EXPECT_EQ(after.said(), "ready") << "a transaction was left open";
     EXPECT_EQ(after.end(), 0);
+}
+
+// A save's point marked while the lock holds three sweeps back: whatever is
+// handed after it (a new history, which empties the tables; a trim of
+// everything; more sweeps) and written before the save reads, the file
+// holds exactly the fresh history's settings event and those three sweeps,
+// where the save read the database only after the writer had written all
+// of it.
+TEST_F(LiveLockTest, ASaveHoldsWhatWasHandedBeforeItsPointWhateverIsHandedAfter)
+{
+    const std::string folder = fs::path(path).parent_path().parent_path().string() + "/";
+    const struct {
+        const char* name;
+        std::function<void()> after;
+    } cases[] = {
+        {"a new history", [this] { store.startNewHistory(); }},
+        {"a trim of everything", [this] { store.deleteEvents(0, kAllTime); }},
+        {"more sweeps", [this] {
+             for (int i = 0; i < 3; ++i)
+                 recordSweep(-40.0f);
+         }},
+    };
+    int saved = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!store.isOpen()) {
+            ASSERT_TRUE(store.create(path));
+        }
+        const std::string destination = folder + "point " + std::to_string(++saved) + ".db";
+        CaptureExport::Failure failure;
+        {
+            OtherWriter other(path, "BEGIN IMMEDIATE;");
+            ASSERT_EQ(other.said(), "ready");
+            for (int i = 0; i < 3; ++i)
+                recordSweep(-70.0f);
+            std::shared_ptr<SavePoint> point = store.markSave();
+            ASSERT_NE(point, nullptr);
+            c.after();
+            recordSweep(-30.0f);
+            std::thread save([&] { store.exportRange(destination, 0, kAllTime, &failure, {}, nullptr, point); });
+            std::this_thread::sleep_for(100ms);
+            EXPECT_FALSE(fs::exists(destination)) << "saved before the sweeps of the click were written";
+            EXPECT_EQ(other.end(), 0);
+            save.join();
+        }
+        EXPECT_EQ(failure.kind, CaptureExport::Failure::None) << failure.detail;
+        capture_test::Probe file(destination);
+        EXPECT_EQ(file.integer("SELECT count(*) FROM EVENTS"), 4);
+        EXPECT_EQ(file.integer("SELECT count(*) FROM EVENTS WHERE event_type = 2"), 3);
+        // -70 dBm each, at 0.5 dB a step from -120 dBm.
+        EXPECT_EQ(file.integer("SELECT count(*) FROM EVENTS WHERE event_type = 2 AND data = x'6464646464646464'"), 3);
+        // The recording went on after the point.
+        EXPECT_EQ(store.readEvents(0, kAllTime, false).back().event_type, EventRecord::Spectrum);
+        store.close();
+    }
+}
+
+// INFO's 'created' is the moment the history began, which its first event
+// is stamped with, whenever the writer gets to write it: at the store's
+// start, and for a fresh history handed while the lock held it back for
+// seconds.
+TEST_F(LiveLockTest, TheLiveDatabaseWasCreatedAsItsHistoryBegan)
+{
+    // 2023-11-14 22:13:20.000 UTC, the clock's start.
+    EXPECT_EQ(capture_test::Probe(path).text("SELECT value FROM INFO WHERE type = 'created'"), "2023-11-14 22:13:20.000");
+    {
+        OtherWriter other(path, "BEGIN IMMEDIATE;");
+        ASSERT_EQ(other.said(), "ready");
+        clock.advance(61'234);
+        store.startNewHistory();
+        clock.advance(5'000);
+        recordSweep(-60.0f);
+        EXPECT_EQ(other.end(), 0);
+    }
+    ASSERT_TRUE(store.awaitWrites().settled);
+    capture_test::Probe probe(path);
+    EXPECT_EQ(probe.text("SELECT value FROM INFO WHERE type = 'created'"), "2023-11-14 22:14:21.234");
+    EXPECT_EQ(probe.integer("SELECT MIN(timestamp) FROM EVENTS"), 1'700'000'061'234);
+}
+
+// Another program that takes the write lock again and again (held 60 ms,
+// let go for a moment, a script committing in a loop) holds the recording
+// up many times over: that is one spell, told once as it begins and once as
+// it ends, after the writer has kept up for a while; every sweep is
+// written.
+TEST_F(LiveLockTest, ALockTakenAgainAndAgainIsOneSpellToldOnce)
+{
+    std::atomic<bool> stop{false};
+    std::thread script([&] {
+        sqlite3* db = nullptr;
+        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+        sqlite3_busy_timeout(db, 1000);
+        while (!stop) {
+            if (sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                std::this_thread::sleep_for(60ms);
+                sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+            }
+            std::this_thread::sleep_for(300us);
+        }
+        sqlite3_close(db);
+    });
+    for (int i = 0; i < 60; ++i) {
+        recordSweep(-60.0f);
+        std::this_thread::sleep_for(50ms);
+    }
+    stop = true;
+    script.join();
+    ASSERT_TRUE(store.awaitWrites().settled);
+    EXPECT_EQ(store.readEvents(0, kAllTime, false).size(), 61u);
+    std::vector<RecordQueue::Report> told = awaitReports(2);
+    // Nothing more once the spell's end is told.
+    std::this_thread::sleep_for(std::chrono::milliseconds(RecordQueue::kSpellQuietMs + 500));
+    told = reportsTold();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[0].kind, RecordQueue::Report::Waiting);
+    EXPECT_EQ(told[0].cause, RecordQueue::Cause::Locked);
+    EXPECT_EQ(told[1].kind, RecordQueue::Report::CaughtUp);
+    EXPECT_GT(told[1].waitedMs, 1000);
+}
+
+// Records that waited for the lock and then could not be written (the disk
+// filled up meanwhile) end the wait told as lost, with the system's words,
+// where the end was told as the recording having caught up.
+TEST_F(LiveLockTest, AWaitWhoseRecordsCouldNotBeWrittenEndsToldAsLost)
+{
+    {
+        OtherWriter other(path, "BEGIN IMMEDIATE;");
+        ASSERT_EQ(other.said(), "ready");
+        recordSweep(-70.0f);
+        recordSweep(-60.0f);
+        ASSERT_EQ(awaitReports(1).size(), 1u);
+        FailingWrites full(ENOSPC);
+        EXPECT_EQ(other.end(), 0);
+        ASSERT_TRUE(store.awaitWrites().settled);
+    }
+    const std::vector<RecordQueue::Report> told = awaitReports(2);
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].kind, RecordQueue::Report::CaughtUp);
+    EXPECT_EQ(told[1].failed, 2u);
+    EXPECT_EQ(told[1].failure, std::strerror(ENOSPC));
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 // The live database's log: its checkpoints run beside the recorder and the
 // readers, who never wait for them, even on a disk that holds them up; the
-// log stays bounded while the recording goes on; and closing folds it into
-// the database, wherever its folder has gone.
+// log stays bounded while the recording goes on; and closing folds nothing
+// in, waiting for no disk, yet leaves every sweep readable wherever its
+// folder has gone, for a start again to make afresh.
 #include "AppState.h"
 #include "BandCode.h"
 #include "HistoryStore.h"
@@ -35,43 +36,6 @@ constexpr int kBins = 768;
 // The log a checkpoint is called for at: 1,000 pages with their frame
 // headers.
 constexpr uintmax_t kCheckpointLogBytes = 1000 * (4096 + 24);
-
-// Holds whoever passes it until it is opened, or for ten seconds, after
-// which it stays open.
-class Gate {
-public:
-    void pass()
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        reached_ = true;
-        changed_.notify_all();
-        if (!changed_.wait_for(lock, 10s, [this] { return open_; }))
-            open_ = true;
-    }
-    // Reached, and holding whoever reached it.
-    bool holding()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        return reached_ && !open_;
-    }
-    bool reached(std::chrono::seconds within)
-    {
-        std::unique_lock<std::mutex> lock(mutex_);
-        return changed_.wait_for(lock, within, [this] { return reached_; });
-    }
-    void open()
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        open_ = true;
-        changed_.notify_all();
-    }
-
-private:
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    bool reached_ = false;
-    bool open_ = false;
-};
 
 // Records on a thread of its own, as the accessory's does, until it goes.
 class BackgroundRecorder {
@@ -135,7 +99,7 @@ protected:
     // The fresh history's settings event and the sweeps.
     size_t events() { return store.readEvents(0, kAllTime, false).size(); }
 
-    Gate gate;
+    capture_test::Gate gate;
     std::string folder;
     std::string path;
     const std::vector<float> levels = std::vector<float>(kBins, -70.0f);
@@ -264,10 +228,12 @@ TEST_F(LiveLogTest, ACheckpointThatMeetsAFullDiskIsMadeAgain)
     EXPECT_EQ(events(), 1000u + 1);
 }
 
-// Closing folds every row of the log into the database and leaves no log
-// with rows, whether the folder is still where it was or was renamed while
-// the recording went on: the database alone then holds every sweep.
-TEST_F(LiveLogTest, ClosingFoldsTheLogIntoTheDatabase)
+// Closing writes nothing into the database (no checkpoint, which on a slow
+// disk held the close up for seconds), whether the folder is still where
+// it was or was renamed while the recording went on: the database and its
+// log then hold every sweep and pass SQLite's check, and the store made
+// again on the same path records afresh.
+TEST_F(LiveLogTest, ClosingFoldsNothingInAndLeavesEverySweepReadable)
 {
     struct Case {
         const char* name;
@@ -290,12 +256,30 @@ TEST_F(LiveLogTest, ClosingFoldsTheLogIntoTheDatabase)
                 recordSweep();
         }
         const size_t recorded = events();
-        store.close();
-        EXPECT_EQ(logSize(database), 0u);
-        EXPECT_EQ(Probe(database).integer("SELECT count(*) FROM EVENTS"), static_cast<int64_t>(recorded));
+        int written = 0;
+        {
+            DatabaseWrites writes(database, [&written] {
+                ++written;
+                return 0;
+            });
+            store.close();
+        }
+        EXPECT_EQ(written, 0) << "the close wrote into the database";
+        {
+            Probe left(database);
+            EXPECT_EQ(left.text("PRAGMA integrity_check;"), "ok");
+            EXPECT_EQ(left.integer("SELECT count(*) FROM EVENTS"), static_cast<int64_t>(recorded));
+        }
         if (c.renamed) {
             EXPECT_FALSE(fs::exists(folder)) << "the folder was made again under its old name";
+            fs::rename(fs::path(database).parent_path(), folder);
         }
+        // A start again makes the database afresh, and records.
+        ASSERT_TRUE(store.create(path));
+        EXPECT_EQ(events(), 1u);
+        recordSweep();
+        EXPECT_EQ(events(), 2u);
+        store.close();
     }
 }
 

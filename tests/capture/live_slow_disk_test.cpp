@@ -1,15 +1,18 @@
 // The live database on a disk that writes slowly (a slow USB stick, a busy
 // network folder): a read never waits for a batch the disk holds up, and
 // shows what the last commit left; readings dropped because the writes do
-// not keep up are told as that, not as another program's lock; and a close
+// not keep up are told as that, not as another program's lock; a close
 // cuts off the batch under way once its quarter second is out, rather than
-// wait for the disk.
+// wait for the disk; and a save whose readings are written reads its
+// snapshot while a commit after them is held up.
 #include "AppState.h"
 #include "BandCode.h"
 #include "HistoryStore.h"
+#include "SavePoint.h"
 
 #include "SlowWrites.h"
 #include "support/CaptureTestSupport.h"
+#include "support/DatabaseWrites.h"
 
 #include <gtest/gtest.h>
 
@@ -131,6 +134,45 @@ TEST_F(LiveSlowDiskTest, WritesThatDoNotKeepUpAreToldAsSuchAndACloseCutsThemOff)
     const size_t kept = static_cast<size_t>(probe.integer("SELECT count(*) FROM EVENTS")) - written;
     EXPECT_GT(told[2].queued, 0u);
     EXPECT_EQ(told[2].queued + kept, 3u);
+}
+
+// A save clicked once three sweeps are written, and a sweep handed after
+// it whose commit the disk holds up (its first write of the log waits at a
+// gate, the writer holding the store with it): the save reads its snapshot
+// and is made while that commit is still held, holding the three sweeps,
+// where it waited for the writer's commit (on a slow disk, for a minute).
+TEST_F(LiveSlowDiskTest, ASaveWhoseReadingsAreWrittenDoesNotWaitForACommitAfterThem)
+{
+    for (int i = 0; i < 3; ++i)
+        recordSweep();
+    ASSERT_TRUE(store.awaitWrites().settled);
+    const std::shared_ptr<SavePoint> point = store.markSave();
+    ASSERT_NE(point, nullptr);
+    const auto reached = std::chrono::steady_clock::now() + 10s;
+    while (point->outcome() == SavePoint::Outcome::Pending && std::chrono::steady_clock::now() < reached)
+        std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(point->outcome(), SavePoint::Outcome::Held);
+
+    capture_test::Gate gate;
+    const std::string destination = fs::path(path).parent_path().parent_path().string() + "/saved.db";
+    CaptureExport::Failure failure;
+    bool heldThroughTheSave = false;
+    {
+        DatabaseWrites disk(path + "-wal", [&gate] {
+            gate.pass();
+            return 0;
+        });
+        recordSweep();
+        ASSERT_TRUE(gate.reached(10s)) << "the sweep's commit wrote nothing";
+        EXPECT_TRUE(store.exportRange(destination, 0, kAllTime, &failure, {}, nullptr, point)) << failure.detail;
+        heldThroughTheSave = gate.holding();
+        gate.open();
+    }
+    EXPECT_TRUE(heldThroughTheSave) << "the save waited for the commit the disk held up";
+    capture_test::Probe saved(destination);
+    EXPECT_EQ(saved.integer("SELECT count(*) FROM EVENTS WHERE event_type = 2"), 3);
+    ASSERT_TRUE(store.awaitWrites().settled);
+    EXPECT_EQ(events(), 5u);
 }
 
 } // namespace

@@ -9,13 +9,17 @@
 // capture in WAL mode that another program writes is refused while that
 // program holds its write lock, and its replay ends when that program
 // commits and closes; a capture swapped for a link while the file picker
-// lists it is not followed.
+// lists it is not followed. A save clicked while another program holds the
+// live database's write lock holds every reading recorded up to its click,
+// whatever is done before the lock goes; and on a slow disk a save is made
+// once its readings are written, at the pace of a normal disk.
 //
 // Where to click is measured first on the same main scene laid out in this
 // process on a headless 960 x 640 view: the program's window is 960 x 640
 // with the same design size, so its points are window pixels (y flipped).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -37,6 +41,7 @@
 #include "BandCode.h"
 #include "BarFixture.h"
 #include "DataFolders.h"
+#include "DemoMenu.h"
 #include "EventRecord.h"
 #include "FileMenuSupport.h"
 #include "FilePickerViewMenu.h"
@@ -50,6 +55,7 @@
 #include "MenuFixture.h"
 #include "OpenWatch.h"
 #include "OtherWriter.h"
+#include "PickerViewMenu.h"
 #include "ValueFormat.h"
 #include "WallClock.h"
 
@@ -130,6 +136,27 @@ protected:
         child = programtest::startProgram(TREVALO_BINARY, writable, options);
         return child > 0 ? programtest::waitForWindow(display, child, kStartBudget) : 0;
     }
+    // startOn, then a wait of up to `budget` until the demo has recorded
+    // more than `sweeps` sweeps into the live database under `writable`:
+    // the window, 0 (the failure added) when either did not come.
+    Window startRecording(const std::string& writable, int sweeps = 0,
+                          programtest::Clock::duration budget = kDataBudget,
+                          const programtest::StartOptions& options = {})
+    {
+        const Window window = startOn(writable, options);
+        if (window == 0) {
+            ADD_FAILURE() << "the program's window did not appear (or there is no X display)";
+            return 0;
+        }
+        if (programtest::waitForRows(writable + "Trevalo/TEMP/history.db",
+                                     "SELECT count(*) > " + std::to_string(sweeps) +
+                                         " FROM EVENTS WHERE event_type = 2;",
+                                     budget) <= 0) {
+            ADD_FAILURE() << "the demo recorded no sweeps";
+            return 0;
+        }
+        return window;
+    }
     // SIGTERM to the program and the wait for its end, which must be a
     // clean one: the seconds it took.
     double closeBySigterm()
@@ -202,11 +229,12 @@ protected:
         programtest::click(display, window, outside.x, outside.y);
     }
 
-    // Waits up to 10 s for the save's file at `saved`, then closes the
+    // Waits up to `budget` for the save's file at `saved`, then closes the
     // program, which must end cleanly: whether the file came.
-    bool waitForSaveThenClose(Window window, const std::string& saved)
+    bool waitForSaveThenClose(Window window, const std::string& saved,
+                              programtest::Clock::duration budget = std::chrono::seconds(10))
     {
-        for (auto until = programtest::Clock::now() + std::chrono::seconds(10);
+        for (auto until = programtest::Clock::now() + budget;
              !std::filesystem::exists(saved) && programtest::Clock::now() < until;)
             std::this_thread::sleep_for(std::chrono::milliseconds(100));
         const bool came = std::filesystem::exists(saved);
@@ -362,6 +390,34 @@ std::string insertEvents(int events)
            "EVENTS) + i, 3, 1, x'00' FROM n;";
 }
 
+// The times of the sweeps of the capture at `path`, in the order recorded.
+std::vector<int64_t> sweepTimes(const std::string& path)
+{
+    HistoryStore capture;
+    std::vector<int64_t> times;
+    if (!capture.open(path))
+        return times;
+    for (const EventRecord& event :
+         capture.readEvents(std::numeric_limits<int64_t>::min(), std::numeric_limits<int64_t>::max(), false))
+        if (event.event_type == EventRecord::Spectrum)
+            times.push_back(event.timestamp);
+    return times;
+}
+
+// The largest gap between the sweeps at `times` up to `to`, counting the
+// gap from the last of them to `to`.
+int64_t largestGapTo(const std::vector<int64_t>& times, int64_t to)
+{
+    int64_t largest = 0;
+    for (size_t i = 1; i < times.size() && times[i] <= to; ++i)
+        largest = std::max(largest, times[i] - times[i - 1]);
+    int64_t last = times.empty() ? to : times.front();
+    for (int64_t time : times)
+        if (time <= to)
+            last = time;
+    return std::max(largest, to - last);
+}
+
 int64_t eventCount(HistoryStore& store, int64_t from, int64_t to)
 {
     return static_cast<int64_t>(store.readEvents(from, to, false).size());
@@ -378,10 +434,8 @@ TEST_F(HistoryProgramTest, AHistorySaveFromTheMenuIsACaptureOfTheDemosEvents)
     const std::string live = writable + "Trevalo/TEMP/history.db";
     const std::string saved = writable + "Trevalo/demo run.db";
 
-    const Window window = startOn(writable);
-    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
-    ASSERT_GT(programtest::waitForRows(live, "SELECT count(*) FROM EVENTS WHERE event_type = 2;", kDataBudget), 0)
-        << "the demo recorded no sweeps";
+    const Window window = startRecording(writable);
+    ASSERT_NE(window, 0u);
     std::this_thread::sleep_for(kSettle);
 
     openHistoryMenu(window);
@@ -419,10 +473,8 @@ TEST_F(HistoryProgramTest, ASaveDuringAnotherProgramsLockHoldsEveryReadingBefore
     std::filesystem::create_directories(writable);
     const std::string live = writable + "Trevalo/TEMP/history.db";
     const std::string saved = writable + "Trevalo/held.db";
-    const Window window = startOn(writable);
-    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
-    ASSERT_GT(programtest::waitForRows(live, "SELECT count(*) FROM EVENTS WHERE event_type = 2;", kDataBudget), 0)
-        << "the demo recorded no sweeps";
+    const Window window = startRecording(writable);
+    ASSERT_NE(window, 0u);
     openHistoryMenu(window);
 
     int64_t heldFrom = 0;
@@ -448,6 +500,147 @@ TEST_F(HistoryProgramTest, ASaveDuringAnotherProgramsLockHoldsEveryReadingBefore
     ASSERT_GE(first, 0);
     ASSERT_GT(eventCount(recorded, heldFrom, beforeSave), 0) << "no sweep was recorded during the hold";
     EXPECT_EQ(eventCount(capture, first, beforeSave), eventCount(recorded, first, beforeSave));
+}
+
+// History -> Save while another program holds the live database's write
+// lock, the name typed, OK on the "Saving" alert, then Demo -> Hardware,
+// another model (which starts a new history, emptying the database) while
+// the lock is still held: once it is let go, the file holds every sweep the
+// demo recorded up to the click on Save, the held ones included, where it
+// held none and said "Capture Saved".
+TEST_F(HistoryProgramTest, ASaveClickedDuringALockHoldsEverySweepUpToItsClickWhateverIsDoneAfter)
+{
+    // Demo -> Hardware, and on its wheel the model beside the current one,
+    // as the demo shows them (no accessory attached).
+    AppState::getInstance()->accessoryConnected = false;
+    const Point demoButton = pixel(centreOf(bar()->demoButton()));
+    menutest::clickAt(centreOf(bar()->demoButton()));
+    run(0.6f);
+    auto* demo = dynamic_cast<DemoMenu*>(controller->topMenu());
+    ASSERT_NE(demo, nullptr);
+    const Point hardware = pixel(centreOf(demo->widgets().hardwareButton));
+    menutest::clickAt(centreOf(demo->widgets().hardwareButton));
+    run(0.6f);
+    auto* picker = dynamic_cast<PickerViewMenu*>(controller->topMenu());
+    ASSERT_NE(picker, nullptr);
+    const unsigned current = DemoMenu::modelToRow(AppState::getInstance()->demo.demoModel);
+    ui::Widget* next = picker->wheel(0)->getItem(current > 0 ? current - 1 : current + 1);
+    ASSERT_NE(next, nullptr);
+    const Point nextModel = pixel(centreOf(next));
+    // A point of the graphs beside both, left of them.
+    const Point beside{40, 320};
+    for (Node* menu : {static_cast<Node*>(picker), static_cast<Node*>(demo)})
+        ASSERT_FALSE(menu->getBoundingBox().containsPoint(Vec2(beside.x, kWindowHeight - beside.y)))
+            << "the point beside the menus lies on one";
+    controller->closeAllMenus();
+    run(0.6f);
+    measure();
+    if (HasFatalFailure())
+        return;
+    // The replay handle with the replay bar out.
+    const Point handleOut = pixel(centreOf(bar()->pauseButton()));
+
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-point/";
+    std::filesystem::create_directories(writable);
+    const std::string database = writable + "Trevalo/TEMP/history.db";
+    const std::string saved = writable + "Trevalo/point.db";
+    // The alert's OK, wherever the count of readings it names (unknown
+    // here) moves it: each place is clicked at once, the ones that miss
+    // the button falling on the alert, which takes every click until it
+    // is gone.
+    std::vector<Point> oks;
+    for (const std::string& message :
+         {formatString(localizedString("CAPTURE_MENU_SAVE_WAITING_LOCKED_ONE_ALERT_MSG").c_str(), database.c_str()),
+          formatString(localizedString("CAPTURE_MENU_SAVE_WAITING_LOCKED_ALERT_MSG").c_str(), "8", database.c_str()),
+          formatString(localizedString("CAPTURE_MENU_SAVE_WAITING_LOCKED_ALERT_MSG").c_str(), "88", database.c_str()),
+          formatString(localizedString("CAPTURE_MENU_SAVE_WAITING_LOCKED_ALERT_MSG").c_str(), "888",
+                       database.c_str())}) {
+        const Point ok = okOf("CAPTURE_MENU_SAVE_WAITING_ALERT_TITLE", message);
+        if (std::none_of(oks.begin(), oks.end(), [&ok](const Point& at) { return at.x == ok.x && at.y == ok.y; }))
+            oks.push_back(ok);
+    }
+
+    const Window window = startRecording(writable);
+    ASSERT_NE(window, 0u);
+    openHistoryMenu(window);
+
+    int64_t heldFrom = 0;
+    int64_t clicked = 0;
+    {
+        programtest::HeldWriteLock lock(database);
+        ASSERT_TRUE(lock.held());
+        heldFrom = nowMilliseconds();
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        clicked = nowMilliseconds();
+        saveAs(window, "point");
+        std::this_thread::sleep_for(std::chrono::seconds(1));
+        for (const Point& ok : oks)
+            programtest::click(display, window, ok.x, ok.y);
+        std::this_thread::sleep_for(kSettle);
+        // A touch beside the history menu closes it; the handle dragged to
+        // the right takes the replay bar in; then Demo, Hardware, the next
+        // model on the wheel; a touch beside the picker closes it, which
+        // picks that model, and another the menu.
+        programtest::click(display, window, outside.x, outside.y);
+        std::this_thread::sleep_for(kSettle);
+        programtest::drag(display, window, handleOut.x, handleOut.y, handleOut.x + 500, handleOut.y, 8,
+                          std::chrono::milliseconds(500));
+        std::this_thread::sleep_for(kSettle);
+        for (const Point& at : {demoButton, hardware, nextModel, beside, beside}) {
+            programtest::click(display, window, at.x, at.y);
+            std::this_thread::sleep_for(kSettle);
+        }
+        // The demo starts over with the new model and a new history, which
+        // waits for the lock too.
+        std::this_thread::sleep_for(std::chrono::seconds(6));
+        EXPECT_FALSE(std::filesystem::exists(saved)) << "saved while the sweeps of the click were held back";
+    }
+    ASSERT_TRUE(waitForSaveThenClose(window, saved)) << "no capture file " << saved;
+    ASSERT_LT(programtest::countRows(database, "SELECT count(*) FROM EVENTS WHERE timestamp < " +
+                                                   std::to_string(clicked) + ";"),
+              3)
+        << "the new model started no new history: the test shows nothing";
+
+    const std::vector<int64_t> times = sweepTimes(saved);
+    ASSERT_GE(times.size(), 3u) << "the file lacks the sweeps recorded before the click";
+    EXPECT_LT(times.front(), heldFrom) << "the file lacks the sweeps recorded before the lock";
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < times.size(); ++i)
+        gaps.push_back(times[i] - times[i - 1]);
+    std::nth_element(gaps.begin(), gaps.begin() + static_cast<std::ptrdiff_t>(gaps.size() / 2), gaps.end());
+    const int64_t period = gaps[gaps.size() / 2];
+    EXPECT_LE(largestGapTo(times, clicked), 2 * period + 250)
+        << "sweeps recorded up to the click are missing (the demo sweeps every " << period << " ms)";
+}
+
+// On a disk that takes 100 ms for every write of the live database, a save
+// is made within seconds of its click, once the readings recorded up to it
+// are written, and holds them all, where it waited for the writer's slow
+// commits for a minute or more.
+TEST_F(HistoryProgramTest, ASaveOnASlowDiskIsMadeOnceItsReadingsAreWritten)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-slow/";
+    const std::string folder = writable + "Trevalo/";
+    std::filesystem::create_directories(folder);
+    const std::string saved = folder + "slow.db";
+    programtest::StartOptions options;
+    options.environment = {{"LD_PRELOAD", TREVALO_SLOW_WRITES_LIBRARY},
+                           {"TREVALO_SLOW_WRITES_PREFIX", "history.db"},
+                           {"TREVALO_SLOW_WRITES_MS", "100"}};
+    const Window window = startRecording(writable, 5, std::chrono::seconds(60), options);
+    ASSERT_NE(window, 0u);
+    openHistoryMenu(window);
+    const int64_t clicked = nowMilliseconds();
+    saveAs(window, "slow");
+    ASSERT_TRUE(waitForSaveThenClose(window, saved, std::chrono::seconds(20)))
+        << "no capture file within 20 s of the name";
+
+    const std::vector<int64_t> times = sweepTimes(saved);
+    ASSERT_GE(times.size(), 3u);
+    EXPECT_LE(largestGapTo(times, clicked), 2000) << "sweeps recorded up to the click are missing";
 }
 
 // History -> Save, "ab" typed, then Enter (Return, or the keypad's) and

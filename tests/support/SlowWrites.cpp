@@ -16,6 +16,8 @@ namespace {
 // the delay is raised last and cleared first.
 char slowPrefix[256];
 std::atomic<long> slowMs{0};
+// While a file exists at this path (when one is named), the writes stall.
+char stallPath[4096];
 
 void slowDown(const char* prefix, long ms)
 {
@@ -29,6 +31,9 @@ __attribute__((constructor)) void slowFromEnvironment()
 {
     const char* prefix = std::getenv("TREVALO_SLOW_WRITES_PREFIX");
     const char* ms = std::getenv("TREVALO_SLOW_WRITES_MS");
+    const char* stall = std::getenv("TREVALO_SLOW_WRITES_STALL");
+    if (stall)
+        std::snprintf(stallPath, sizeof stallPath, "%s", stall);
     if (prefix && *prefix && ms)
         slowDown(prefix, std::strtol(ms, nullptr, 10));
 }
@@ -38,7 +43,7 @@ __attribute__((constructor)) void slowFromEnvironment()
 void waitIfSlow(int fd) noexcept
 {
     const long ms = slowMs.load();
-    if (ms <= 0)
+    if (ms <= 0 && (stallPath[0] == '\0' || slowPrefix[0] == '\0'))
         return;
     char link[64];
     std::snprintf(link, sizeof link, "/proc/self/fd/%d", fd);
@@ -50,6 +55,12 @@ void waitIfSlow(int fd) noexcept
     const char* slash = std::strrchr(path, '/');
     const char* name = slash ? slash + 1 : path;
     if (std::strncmp(name, slowPrefix, std::strlen(slowPrefix)) != 0)
+        return;
+    while (stallPath[0] != '\0' && ::access(stallPath, F_OK) == 0) {
+        timespec poll{0, 5 * 1000000};
+        ::nanosleep(&poll, nullptr);
+    }
+    if (ms <= 0)
         return;
     timespec delay{ms / 1000, (ms % 1000) * 1000000};
     while (::nanosleep(&delay, &delay) != 0) {

@@ -9,7 +9,10 @@
 // time.
 //
 // The preloaded library reads TREVALO_SLOW_WRITES_PREFIX and
-// TREVALO_SLOW_WRITES_MS when it is loaded.
+// TREVALO_SLOW_WRITES_MS when it is loaded, and TREVALO_SLOW_WRITES_STALL:
+// the path of a file while which exists each of those writes waits, as on
+// a disk that stalls (a USB stick pulled halfway, a network folder whose
+// server went away), until the file is removed.
 #include <chrono>
 #include <string>
 

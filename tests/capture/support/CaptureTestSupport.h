@@ -3,7 +3,10 @@
 #include "HistoryRecorder.h"
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +19,43 @@ std::string scratchFolder();
 
 // Every setting back to its default and a default hardware description.
 void resetAppState();
+
+// Holds whoever passes it until it is opened, or for ten seconds, after
+// which it stays open.
+class Gate {
+public:
+    void pass()
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        reached_ = true;
+        changed_.notify_all();
+        if (!changed_.wait_for(lock, std::chrono::seconds(10), [this] { return open_; }))
+            open_ = true;
+    }
+    // Reached, and holding whoever reached it.
+    bool holding()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return reached_ && !open_;
+    }
+    bool reached(std::chrono::seconds within)
+    {
+        std::unique_lock<std::mutex> lock(mutex_);
+        return changed_.wait_for(lock, within, [this] { return reached_; });
+    }
+    void open()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        open_ = true;
+        changed_.notify_all();
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable changed_;
+    bool reached_ = false;
+    bool open_ = false;
+};
 
 // A settable wall clock for event timestamps.
 class TestClock {
