@@ -1,5 +1,7 @@
 #include "LogWatch.h"
 
+#include <algorithm>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -12,6 +14,12 @@ constexpr off_t kWriteLockByte = 120;
 constexpr off_t kWriterLocks = 2;
 // A log holds frames past its header.
 constexpr off_t kLogHeaderBytes = 32;
+// The index's header, stored twice from its start: its isInit flag, set
+// once it is built, and where mxFrame, nPage, aFrameCksum and aSalt lie.
+constexpr size_t kIndexHeaderBytes = 48;
+constexpr size_t kIsInitByte = 12;
+constexpr size_t kFramesByte = 16;
+constexpr size_t kFrameCountBytes = 4;
 
 int64_t nanoseconds(const struct timespec& time)
 {
@@ -65,9 +73,10 @@ bool LogWatch::committed()
         return false;
     // Read at every look: a writer rewrites it through shared memory.
     if (index_ >= 0) {
-        IndexHeader now;
-        now.read = CaptureFile::readAt(index_, now.bytes.data(), now.bytes.size(), 0);
-        if (now != indexHeader_)
+        const std::optional<Frames> now = indexFrames();
+        if (now && !indexFrames_)
+            indexFrames_ = now;
+        else if (now && *now != *indexFrames_)
             return true;
     }
     const Log now = logNow();
@@ -116,6 +125,31 @@ LogWatch::LogHeader LogWatch::logHeader() const
     return header;
 }
 
+std::optional<LogWatch::Frames> LogWatch::indexFrames() const
+{
+    std::array<unsigned char, 2 * kIndexHeaderBytes> copies{};
+    if (CaptureFile::readAt(index_, copies.data(), copies.size(), 0) != static_cast<ssize_t>(copies.size()))
+        return std::nullopt;
+    // A writer writes the second copy, then the first: copies that differ
+    // were read as it wrote them. One rebuilding the index truncates it
+    // first, and its header is zero (isInit clear) until the rebuild ends.
+    const unsigned char* first = copies.data();
+    const unsigned char* second = first + kIndexHeaderBytes;
+    if (!std::equal(first, second, second) || first[kIsInitByte] == 0)
+        return std::nullopt;
+    Frames frames{};
+    std::copy(first + kFramesByte, first + kFramesByte + frames.size(), frames.begin());
+    // A log emptied by a checkpoint has a count of zero, new salts and the
+    // size and checksum of its last frames in the header until its next
+    // commit; rebuilt from the emptied log, all are zero. Only the count
+    // tells then: a commit makes it other than zero, and one that a
+    // checkpoint folded in before the next look wrote the file, which the
+    // file's own watch sees.
+    if (std::all_of(frames.begin(), frames.begin() + kFrameCountBytes, [](unsigned char byte) { return byte == 0; }))
+        std::fill(frames.begin() + kFrameCountBytes, frames.end(), 0);
+    return frames;
+}
+
 void LogWatch::followIndex()
 {
     const std::string path = capture_ + "-shm";
@@ -131,7 +165,7 @@ void LogWatch::followIndex()
     index_ = fd;
     indexDevice_ = info.st_dev;
     indexInode_ = info.st_ino;
-    indexHeader_.read = CaptureFile::readAt(index_, indexHeader_.bytes.data(), indexHeader_.bytes.size(), 0);
+    indexFrames_ = indexFrames();
 }
 
 void LogWatch::dropIndex()
@@ -141,5 +175,5 @@ void LogWatch::dropIndex()
     index_ = -1;
     indexDevice_ = 0;
     indexInode_ = 0;
-    indexHeader_ = IndexHeader();
+    indexFrames_.reset();
 }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include <sys/types.h>
@@ -24,12 +25,26 @@
 // the watch began. The index is read through a read-only descriptor of the
 // regular file at its name (the one there when the watch began, or the
 // first one found there later, or the one that took its place), never
-// written, and no lock is taken on it: a header other than the one it had
-// is a commit. SQLite's WAL locks are POSIX locks on the index's bytes
-// from byte 120: the write lock, the checkpoint lock, the recovery lock and
-// the read locks. Another process's lock on the first two is asked for
-// without taking it (F_GETLK, as for a read lock, which a writer's lock
-// meets and a reader's locks do not); this process's own are never told.
+// written, and no lock is taken on it. Its header is 48 bytes, stored
+// twice (a writer writes the second copy, then the first). A commit
+// changes what it says the log holds: the frame count (mxFrame) and, for a
+// log that holds frames, the database's size in pages, the running
+// checksum of the frames and the log's salts; a header that says otherwise
+// than before is a commit. The rest changes without one: the first
+// connection to open a log that none holds (a program that only reads it
+// too) truncates the index and rebuilds it from the log, rewriting the
+// change counter, the isInit flag and the header's own checksum and, for
+// a log that a truncating checkpoint emptied, clearing the salts, size and
+// checksum, which say nothing of a log without frames. Only a header read
+// whole, both copies alike and built (isInit), is told; one read while it
+// is written or rebuilt tells nothing and is read again at the next look,
+// and the first one told since the watch began (or the index was taken)
+// is the one later ones are compared with. SQLite's WAL locks are POSIX
+// locks on the index's bytes from byte 120: the write lock, the checkpoint
+// lock, the recovery lock and the read locks. Another process's lock on the
+// first two is asked for without taking it (F_GETLK, as for a read lock,
+// which a writer's lock meets and a reader's locks do not); this process's
+// own are never told.
 //
 // Not thread-safe.
 class LogWatch {
@@ -45,7 +60,8 @@ public:
     // Ends the watch, letting the index go.
     void stop();
     // Another process holds the log's write lock or its checkpoint lock:
-    // it is writing the capture, its log or the file itself.
+    // it is writing the capture, its log or the file itself, or rebuilding
+    // the index, which it holds them for too.
     bool lockedByWriter();
     // The log has been committed into since watch(). False when nothing is
     // watched.
@@ -54,23 +70,26 @@ public:
 private:
     // The log at its name, not followed.
     using Log = CaptureFile::Written;
-    // The first bytes of a file as read: the log's header, or the index's
-    // two copies of its header.
-    template <size_t Size>
-    struct Start {
-        std::array<unsigned char, Size> bytes{};
+    // The log's header as read.
+    struct LogHeader {
+        std::array<unsigned char, 32> bytes{};
         ssize_t read = -1;
-        bool operator==(const Start& other) const { return read == other.read && bytes == other.bytes; }
-        bool operator!=(const Start& other) const { return !(*this == other); }
+        bool operator==(const LogHeader& other) const { return read == other.read && bytes == other.bytes; }
+        bool operator!=(const LogHeader& other) const { return !(*this == other); }
     };
-    using LogHeader = Start<32>;
-    using IndexHeader = Start<96>;
+    // What the index's header says the log holds: mxFrame, nPage,
+    // aFrameCksum and aSalt as they lie in it, all but mxFrame zeroed for
+    // a log without frames.
+    using Frames = std::array<unsigned char, 24>;
 
     Log logNow() const;
     LogHeader logHeader() const;
+    // What the held index's header says the log holds, when it is read
+    // whole, both copies alike and built; nothing otherwise.
+    std::optional<Frames> indexFrames() const;
     // Takes the regular file at the index's name for the index, when it is
-    // another than the one held: its header from now on is the one a
-    // commit changes.
+    // another than the one held: what its header says from now on is what
+    // a commit changes.
     void followIndex();
     void dropIndex();
 
@@ -83,5 +102,6 @@ private:
     int index_ = -1;
     dev_t indexDevice_ = 0;
     ino_t indexInode_ = 0;
-    IndexHeader indexHeader_;
+    // What the index's header said when first told; nothing until then.
+    std::optional<Frames> indexFrames_;
 };

@@ -1,5 +1,6 @@
 // Another program writing a capture, for the tests (OtherWriter): it opens
-// the SQLite database at its first argument, runs the statements of its
+// the SQLite database at its first argument (a path, or a "file:" URI:
+// "?mode=ro" makes a program that only reads), runs the statements of its
 // second on that one connection, and says "ready" on its output, or what
 // failed (and ends with status 1). It then keeps the connection, and every
 // lock the connection holds, running each line its input brings on it and
@@ -39,7 +40,7 @@ int main(int argc, char** argv)
     if (argc != 3)
         return 2;
     sqlite3* db = nullptr;
-    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(argv[1], &db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) != SQLITE_OK) {
         std::printf("failed: %s\n", sqlite3_errmsg(db));
         return 1;
     }

@@ -22,6 +22,7 @@
 #include "support/CaptureTestSupport.h"
 #include "support/CutWhileCopied.h"
 #include "support/FailingAllocation.h"
+#include "support/OtherWriter.h"
 #include "support/PeakRoom.h"
 
 #include <gtest/gtest.h>
@@ -474,6 +475,142 @@ TEST_F(ReplayOpenTest, AFileWrittenWhileItIsOpenIsNeitherReadNorSaved)
     replay.close();
     ASSERT_TRUE(replay.open(folder + "copy.db"));
     EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), (all + 1) / 2);
+}
+
+// A capture in WAL mode that its writer left with its log and the log's
+// index beside it, killed while the log held frames or once a checkpoint
+// had emptied it, replayed; then another program opens it read-only and
+// reads it. Its SQLite, the first to open the log, truncates the index and
+// rebuilds it from the log, rewriting the index's header (its change
+// counter and checksum; the salts too of a log emptied), while the capture
+// and its log stay byte for byte as they were. The replay reads on, told of
+// no write, while that program holds its connection and once it closed it,
+// and a save of it holds every row. Another program's commit then ends it.
+TEST_F(ReplayOpenTest, AProgramThatOnlyReadsACaptureEndsNoReplayOfItWhereACommitDoes)
+{
+    const size_t committed = kSweeps + 1;
+    struct Case {
+        const char* name;
+        bool emptied;
+    };
+    for (const Case& c : {Case{"killed.db", false}, Case{"emptied.db", true}}) {
+        SCOPED_TRACE(c.name);
+        const std::string path = folder + c.name;
+        copyWriterFiles(c.name, {"-wal", "-shm"});
+        if (c.emptied) {
+            OtherWriter emptying(path, "PRAGMA wal_checkpoint(TRUNCATE);");
+            ASSERT_EQ(emptying.said(), "ready");
+            emptying.kill();
+            ASSERT_EQ(fs::file_size(path + "-wal"), 0u);
+        }
+        HistoryStore replay;
+        ASSERT_TRUE(replay.open(path));
+        ASSERT_EQ(replay.readEvents(0, kAllTime, false).size(), committed);
+        EXPECT_FALSE(replay.lookAtFile());
+        const std::string file = bytesOf(path);
+        const std::string log = bytesOf(path + "-wal");
+        const std::string index = bytesOf(path + "-shm");
+
+        {
+            OtherWriter reader("file:" + path + "?mode=ro", "SELECT count(*) FROM EVENTS;");
+            ASSERT_EQ(reader.said(), "ready");
+            EXPECT_NE(bytesOf(path + "-shm").substr(0, 96), index.substr(0, 96)) << "the index was not rebuilt";
+            EXPECT_FALSE(replay.lookAtFile()) << "read while the reader holds its connection";
+            EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), committed);
+            EXPECT_EQ(reader.end(), 0);
+        }
+        EXPECT_FALSE(replay.lookAtFile()) << "read once the reader closed";
+        EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), committed);
+        EXPECT_EQ(bytesOf(path), file) << "the reader wrote the capture";
+        EXPECT_EQ(bytesOf(path + "-wal"), log) << "the reader wrote the log";
+        const std::string saved = saves + "read " + c.name;
+        ASSERT_TRUE(replay.exportRange(saved, -1, -1));
+        EXPECT_EQ(Probe(saved).integer("SELECT count(*) FROM EVENTS"), static_cast<int64_t>(committed));
+
+        OtherWriter writer(path, "INSERT INTO EVENTS(timestamp, event_type, appstate_index, data) SELECT "
+                                 "timestamp + 1, 3, appstate_index, x'00' FROM EVENTS WHERE id = 1;");
+        ASSERT_EQ(writer.said(), "ready");
+        EXPECT_TRUE(replay.lookAtFile()) << "the commit was not noticed";
+        EXPECT_TRUE(replay.readEvents(0, kAllTime, false).empty());
+        EXPECT_EQ(writer.end(), 0);
+    }
+}
+
+// The header of the index beside a replayed capture in WAL mode, as a
+// killed writer left it, rewritten as another program leaves it at the
+// moment of a look: only what a commit changes in it (the frame count,
+// the database's size in pages, the frames' checksum, the log's salts),
+// in both copies, ends the replay. What a rebuild of the index rewrites,
+// and a header read while it is rebuilt or written (truncated, zeroed,
+// one copy written and not the other), tells nothing, and the next look
+// reads it again.
+TEST_F(ReplayOpenTest, OnlyWhatACommitChangesInTheIndexHeaderEndsAReplay)
+{
+    constexpr size_t kCopy = 48;
+    // The index's bytes with the first byte of the field at `at` raised by
+    // one, in the first copy of the header, the second, or both.
+    const auto bumped = [](std::string index, size_t at, bool first, bool second) {
+        for (size_t copy : {size_t{0}, kCopy})
+            if (copy == 0 ? first : second)
+                index[copy + at] = static_cast<char>(index[copy + at] + 1);
+        return index;
+    };
+    // A step: what the index becomes, and whether the look then ends the
+    // replay.
+    struct Step {
+        std::function<std::string(const std::string& index)> index;
+        bool ends;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Step> steps;
+    };
+    const auto as = [](const std::string& index) { return index; };
+    const auto both = [&bumped](size_t at) {
+        return [&bumped, at](const std::string& index) { return bumped(index, at, true, true); };
+    };
+    const Case cases[] = {
+        {"rebuilt: its change counter and checksum rewritten",
+         {{[&](const std::string& index) { return bumped(bumped(both(8)(index), 40, true, true), 44, true, true); },
+           false}}},
+        {"truncated as a rebuild begins, then rebuilt",
+         {{[](const std::string& index) { return index.substr(0, 3); }, false}, {as, false}}},
+        {"zeroed until the rebuild ends, then rebuilt",
+         {{[](const std::string& index) { return std::string(index.size(), '\0'); }, false}, {as, false}}},
+        {"a rebuild's second copy written and not the first, then both",
+         {{[&](const std::string& index) {
+               std::string zeroed = bumped(index, 8, false, true);
+               std::fill(zeroed.begin(), zeroed.begin() + kCopy, '\0');
+               return zeroed;
+           },
+           false},
+          {both(8), false}}},
+        {"a commit's second copy written and not the first, then both",
+         {{[&](const std::string& index) { return bumped(index, 16, false, true); }, false}, {both(16), true}}},
+        {"the frame count", {{both(16), true}}},
+        {"the database's size in pages", {{both(20), true}}},
+        {"the frames' checksum", {{both(28), true}}},
+        {"the log's salts", {{both(32), true}}},
+    };
+    copyWriterFiles("killed.db", {"-wal", "-shm"});
+    const std::string original = bytesOf(folder + "killed.db-shm");
+    ASSERT_GE(original.size(), 2 * kCopy);
+    ASSERT_EQ(original.substr(0, kCopy), original.substr(kCopy, kCopy)) << "the copies differ";
+    ASSERT_NE(original.substr(16, 4), std::string(4, '\0')) << "the log holds no frame";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // The index as the killed writer left it, in the file it has been.
+        std::ofstream(folder + "killed.db-shm", std::ios::binary) << original;
+        HistoryStore replay;
+        ASSERT_TRUE(replay.open(folder + "killed.db"));
+        const size_t events = replay.readEvents(0, kAllTime, false).size();
+        EXPECT_FALSE(replay.lookAtFile());
+        for (const Step& step : c.steps) {
+            std::ofstream(folder + "killed.db-shm", std::ios::binary) << step.index(original);
+            EXPECT_EQ(replay.lookAtFile(), step.ends);
+        }
+        EXPECT_EQ(replay.readEvents(0, kAllTime, false).size(), c.steps.back().ends ? size_t{0} : events);
+    }
 }
 
 // A look whose file's times moved reads the whole file again to tell a

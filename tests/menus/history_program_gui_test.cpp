@@ -8,9 +8,10 @@
 // replayed capture is loaded ends it without waiting for the load. A
 // capture in WAL mode that another program writes is refused while that
 // program holds its write lock, and its replay ends when that program
-// commits and closes; a capture swapped for a link while the file picker
-// lists it is not followed. A save clicked while another program holds the
-// live database's write lock holds every reading recorded up to its click,
+// commits and closes, where a program that only reads it leaves it
+// playing; a capture swapped for a link while the file picker lists it is
+// not followed. A save clicked while another program holds the live
+// database's write lock holds every reading recorded up to its click,
 // whatever is done before the lock goes; and on a slow disk a save is made
 // once its readings are written, at the pace of a normal disk.
 //
@@ -229,6 +230,27 @@ protected:
         programtest::click(display, window, outside.x, outside.y);
     }
 
+    // A recording that a killed program left, rescued into the data folder
+    // as "crashed.db" with its log and the log's index.
+    struct Rescued {
+        // The folder the program starts on, and its data folder.
+        std::string writable;
+        std::string folder;
+        std::string capture;
+        // The events SQLite reads in the three files, counted on a copy of
+        // them, and their bytes.
+        int recorded = 0;
+        std::string file;
+        std::string log;
+        std::string index;
+    };
+    // The program started on a folder of its own (`name`, in the test's
+    // scratch folder), killed once the demo has recorded, leaves its live
+    // database with rows in the log beside it, moved with the log and the
+    // log's index into the data folder, as a user rescuing the recording
+    // does. Nothing recorded when that failed.
+    Rescued leaveKilledRecording(const std::string& name);
+
     // Waits up to `budget` for the save's file at `saved`, then closes the
     // program, which must end cleanly: whether the file came.
     bool waitForSaveThenClose(Window window, const std::string& saved,
@@ -329,6 +351,43 @@ double secondsToReadEvery(const std::string& path)
         afterId = slice.back().id;
     }
     return std::chrono::duration<double>(programtest::Clock::now() - start).count();
+}
+
+HistoryProgramTest::Rescued HistoryProgramTest::leaveKilledRecording(const std::string& name)
+{
+    namespace fs = std::filesystem;
+    const std::string scratch = std::string(std::getenv("TREVALO_TEST_TMP")) + "/" + name + "/";
+    Rescued rescued;
+    rescued.writable = scratch + "writable/";
+    rescued.folder = rescued.writable + "Trevalo/";
+    rescued.capture = rescued.folder + "crashed.db";
+    const std::string live = rescued.folder + "TEMP/history.db";
+    fs::create_directories(rescued.writable);
+    const Window window = startOn(rescued.writable);
+    EXPECT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
+    if (window == 0)
+        return rescued;
+    EXPECT_GT(programtest::waitForRows(live, "SELECT count(*) FROM EVENTS WHERE event_type = 2;", kDataBudget), 0)
+        << "the demo recorded no sweeps";
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(kill(child, SIGKILL), 0);
+    programtest::waitForExit(child, programtest::kCloseBudget);
+    child = -1;
+    if (fs::file_size(live + "-wal") == 0) {
+        ADD_FAILURE() << "the killed program left no rows in its log";
+        return rescued;
+    }
+    const std::string copy = scratch + "expected/crashed.db";
+    fs::create_directories(scratch + "expected");
+    for (const char* companion : {"", "-wal", "-shm"}) {
+        fs::rename(live + companion, rescued.capture + companion);
+        fs::copy_file(rescued.capture + companion, copy + companion);
+    }
+    rescued.recorded = programtest::countRows(copy, "SELECT count(*) FROM EVENTS;");
+    rescued.file = menutest::readFile(rescued.capture);
+    rescued.log = menutest::readFile(rescued.capture + "-wal");
+    rescued.index = menutest::readFile(rescued.capture + "-shm");
+    return rescued;
 }
 
 // A thread of process `pid` has the name `name`.
@@ -690,58 +749,76 @@ TEST_F(HistoryProgramTest, ARecordingLeftByAKilledProgramOpensAndSavesWhole)
     measure();
     if (HasFatalFailure())
         return;
-    namespace fs = std::filesystem;
-    const std::string scratch = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-killed/";
-    const std::string writable = scratch + "writable/";
-    const std::string folder = writable + "Trevalo/";
-    fs::create_directories(writable);
+    const Rescued rescued = leaveKilledRecording("program-killed");
+    ASSERT_GT(rescued.recorded, 0);
+    const std::string& crashed = rescued.capture;
 
-    Window window = startOn(writable);
-    ASSERT_NE(window, 0u) << "the program's window did not appear (or there is no X display)";
-    ASSERT_GT(programtest::waitForRows(folder + "TEMP/history.db", "SELECT count(*) FROM EVENTS WHERE event_type = 2;",
-                                       kDataBudget),
-              0)
-        << "the demo recorded no sweeps";
-    std::this_thread::sleep_for(kSettle);
-    ASSERT_EQ(kill(child, SIGKILL), 0);
-    programtest::waitForExit(child, programtest::kCloseBudget);
-    child = -1;
-
-    const std::string crashed = folder + "crashed.db";
-    ASSERT_GT(fs::file_size(folder + "TEMP/history.db-wal"), 0u);
-    for (const char* companion : {"", "-wal", "-shm"})
-        fs::rename(folder + "TEMP/history.db" + companion, crashed + companion);
-    // What SQLite reads in them, counted on a copy of the three.
-    fs::create_directories(scratch + "expected");
-    for (const char* companion : {"", "-wal", "-shm"})
-        fs::copy_file(crashed + companion, scratch + "expected/crashed.db" + companion);
-    const int recorded = programtest::countRows(scratch + "expected/crashed.db", "SELECT count(*) FROM EVENTS;");
-    ASSERT_GT(recorded, 0);
-    const std::string file = menutest::readFile(crashed);
-    const std::string log = menutest::readFile(crashed + "-wal");
-    const std::string index = menutest::readFile(crashed + "-shm");
-
-    window = startOn(writable);
+    const Window window = startOn(rescued.writable);
     ASSERT_NE(window, 0u) << "the program's window did not appear again";
     std::this_thread::sleep_for(kSettle);
     openTheOnlyCapture(window);
     ASSERT_TRUE(waitForThread("capture-open", false, std::chrono::seconds(20))) << "the capture was not read through";
     std::this_thread::sleep_for(kSettle);
     saveAs(window, "rescued");
-    const std::string saved = folder + "rescued.db";
+    const std::string saved = rescued.folder + "rescued.db";
     ASSERT_TRUE(waitForSaveThenClose(window, saved)) << "no capture file " << saved;
 
-    EXPECT_EQ(programtest::countRows(saved, "SELECT count(*) FROM EVENTS;"), recorded);
-    EXPECT_EQ(menutest::readFile(crashed), file);
-    EXPECT_EQ(menutest::readFile(crashed + "-wal"), log);
-    EXPECT_EQ(menutest::readFile(crashed + "-shm"), index);
+    EXPECT_EQ(programtest::countRows(saved, "SELECT count(*) FROM EVENTS;"), rescued.recorded);
+    EXPECT_EQ(menutest::readFile(crashed), rescued.file);
+    EXPECT_EQ(menutest::readFile(crashed + "-wal"), rescued.log);
+    EXPECT_EQ(menutest::readFile(crashed + "-shm"), rescued.index);
     std::vector<std::string> besideIt;
-    for (const std::string& name : menutest::folderNames(folder))
+    for (const std::string& name : menutest::folderNames(rescued.folder))
         if (name.rfind("crashed.db", 0) == 0)
             besideIt.push_back(name);
     EXPECT_EQ(besideIt, (std::vector<std::string>{"crashed.db", "crashed.db-shm", "crashed.db-wal"}));
-    for (const std::string& name : menutest::folderNames(folder + "TEMP"))
+    for (const std::string& name : menutest::folderNames(rescued.folder + "TEMP"))
         EXPECT_EQ(name.rfind(".replay-", 0), std::string::npos) << "the copy read was left in TEMP: " << name;
+}
+
+// The recording a killed program left, rescued into the data folder as
+// above, replays in the program started again; then another program opens
+// it read-only and reads it, as a script or an SQLite browser does. Its
+// SQLite, the first to open the log, rebuilds the log's index, rewriting
+// its header, and leaves the capture and its log as they were: the replay
+// goes on, standard error saying nothing of a write, and a save of it
+// holds every event.
+TEST_F(HistoryProgramTest, ARecordingLeftByAKilledProgramReplaysOnWhileAnotherProgramReadsIt)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    const Rescued rescued = leaveKilledRecording("program-read");
+    ASSERT_GT(rescued.recorded, 0);
+    const std::string& crashed = rescued.capture;
+
+    programtest::StartOptions options;
+    options.errorsPath = rescued.writable + "errors.txt";
+    const Window window = startOn(rescued.writable, options);
+    ASSERT_NE(window, 0u) << "the program's window did not appear again";
+    std::this_thread::sleep_for(kSettle);
+    openTheOnlyCapture(window);
+    ASSERT_TRUE(waitForTheOpen()) << "the capture was not read through";
+    ASSERT_TRUE(holdsACopy(child)) << "the capture is not replayed from a copy";
+    EXPECT_TRUE(holdsOpen(child, crashed)) << "the capture replayed is not watched";
+
+    OtherWriter reader("file:" + crashed + "?mode=ro", "SELECT count(*) FROM EVENTS;");
+    ASSERT_EQ(reader.said(), "ready");
+    EXPECT_NE(menutest::readFile(crashed + "-shm").substr(0, 96), rescued.index.substr(0, 96))
+        << "the index was not rebuilt";
+    // The replay's steps look at the capture meanwhile, the reader's
+    // connection open, then closed.
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(reader.end(), 0);
+    std::this_thread::sleep_for(kSettle);
+    EXPECT_EQ(menutest::readFile(options.errorsPath).find("was written by another program"), std::string::npos)
+        << menutest::readFile(options.errorsPath);
+    saveAs(window, "read");
+    const std::string saved = rescued.folder + "read.db";
+    ASSERT_TRUE(waitForSaveThenClose(window, saved)) << "no capture file " << saved;
+    EXPECT_EQ(programtest::countRows(saved, "SELECT count(*) FROM EVENTS;"), rescued.recorded);
+    EXPECT_EQ(menutest::readFile(crashed), rescued.file);
+    EXPECT_EQ(menutest::readFile(crashed + "-wal"), rescued.log);
 }
 
 // The data folder renamed while the program records: the recording goes

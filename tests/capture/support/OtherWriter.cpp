@@ -77,9 +77,24 @@ int OtherWriter::end()
             ::waitpid(pid_, &status, 0);
         }
     }
+    drop();
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+void OtherWriter::kill()
+{
+    if (pid_ > 0 && ::kill(pid_, SIGKILL) == 0)
+        ::waitpid(pid_, nullptr, 0);
+    drop();
+}
+
+void OtherWriter::drop()
+{
     pid_ = -1;
+    if (input_ >= 0)
+        ::close(input_);
+    input_ = -1;
     if (output_ >= 0)
         ::close(output_);
     output_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }

@@ -10,7 +10,8 @@
 // the connection, with whatever locks it holds (a writer in exclusive
 // locking mode keeps them from its first commit, one that began a change
 // until it ends it), running what run() gives it on the same connection,
-// until it is ended.
+// until it is ended. A "file:" URI for `path` with "?mode=ro" opens it
+// read-only: a program that only reads.
 class OtherWriter {
 public:
     OtherWriter(const std::string& path, const std::string& sql);
@@ -28,8 +29,15 @@ public:
     // log of WAL mode folded into the file): its exit status, 0 when all
     // went well.
     int end();
+    // Ends it as a kill does (SIGKILL): its connection never closed, what
+    // it leaves beside the database stays as it is, a change left open
+    // too.
+    void kill();
 
 private:
+    // Lets go of its pipes, once it has ended.
+    void drop();
+
     // Reads what it says next into said_.
     void listen();
 
