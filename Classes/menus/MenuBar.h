@@ -64,6 +64,10 @@ public:
     // on an unbuilt bar builds it).
     void setAccessoryConnected(bool connected);
     void setBatteryLevel(int level);
+    // Whether the narrow bar's combined button stands for Settings (a hold
+    // turns it back and forth); the buttons follow. Kept by a bar of either
+    // width, so a bar built anew for another width can take it on.
+    void setSettingsInPlaceOfDemo(bool settings);
     void showLiveText();
     void hideLiveText();
     // The wheels rotate all the time; these set their opacity.

@@ -116,7 +116,12 @@ void MenuBar::onDemoButtonTouch(Ref*, ui::Widget::TouchEventType type)
 
 void MenuBar::toggleSettingsInPlaceOfDemo()
 {
-    _settingsInPlaceOfDemo = !_settingsInPlaceOfDemo;
+    setSettingsInPlaceOfDemo(!_settingsInPlaceOfDemo);
+}
+
+void MenuBar::setSettingsInPlaceOfDemo(bool settings)
+{
+    _settingsInPlaceOfDemo = settings;
     updateButtons();
 }
 

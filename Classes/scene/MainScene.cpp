@@ -223,6 +223,7 @@ void MainScene::handleResize(const Size& designSize)
 {
     MenuController* controller = MenuController::getInstance();
     const bool barWasOut = !controller->menuBar() || controller->menuBar()->expandedPercent() == 100.0f;
+    const bool settingsInPlaceOfDemo = controller->menuBar() && controller->menuBar()->settingsInPlaceOfDemo();
     setContentSize(designSize);
     redrawSpectrumData();
     GLView* view = Director::getInstance()->getOpenGLView();
@@ -241,12 +242,16 @@ void MainScene::handleResize(const Size& designSize)
     if (_siteEvaluationPreview)
         _siteEvaluationPreview->setNeedsRedraw();
     // A new bar for the new width, collapsed at once when the old one was
-    // not fully out.
+    // not fully out. Its combined Demo/Settings button stays what the last
+    // hold made it, also through a width that shows both buttons.
     if (controller->scene() == this) {
         controller->setScene(nullptr);
         controller->setScene(this);
-        if (!barWasOut && controller->menuBar())
-            controller->menuBar()->collapse(false);
+        if (MenuBar* bar = controller->menuBar()) {
+            bar->setSettingsInPlaceOfDemo(settingsInPlaceOfDemo);
+            if (!barWasOut)
+                bar->collapse(false);
+        }
     }
     // An open table is built again for the new visible area.
     if (_ssidTable) {

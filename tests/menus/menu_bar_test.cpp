@@ -388,6 +388,48 @@ TEST_F(MenuBarTest, TheNarrowBarsDemoButtonSwapsToSettingsWhenHeld)
     EXPECT_EQ(opened, std::vector<int>{MenuType::Settings});
 }
 
+TEST_F(MenuBarTest, TheCombinedButtonKeepsWhatTheLastHoldMadeItThroughResizes)
+{
+    recordMenus();
+    resizeTo(800, 640);
+    auto hold = [this] {
+        const Vec2 at = centreOf(bar()->demoButton());
+        pressAt(at);
+        run(1.05f);
+        releaseAt(at);
+        closeMenus();
+    };
+    hold();
+
+    // Narrower, then wide enough for both buttons, then narrow again: every
+    // bar built for the new width keeps Settings, and the wide one shows
+    // its two buttons as ever.
+    for (const float width : {740.0f, 960.0f, 780.0f}) {
+        SCOPED_TRACE(width);
+        resizeTo(width, 640);
+        EXPECT_TRUE(bar()->settingsInPlaceOfDemo());
+    }
+    resizeTo(960, 640);
+    ASSERT_TRUE(bar()->allButtonsFit());
+    EXPECT_EQ(normalImage(bar()->demoButton()), "DemoIconUnselected.png");
+    EXPECT_EQ(normalImage(bar()->settingsButton()), "SettingsIconUnselected.png");
+    resizeTo(780, 640);
+    ASSERT_FALSE(bar()->allButtonsFit());
+    EXPECT_EQ(normalImage(bar()->demoButton()), "SettingsIconUnselected.png");
+    opened.clear();
+    tap(bar()->demoButton());
+    EXPECT_EQ(opened, std::vector<int>{MenuType::Settings});
+    closeMenus();
+
+    // Held again it is Demo, and a resize keeps that too.
+    hold();
+    resizeTo(760, 640);
+    EXPECT_EQ(normalImage(bar()->demoButton()), "DemoIconUnselected.png");
+    opened.clear();
+    tap(bar()->demoButton());
+    EXPECT_EQ(opened, std::vector<int>{MenuType::Demo});
+}
+
 TEST_F(MenuBarTest, TheSwitchRefusesDuringAReplayAndWithoutTheView)
 {
     auto& record = delegate->record();
