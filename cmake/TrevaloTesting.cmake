@@ -90,7 +90,8 @@ function(trevalo_program_test target)
   endif()
   trevalo_window_input_test(${target})
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProgramDatabase.cpp
-                                   ${PROJECT_SOURCE_DIR}/tests/support/ProgramSettings.cpp)
+                                   ${PROJECT_SOURCE_DIR}/tests/support/ProgramSettings.cpp
+                                   ${PROJECT_SOURCE_DIR}/tests/support/ProgramTrace.cpp)
   target_link_libraries(${target} PRIVATE PkgConfig::SQLITE3)
   target_compile_definitions(${target} PRIVATE TREVALO_BINARY="$<TARGET_FILE:trevalo>")
   add_dependencies(${target} trevalo)

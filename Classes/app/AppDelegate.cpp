@@ -25,6 +25,7 @@
 #include "RowPickerMenu.h"
 #include "RetryLock.h"
 #include "ScreenLog.h"
+#include "StartResources.h"
 #include "StartUpSettings.h"
 #include "ValueFormat.h"
 #include "WallClock.h"
@@ -167,7 +168,11 @@ void AppDelegate::initGLContextAttrs()
 
 bool AppDelegate::applicationDidFinishLaunching()
 {
-    // First of all: nothing in the writable folder (the data folder, the
+    // Before anything is changed: a start that lacks a font, a text, a
+    // shader or an image it shows at once ends here, saying which.
+    if (!startResourcesReadable())
+        return false;
+    // Then: nothing in the writable folder (the data folder, the
     // settings file beside it) or in the data folder is read or written
     // before both folders are this program's alone.
     const FolderLocks::Result folders = FolderLocks::take();
@@ -275,6 +280,22 @@ bool AppDelegate::applicationDidFinishLaunching()
             },
             SettingsAutosave::kCheckIntervalMs / 1000.0f, kSettingsAutosaveKey);
     return true;
+}
+
+bool AppDelegate::startResourcesReadable()
+{
+    const std::string& root = FileUtils::getInstance()->getDefaultResourceRootPath();
+    const std::vector<StartResources::Unreadable> unreadable =
+        StartResources::unreadable(root, StartResources::files(getCurrentLanguage()));
+    for (const StartResources::Unreadable& resource : unreadable)
+        std::fprintf(stderr, "trevalo: cannot read %s: %s; the program cannot start without it\n",
+                     resource.path.c_str(), resource.reason.c_str());
+    if (!unreadable.empty())
+        std::fprintf(stderr,
+                     "trevalo: the resources are read from %s (the folder Resources beside the program, or "
+                     "TREVALO_RESOURCE_ROOT); the program ends without changing anything\n",
+                     root.c_str());
+    return unreadable.empty();
 }
 
 bool AppDelegate::refuseStart(const std::string& folder, bool dataFolder)

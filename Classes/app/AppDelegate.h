@@ -20,6 +20,8 @@ class ScreenLog;
 // minimised and restored, and takes it down in an order in which no thread
 // runs on freed objects.
 //
+// A start that cannot read a resource it needs (StartResources) brings
+// nothing up: it names the file on standard error, and run() returns 1.
 // A start on a data folder that a running program uses brings nothing up:
 // it says so on standard error and, where there is a display, in a window
 // of its own, and ends with exitStatus() 1 once that window is closed.
@@ -66,6 +68,9 @@ public:
     void alertViewClickedButton(AlertViewLayer* alert, int index) override;
 
 private:
+    // Whether every resource the start needs (StartResources) can be read;
+    // where one cannot, says which and why on standard error.
+    bool startResourcesReadable();
     // Tells that a running program uses `folder` (the data folder, or the
     // writable folder that holds it and the settings) and shows it in a
     // window of its own where one can be opened; false when none could be.

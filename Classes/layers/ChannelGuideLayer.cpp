@@ -76,8 +76,12 @@ bool ChannelGuideLayer::init()
     _touchTracking = false;
     _expandIcon = Sprite::create("ExpandShrinkIcon.png");
     _drawNode = DrawNode::create(2.0f);
-    if (!_expandIcon || !_drawNode)
+    if (!_expandIcon || !_drawNode) {
+        // Not retained yet: the destructor must not let them go.
+        _expandIcon = nullptr;
+        _drawNode = nullptr;
         return false;
+    }
     _expandIcon->retain();
     _expandIcon->setAnchorPoint(Vec2(0, 1));
     addChild(_expandIcon, kIconZOrder);

@@ -285,12 +285,19 @@ bool PowerUIAndTouchLayer::init()
     if (Label* sample = makeLabel("-00.00mdBm", _fontSize))
         _readoutSampleSize = sample->getContentSize();
 
+    // Each kept as soon as it is made: the destructor lets go of exactly
+    // those kept, however far this got.
     _draggedBubble = pieceSprite(kBubbleImage, Piece::BubbleNormal, kDraggedLevelColour);
+    if (!keep(_draggedBubble))
+        return false;
     _centreMarker = pieceSprite(kPositionImage, Piece::Centre, kMarkerColour);
+    if (!keep(_centreMarker))
+        return false;
     _restingPositionMarker = pieceSprite(kPositionImage, Piece::Position, kMarkerColour);
+    if (!keep(_restingPositionMarker))
+        return false;
     _draggedPositionMarker = pieceSprite(kPositionImage, Piece::Position, kMarkerColour);
-    if (!keep(_draggedBubble) || !keep(_centreMarker) || !keep(_restingPositionMarker) ||
-        !keep(_draggedPositionMarker))
+    if (!keep(_draggedPositionMarker))
         return false;
     _centreMarker->setAnchorPoint(Vec2(0.5f, 1.0f));
 

@@ -99,6 +99,8 @@ bool ScalingPopoverLayer::init()
 
     auto makeLabel = [&](const char* sample, const Vec2& position) {
         Label* label = Label::createWithTTF(sample, AppConstants::kRegularFontPath, fontSize);
+        if (!label)
+            return label;
         label->retain();
         label->setAnchorPoint(Vec2(0.5f, 0.0f));
         label->setPosition(position);
@@ -107,6 +109,9 @@ bool ScalingPopoverLayer::init()
     };
     _horizontalLabel = makeLabel("T:20 Hz", Vec2(g.getMaxX(), g.getMaxY()));
     _verticalLabel = makeLabel("A:20 dbM", Vec2(g.getMinX(), g.getMaxY()));
+    // Without its font the popover is not made: the scene goes without it.
+    if (!_horizontalLabel || !_verticalLabel)
+        return false;
 
     const float w = _boxTextureSize.width;
     const float h = _boxTextureSize.height;

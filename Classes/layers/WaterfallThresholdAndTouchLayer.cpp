@@ -98,6 +98,9 @@ bool WaterfallThresholdAndTouchLayer::init()
         _labelBoxSize = Size(sample->getContentSize().width * 1.25f, sample->getContentSize().height);
     for (Label** label : {&_lowerLabel, &_upperLabel}) {
         *label = Label::createWithTTF("-00.00 dBm", AppConstants::kRegularFontPath, _fontSize);
+        // Without its font the layer is not made: the scene goes without it.
+        if (!*label)
+            return false;
         (*label)->retain();
         (*label)->setTextColor(Color4B::WHITE);
         addChild(*label);

@@ -189,26 +189,33 @@ void MenuBar::build()
     for (ui::Button* button : {_modeButton, _cursorsButton, _measureButton, _triggerButton})
         button->addTouchEventListener(menuHandler);
 
-    // Status field parts.
+    // Status field parts; one that cannot be made (its image or font
+    // unreadable) is left out, as everything that uses them allows.
     _connectionIcon = Sprite::create("connectedIcon.png");
-    _connectionIcon->retain();
-    const Size iconNative = _connectionIcon->getContentSize();
+    Size iconNative;
+    if (_connectionIcon) {
+        _connectionIcon->retain();
+        iconNative = _connectionIcon->getContentSize();
+    }
     const float c = iconNative.height > 0.0f ? (H * 0.25f) / iconNative.height : 1.0f;
-    _connectionIcon->setScale(c);
+    if (_connectionIcon)
+        _connectionIcon->setScale(c);
     _liveText = ui::Text::create(localizedString("MENU_BAR_LIVE_TEXT"), font, f);
-    _liveText->retain();
-    _liveText->setTextColor(kTitleColor);
+    if (_liveText) {
+        _liveText->retain();
+        _liveText->setTextColor(kTitleColor);
+    }
     _outerWheel = Sprite::create("OuterWheel.png");
-    _outerWheel->retain();
-    const float wheelHeight = _outerWheel->getContentSize().height;
-    const float w = wheelHeight > 0.0f ? f / wheelHeight : 1.0f;
-    _outerWheel->setScale(w);
     _innerWheel = Sprite::create("InnerWheel.png");
-    _innerWheel->retain();
-    _innerWheel->setScale(w);
+    const float wheelHeight = _outerWheel ? _outerWheel->getContentSize().height : 0.0f;
+    const float w = wheelHeight > 0.0f ? f / wheelHeight : 1.0f;
     // Shown, and turning, only while the application worker asks for them.
     for (Sprite* wheel : {_outerWheel, _innerWheel})
-        wheel->setOpacity(0);
+        if (wheel) {
+            wheel->retain();
+            wheel->setScale(w);
+            wheel->setOpacity(0);
+        }
 
     // Wide when the eight counted buttons, the fly button and room for the
     // status field fit.
@@ -282,18 +289,24 @@ void MenuBar::buildStatusButton(float scale, float width)
     _statusButton = makeButton("BlankIcon.png", "BlankIcon.png", scale);
     const float h = _statusButton->getContentSize().height;
     _statusButton->setContentSize(Size(width, h));
-    _statusButton->addChild(_connectionIcon);
-    _connectionIcon->setPosition(Vec2(width / 2.0f, h / 2.0f));
-    const Rect icon = _connectionIcon->getBoundingBox();
-    for (Sprite* wheel : {_outerWheel, _innerWheel}) {
-        _statusButton->addChild(wheel);
-        wheel->setPosition(Vec2(width / 2.0f, icon.getMinY() / 2.0f));
+    Rect icon(width / 2.0f, h / 2.0f, 0.0f, 0.0f);
+    if (_connectionIcon) {
+        _statusButton->addChild(_connectionIcon);
+        _connectionIcon->setPosition(Vec2(width / 2.0f, h / 2.0f));
+        icon = _connectionIcon->getBoundingBox();
     }
-    _statusButton->addChild(_liveText);
-    _liveText->setPosition(Vec2(width / 2.0f, (icon.getMaxY() + h) / 2.0f));
-    const float textWidth = _liveText->getContentSize().width;
-    if (textWidth > width && textWidth > 0.0f)
-        _liveText->setScale(width / textWidth);
+    for (Sprite* wheel : {_outerWheel, _innerWheel})
+        if (wheel) {
+            _statusButton->addChild(wheel);
+            wheel->setPosition(Vec2(width / 2.0f, icon.getMinY() / 2.0f));
+        }
+    if (_liveText) {
+        _statusButton->addChild(_liveText);
+        _liveText->setPosition(Vec2(width / 2.0f, (icon.getMaxY() + h) / 2.0f));
+        const float textWidth = _liveText->getContentSize().width;
+        if (textWidth > width && textWidth > 0.0f)
+            _liveText->setScale(width / textWidth);
+    }
     _statusButton->addTouchEventListener(
         [this](Ref* sender, ui::Widget::TouchEventType type) { onStatusButton(sender, type); });
     _statusGroup->addChild(_statusButton);

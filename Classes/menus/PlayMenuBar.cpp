@@ -117,39 +117,55 @@ bool PlayMenuBar::init()
     const int layoutMode = AppState::getInstance()->sizeClass.load();
     const float fontSize = labelFontSize(layoutMode);
 
+    // Each piece is kept as it is made, so that the destructor lets go of
+    // exactly those made. One that cannot be made (its image or the font
+    // unreadable) fails the bar, which the menu bar then goes without.
     auto adopt = [this](Node* node) {
+        if (!node)
+            return false;
         node->retain();
         node->setCascadeOpacityEnabled(true);
         addChild(node);
+        return true;
     };
     _background = ui::Button::create("BlankIcon.png");
+    if (!adopt(_background))
+        return false;
     _background->setAnchorPoint(Vec2::ZERO);
     _background->setPosition(Vec2::ZERO);
     _background->setEnabled(false);
     _background->setTouchEnabled(false);
-    adopt(_background);
     _trackNode = DrawNode::create(kDrawLineWidth);
-    adopt(_trackNode);
+    if (!adopt(_trackNode))
+        return false;
     _rangeNode = DrawNode::create(kDrawLineWidth);
-    adopt(_rangeNode);
+    if (!adopt(_rangeNode))
+        return false;
     _fromMarker = Sprite::create("TimeBarFrom.png");
-    adopt(_fromMarker);
+    if (!adopt(_fromMarker))
+        return false;
     _toMarker = Sprite::create("TimeBarFrom.png");
-    adopt(_toMarker);
+    if (!adopt(_toMarker))
+        return false;
     _atMarker = Sprite::create("TimeBarAt.png");
+    if (!adopt(_atMarker))
+        return false;
     if (layoutMode == 1)
         _atMarker->setScale(0.9f);
-    adopt(_atMarker);
     _spanStartMarker = Sprite::create("TimeBarDisplay.png");
-    adopt(_spanStartMarker);
+    if (!adopt(_spanStartMarker))
+        return false;
     _spanEndMarker = Sprite::create("TimeBarDisplay.png");
-    adopt(_spanEndMarker);
+    if (!adopt(_spanEndMarker))
+        return false;
     _playButton = ui::Button::create("TimeBarPlay.png");
+    if (!adopt(_playButton))
+        return false;
     _playButton->addTouchEventListener([this](Ref*, ui::Widget::TouchEventType type) { onPlayButton(type); });
-    adopt(_playButton);
     for (ui::Text** label : {&_windowStartLabel, &_windowEndLabel, &_fromLabel, &_toLabel, &_rangeLabel}) {
         *label = ui::Text::create("", AppConstants::kRegularFontPath, fontSize);
-        adopt(*label);
+        if (!adopt(*label))
+            return false;
     }
 
     _needsLayout = true;

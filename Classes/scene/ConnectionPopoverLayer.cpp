@@ -46,8 +46,13 @@ bool ConnectionPopoverLayer::init()
     _messageLabel = Label::createWithTTF(localizedString("CONNECTING_TO_ACCESSORY_MSG"), AppConstants::kRegularFontPath,
                                          _fontSize);
     _background = ui::ImageView::create("ConnectionPopoverBackground.png");
-    if (!_dimLayer || !_messageLabel || !_background)
+    if (!_dimLayer || !_messageLabel || !_background) {
+        // Not retained yet: the destructor must not let them go.
+        _dimLayer = nullptr;
+        _messageLabel = nullptr;
+        _background = nullptr;
         return false;
+    }
     _dimLayer->retain();
     _dimLayer->setCascadeOpacityEnabled(true);
     addChild(_dimLayer, -1);

@@ -347,8 +347,12 @@ void MainScene::rebuildGraphLayers()
     auto inner = [](const Rect& r) {
         return Rect(r.origin.x + 1, r.origin.y + 1, r.size.width - 2, r.size.height - 2);
     };
-    // Layers draw in the order added, all at local z-order 0.
+    // Layers draw in the order added, all at local z-order 0. A layer that
+    // could not be made (its image, font or shader unreadable) is left out:
+    // its slot stays null, as in a view that has no such layer.
     auto place = [this](Node* layer, const Rect& r) {
+        if (!layer)
+            return;
         layer->retain();
         layer->setPosition(r.origin);
         layer->setContentSize(r.size);
@@ -356,6 +360,8 @@ void MainScene::rebuildGraphLayers()
     };
     auto grid = [&place](const Rect& r, bool horizontalLines, bool primaryScale) {
         GridLayer* layer = GridLayer::create();
+        if (!layer)
+            return layer;
         layer->setFixedDivisions(false);
         layer->setHorizontalLines(horizontalLines);
         layer->setVerticalLines(true);
@@ -369,6 +375,8 @@ void MainScene::rebuildGraphLayers()
     const int32_t band = atomicLoad(state->spectrum_settings.band);
     auto overlay = [&place, band](const Rect& r, bool spectrum, bool waterfallPane) {
         OverlayLayer* layer = OverlayLayer::create();
+        if (!layer)
+            return layer;
         layer->setSpectrumMode(spectrum);
         layer->setBand2_4GHz(spectrum && band == 0);
         layer->setBand5GHz(spectrum && band == 1);
@@ -380,6 +388,8 @@ void MainScene::rebuildGraphLayers()
     };
     auto cursors = [&place](const Rect& r, bool spectrum, bool waterfallPane) {
         CursorsLayer* layer = CursorsLayer::create();
+        if (!layer)
+            return layer;
         layer->setSpectrumMode(spectrum);
         layer->setWaterfallPane(waterfallPane);
         place(layer, r);
@@ -391,6 +401,8 @@ void MainScene::rebuildGraphLayers()
         if (band < 0 || band > 3)
             return;
         auto* layer = create();
+        if (!layer)
+            return;
         layer->setBand2_4GHz(band == 0);
         layer->setBand5GHz(band == 1);
         layer->setBandSub1GHz(band == 2);
@@ -405,6 +417,8 @@ void MainScene::rebuildGraphLayers()
         if (!scanOn || (band != 0 && band != 1))
             return;
         SSIDLayer* layer = SSIDLayer::create();
+        if (!layer)
+            return;
         layer->setShows2_4GHz(band == 0);
         layer->setShows5GHz(band == 1);
         place(layer, r);
@@ -428,7 +442,8 @@ void MainScene::rebuildGraphLayers()
     auto limits = [&](const Rect& r, const Rect& graph) {
         auto create = [&graph] {
             WaterfallThresholdAndTouchLayer* layer = WaterfallThresholdAndTouchLayer::create();
-            layer->setGraphRect(graph);
+            if (layer)
+                layer->setGraphRect(graph);
             return layer;
         };
         bandLayer(create, r, _waterfallTouchLayers);
@@ -437,7 +452,8 @@ void MainScene::rebuildGraphLayers()
     if (!state->isSpectrumMode()) {
         _primaryGridLayer = GridLayer::create(); // its fixed 10 x 8 divisions
         place(_primaryGridLayer, full);
-        _primaryGridLayer->drawGrid();
+        if (_primaryGridLayer)
+            _primaryGridLayer->drawGrid();
         _powerLayer = PowerLayer::create();
         place(_powerLayer, inner(full));
         _cursorsLayer = cursors(inner(full), false, false);
@@ -477,7 +493,8 @@ void MainScene::rebuildGraphLayers()
         limits(inner(full), Rect(inner(lower).origin - inner(full).origin, inner(lower).size));
         _overlayLayer = overlay(inner(upper), true, false);
         _secondaryOverlayLayer = overlay(inner(lower), true, true);
-        _secondaryOverlayLayer->setShowsBandEdgeLabels(false);
+        if (_secondaryOverlayLayer)
+            _secondaryOverlayLayer->setShowsBandEdgeLabels(false);
         guide(inner(full));
         break;
     default:

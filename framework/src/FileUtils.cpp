@@ -40,6 +40,60 @@ std::string envValue(const char* name)
     return value ? std::string(value) : std::string();
 }
 
+// Where the program was started, as main noted it: the working directory
+// of the start and the program's own file found from argv[0], both
+// absolute; empty when not noted or not found.
+struct StartPlace {
+    std::string folder;
+    std::string program;
+};
+
+StartPlace& startPlace()
+{
+    static StartPlace place;
+    return place;
+}
+
+std::string currentFolder()
+{
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::current_path(ec);
+    return ec ? std::string() : folder.string();
+}
+
+// `path` as an absolute path: a relative one is taken from the folder the
+// program was started in (or, where that was not noted, the current one).
+// Empty when no folder can be had.
+std::string absoluteFromStart(const std::string& path)
+{
+    if (!path.empty() && path[0] == '/')
+        return std::filesystem::path(path).lexically_normal().string();
+    const std::string folder = startPlace().folder.empty() ? currentFolder() : startPlace().folder;
+    if (folder.empty())
+        return "";
+    return (std::filesystem::path(folder) / path).lexically_normal().string();
+}
+
+// The file that a command named without a '/' runs: the first executable
+// regular file of that name in the folders of PATH, as the shell looks.
+std::string findOnSearchPath(const std::string& name)
+{
+    const std::string searchPath = envValue("PATH");
+    std::size_t start = 0;
+    while (start <= searchPath.size()) {
+        std::size_t end = searchPath.find(':', start);
+        if (end == std::string::npos)
+            end = searchPath.size();
+        // An empty entry is the working directory.
+        const std::string folder = end == start ? "." : searchPath.substr(start, end - start);
+        const std::string candidate = folder + "/" + name;
+        if (statIs(candidate, S_IFREG) && ::access(candidate.c_str(), X_OK) == 0)
+            return candidate;
+        start = end + 1;
+    }
+    return "";
+}
+
 } // namespace
 
 FileUtils* FileUtils::getInstance()
@@ -51,29 +105,53 @@ FileUtils* FileUtils::getInstance()
 
 FileUtils::FileUtils() : _searchPaths{""}, _resourceRoot(resolveResourceRoot()) {}
 
+void FileUtils::noteStart(const char* programPath)
+{
+    StartPlace& place = startPlace();
+    place.folder = currentFolder();
+    place.program.clear();
+    if (!programPath || !*programPath)
+        return;
+    const std::string started = programPath;
+    const std::string file = started.find('/') == std::string::npos ? findOnSearchPath(started) : started;
+    if (file.empty())
+        return;
+    // Links resolved, as /proc/self/exe gives it: a link to the program
+    // elsewhere leads to the folder beside the program itself.
+    std::error_code ec;
+    const std::filesystem::path program = std::filesystem::canonical(absoluteFromStart(file), ec);
+    if (!ec && statIs(program.string(), S_IFREG))
+        place.program = program.string();
+}
+
 std::string FileUtils::getExecutableDirectory()
 {
     std::error_code ec;
-    std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    if (ec)
-        return "./";
-    return withTrailingSlash(exe.parent_path().string());
+    const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    if (!ec && exe.is_absolute())
+        return withTrailingSlash(exe.parent_path().string());
+    // No /proc (a chroot or a sandbox without it): the program as it was
+    // started, else the folder it was started in.
+    const StartPlace& place = startPlace();
+    if (!place.program.empty())
+        return withTrailingSlash(std::filesystem::path(place.program).parent_path().string());
+    return withTrailingSlash(absoluteFromStart("."));
 }
 
 std::string FileUtils::resolveResourceRoot() const
 {
     std::string configured = envValue("TREVALO_RESOURCE_ROOT");
     if (!configured.empty())
-        return withTrailingSlash(configured);
+        return withTrailingSlash(absoluteFromStart(configured));
     const std::string exeDir = getExecutableDirectory();
     if (statIs(exeDir + "Resources", S_IFDIR))
         return exeDir + "Resources/";
-    return exeDir + "../share/trevalo/Resources/";
+    return withTrailingSlash(absoluteFromStart(exeDir + "../share/trevalo/Resources"));
 }
 
 void FileUtils::setDefaultResourceRootPath(const std::string& path)
 {
-    _resourceRoot = withTrailingSlash(path);
+    _resourceRoot = withTrailingSlash(absoluteFromStart(path));
 }
 
 void FileUtils::setSearchPaths(const std::vector<std::string>& searchPaths)

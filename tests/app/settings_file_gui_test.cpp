@@ -39,6 +39,7 @@
 
 // After the headers that Xlib's macros would break.
 #include "ProgramSettings.h"
+#include "ProgramTrace.h"
 #include "ProgramWindow.h"
 
 namespace fs = std::filesystem;
@@ -46,6 +47,9 @@ namespace fs = std::filesystem;
 namespace {
 
 using programtest::Clock;
+using programtest::TracedCall;
+using programtest::callsTraced;
+using programtest::quoted;
 
 constexpr auto kBudget = std::chrono::seconds(30);
 
@@ -640,43 +644,6 @@ TEST_F(SettingsFile, ALinkToTheUsersOwnSettingsIsReadThenReplacedWithACopySetAsi
 }
 
 namespace {
-
-// A system call of a traced program: the thread that made it, its name and
-// its arguments as strace wrote them (up to "<unfinished ...>" when another
-// thread's call came in between).
-struct TracedCall {
-    long thread = 0;
-    std::string name;
-    std::string arguments;
-};
-
-// The calls strace wrote to `tracePath` for the program `pid`, once it has
-// written that the program was killed (within 10 s).
-std::vector<TracedCall> callsTraced(const std::string& tracePath, pid_t pid)
-{
-    const std::string end = std::to_string(pid) + " +++ killed by SIGKILL";
-    const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (readFile(tracePath).find(end) == std::string::npos && Clock::now() < deadline)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    std::vector<TracedCall> calls;
-    std::ifstream in(tracePath);
-    const std::regex call(R"(^(\d+) +([a-z0-9_]+)\((.*)$)");
-    std::smatch match;
-    for (std::string line; std::getline(in, line);)
-        if (std::regex_match(line, match, call))
-            calls.push_back({std::stol(match[1]), match[2], match[3]});
-    return calls;
-}
-
-// The quoted strings among a call's arguments (paths), in order.
-std::vector<std::string> quoted(const std::string& arguments)
-{
-    std::vector<std::string> strings;
-    const std::regex string(R"re("((?:[^"\\]|\\.)*)")re");
-    for (auto it = std::sregex_iterator(arguments.begin(), arguments.end(), string); it != std::sregex_iterator(); ++it)
-        strings.push_back((*it)[1]);
-    return strings;
-}
 
 // The path strace gave the descriptor a sync names, as in "7</a/b>".
 std::string syncedPath(const std::string& arguments)

@@ -109,3 +109,32 @@ TEST_F(FileUtilsTest, DirectoriesFilesAndRenamesWithoutReplacing)
     EXPECT_TRUE(files->removeDirectory(files->getWritablePath() + "Trevalo/TEMP"));
     EXPECT_FALSE(files->isDirectoryExist(base));
 }
+
+// A relative root (TREVALO_RESOURCE_ROOT, or the folder beside a program
+// found through a relative path) is taken from the folder it was set in,
+// once: what the search paths give is absolute and is not resolved under
+// the root again by whoever reads it, here an image, and it still leads to
+// the file once the working directory is another.
+TEST_F(FileUtilsTest, ARelativeRootIsResolvedOnceFromTheFolderItIsSetIn)
+{
+    const unsigned char pixel[4] = {255, 0, 0, 255};
+    Image made;
+    ASSERT_TRUE(made.initWithRawData(pixel, sizeof pixel, 1, 1));
+    ASSERT_TRUE(made.saveToFile(root + "res/pixel.png", false));
+    const std::filesystem::path started = std::filesystem::current_path();
+    const std::filesystem::path rootFolder = std::filesystem::path(root).parent_path();
+    std::filesystem::current_path(rootFolder.parent_path());
+    files->setDefaultResourceRootPath(rootFolder.filename().string());
+    // The working directory as the system gives it, links resolved.
+    const std::string absolute = (std::filesystem::current_path() / rootFolder.filename()).string() + "/";
+
+    EXPECT_EQ(files->getDefaultResourceRootPath(), absolute);
+    const std::string found = files->fullPathForFilename("pixel.png");
+    EXPECT_EQ(found, absolute + "res/pixel.png");
+    Image image;
+    EXPECT_TRUE(image.initWithImageFile(found)) << image.getError();
+    std::filesystem::current_path("/");
+    EXPECT_EQ(files->fullPathForFilename("button.png"), absolute + "res/desktop/sd/button.png");
+    EXPECT_EQ(files->getStringFromFile("localization/en.json"), "{\"k\": \"v\"}");
+    std::filesystem::current_path(started);
+}

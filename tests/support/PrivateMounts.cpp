@@ -44,4 +44,14 @@ void showOwnDescriptors()
     ::umount2(ownDescriptors().c_str(), MNT_DETACH);
 }
 
+std::string hideProc()
+{
+    const std::string why = takePrivateMounts();
+    if (!why.empty())
+        return why;
+    if (::mount("tmpfs", "/proc", "tmpfs", MS_NOSUID | MS_NODEV | MS_NOEXEC, "size=4k,mode=0555") != 0)
+        return std::string("mounting over /proc: ") + std::strerror(errno);
+    return "";
+}
+
 } // namespace testsupport

@@ -19,4 +19,11 @@ std::string hideOwnDescriptors();
 // Uncovers it again, on the same thread.
 void showOwnDescriptors();
 
+// Covers the whole of /proc with an empty folder (a tmpfs), in a private
+// mount namespace the calling thread takes, as a chroot or a sandbox
+// without /proc has it: neither /proc/self/exe nor /proc/self/fd leads
+// anywhere from this thread, nor from the threads and processes it starts.
+// "" on success, as takePrivateMounts.
+std::string hideProc();
+
 } // namespace testsupport

@@ -125,6 +125,10 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
         // through exec), and while the right to mount is held.
         if (options.withoutDescriptorFolder && !testsupport::hideOwnDescriptors().empty())
             _exit(127);
+        if (options.withoutProc && !testsupport::hideProc().empty())
+            _exit(127);
+        if (!options.workingDirectory.empty() && chdir(options.workingDirectory.c_str()) != 0)
+            _exit(127);
         if (options.asUser && !dropFileOverride())
             _exit(127);
         // A test that stops early must not leave the program running (it
@@ -144,6 +148,8 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
             setenv("TREVALO_FRAME_STATS", options.frameStatisticsPath.c_str(), 1);
         for (const auto& [name, value] : options.environment)
             setenv(name.c_str(), value.c_str(), 1);
+        for (const std::string& name : options.unsetVariables)
+            unsetenv(name.c_str());
         if (!options.withDisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
@@ -154,7 +160,10 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
                    options.tracePath.c_str(), "--", binary.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
-        execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
+        if (!options.command.empty())
+            execlp(options.command.c_str(), options.command.c_str(), static_cast<char*>(nullptr));
+        else
+            execl(binary.c_str(), binary.c_str(), static_cast<char*>(nullptr));
         _exit(127);
     }
     return child;
@@ -298,11 +307,11 @@ void killProgram(pid_t child)
 }
 
 Window startWithWindow(Display* display, const std::string& binary, const char* writablePath,
-                       ProgramProcess& process, Clock::duration budget)
+                       ProgramProcess& process, Clock::duration budget, const StartOptions& options)
 {
     if (!writablePath)
         return 0;
-    process.pid = startProgram(binary, writablePath);
+    process.pid = startProgram(binary, writablePath, options);
     return process.pid > 0 ? waitForWindow(display, process.pid, budget) : 0;
 }
 

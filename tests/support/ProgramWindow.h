@@ -59,6 +59,20 @@ struct StartOptions {
     // (testsupport::hideOwnDescriptors): no path through a descriptor
     // leads anywhere for it.
     bool withoutDescriptorFolder = false;
+    // The whole of /proc hidden, as in a chroot or a sandbox without it
+    // (testsupport::hideProc): neither /proc/self/exe nor /proc/self/fd
+    // leads anywhere for it.
+    bool withoutProc = false;
+    // The folder it is started in; empty: the test's own.
+    std::string workingDirectory;
+    // What it is started as, as a shell runs a command: a path (taken from
+    // `workingDirectory` when relative) or a name looked up on PATH; it is
+    // also its argv[0]. Empty: the binary's own path.
+    std::string command;
+    // Variables its environment lacks, such as TREVALO_RESOURCE_ROOT, which
+    // every test process gets (TestMain): without it the program finds its
+    // resources as a user's start does.
+    std::vector<std::string> unsetVariables;
     // Where strace writes the system calls `tracedCalls` names
     // ("openat,rename,fsync") as every thread of the program makes them,
     // each line led by the thread's id and with the path of each
@@ -69,8 +83,8 @@ struct StartOptions {
     std::string tracedCalls;
 };
 
-// Starts `binary` with TREVALO_WRITABLE_PATH set to `writablePath`, as a
-// terminal starts it: no signal blocked or ignored. The child's process id,
+// Starts `binary` (or `options.command`) with TREVALO_WRITABLE_PATH set to
+// `writablePath`, as a terminal starts it: no signal blocked or ignored. The child's process id,
 // -1 when it cannot be started. The program never outlives the test
 // process.
 pid_t startProgram(const std::string& binary, const std::string& writablePath, const StartOptions& options = {});
@@ -119,11 +133,11 @@ struct ProgramProcess {
     ~ProgramProcess() { killProgram(pid); }
 };
 
-// Starts `binary` (as startProgram) into `process` and waits for its window
-// (as waitForWindow): the window, 0 when the program did not start or no
-// window appeared within `budget`.
+// Starts `binary` (as startProgram, with `options`) into `process` and
+// waits for its window (as waitForWindow): the window, 0 when the program
+// did not start or no window appeared within `budget`.
 Window startWithWindow(Display* display, const std::string& binary, const char* writablePath,
-                       ProgramProcess& process, Clock::duration budget);
+                       ProgramProcess& process, Clock::duration budget, const StartOptions& options = {});
 
 // Asks the window of `process` to close and waits up to `budget` for the
 // program to exit: its exit code, as waitForExit. A program that ended is

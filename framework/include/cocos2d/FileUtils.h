@@ -4,9 +4,11 @@
 //
 // Resource root: $TREVALO_RESOURCE_ROOT when set, else "Resources" next to
 // the executable when that folder exists, else <exe dir>/../share/trevalo/
-// Resources. Writable path: $TREVALO_WRITABLE_PATH when set, else
-// $XDG_DATA_HOME (or ~/.local/share) + "/trevalo/"; always ends with '/',
-// created on first request.
+// Resources. It is always absolute: a relative one is taken from the folder
+// the program was started in, once, so that the paths made from it lead to
+// the same files wherever they are read. Writable path:
+// $TREVALO_WRITABLE_PATH when set, else $XDG_DATA_HOME (or ~/.local/share)
+// + "/trevalo/"; always ends with '/', created on first request.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -29,8 +31,10 @@ public:
     void setSearchPaths(const std::vector<std::string>& searchPaths);
     const std::vector<std::string>& getSearchPaths() const { return _searchPaths; }
     void addSearchPath(const std::string& path, bool front = false);
-    // Ends with '/'.
+    // Absolute, ending with '/'.
     const std::string& getDefaultResourceRootPath() const { return _resourceRoot; }
+    // A relative path is taken from the folder the program was started in
+    // (see noteStart; the current folder where that was not noted).
     void setDefaultResourceRootPath(const std::string& path);
 
     // Whole file through the search paths; null Data when missing or
@@ -86,7 +90,16 @@ public:
     // Overrides the writable path ('/' appended when missing).
     void setWritablePath(const std::string& writablePath);
 
-    // The program's own folder (from /proc/self/exe), ending with '/'.
+    // Notes where the program was started: the working directory, and the
+    // program's own file from `programPath` (argv[0]: a path, taken from
+    // that folder when relative, or a name looked up on PATH, as the shell
+    // found it), with its links resolved. Called by main before anything
+    // else (and before getInstance), while the working directory is still
+    // the one the program was started in.
+    static void noteStart(const char* programPath);
+    // The program's own folder, absolute, ending with '/': from
+    // /proc/self/exe, else (no /proc: a chroot, a sandbox) from the program
+    // noted at the start, else the folder it was started in.
     static std::string getExecutableDirectory();
 
 private:
