@@ -11,6 +11,7 @@
 #include "RecordedSettings.h"
 #include "RetryLock.h"
 #include "SavePoint.h"
+#include "StoreReadLock.h"
 #include "SsidListEncoding.h"
 #include "WatchedWrites.h"
 
@@ -44,35 +45,6 @@ public:
 
 private:
     std::mutex& mutex_;
-};
-
-// The lock a read takes: the reads' own mutex while the store's recorder
-// reads apart from its writes (HistoryRecorder::readsApart: the live
-// database, whose writer must never hold up a read), else the store's lock
-// as StoreLock takes it. Whoever changes the recorder holds both.
-class ReadLock {
-public:
-    ReadLock(std::mutex& storeMutex, std::mutex& readMutex, std::atomic<bool>& readsApart, std::atomic<int>& waiting)
-    {
-        for (;;) {
-            const bool apart = readsApart.load();
-            held_ = apart ? &readMutex : &storeMutex;
-            if (!apart)
-                ++waiting;
-            lockWithRetry(*held_);
-            if (!apart)
-                --waiting;
-            if (readsApart.load() == apart)
-                return;
-            held_->unlock();
-        }
-    }
-    ~ReadLock() { held_->unlock(); }
-    ReadLock(const ReadLock&) = delete;
-    ReadLock& operator=(const ReadLock&) = delete;
-
-private:
-    std::mutex* held_ = nullptr;
 };
 
 // Asks `interrupt` (when there is one) whether a save was stopped.
@@ -139,7 +111,7 @@ struct HistoryStore::Data {
     // Callers awaiting `mutex` (StoreLock), whom a save lets go first.
     std::atomic<int> waiting{0};
     // Taken by the reads instead of `mutex` while the recorder reads apart
-    // from its writes (ReadLock); after `mutex` by whoever changes the
+    // from its writes (StoreReadLock); after `mutex` by whoever changes the
     // recorder.
     std::mutex readMutex;
     std::atomic<bool> readsApart{false};
@@ -483,7 +455,7 @@ std::shared_ptr<SavePoint> HistoryStore::markSave()
 std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool withData)
 {
     awaitForRead();
-    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
+    StoreReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (!d_->recorder)
         return {};
     return d_->recorder->readEvents(from, to, withData);
@@ -493,7 +465,7 @@ std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, i
                                                       bool withData, size_t limit)
 {
     awaitForRead();
-    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
+    StoreReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (!d_->recorder)
         return {};
     return d_->recorder->readEventsAfter(afterTimestamp, afterId, to, withData, limit);
@@ -501,14 +473,14 @@ std::vector<EventRecord> HistoryStore::readEventsAfter(int64_t afterTimestamp, i
 
 uint64_t HistoryStore::eventRowsRead()
 {
-    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
+    StoreReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     return d_->recorder ? d_->recorder->eventRowsRead() : 0;
 }
 
 StoredAppState HistoryStore::readAppState(int64_t id)
 {
     awaitForRead();
-    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
+    StoreReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (!d_->recorder)
         return StoredAppState();
     return d_->recorder->readAppState(id);
@@ -519,7 +491,7 @@ StoredHardwareInfo HistoryStore::readHardwareInfo(int64_t id)
     if (!d_->open)
         return StoredHardwareInfo();
     awaitForRead();
-    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
+    StoreReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (!d_->recorder)
         return StoredHardwareInfo();
     return d_->recorder->readHardwareInfo(id);
@@ -530,7 +502,7 @@ int64_t HistoryStore::latestEventTimestamp()
     if (!d_->open)
         return -1;
     awaitForRead();
-    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
+    StoreReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     return d_->recorder ? d_->recorder->latestEventTimestamp() : -1;
 }
 
@@ -539,7 +511,7 @@ int64_t HistoryStore::earliestEventTimestamp()
     if (!d_->open)
         return -1;
     awaitForRead();
-    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
+    StoreReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     return d_->recorder ? d_->recorder->earliestEventTimestamp() : -1;
 }
 
@@ -555,7 +527,7 @@ void HistoryStore::decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>
 {
     // A read: the live database's writer, a commit of which a slow disk
     // may hold up, never holds it up.
-    ReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
+    StoreReadLock lock(d_->mutex, d_->readMutex, d_->readsApart, d_->waiting);
     if (d_->recorder)
         HistoryRecorder::decodeSsidListEvent(list, event);
 }
