@@ -44,9 +44,6 @@ const char* const kStartShaders[] = {PowerLayer::kVertexShaderFile, PowerLayer::
                                      PowerFadeImage::kFragmentShaderFile, "shaders/WaterfallShader.vsh",
                                      "shaders/WaterfallShader.fsh", "shaders/DensityShader.fsh"};
 
-// Any size does: the font is only opened.
-constexpr float kCheckedFontSize = 12.0f;
-
 bool endsWith(const std::string& text, const char* end)
 {
     const std::size_t length = std::strlen(end);
@@ -62,12 +59,13 @@ std::string whyUnusable(const std::string& path)
         return errno == 0 ? "not a regular file" : std::strerror(errno);
     if (bytes.empty())
         return "the file is empty";
-    if (endsWith(path, ".png")) {
-        Image image;
-        if (!image.initWithImageData(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()))
-            return image.getError();
-    }
-    if (endsWith(path, ".ttf") && !FontFreeType::getFont(path, kCheckedFontSize))
+    // Only what tells the kind: the pixels and glyphs are read as they are
+    // shown, and a start pays for no second reading of them.
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    std::string why;
+    if (endsWith(path, ".png") && !Image::readsAsPng(data, bytes.size(), &why))
+        return why;
+    if (endsWith(path, ".ttf") && !FontFreeType::readsAsFont(data, bytes.size()))
         return "not a font that can be read";
     return "";
 }

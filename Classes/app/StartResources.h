@@ -26,7 +26,8 @@ public:
     static std::vector<std::string> files(cocos2d::LanguageType language);
 
     // Those of `files` under `root` (ending with '/') that cannot be read
-    // whole, are empty, or, for an image or a font, do not decode as one;
-    // in the order of `files`.
+    // whole, are empty, or, for an image or a font, do not read as one (a
+    // PNG's signature and header, a font's tables and Unicode map); in the
+    // order of `files`.
     static std::vector<Unreadable> unreadable(const std::string& root, const std::vector<std::string>& files);
 };

@@ -102,7 +102,8 @@ struct HistoryStore::Data {
     bool writeFailing = false;
     StoreFailure lastFailure;
     std::mutex failureMutex;
-    // The close at the program's end waits for the writer until then.
+    // The close at the program's end waits for the writer until then
+    // (under `handleMutex`).
     std::optional<std::chrono::steady_clock::time_point> closeUntil;
     ChangeReport changeReport;
     // The open file has been found changed and the report told.
@@ -301,17 +302,21 @@ std::shared_ptr<HistoryRecorder> HistoryStore::closeAndTake()
         std::lock_guard<std::mutex> handle(d_->handleMutex);
         recorder = std::move(d_->recorder);
         d_->readsApart = false;
+        d_->closeUntil.reset();
     }
     d_->open = false;
     d_->path.clear();
-    d_->closeUntil.reset();
     return recorder;
 }
 
 bool HistoryStore::closeAtExit()
 {
     beginClose();
-    const auto until = d_->closeUntil.value_or(std::chrono::steady_clock::now());
+    std::chrono::steady_clock::time_point until;
+    {
+        std::lock_guard<std::mutex> handle(d_->handleMutex);
+        until = *d_->closeUntil;
+    }
     if (!d_->queue.stopBy(until)) {
         // The writer is held up in a write (a stalled disk), maybe under
         // the store's lock: the database stays as it is, with the store,
@@ -324,9 +329,7 @@ bool HistoryStore::closeAtExit()
     // as it ends.
     if (!recorder || recorder.use_count() > 1)
         return true;
-    if (recorder->closeBy(until))
-        return true;
-    return false;
+    return recorder->closeBy(until);
 }
 
 bool HistoryStore::isOpen() const
@@ -428,12 +431,13 @@ void HistoryStore::awaitForRead()
 
 void HistoryStore::beginClose()
 {
-    if (!d_->closeUntil)
-        d_->closeUntil = std::chrono::steady_clock::now() + std::chrono::milliseconds(RecordQueue::kCloseWaitMs) +
-                         std::chrono::milliseconds(kCloseGraceMs);
+    const auto begun = std::chrono::steady_clock::now();
     d_->queue.beginStop();
-    // The checkpoints' writes are cut off with the writer's.
     std::lock_guard<std::mutex> handle(d_->handleMutex);
+    if (!d_->closeUntil)
+        d_->closeUntil =
+            begun + std::chrono::milliseconds(RecordQueue::kCloseWaitMs) + std::chrono::milliseconds(kCloseGraceMs);
+    // The checkpoints' writes are cut off with the writer's.
     if (d_->recorder) {
         const int64_t at = d_->queue.writes().cutOff.load();
         d_->recorder->cutOffWritesAt(at != 0 ? at : WatchedWrites::now());

@@ -105,9 +105,9 @@ void LogCheckpointer::run()
         running_ = true;
         lock.unlock();
         // A checkpoint that fails (a full disk) is made again at the next
-        // nudge: the writer's next commit, once it can write again.
-        if (!stopping_)
-            sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+        // nudge: the writer's next commit, once it can write again. One
+        // that a stop meets is interrupted (stopBy).
+        sqlite3_wal_checkpoint_v2(connection_, "main", SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
         lock.lock();
         running_ = false;
         ended_.notify_all();

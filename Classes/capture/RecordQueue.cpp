@@ -132,19 +132,17 @@ RecordQueue::Awaited RecordQueue::awaitHanded(const std::function<bool()>& stopp
     return result;
 }
 
-RecordQueue::Point RecordQueue::handPoint(PointReached reached)
+uint64_t RecordQueue::handPoint(PointReached reached)
 {
-    Point point;
+    uint64_t number = 0;
     {
         std::lock_guard<std::mutex> lock(mutex_);
-        point.at = clock_();
         if (running_ && !stopping_) {
             PendingPoint pending;
             pending.waiter.mark = handed_;
             pending.reached = std::move(reached);
             Record record;
             record.point = true;
-            record.at = point.at;
             record.number = handed_ + 1;
             // The record first: a point that cannot be queued is told closed.
             records_.push_back(std::move(record));
@@ -154,20 +152,20 @@ RecordQueue::Point RecordQueue::handPoint(PointReached reached)
                 records_.pop_back();
                 throw;
             }
-            point.number = ++handed_;
+            number = ++handed_;
         }
     }
-    if (point.number == 0) {
+    if (number == 0) {
         Awaited closed;
         closed.closed = true;
         try {
             reached(closed);
         } catch (...) {
         }
-        return point;
+        return number;
     }
     wake_.notify_all();
-    return point;
+    return number;
 }
 
 RecordQueue::Awaited RecordQueue::awaitPoint(uint64_t number, const std::function<bool()>& stopped,

@@ -156,13 +156,6 @@ public:
     // when a point is reached: what became of the records handed before it
     // since it was handed. Nothing it throws leaves it.
     using PointReached = std::function<void(const Awaited& before)>;
-    // A point handed: its number in the order (0 when the queue does not
-    // run, in which case it is told at once, closed) and the queue's clock
-    // when it was handed.
-    struct Point {
-        uint64_t number = 0;
-        int64_t at = 0;
-    };
 
     // Ten minutes of sweeps at the fastest rate (one every 100 ms), some
     // 6 MB of the largest sweeps; the bytes bound the long access-point
@@ -218,8 +211,10 @@ public:
     // Hands a point after every record handed so far: `reached` is told
     // once they are all written or dropped, before anything handed after
     // it is written (a stop that drops them tells it closed). A point is
-    // never dropped for the bound. Any thread, under any lock.
-    Point handPoint(PointReached reached);
+    // never dropped for the bound. Any thread, under any lock. Its number
+    // in the order; 0 when the queue does not run, in which case it is
+    // told at once, closed.
+    uint64_t handPoint(PointReached reached);
     // Waits as awaitHanded does until the point numbered `number` has been
     // told (its `reached` has returned), or `stopped` ends the wait, or
     // the queue does not run. The result says only whether it was stopped:

@@ -14,12 +14,10 @@ std::shared_ptr<SavePoint> SavePoint::mark(RecordQueue& queue, std::shared_ptr<H
     // The queue holds the point weakly: one let go before it is reached
     // takes no snapshot there.
     const std::weak_ptr<SavePoint> weak = point;
-    const RecordQueue::Point handed = queue.handPoint([weak](const RecordQueue::Awaited& before) {
+    point->number_ = queue.handPoint([weak](const RecordQueue::Awaited& before) {
         if (const std::shared_ptr<SavePoint> reached = weak.lock())
             reached->reach(before);
     });
-    point->number_ = handed.number;
-    point->markedAt_ = handed.at;
     return point;
 }
 

@@ -58,10 +58,8 @@ public:
     SavePoint(const SavePoint&) = delete;
     SavePoint& operator=(const SavePoint&) = delete;
 
-    // The point's number in the queue (0 when the queue did not run), and
-    // the queue's clock when it was marked.
+    // The point's number in the queue (0 when the queue did not run).
     uint64_t number() const { return number_; }
-    int64_t markedAt() const { return markedAt_; }
 
     Outcome outcome() const;
     uint64_t lost() const;
@@ -82,7 +80,6 @@ private:
     // Kept open while the point lives: the snapshot is its read side's.
     const std::shared_ptr<HistoryRecorder> recorder_;
     uint64_t number_ = 0;
-    int64_t markedAt_ = 0;
     mutable std::mutex mutex_;
     Outcome outcome_ = Outcome::Pending;
     uint64_t lost_ = 0;

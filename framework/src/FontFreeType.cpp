@@ -54,6 +54,17 @@ FT_FaceRec_* FontFreeType::openFace(const std::string& path, float size)
     return face;
 }
 
+bool FontFreeType::readsAsFont(const unsigned char* data, std::size_t length)
+{
+    FT_Library lib = library();
+    FT_Face face = nullptr;
+    if (!lib || !data || length == 0 || FT_New_Memory_Face(lib, data, static_cast<FT_Long>(length), 0, &face) != 0)
+        return false;
+    const bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
+    FT_Done_Face(face);
+    return unicode;
+}
+
 FontFreeType* FontFreeType::getFont(const std::string& fullPath, float size)
 {
     if (!(size > 0))

@@ -37,16 +37,41 @@ bool Image::initWithImageFile(const std::string& path)
     return initWithImageData(bytes.data(), bytes.size());
 }
 
+namespace {
+
+// Reads the signature and header of PNG bytes into `image`; false, with
+// why in `error` and `image` freed, when they are none.
+bool beginRead(png_image& image, const unsigned char* data, std::size_t length, std::string& error)
+{
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (data && length != 0 && png_image_begin_read_from_memory(&image, data, length))
+        return true;
+    error = std::string("not a readable PNG: ") + (image.message[0] ? image.message : "no data");
+    png_image_free(&image);
+    return false;
+}
+
+} // namespace
+
+bool Image::readsAsPng(const unsigned char* data, std::size_t length, std::string* error)
+{
+    png_image image;
+    std::string why;
+    if (!beginRead(image, data, length, why)) {
+        if (error)
+            *error = why;
+        return false;
+    }
+    png_image_free(&image);
+    return true;
+}
+
 bool Image::initWithImageData(const unsigned char* data, std::size_t length)
 {
     png_image image;
-    std::memset(&image, 0, sizeof image);
-    image.version = PNG_IMAGE_VERSION;
-    if (!data || length == 0 || !png_image_begin_read_from_memory(&image, data, length)) {
-        _error = std::string("not a readable PNG: ") + (image.message[0] ? image.message : "no data");
-        png_image_free(&image);
+    if (!beginRead(image, data, length, _error))
         return false;
-    }
     // Straight alpha, 8 bits per channel, whatever the file's own layout.
     image.format = PNG_FORMAT_RGBA;
     std::vector<unsigned char> pixels(PNG_IMAGE_SIZE(image));

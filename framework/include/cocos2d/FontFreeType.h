@@ -2,6 +2,7 @@
 // One TrueType font at one pixel size, read with FreeType, with a fallback
 // font for the characters the main font lacks (so no character the program
 // writes comes out as an empty box).
+#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -22,6 +23,9 @@ public:
     // One instance per (full path, size), kept for the life of the process.
     // Null when the file cannot be read as a font.
     static FontFreeType* getFont(const std::string& fullPath, float size);
+    // Whether `length` bytes at `data` hold a font FreeType reads, with the
+    // Unicode character map getFont selects; nothing of it is kept.
+    static bool readsAsFont(const unsigned char* data, std::size_t length);
 
     // A character's glyph: metrics in pixels, y up from the baseline.
     struct Glyph {

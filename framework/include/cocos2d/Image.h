@@ -18,6 +18,10 @@ public:
     bool initWithImageFile(const std::string& path);
     // Decodes PNG bytes held in memory.
     bool initWithImageData(const unsigned char* data, std::size_t length);
+    // Whether PNG bytes held in memory begin as one that can be read (its
+    // signature and header), without decoding its pixels; `error` (when
+    // given) says why not, as getError would after initWithImageData.
+    static bool readsAsPng(const unsigned char* data, std::size_t length, std::string* error = nullptr);
     // Takes raw RGBA8888 pixels (width * height * 4 bytes, top row first).
     bool initWithRawData(const unsigned char* data, std::size_t length, int width, int height);
 
