@@ -102,6 +102,22 @@ void reportRecordingDelay(const std::string& path, const RecordQueue::Report& re
                      locked ? "another program held the write lock" : "the writes did not keep up");
 }
 
+// Without a live database nothing is recorded, and the graphs, which draw
+// what was recorded, stay empty: standard error and the window say why.
+void reportLiveDatabaseMade(const StoreFailure* failure)
+{
+    if (!failure)
+        return;
+    std::fprintf(stderr, "trevalo: cannot create the live capture database in %s: %s; nothing is recorded\n",
+                 tempFolderLocation().c_str(), failure->reason.c_str());
+    // Where no path leads to the folder the start locked, no room made nor
+    // anything removed there helps: a start again does.
+    const char* key =
+        failure->folderUnreachable ? "LIVE_DATABASE_UNREACHABLE_ALERT_MSG" : "LIVE_DATABASE_FAILED_ALERT_MSG";
+    MainScene::reportNothingRecorded(
+        formatString(localizedString(key).c_str(), tempFolderLocation().c_str(), failure->reason.c_str()));
+}
+
 } // namespace
 
 AppDelegate::AppDelegate()
@@ -207,13 +223,15 @@ bool AppDelegate::applicationDidFinishLaunching()
     // only at exit.
     _settingsAutosave.start();
     SettingsAutosave::writeFileSoon();
-    StoreFailure liveFailure;
-    const bool recording = HistoryStore::createLiveDatabase(&liveFailure);
-    // A write that fails (a full disk) stops the recording until writes
-    // work again: both are told, as is a wait for another program's lock,
-    // naming the database by the path it was made under, not by the
-    // descriptor the store reaches it through.
+    // The live database is made on its writer's thread: a slow or stalled
+    // disk holds up neither the window nor the graphs, only what is
+    // recorded, which waits meanwhile. A write that fails (a full disk)
+    // stops the recording until writes work again: both are told, as is a
+    // wait for another program's lock or for the disk, naming the database
+    // by the path it was made under, not by the descriptor the store
+    // reaches it through.
     const std::string shown = tempFolderLocation() + "history.db";
+    HistoryStore::createAppStores();
     AppState::getInstance()->liveHistory->setWriteReport(
         [shown](const std::string&, const StoreFailure* failure) { MainScene::reportRecording(shown, failure); });
     AppState::getInstance()->liveHistory->setDelayReport(
@@ -221,9 +239,7 @@ bool AppDelegate::applicationDidFinishLaunching()
     // A replayed file that another program writes meanwhile is no longer
     // what was opened: the user is told.
     AppState::getInstance()->replayHistory->setChangeReport(MainScene::reportReplayChanged);
-    if (!recording)
-        std::fprintf(stderr, "trevalo: cannot create the live capture database in %s: %s; nothing is recorded\n",
-                     tempFolderLocation().c_str(), liveFailure.reason.c_str());
+    HistoryStore::createLiveDatabase(reportLiveDatabaseMade);
 
     if (!openWindow())
         return false;
@@ -249,19 +265,6 @@ bool AppDelegate::applicationDidFinishLaunching()
         scene->setAccessoryLink(_communication.get());
         scene->setStopWorkers([this] { stopWorkers(); });
         scene->setRowPicker(&RowPickerMenu::openCentredAt);
-    }
-    // Without a live database nothing is recorded, and the graphs, which
-    // draw what was recorded, stay empty: the window says why as soon as
-    // the scene runs.
-    if (scene && !recording) {
-        // Where no path leads to the folder the start locked, no room made
-        // nor anything removed there helps: a start again does.
-        const char* key =
-            liveFailure.folderUnreachable ? "LIVE_DATABASE_UNREACHABLE_ALERT_MSG" : "LIVE_DATABASE_FAILED_ALERT_MSG";
-        const std::string message = formatString(localizedString(key).c_str(), tempFolderLocation().c_str(),
-                                                 liveFailure.reason.c_str());
-        scene->runAction(CallFunc::create(
-            [scene, message] { scene->showRecordingAlert("LIVE_DATABASE_FAILED_ALERT_TITLE", message); }));
     }
     // Actions on a scene wait for it to enter, so the I/O thread never runs
     // before the scene does.

@@ -748,8 +748,12 @@ private:
         hardware.finalize();
         if (!execute(c, "COMMIT;"))
             return false;
+        // A detach that fails (a stop interrupts it) is made again as the
+        // copy cleans up: the connection is left as it was found.
+        if (!execute(c, "DETACH DATABASE " + destination + ";"))
+            return false;
         attached_ = false;
-        return execute(c, "DETACH DATABASE " + destination + ";");
+        return true;
     }
 
     // The source connection as it was: no transaction, the file detached.
@@ -837,6 +841,11 @@ private:
 
 } // namespace
 
+CaptureExport::Failure CaptureExport::failureOfError(int error)
+{
+    return failureOf(error);
+}
+
 bool CaptureExport::exportRange(const Source& source, const std::string& destination, int64_t from, int64_t to,
                                 const Control& control, Failure* failure)
 {
@@ -847,17 +856,26 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
         why = failureOf(EEXIST);
         return false;
     }
-    CaptureFile::refuseFilesThatBlock();
     SaveTemporary temporary;
     if (!temporary.create(destination)) {
         why = failureOf(errno);
         return false;
     }
-    WriteBack writeBack(temporary.fd());
+    return copyRange(source, temporary, from, to, control, &why) && place(temporary, "", &why);
+}
+
+bool CaptureExport::copyRange(const Source& source, SaveTemporary& into, int64_t from, int64_t to,
+                              const Control& control, Failure* failure)
+{
+    Failure ignored;
+    Failure& why = failure ? *failure : ignored;
+    why = Failure();
+    CaptureFile::refuseFilesThatBlock();
+    WriteBack writeBack(into.fd());
     sqlite3* connection = nullptr;
     bool ok = false;
     try {
-        ok = sqlite3_open_v2(CaptureFile::uri(temporary.path(), false).c_str(), &connection,
+        ok = sqlite3_open_v2(CaptureFile::uri(into.path(), false).c_str(), &connection,
                              SQLITE_OPEN_READWRITE | SQLITE_OPEN_URI, nullptr) == SQLITE_OK;
         // This connection to the new file keeps no journal and waits for no
         // disk either, as the copy's does: the file is synced once, whole.
@@ -866,8 +884,7 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
                                      CaptureSchema::createTablesSql() + CaptureSchema::infoInsertSql());
         if (!ok)
             why = failureOf(connection);
-        ok = ok &&
-             SourceCopy(source, control, from, to, why).run(temporary.path(), [&writeBack] { writeBack.start(); });
+        ok = ok && SourceCopy(source, control, from, to, why).run(into.path(), [&writeBack] { writeBack.start(); });
         // A source that another program wrote meanwhile reads as a mix of
         // its old and new pages, on which the copy may also have failed
         // (two rows with one id) or written less than its range: either
@@ -883,7 +900,7 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
         // An exception that ends the copy (no memory for a piece) leaves no
         // file either; the caller hears of it.
         sqlite3_close_v2(connection);
-        temporary.remove();
+        into.remove();
         throw;
     }
     if (control.interrupt && control.interrupt->raised()) {
@@ -899,11 +916,20 @@ bool CaptureExport::exportRange(const Source& source, const std::string& destina
         why = failureOf(errno);
         ok = false;
     }
-    if (ok && !temporary.moveIntoPlace()) {
-        why = failureOf(errno);
-        ok = false;
-    }
     if (!ok)
-        temporary.remove();
+        into.remove();
     return ok;
+}
+
+bool CaptureExport::place(SaveTemporary& copy, const std::string& name, Failure* failure)
+{
+    Failure ignored;
+    Failure& why = failure ? *failure : ignored;
+    if (!(name.empty() ? copy.moveIntoPlace() : copy.moveIntoPlace(name))) {
+        why = failureOf(errno);
+        copy.remove();
+        return false;
+    }
+    why = Failure();
+    return true;
 }

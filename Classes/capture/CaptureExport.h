@@ -6,6 +6,7 @@
 
 struct sqlite3;
 class ReadInterrupt;
+class SaveTemporary;
 
 // Saving a time range of a capture database as a capture file of its own.
 //
@@ -52,6 +53,10 @@ public:
         int64_t eventsMissing = 0; // with Unrecorded
     };
 
+    // The failure a system call's errno names (a full disk, a folder that
+    // cannot be written, ...).
+    static Failure failureOfError(int error);
+
     // One piece of the copy, run on the source connection (the database
     // being saved is its "main"); false when it failed.
     using Piece = std::function<bool(sqlite3* source)>;
@@ -85,4 +90,14 @@ public:
     // says why, and no file is left.
     static bool exportRange(const Source& source, const std::string& destination, int64_t from, int64_t to,
                             const Control& control, Failure* failure = nullptr);
+    // The copy alone, into `into` (made already, in the folder the file is
+    // to be named in), synced whole: what exportRange makes before the file
+    // takes its name. On failure, `failure` says why and `into` is removed.
+    static bool copyRange(const Source& source, SaveTemporary& into, int64_t from, int64_t to,
+                          const Control& control, Failure* failure = nullptr);
+    // Gives a copy made by copyRange its `name` in its folder (the name it
+    // was made for when empty), never replacing what has that name: true
+    // only once the name is on the disk. On failure, `failure` says why
+    // and the copy is removed.
+    static bool place(SaveTemporary& copy, const std::string& name, Failure* failure = nullptr);
 };

@@ -248,6 +248,11 @@ LiveReadSide* HistoryRecorder::readSide() const
 
 bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* failure)
 {
+    return createDatabase(path, true, failure);
+}
+
+bool HistoryRecorder::createDatabase(const std::string& path, bool withHistory, StoreFailure* failure)
+{
     if (d_->connection)
         return false;
     CaptureFile::refuseFilesThatBlock();
@@ -292,7 +297,8 @@ bool HistoryRecorder::createDatabase(const std::string& path, StoreFailure* fail
         return false;
     }
     execute(kLiveIndexSql);
-    startNewHistory();
+    if (withHistory)
+        startNewHistory();
     // The reads' own connection (without one they share the writer's),
     // and the saves'.
     d_->readSide = std::make_unique<LiveReadSide>();
@@ -552,8 +558,14 @@ bool HistoryRecorder::closeBy(std::chrono::steady_clock::time_point until)
     // `until` keeps its connection, to the program's end.
     bool ended = true;
     if (d_->checkpointer && !d_->checkpointer->stopBy(until)) {
-        // Left to its thread, which may still write through it.
-        static_cast<void>(d_->checkpointer.release());
+        // Left to its thread, which may still write through it, to the
+        // program's end: kept where it can still be found.
+        static auto* leftToTheEnd = new std::vector<std::unique_ptr<LogCheckpointer>>();
+        try {
+            leftToTheEnd->push_back(std::move(d_->checkpointer));
+        } catch (...) {
+            static_cast<void>(d_->checkpointer.release());
+        }
         ended = false;
     }
     d_->checkpointer.reset();

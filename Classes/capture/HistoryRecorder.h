@@ -57,6 +57,9 @@ public:
     // reason goes into `failure` when given), or a connection is already
     // open.
     bool createDatabase(const std::string& path, StoreFailure* failure = nullptr);
+    // The same, its tables left empty unless `withHistory` (the live store
+    // writes its fresh history as the first of its records).
+    bool createDatabase(const std::string& path, bool withHistory, StoreFailure* failure);
     // Why open() refused a file.
     struct OpenRefusal {
         enum Kind {

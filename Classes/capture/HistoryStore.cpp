@@ -11,6 +11,7 @@
 #include "RecordedSettings.h"
 #include "RetryLock.h"
 #include "SavePoint.h"
+#include "SaveTemporary.h"
 #include "StoreReadLock.h"
 #include "SsidListEncoding.h"
 #include "WatchedWrites.h"
@@ -97,6 +98,8 @@ struct HistoryStore::Data {
     HistoryRecorder::Clock clock;
     WriteReport writeReport;
     DelayReport delayReport;
+    // Told once the database being made is made or could not be.
+    CreationReport creationReport;
     // The last write of the open database failed, and the last failure
     // (under `failureMutex`, which nothing else is taken under).
     bool writeFailing = false;
@@ -105,6 +108,12 @@ struct HistoryStore::Data {
     // The close at the program's end waits for the writer until then
     // (under `handleMutex`).
     std::optional<std::chrono::steady_clock::time_point> closeUntil;
+    // The delay report and the path it names, under `reportMutex`, which
+    // nothing else is taken under: the queue tells it from any of its
+    // threads, also while its writer holds the store's lock in a write
+    // that a stalled disk holds up.
+    std::mutex reportMutex;
+    std::string reportedPath;
     ChangeReport changeReport;
     // The open file has been found changed and the report told.
     bool changeReported = false;
@@ -158,83 +167,169 @@ void HistoryStore::createAppStores()
     });
 }
 
-bool HistoryStore::createLiveDatabase(StoreFailure* failure)
+bool HistoryStore::createLiveDatabase(CreationReport report)
 {
     createAppStores();
-    // In the data folder the start locked, through its descriptor: its
-    // path may lead by now to another program's data folder, whose live
-    // database this would remove and make afresh. By that path only where
-    // the descriptor's path leads nowhere, and only while it is found to
-    // lead to the folder locked (lockedTempFolder). Nothing in that TEMP
-    // folder is opened through a link either.
-    std::string problem;
-    bool unreachable = false;
-    std::string folder = lockedTempFolder(&problem, &unreachable);
-    const bool locked = !folder.empty();
-    if (folder.empty() && problem.empty()) {
-        // No start locked a data folder: it is found by its path.
-        problem = tempFolderFailure();
-        if (problem.empty())
-            folder = tempFolderPath();
-    }
-    if (!problem.empty()) {
-        if (failure) {
-            failure->reason = problem;
-            failure->folderUnreachable = unreachable;
-        }
-        return false;
-    }
-    CaptureFile::FollowNoLinks noLinks;
     HistoryStore* live = AppState::getInstance()->liveHistory;
-    const std::string path = folder + "history.db";
-    if (!live->create(path, failure))
-        return false;
+    // Where it is made: in the data folder the start locked, through its
+    // descriptor, as its writer's thread finds it. Its path may lead by
+    // now to another program's data folder, whose live database this would
+    // remove and make afresh; by that path only where the descriptor's
+    // path leads nowhere, and only while it is found to lead to the folder
+    // locked (lockedTempFolder). Nothing in that TEMP folder is opened
+    // through a link either.
+    auto locked = std::make_shared<bool>(false);
+    const Placement place = [locked](StoreFailure& failure) {
+        std::string problem;
+        bool unreachable = false;
+        std::string folder = lockedTempFolder(&problem, &unreachable);
+        *locked = !folder.empty();
+        if (folder.empty() && problem.empty()) {
+            // No start locked a data folder: it is found by its path.
+            problem = tempFolderFailure();
+            if (problem.empty())
+                folder = tempFolderPath();
+        }
+        if (!problem.empty()) {
+            failure.reason = problem;
+            failure.folderUnreachable = unreachable;
+            return std::string();
+        }
+        return folder + "history.db";
+    };
     // A path by the folder's name (where /proc/self/fd cannot be reached)
-    // leads wherever the names lead when it is used: it must still lead
-    // to the folder locked once SQLite has made the database by it. (A
-    // path through the descriptor always does.)
-    if (!locked || isInLockedTempFolder(path, &problem))
-        return true;
-    // The folder's path led elsewhere between the check and the open.
-    live->close();
-    if (failure) {
-        *failure = StoreFailure();
-        failure->reason = problem;
-        failure->folderUnreachable = true;
-    }
-    return false;
+    // leads wherever the names lead when it is used: it must still lead to
+    // the folder locked once SQLite has made the database by it. (A path
+    // through the descriptor always does.)
+    const Confirmation confirm = [locked](const std::string& path, StoreFailure& failure) {
+        std::string problem;
+        if (!*locked || isInLockedTempFolder(path, &problem))
+            return true;
+        failure = StoreFailure();
+        failure.reason = problem;
+        failure.folderUnreachable = true;
+        return false;
+    };
+    return live->beginCreating(place, confirm, std::move(report));
 }
 
 bool HistoryStore::create(const std::string& path, StoreFailure* failure)
 {
+    auto found = std::make_shared<StoreFailure>();
+    const Placement place = [path](StoreFailure&) { return path; };
+    const CreationReport report = [found](const StoreFailure* why) {
+        if (why)
+            *found = *why;
+    };
+    if (!beginCreating(place, nullptr, report))
+        return false;
+    const bool made = awaitCreation();
+    if (!made && failure)
+        *failure = *found;
+    return made;
+}
+
+bool HistoryStore::beginCreating(Placement place, Confirmation confirm, CreationReport report)
+{
     if (d_->open)
         return false;
+    // A queue whose making failed before has ended: its threads go first,
+    // before the lock that its writer may still take.
+    d_->queue.stop();
     StoreLock lock(d_->mutex, d_->waiting);
-    if (d_->recorder)
+    if (d_->open || d_->recorder)
         return false;
     d_->path.clear();
-    CaptureFile::removeWithJournals(path);
-    auto recorder = std::make_unique<HistoryRecorder>();
-    if (d_->clock)
-        recorder->setClock(d_->clock);
-    bool ok = recorder->createDatabase(path, failure);
-    if (ok) {
-        install(std::move(recorder), path);
-        ok = d_->queue.start([this](RecordQueue::Batch& batch) { writeBatch(batch); },
-                             [this, path](const RecordQueue::Report& report) { tellDelay(path, report); });
-        if (!ok) {
-            if (failure)
-                failure->reason = "no thread can be started for its writer";
-            unregisterOpenFile(this);
-            std::lock_guard<std::mutex> reads(d_->readMutex);
-            std::lock_guard<std::mutex> handle(d_->handleMutex);
-            d_->recorder.reset();
-            d_->readsApart = false;
-            d_->path.clear();
+    d_->creationReport = std::move(report);
+    d_->open = true;
+    // What was handed before the store was made (the fresh history) is
+    // written as soon as it is: the making runs on the writer's thread,
+    // which a slow or stalled disk may hold up, while the records wait.
+    const auto prepare = [this, place = std::move(place), confirm = std::move(confirm)] {
+        return make(place, confirm);
+    };
+    const bool started = d_->queue.start([this](RecordQueue::Batch& batch) { writeBatch(batch); },
+                                         [this](const RecordQueue::Report& report) { tellDelay(report); }, prepare);
+    if (!started) {
+        d_->open = false;
+        StoreFailure failure;
+        failure.reason = "no thread can be started for its writer";
+        if (d_->creationReport)
+            d_->creationReport(&failure);
+        return false;
+    }
+    // The fresh history, stamped now: INFO's 'created' is its moment,
+    // however long the disk holds it up.
+    const HardwareInfo& info = AppState::getInstance()->hardwareInfo;
+    const RecordedSettings settings = RecordedSettings::ofAppState();
+    RecordQueue::Record history;
+    history.write = [info, settings](HistoryRecorder& recorder, int64_t at) {
+        recorder.startNewHistory(info, settings, at);
+    };
+    history.events = 1;
+    history.changes = RecordQueue::Record::Changes::Everything;
+    history.bytes = sizeof(HardwareInfo) + kRecordOverhead;
+    d_->queue.hand(std::move(history));
+    return true;
+}
+
+bool HistoryStore::make(const Placement& place, const Confirmation& confirm)
+{
+    StoreFailure failure;
+    std::string path = place(failure);
+    bool made = false;
+    if (!path.empty()) {
+        {
+            std::lock_guard<std::mutex> report(d_->reportMutex);
+            d_->reportedPath = path;
+        }
+        CaptureFile::FollowNoLinks noLinks;
+        CaptureFile::removeWithJournals(path);
+        auto recorder = std::make_unique<HistoryRecorder>();
+        HistoryRecorder::Clock clock;
+        {
+            StoreLock lock(d_->mutex, d_->waiting);
+            clock = d_->clock;
+        }
+        if (clock)
+            recorder->setClock(clock);
+        if (recorder->createDatabase(path, false, &failure)) {
+            {
+                StoreLock lock(d_->mutex, d_->waiting);
+                install(std::move(recorder), path);
+            }
+            made = !confirm || confirm(path, failure);
+            if (!made) {
+                // The folder's path led elsewhere between the check and the
+                // open.
+                StoreLock lock(d_->mutex, d_->waiting);
+                uninstall().reset();
+                d_->path.clear();
+            }
         }
     }
-    d_->open = ok;
-    return ok;
+    if (!made)
+        d_->open = false;
+    // A making that the close cut off is the close's, which the queue
+    // tells: nothing went wrong with the folder or the disk.
+    if (WatchedWrites::cutOff())
+        return made;
+    CreationReport report;
+    {
+        StoreLock lock(d_->mutex, d_->waiting);
+        report = d_->creationReport;
+    }
+    if (report)
+        report(made ? nullptr : &failure);
+    return made;
+}
+
+bool HistoryStore::awaitCreation()
+{
+    if (!d_->queue.awaitPrepared())
+        return false;
+    d_->queue.awaitHanded();
+    return d_->open.load();
 }
 
 bool HistoryStore::open(const std::string& path)
@@ -265,11 +360,27 @@ bool HistoryStore::adopt(std::unique_ptr<HistoryRecorder> recorder, const std::s
     return ok;
 }
 
+std::shared_ptr<HistoryRecorder> HistoryStore::uninstall()
+{
+    if (d_->recorder)
+        unregisterOpenFile(this);
+    std::lock_guard<std::mutex> reads(d_->readMutex);
+    std::lock_guard<std::mutex> handle(d_->handleMutex);
+    d_->readsApart = false;
+    return std::move(d_->recorder);
+}
+
 void HistoryStore::install(std::unique_ptr<HistoryRecorder> recorder, const std::string& path)
 {
     std::lock_guard<std::mutex> reads(d_->readMutex);
     std::lock_guard<std::mutex> handle(d_->handleMutex);
     d_->readsApart = recorder->readsApart();
+    // A close begun while the database was made cuts its checkpoints off
+    // with the writer's.
+    if (d_->closeUntil) {
+        const int64_t at = d_->queue.writes().cutOff.load();
+        recorder->cutOffWritesAt(at != 0 ? at : WatchedWrites::now());
+    }
     d_->recorder = std::move(recorder);
     d_->path = path;
     d_->writeFailing = false;
@@ -290,18 +401,13 @@ std::shared_ptr<HistoryRecorder> HistoryStore::closeAndTake()
     // program holds does not hold up the close.
     d_->queue.stop();
     StoreLock lock(d_->mutex, d_->waiting);
-    if (d_->recorder) {
-        unregisterOpenFile(this);
-        // The data step's read of the file, which nothing now awaits, ends
-        // within a piece; a save's goes on with the file it copies.
+    // The data step's read of the file, which nothing now awaits, ends
+    // within a piece; a save's goes on with the file it copies.
+    if (d_->recorder)
         d_->recorder->watch().stopYieldingRead();
-    }
-    std::shared_ptr<HistoryRecorder> recorder;
+    std::shared_ptr<HistoryRecorder> recorder = uninstall();
     {
-        std::lock_guard<std::mutex> reads(d_->readMutex);
         std::lock_guard<std::mutex> handle(d_->handleMutex);
-        recorder = std::move(d_->recorder);
-        d_->readsApart = false;
         d_->closeUntil.reset();
     }
     d_->open = false;
@@ -351,7 +457,7 @@ void HistoryStore::startNewHistory()
     const HardwareInfo& info = AppState::getInstance()->hardwareInfo;
     const RecordedSettings settings = RecordedSettings::ofAppState();
     hand([info, settings](HistoryRecorder& recorder, int64_t at) { recorder.startNewHistory(info, settings, at); },
-         false, sizeof(HardwareInfo), 1);
+         false, sizeof(HardwareInfo), 1, RecordQueue::Record::Changes::Everything);
 }
 
 void HistoryStore::recordHardwareInfo()
@@ -359,7 +465,8 @@ void HistoryStore::recordHardwareInfo()
     if (!d_->open)
         return;
     const HardwareInfo& info = AppState::getInstance()->hardwareInfo;
-    hand([info](HistoryRecorder& recorder, int64_t) { recorder.recordHardwareRow(info); }, false, sizeof(HardwareInfo));
+    hand([info](HistoryRecorder& recorder, int64_t) { recorder.recordHardwareRow(info); }, false, sizeof(HardwareInfo),
+         0, RecordQueue::Record::Changes::Nothing);
 }
 
 void HistoryStore::recordAppState(bool withEvent)
@@ -370,7 +477,8 @@ void HistoryStore::recordAppState(bool withEvent)
     auto write = [settings, withEvent](HistoryRecorder& recorder, int64_t at) {
         recorder.recordSettings(settings, withEvent, at);
     };
-    hand(std::move(write), false, sizeof(RecordedSettings), withEvent ? 1 : 0);
+    hand(std::move(write), false, sizeof(RecordedSettings), withEvent ? 1 : 0,
+         withEvent ? RecordQueue::Record::Changes::OwnTime : RecordQueue::Record::Changes::Nothing);
 }
 
 void HistoryStore::recordClearEvent()
@@ -404,16 +512,19 @@ void HistoryStore::handEvent(uint8_t eventType, std::vector<uint8_t> blob, bool 
     auto write = [eventType, blob = std::move(blob)](HistoryRecorder& recorder, int64_t at) {
         recorder.recordEventAt(eventType, at, blob);
     };
-    hand(std::move(write), reading, bytes, 1);
+    hand(std::move(write), reading, bytes, 1, RecordQueue::Record::Changes::OwnTime);
 }
 
 void HistoryStore::hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes,
-                        uint8_t events)
+                        uint8_t events, RecordQueue::Record::Changes changes, int64_t spanFrom, int64_t spanTo)
 {
     RecordQueue::Record record;
     record.write = std::move(write);
     record.reading = reading;
     record.events = events;
+    record.changes = changes;
+    record.spanFrom = spanFrom;
+    record.spanTo = spanTo;
     record.bytes = bytes + kRecordOverhead;
     d_->queue.hand(std::move(record));
 }
@@ -444,16 +555,22 @@ void HistoryStore::beginClose()
     }
 }
 
-std::shared_ptr<SavePoint> HistoryStore::markSave()
+std::shared_ptr<SavePoint> HistoryStore::markSave(int64_t from, int64_t to)
 {
-    std::shared_ptr<HistoryRecorder> recorder;
+    // The live database records from its start, while its writer may still
+    // be making it: the point takes the recorder it reads once it is
+    // reached, when the database is made.
+    if (!d_->open)
+        return nullptr;
     {
         std::lock_guard<std::mutex> handle(d_->handleMutex);
-        recorder = d_->recorder;
+        if (d_->recorder && !d_->recorder->readSide())
+            return nullptr;
     }
-    if (!recorder || !recorder->readSide())
-        return nullptr;
-    return SavePoint::mark(d_->queue, std::move(recorder));
+    return SavePoint::mark(d_->queue, RecordQueue::Range(from, to), [this] {
+        std::lock_guard<std::mutex> handle(d_->handleMutex);
+        return d_->recorder;
+    });
 }
 
 std::vector<EventRecord> HistoryStore::readEvents(int64_t from, int64_t to, bool withData)
@@ -539,7 +656,8 @@ void HistoryStore::decodeSsidListEvent(std::vector<std::unique_ptr<AccessPoint>>
 void HistoryStore::deleteEvents(int64_t from, int64_t to)
 {
     if (d_->open)
-        hand([from, to](HistoryRecorder& recorder, int64_t) { recorder.deleteEvents(from, to); }, false, 0);
+        hand([from, to](HistoryRecorder& recorder, int64_t) { recorder.deleteEvents(from, to); }, false, 0, 0,
+             RecordQueue::Record::Changes::Span, from, to);
 }
 
 bool HistoryStore::exportRange(const std::string& destination, int64_t from, int64_t to,
@@ -552,25 +670,67 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     why.kind = CaptureExport::Failure::Other;
     if (destination.empty() || !d_->open)
         return false;
-    // One save of a store at a time: a save's point marked here follows
-    // the save before it.
-    std::lock_guard<std::mutex> oneSave(d_->saveMutex);
-    std::shared_ptr<HistoryRecorder> recorder;
-    {
-        std::lock_guard<std::mutex> handle(d_->handleMutex);
-        recorder = d_->recorder;
-    }
-    if (!recorder)
+    if (isOpenFile(destination) || CaptureFile::exists(destination)) {
+        why.kind = CaptureExport::Failure::Exists;
         return false;
-    if (recorder->readSide() || point)
-        return exportFromPoint(std::move(point), destination, from, to, why, control, waiting);
-    {
-        StoreLock lock(d_->mutex, d_->waiting);
-        if (isOpenFile(destination)) {
-            why.kind = CaptureExport::Failure::Exists;
-            return false;
-        }
     }
+    SaveTemporary temporary;
+    if (!temporary.create(destination)) {
+        why = CaptureExport::failureOfError(errno);
+        return false;
+    }
+    return copyRange(temporary, from, to, &why, control, waiting, std::move(point)) &&
+           placeCopy(temporary, destination, &why);
+}
+
+bool HistoryStore::copyRange(SaveTemporary& into, int64_t from, int64_t to, CaptureExport::Failure* failure,
+                             const CaptureExport::Control& control, const RecordQueue::WaitNotice& waiting,
+                             std::shared_ptr<SavePoint> point, const std::function<bool()>& wanted)
+{
+    CaptureExport::Failure ignored;
+    CaptureExport::Failure& why = failure ? *failure : ignored;
+    why = CaptureExport::Failure();
+    why.kind = CaptureExport::Failure::Other;
+    bool copied = false;
+    if (d_->open) {
+        // One save of a store at a time: a save's point marked here follows
+        // the save before it.
+        std::lock_guard<std::mutex> oneSave(d_->saveMutex);
+        std::shared_ptr<HistoryRecorder> recorder;
+        {
+            std::lock_guard<std::mutex> handle(d_->handleMutex);
+            recorder = d_->recorder;
+        }
+        // The live database reads its saves from a point in its recording,
+        // also while its writer is still making it (no recorder yet).
+        if (point || (recorder && recorder->readSide()) || (!recorder && d_->open))
+            copied = copyFromPoint(std::move(point), into, from, to, why, control, waiting, wanted);
+        else if (recorder)
+            copied = copyFromFile(recorder, into, from, to, why, control);
+    }
+    if (!copied)
+        into.remove();
+    return copied;
+}
+
+bool HistoryStore::placeCopy(SaveTemporary& copy, const std::string& destination, CaptureExport::Failure* failure)
+{
+    if (isOpenFile(destination)) {
+        if (failure) {
+            *failure = CaptureExport::Failure();
+            failure->kind = CaptureExport::Failure::Exists;
+        }
+        copy.remove();
+        return false;
+    }
+    const std::string::size_type slash = destination.rfind('/');
+    return CaptureExport::place(copy, slash == std::string::npos ? destination : destination.substr(slash + 1),
+                                failure);
+}
+
+bool HistoryStore::copyFromFile(const std::shared_ptr<HistoryRecorder>& recorder, SaveTemporary& into, int64_t from,
+                                int64_t to, CaptureExport::Failure& why, const CaptureExport::Control& control)
+{
     // A file found written since it was opened is not read again.
     if (look(recorder, stoppedBy(control.interrupt))) {
         why.kind = CaptureExport::Failure::Changed;
@@ -591,23 +751,23 @@ bool HistoryStore::exportRange(const std::string& destination, int64_t from, int
     checked.sourceChanged = [this, &recorder, interrupt = control.interrupt] {
         return look(recorder, stoppedBy(interrupt));
     };
-    return CaptureExport::exportRange(source, destination, from, to, checked, &why);
+    return CaptureExport::copyRange(source, into, from, to, checked, &why);
 }
 
-bool HistoryStore::exportFromPoint(std::shared_ptr<SavePoint> point, const std::string& destination, int64_t from,
-                                   int64_t to, CaptureExport::Failure& why, const CaptureExport::Control& control,
-                                   const RecordQueue::WaitNotice& waiting)
+bool HistoryStore::copyFromPoint(std::shared_ptr<SavePoint> point, SaveTemporary& into, int64_t from, int64_t to,
+                                 CaptureExport::Failure& why, const CaptureExport::Control& control,
+                                 const RecordQueue::WaitNotice& waiting, const std::function<bool()>& wanted)
 {
     if (!point)
-        point = markSave();
+        point = markSave(from, to);
     if (!point)
         return false;
-    // What was recorded before the point is in the save, however long
-    // another program's lock or a slow disk holds it up, and nothing
-    // recorded after it: the save waits (on a thread of its own) until
-    // the writer reaches the point, telling `waiting` why, and reads the
-    // snapshot the point took there.
-    if (d_->queue.awaitPoint(point->number(), stoppedBy(control.interrupt), waiting).stopped) {
+    // What was recorded of the range before the point is in the save,
+    // however long another program's lock or a slow disk holds it up, and
+    // nothing recorded after it: the save waits (on a thread of its own)
+    // until those records are written, telling `waiting` why, and reads the
+    // snapshot the point took then.
+    if (point->await(d_->queue, stoppedBy(control.interrupt), waiting, wanted)) {
         why.kind = CaptureExport::Failure::Stopped;
         return false;
     }
@@ -626,16 +786,14 @@ bool HistoryStore::exportFromPoint(std::shared_ptr<SavePoint> point, const std::
         // The recording closed first, or the point was let go.
         return false;
     }
-    if (isOpenFile(destination)) {
-        why.kind = CaptureExport::Failure::Exists;
-        return false;
-    }
     // The snapshot is the save's alone: no piece waits for the writer, nor
-    // the writer for a piece, whatever the live database's disk does.
+    // the writer for a piece, whatever the live database's disk does. It is
+    // let go as soon as the copy is made, so that no checkpoint waits for
+    // it while the save waits for its name.
     const CaptureExport::Source source = [&point](const CaptureExport::Piece& piece) { return point->read(piece); };
-    const bool saved = CaptureExport::exportRange(source, destination, from, to, control, &why);
+    const bool copied = CaptureExport::copyRange(source, into, from, to, control, &why);
     point->letGo();
-    return saved;
+    return copied;
 }
 
 void HistoryStore::writeBatch(RecordQueue::Batch& batch)
@@ -659,9 +817,7 @@ void HistoryStore::writeBatch(RecordQueue::Batch& batch)
     }
     HistoryRecorder& recorder = *d_->recorder;
     // Past the close's quarter second, a commit that the disk holds up
-    // fails at its next write; the time its writes take tells the reads
-    // whether to wait for it.
-    const WatchedWrites watched(d_->queue.writes());
+    // fails at its next write (the queue's thread watches its writes).
     const HistoryRecorder::BatchWrites done = recorder.writeBatch(
         batch.records.size(),
         [&](size_t i) {
@@ -703,14 +859,14 @@ std::string HistoryStore::lossReason(RecordQueue::Awaited::Loss loss)
     return "";
 }
 
-void HistoryStore::tellDelay(const std::string& path, const RecordQueue::Report& report)
+void HistoryStore::tellDelay(const RecordQueue::Report& report)
 {
     RecordQueue::Report told = report;
     if (told.failed > 0)
         told.failure = lossReason(RecordQueue::Awaited::Loss::WriteFailed);
-    StoreLock lock(d_->mutex, d_->waiting);
+    std::lock_guard<std::mutex> lock(d_->reportMutex);
     if (d_->delayReport)
-        d_->delayReport(path, told);
+        d_->delayReport(d_->reportedPath, told);
 }
 
 bool HistoryStore::lookAtFile(const std::function<bool()>& stopped)
@@ -773,7 +929,7 @@ void HistoryStore::setWriteReport(WriteReport report)
 
 void HistoryStore::setDelayReport(DelayReport report)
 {
-    StoreLock lock(d_->mutex, d_->waiting);
+    std::lock_guard<std::mutex> lock(d_->reportMutex);
     d_->delayReport = std::move(report);
 }
 

@@ -15,6 +15,7 @@
 
 struct AccessPoint;
 class SavePoint;
+class SaveTemporary;
 
 // The thread-safe handle of one capture database. Every operation takes the
 // store's own mutex (with lockWithRetry) and forwards to the HistoryRecorder
@@ -61,23 +62,37 @@ public:
 
     // Gives AppState its two stores (live and replay), both closed, once.
     static void createAppStores();
-    // Start-up: the live store recreated on "history.db" in the TEMP folder
-    // of the data folder the start locked, reached through that folder's
-    // descriptor, or by the folder's path where /proc/self/fd cannot be
-    // reached and that path leads to the folder locked (lockedTempFolder),
-    // or by its path when no start locked one; never through a link in the
-    // TEMP folder. False when the TEMP folder or the database cannot be
-    // created, with the reason in `failure` (when given); also when no
-    // path leads to the folder locked, or the folder's path no longer
-    // leads there once the database is made by it (closed again then),
-    // with `failure->folderUnreachable` set.
-    static bool createLiveDatabase(StoreFailure* failure = nullptr);
+    // Told, on the writer's thread, once a database being made is made
+    // (`failure` null) or could not be (`failure` says why). It takes no
+    // lock but the ones nothing else is held under (standard error,
+    // posting to the main thread).
+    using CreationReport = std::function<void(const StoreFailure* failure)>;
+    // Start-up: the live store made afresh on "history.db" in the TEMP
+    // folder of the data folder the start locked, reached through that
+    // folder's descriptor, or by the folder's path where /proc/self/fd
+    // cannot be reached and that path leads to the folder locked
+    // (lockedTempFolder), or by its path when no start locked one; never
+    // through a link in the TEMP folder. It is made on its writer's
+    // thread, which a slow or stalled disk may hold up: the store takes
+    // records at once (its fresh history first), which wait in its queue
+    // until the database is made, as behind a lock. `report` is told how
+    // the making ended: the TEMP folder or the database could not be
+    // created, no path leads to the folder locked, or the folder's path no
+    // longer leads there once the database is made by it (closed again
+    // then; `failure->folderUnreachable` set). False, telling `report` at
+    // once, when no thread can be started for it.
+    static bool createLiveDatabase(CreationReport report = nullptr);
 
     // Deletes the file at `path` with its journal, WAL and shared-memory
-    // files and creates a fresh capture database there. False, touching
-    // nothing, when the store is already open; false, with the reason in
-    // `failure` (when given), when the database cannot be created.
+    // files and creates a fresh capture database there, its fresh history
+    // written, waiting for both (as createLiveDatabase makes it, then
+    // awaitCreation). False, touching nothing, when the store is already
+    // open; false, with the reason in `failure` (when given), when the
+    // database cannot be created.
     bool create(const std::string& path, StoreFailure* failure = nullptr);
+    // Waits until the database being made is made or could not be, and
+    // the records handed before are written: whether it was made.
+    bool awaitCreation();
     // Opens a saved capture file read-only. False, leaving the store
     // closed, when the store is already open or the file cannot be opened
     // or is not a capture (HistoryRecorder::open).
@@ -136,11 +151,12 @@ public:
     // destroyed then. False when something was left so.
     bool closeAtExit();
 
-    // Marks a save's point in the live recording, as Save is clicked: the
+    // Marks a save's point in the live recording, as Save is clicked, for
+    // the events of [from, to] (all events when either is negative): the
     // save then holds exactly what was handed before now (SavePoint). Any
     // thread; it waits for nothing. Null for a store that does not record
     // (a replayed file, a closed store).
-    std::shared_ptr<SavePoint> markSave();
+    std::shared_ptr<SavePoint> markSave(int64_t from = -1, int64_t to = -1);
 
     std::vector<EventRecord> readEvents(int64_t from, int64_t to, bool withData);
     // HistoryRecorder::readEventsAfter.
@@ -162,26 +178,41 @@ public:
     void deleteEvents(int64_t from, int64_t to);
 
     // Saves the events of [from, to] into a new capture file, on the
-    // calling thread: CaptureExport through the recorder's copySource(),
-    // each piece under the store's lock, so that the recorder and the
-    // readers wait for a piece at most, never for the whole copy. The copy
-    // holds the recorder it began with: a store closed meanwhile (or opened
-    // on another file) does not end it, and the file is let go when it is
-    // done. One save of a store at a time; a second waits for the first.
-    // False for an empty destination, a closed store, a destination that
-    // exists or names the file of an open store (the live database, the
-    // replayed file), and for any failure of the copy, which then leaves no
-    // file behind. `failure` (when given) says why it failed.
-    // The live database's save reads the snapshot of its `point`
-    // (markSave: one is marked now when none is given): it first waits
-    // until the writer has reached the point, telling `waiting` as
-    // RecordQueue::awaitPoint says, and fails (Failure::Unrecorded) when
-    // some of what was handed before it was dropped unwritten. It then
-    // reads at the pace of the disk's reads, whatever the writer's commits
-    // do meanwhile.
+    // calling thread: copyRange into a temporary file beside the
+    // destination, then placeCopy. False for an empty destination, a closed
+    // store, a destination that exists or names the file of an open store
+    // (the live database, the replayed file), and for any failure of the
+    // copy, which then leaves no file behind. `failure` (when given) says
+    // why it failed.
     bool exportRange(const std::string& destination, int64_t from, int64_t to,
                      CaptureExport::Failure* failure = nullptr, const CaptureExport::Control& control = {},
                      const RecordQueue::WaitNotice& waiting = nullptr, std::shared_ptr<SavePoint> point = nullptr);
+    // Copies the events of [from, to] into `into` (a temporary file made in
+    // the folder the save is to be named in), synced whole, on the calling
+    // thread: CaptureExport through the recorder's copySource(), each piece
+    // under the store's lock, so that the recorder and the readers wait for
+    // a piece at most, never for the whole copy. The copy holds the
+    // recorder it began with: a store closed meanwhile (or opened on
+    // another file) does not end it. One save of a store at a time; a
+    // second waits for the first. False for a closed store and for any
+    // failure of the copy, which then removes `into`; `failure` (when
+    // given) says why.
+    // The live database's copy reads the snapshot of its `point` (markSave:
+    // one is marked now when none is given): it first waits until the
+    // records of the range handed before the point are written, telling
+    // `waiting` as RecordQueue::awaitPoint says (once `wanted` says so,
+    // where given), and fails (Failure::Unrecorded) when some of them were
+    // dropped unwritten. It then reads at the pace of the disk's reads,
+    // whatever the writer's commits do meanwhile, and lets the snapshot go
+    // as the copy is made.
+    bool copyRange(SaveTemporary& into, int64_t from, int64_t to, CaptureExport::Failure* failure = nullptr,
+                   const CaptureExport::Control& control = {}, const RecordQueue::WaitNotice& waiting = nullptr,
+                   std::shared_ptr<SavePoint> point = nullptr, const std::function<bool()>& wanted = nullptr);
+    // Gives a copy made by copyRange its name, `destination`'s in the
+    // folder the copy was made in (CaptureExport::place): false, removing
+    // the copy, where something has that name or it names the file of an
+    // open store.
+    bool placeCopy(SaveTemporary& copy, const std::string& destination, CaptureExport::Failure* failure = nullptr);
 
     // Replaces the wall clock of event timestamps (tests drive time with it).
     void setClock(HistoryRecorder::Clock clock);
@@ -195,9 +226,12 @@ public:
     using WriteReport = std::function<void(const std::string& path, const StoreFailure* failure)>;
     void setWriteReport(WriteReport report);
     // Told, with the database's path, when the queue starts waiting for a
-    // write lock that another connection holds, when it has caught up, and
-    // when a close drops what still waits (RecordQueue::Report). It runs
-    // as the write report does.
+    // write lock that another connection holds or for a disk that holds its
+    // writes up, when it has caught up, and when a close drops what still
+    // waits (RecordQueue::Report), on whichever of the queue's threads
+    // tells it, holding none of the store's locks (the writer may be held
+    // in a write with the store's lock): it only prints or posts to the
+    // main thread.
     using DelayReport = std::function<void(const std::string& path, const RecordQueue::Report& report)>;
     void setDelayReport(DelayReport report);
     // Replaces the queue's bound (tests; RecordQueue::setBound).
@@ -231,13 +265,26 @@ private:
     void writeBatch(RecordQueue::Batch& batch);
     // The words for why records handed before a save were dropped.
     std::string lossReason(RecordQueue::Awaited::Loss loss);
-    void tellDelay(const std::string& path, const RecordQueue::Report& report);
-    void hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes,
-              uint8_t events = 0);
-    // exportRange of the live database, from `point`'s snapshot.
-    bool exportFromPoint(std::shared_ptr<SavePoint> point, const std::string& destination, int64_t from, int64_t to,
-                         CaptureExport::Failure& why, const CaptureExport::Control& control,
-                         const RecordQueue::WaitNotice& waiting);
+    void tellDelay(const RecordQueue::Report& report);
+    void hand(std::function<void(HistoryRecorder&, int64_t)> write, bool reading, size_t bytes, uint8_t events,
+              RecordQueue::Record::Changes changes, int64_t spanFrom = 0, int64_t spanTo = -1);
+    // Where a database is made (empty, `failure` saying why, where it
+    // cannot be), and the check, once it is made there, that it is where it
+    // should be (null: no check).
+    using Placement = std::function<std::string(StoreFailure& failure)>;
+    using Confirmation = std::function<bool(const std::string& path, StoreFailure& failure)>;
+    // Starts the writer, which makes the database as `place` and
+    // `confirm` say, and hands the fresh history to it.
+    bool beginCreating(Placement place, Confirmation confirm, CreationReport report);
+    // The making, on the writer's thread: whether it was made.
+    bool make(const Placement& place, const Confirmation& confirm);
+    // copyRange of the live database, from `point`'s snapshot, and of a
+    // file opened for reading.
+    bool copyFromPoint(std::shared_ptr<SavePoint> point, SaveTemporary& into, int64_t from, int64_t to,
+                       CaptureExport::Failure& why, const CaptureExport::Control& control,
+                       const RecordQueue::WaitNotice& waiting, const std::function<bool()>& wanted);
+    bool copyFromFile(const std::shared_ptr<HistoryRecorder>& recorder, SaveTemporary& into, int64_t from, int64_t to,
+                      CaptureExport::Failure& why, const CaptureExport::Control& control);
     void handEvent(uint8_t eventType, std::vector<uint8_t> blob, bool reading);
 
     // A look at the file of `saving` (a save's), or of the store's own
@@ -246,7 +293,9 @@ private:
     // with the lock let go, asking `stopped` between pieces.
     bool look(const std::shared_ptr<HistoryRecorder>& saving, const std::function<bool()>& stopped);
 
-    // Under the lock: keeps an open recorder as the store's.
+    // Under the lock: keeps an open recorder as the store's, or takes it
+    // out again (handed to the caller, who closes it).
     void install(std::unique_ptr<HistoryRecorder> recorder, const std::string& path);
+    std::shared_ptr<HistoryRecorder> uninstall();
     std::unique_ptr<Data> d_;
 };

@@ -49,6 +49,9 @@ public:
     // The number of pages in the log that calls for a checkpoint
     // (SQLite's own default for its automatic one).
     static constexpr int kCheckpointPages = 1000;
+    // How long a stop at the program's end waits past its deadline for a
+    // thread that no write holds (a busy processor slows it).
+    static constexpr int kCloseLingerMs = 2000;
 
     LogCheckpointer() = default;
     ~LogCheckpointer();
@@ -66,10 +69,11 @@ public:
     // back its automatic checkpoint. Before the writer closes. Does
     // nothing when not started.
     void stop();
-    // stop() at the program's end: the thread is awaited no later than
-    // `until`. One that a stalled disk holds up in a write past then is
-    // left to end on its own, with its connection, and false is returned:
-    // this object must then outlive the program.
+    // stop() at the program's end: a thread that a stalled disk holds up
+    // in a write past `until` is left to end on its own, with its
+    // connection, and false is returned: this object must then outlive the
+    // program. One in no write is awaited (kCloseLingerMs at most past
+    // `until`), joined, and its connection closed.
     bool stopBy(std::chrono::steady_clock::time_point until);
     // The checkpoints' writes fail from the steady clock's `at`
     // (nanoseconds; WatchedWrites). Any thread.

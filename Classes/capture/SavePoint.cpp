@@ -6,7 +6,7 @@
 #include <new>
 #include <utility>
 
-std::shared_ptr<SavePoint> SavePoint::mark(RecordQueue& queue, std::shared_ptr<HistoryRecorder> recorder)
+std::shared_ptr<SavePoint> SavePoint::mark(RecordQueue& queue, const RecordQueue::Range& range, RecorderNow recorder)
 {
     std::shared_ptr<SavePoint> point(new (std::nothrow) SavePoint(std::move(recorder)));
     if (!point)
@@ -14,15 +14,23 @@ std::shared_ptr<SavePoint> SavePoint::mark(RecordQueue& queue, std::shared_ptr<H
     // The queue holds the point weakly: one let go before it is reached
     // takes no snapshot there.
     const std::weak_ptr<SavePoint> weak = point;
-    point->number_ = queue.handPoint([weak](const RecordQueue::Awaited& before) {
-        if (const std::shared_ptr<SavePoint> reached = weak.lock())
-            reached->reach(before);
-    });
+    point->number_ = queue.handPoint(
+        [weak](const RecordQueue::Awaited& before) {
+            if (const std::shared_ptr<SavePoint> reached = weak.lock())
+                reached->reach(before);
+        },
+        range);
     return point;
 }
 
-SavePoint::SavePoint(std::shared_ptr<HistoryRecorder> recorder)
-    : recorder_(std::move(recorder))
+bool SavePoint::await(RecordQueue& queue, const std::function<bool()>& stopped, const RecordQueue::WaitNotice& notice,
+                      const std::function<bool()>& wanted)
+{
+    return queue.awaitPoint(number_, stopped, notice, wanted).stopped;
+}
+
+SavePoint::SavePoint(RecorderNow recorder)
+    : recorderNow_(std::move(recorder))
 {
 }
 
@@ -46,6 +54,8 @@ void SavePoint::reach(const RecordQueue::Awaited& before)
         outcome_ = Outcome::Closed;
         return;
     }
+    if (recorderNow_)
+        recorder_ = recorderNow_();
     LiveReadSide* side = recorder_ ? recorder_->readSide() : nullptr;
     if (!side) {
         outcome_ = Outcome::Failed;
@@ -86,8 +96,9 @@ bool SavePoint::read(const std::function<bool(sqlite3*)>& piece)
         if (outcome_ != Outcome::Held)
             return false;
     }
-    // Only the save that holds the point reads it, one piece at a time.
-    LiveReadSide* side = recorder_->readSide();
+    // Only the save that holds the point reads it, one piece at a time;
+    // the recorder, taken as it was reached, changes no more.
+    LiveReadSide* side = recorder_ ? recorder_->readSide() : nullptr;
     return side && side->runOnSaves(piece);
 }
 
@@ -97,7 +108,7 @@ void SavePoint::letGo()
     const bool held = outcome_ == Outcome::Held;
     if (outcome_ == Outcome::Pending || held)
         outcome_ = Outcome::LetGo;
-    if (held)
+    if (held && recorder_)
         if (LiveReadSide* side = recorder_->readSide())
             side->letGoSnapshot();
 }

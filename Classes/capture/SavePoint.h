@@ -12,24 +12,27 @@ class HistoryRecorder;
 struct sqlite3;
 
 // A save's point in the live recording, marked as Save is clicked
-// (HistoryStore::markSave): a point in the recording's queue
-// (RecordQueue::handPoint), reached on its writer once every record handed
-// before the click is written or dropped, and before any handed after it
-// is written. There the point takes the snapshot the save reads (a read
-// transaction on the live database's connection for saves:
-// LiveReadSide::holdSnapshot). So a save holds exactly what was recorded
-// up to its click, whatever is recorded, cleared (a new history) or
-// trimmed after it, however long another program's lock or a slow disk
-// holds those records up; and once they are written, it reads at the pace
-// of the disk's reads, never waiting for the writer's commits.
+// (HistoryStore::markSave) for the range of event times the save copies: a
+// point in the recording's queue (RecordQueue::handPoint), reached once
+// every record handed before the click that changes an event of the range
+// is written or dropped, and before any handed after it is written: on the
+// writer as it gets there, or earlier on the save's thread (await), where
+// the records still waiting before the click change nothing of the range
+// (readings after a past range's end). There the point takes the snapshot
+// the save reads (a read transaction on the live database's connection
+// for saves: LiveReadSide::holdSnapshot). So a save holds exactly what was
+// recorded of its range up to its click, whatever is recorded, cleared (a
+// new history) or trimmed after it, however long another program's lock or
+// a slow disk holds those records up; and once they are written, it reads
+// at the pace of the disk's reads, never waiting for the writer's commits.
 //
 // While the snapshot is held, what is recorded meanwhile stays in the live
 // database's log, which no checkpoint may fold in past it: the point is
 // let go (letGo, or its end) as soon as the save is done, or is not made
 // after all.
 //
-// Thread-safe: marked on the main thread, reached on the writer's, read
-// and let go on the save's.
+// Thread-safe: marked on the main thread, reached on the writer's or the
+// save's, read and let go on the save's.
 class SavePoint {
 public:
     // What became of the point.
@@ -49,10 +52,20 @@ public:
         LetGo,
     };
 
-    // Marks the point in `queue` for a save of the database that
-    // `recorder` writes, whose read side takes the snapshot; null when
-    // there is no memory for it.
-    static std::shared_ptr<SavePoint> mark(RecordQueue& queue, std::shared_ptr<HistoryRecorder> recorder);
+    // The recorder of the database the queue writes, as it is when the
+    // point is reached (its read side takes the snapshot); null when there
+    // is none (the database could not be made).
+    using RecorderNow = std::function<std::shared_ptr<HistoryRecorder>()>;
+
+    // Marks the point in `queue` for a save of the events of `range` of the
+    // database that `recorder` gives; null when there is no memory for it.
+    static std::shared_ptr<SavePoint> mark(RecordQueue& queue, const RecordQueue::Range& range, RecorderNow recorder);
+
+    // Waits until the point is reached, as early as the records of its
+    // range allow (RecordQueue::awaitPoint, with its `stopped`, `notice`
+    // and `wanted`): whether `stopped` ended the wait.
+    bool await(RecordQueue& queue, const std::function<bool()>& stopped, const RecordQueue::WaitNotice& notice,
+               const std::function<bool()>& wanted = nullptr);
 
     ~SavePoint();
     SavePoint(const SavePoint&) = delete;
@@ -73,12 +86,15 @@ public:
     void letGo();
 
 private:
-    explicit SavePoint(std::shared_ptr<HistoryRecorder> recorder);
-    // On the writer's thread, as the queue tells it.
+    explicit SavePoint(RecorderNow recorder);
+    // As the queue tells it: on the writer's thread, or the one that
+    // awaits the point.
     void reach(const RecordQueue::Awaited& before);
 
-    // Kept open while the point lives: the snapshot is its read side's.
-    const std::shared_ptr<HistoryRecorder> recorder_;
+    RecorderNow recorderNow_;
+    // Taken as the point is reached, and kept open while the point lives:
+    // the snapshot is its read side's.
+    std::shared_ptr<HistoryRecorder> recorder_;
     uint64_t number_ = 0;
     mutable std::mutex mutex_;
     Outcome outcome_ = Outcome::Pending;

@@ -40,7 +40,19 @@ bool SaveTemporary::create(const std::string& destination)
 {
     const std::string::size_type slash = destination.rfind('/');
     const std::string folder = slash == std::string::npos ? "." : slash == 0 ? "/" : destination.substr(0, slash);
+    if (!createIn(folder))
+        return false;
     destinationName_ = slash == std::string::npos ? destination : destination.substr(slash + 1);
+    return true;
+}
+
+bool SaveTemporary::createIn(const std::string& in)
+{
+    if (folder_ >= 0 || in.empty())
+        return false;
+    std::string folder = in;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
     folder_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folder_ < 0)
         return false;
@@ -61,10 +73,18 @@ bool SaveTemporary::create(const std::string& destination)
     return false;
 }
 
+bool SaveTemporary::moveIntoPlace(const std::string& name)
+{
+    destinationName_ = name;
+    return moveIntoPlace();
+}
+
 bool SaveTemporary::moveIntoPlace()
 {
-    if (fd_ < 0 || done_)
+    if (fd_ < 0 || done_ || destinationName_.empty()) {
+        errno = EINVAL;
         return false;
+    }
     if (!rename())
         return false;
     done_ = true;

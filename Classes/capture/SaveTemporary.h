@@ -3,7 +3,8 @@
 #include <string>
 
 // The file a save is written into before it takes its name: made in the
-// destination's folder under a temporary name (kCaptureSaveTemporaryPrefix
+// destination's folder (or the data folder, for a name given later) under a
+// temporary name (kCaptureSaveTemporaryPrefix
 // and six characters), then moved into place or removed. The folder is held
 // open from the start, so that both happen in it wherever it has gone
 // meanwhile: a data folder renamed or moved during a save keeps the save,
@@ -19,6 +20,9 @@ public:
     // Makes the empty file beside `destination`. False, with errno, when
     // the folder cannot be opened or written.
     bool create(const std::string& destination);
+    // Makes it in `folder` (ending with '/' or not), for a destination named
+    // only later (moveIntoPlace's `name`).
+    bool createIn(const std::string& folder);
     // Where it was made: SQLite opens it by this, at once.
     const std::string& path() const { return path_; }
     // The file, open for writing.
@@ -28,6 +32,8 @@ public:
     // name is on the disk. False, with errno, when it could not; a folder
     // that cannot be synced leaves no file under either name.
     bool moveIntoPlace();
+    // The same under `name`, in the folder it was made in.
+    bool moveIntoPlace(const std::string& name);
     // Removes it and SQLite's companions of it, in its folder; nothing once
     // it has been moved into place. Allocates nothing: it cleans up after a
     // failure, out of memory too.

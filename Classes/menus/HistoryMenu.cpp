@@ -442,14 +442,35 @@ void HistoryMenu::beginSave(int64_t from, int64_t to, bool reopen)
     _exportFrom = from;
     _exportTo = to;
     _reopenAfterSave = reopen;
-    // The recording's point at the click, the one before let go first:
-    // only one snapshot of the live database is held at a time.
+    // The copy begins now, while the name is typed: of the live recording,
+    // what was recorded of the range up to the click (its point).
+    AppState* state = app();
+    HistoryStore* store = _exportFromReplay ? state->replayHistory : state->liveHistory;
+    std::shared_ptr<SavePoint> point;
+    if (!_exportFromReplay && store)
+        point = store->markSave(from, to);
+    std::string refusal;
+    const std::string folder = dataFolderPathToWrite(&refusal);
     _savePoint.reset();
-    if (!_exportFromReplay && app()->liveHistory)
-        _savePoint = app()->liveHistory->markSave();
+    _saveBegun = store && store->isOpen() && !folder.empty() &&
+                 CaptureSaver::getInstance()->begin(store, folder, from, to, point);
+    // Where it cannot begin now, the name may still begin it, from the
+    // click's point.
+    if (!_saveBegun)
+        _savePoint = std::move(point);
 
-    LabelInputMenu::pushFromTopEdge(this, "", localizedString("CAPTURE_MENU_SAVE_LABEL_TITLE"),
-                                    localizedString("CAPTURE_MENU_SAVE_LABEL_PLACEHOLDER"));
+    if (!LabelInputMenu::pushFromTopEdge(this, "", localizedString("CAPTURE_MENU_SAVE_LABEL_TITLE"),
+                                         localizedString("CAPTURE_MENU_SAVE_LABEL_PLACEHOLDER")))
+        endBegunSave();
+}
+
+void HistoryMenu::endBegunSave()
+{
+    // The save buttons rest until the copy has gone.
+    if (_saveBegun)
+        CaptureSaver::getInstance()->cancel(refreshHistoryMenus);
+    _saveBegun = false;
+    setNeedsRefresh();
 }
 
 void HistoryMenu::labelInputMenuDidClose(LabelInputMenu* menu)
@@ -465,9 +486,11 @@ void HistoryMenu::saveCapture(const std::string& typed)
     std::string name;
     switch (DataFileNames::captureFileName(typed, &name)) {
     case DataFileNames::Check::Empty:
+        endBegunSave();
         alert("CAPTURE_MENU_EMPTY_FILENAME_ALERT_TITLE", localizedString("CAPTURE_MENU_EMPTY_FILENAME_ALERT_MSG"));
         return;
     case DataFileNames::Check::Invalid:
+        endBegunSave();
         alert("CAPTURE_MENU_INVALID_FILENAME_ALERT_TITLE",
               localizedString("CAPTURE_MENU_INVALID_FILENAME_ALERT_MSG"));
         return;
@@ -477,6 +500,7 @@ void HistoryMenu::saveCapture(const std::string& typed)
     std::string refusal;
     const std::string folder = dataFolderPathToWrite(&refusal);
     if (folder.empty()) {
+        endBegunSave();
         CaptureExport::Failure failure;
         failure.kind = CaptureExport::Failure::Other;
         failure.detail = refusal;
@@ -487,6 +511,7 @@ void HistoryMenu::saveCapture(const std::string& typed)
     // Anything at the name counts (a folder, a link, even a dangling one):
     // a save never replaces an entry of the data folder.
     if (pathEntryExists(path)) {
+        endBegunSave();
         alert("CAPTURE_MENU_FILE_EXISTS_ALERT_TITLE",
               formatString(localizedString("CAPTURE_MENU_FILE_EXISTS_ALERT_MSG").c_str(), name.c_str()));
         return;
@@ -495,21 +520,26 @@ void HistoryMenu::saveCapture(const std::string& typed)
     HistoryStore* store = _exportFromReplay ? state->replayHistory : state->liveHistory;
     const bool reopen = _reopenAfterSave;
     _reopenAfterSave = false;
-    if (!store || !store->isOpen()) {
+    const bool begun = _saveBegun;
+    _saveBegun = false;
+    if (!store || (!begun && !store->isOpen())) {
         saveFailed(CaptureExport::Failure(), name);
         return;
     }
-    // The copy runs beside the frames, from what is shown now, whatever the
-    // view shows by the time it ends. The export itself refuses an
-    // existing destination: a file that appeared since the check above
-    // fails the save rather than being replaced.
+    // The copy runs beside the frames, from what was shown as Save was
+    // clicked, whatever the view shows by the time it ends. Its move into
+    // place refuses an existing name: a file that appeared since the check
+    // above fails the save rather than being replaced.
     const View view{state->replayMode.load(), store->openings()};
-    const bool started = CaptureSaver::getInstance()->save(
-        store, path, _exportFrom, _exportTo,
-        [path, name, reopen, store, view](const CaptureExport::Failure& failure) {
-            saveEnded(failure, path, name, reopen ? store : nullptr, view);
-        },
-        showSaveWaiting, std::move(point));
+    CaptureSaver::Saved saved = [path, name, reopen, store, view](const CaptureExport::Failure& failure) {
+        saveEnded(failure, path, name, reopen ? store : nullptr, view);
+    };
+    // A save that could not begin at the click (the saver was busy, the
+    // data folder could not be had) begins now, named at once.
+    const bool started =
+        begun ? CaptureSaver::getInstance()->finish(path, std::move(saved), showSaveWaiting)
+              : CaptureSaver::getInstance()->save(store, path, _exportFrom, _exportTo, std::move(saved), showSaveWaiting,
+                                                  std::move(point));
     if (!started)
         saveFailed(CaptureExport::Failure(), name);
 }

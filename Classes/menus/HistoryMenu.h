@@ -63,8 +63,9 @@ public:
     // capture, damaged) gives the open-failed alert and the live view:
     // afresh when a file was replayed, as it was when the view was live.
     void openCapture(const std::string& path);
-    // Starts the save under the name typed in the entry (text as typed);
-    // its alert comes when the copy is done.
+    // Names the save begun with the name typed in the entry (text as
+    // typed), or ends it where the name is refused; its alert comes when
+    // the copy has taken the name.
     void saveCapture(const std::string& typed);
     // Pushes the capture-file picker, centred on the screen.
     void showCaptureFilePicker();
@@ -96,8 +97,12 @@ private:
         uint64_t openings;
     };
 
-    // Asks for the capture name; the range and store are fixed now.
+    // Asks for the capture name; the range and store are fixed now, and
+    // the copy begins (what was recorded up to now, for the live
+    // recording), waiting for the name.
     void beginSave(int64_t from, int64_t to, bool reopen);
+    // The save begun at the click gets no name: its copy goes.
+    void endBegunSave();
     // openCapture without a menu: the capture opener reads the file.
     static void startOpen(const std::string& path);
     // A save's result, on the main thread (the menu may be gone): the
@@ -129,8 +134,11 @@ private:
 
     bool _exportFromReplay = false;
     bool _reopenAfterSave = false;
-    // The live recording's point at the click of a save whose name is
-    // being typed; let go unless the save starts.
+    // The save begun at the click (CaptureSaver::begin), whose copy waits
+    // for the name being typed; or, where it could not begin then, the
+    // live recording's point at the click, let go unless the name begins
+    // the save.
+    bool _saveBegun = false;
     std::shared_ptr<SavePoint> _savePoint;
     int64_t _exportFrom = 0;
     int64_t _exportTo = 0;

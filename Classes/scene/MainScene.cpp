@@ -125,6 +125,18 @@ void MainScene::setStopWorkers(std::function<void()> stopWorkers)
 
 // --- lifecycle ---------------------------------------------------------------
 
+namespace {
+
+// What was told before a main scene ran (the start's own reports, from the
+// live recording's writer), shown once one enters. Main thread only.
+std::vector<std::function<void(MainScene&)>>& shownOnEnter()
+{
+    static auto* shows = new std::vector<std::function<void(MainScene&)>>();
+    return *shows;
+}
+
+} // namespace
+
 void MainScene::onEnter()
 {
     Scene::onEnter();
@@ -133,6 +145,10 @@ void MainScene::onEnter()
     MenuController::getInstance()->setScene(this);
     scheduleUpdate();
     rebuildGraphLayers();
+    // Told before the scene ran: shown as its first actions run.
+    for (std::function<void(MainScene&)>& show : shownOnEnter())
+        runAction(CallFunc::create([this, show = std::move(show)] { show(*this); }));
+    shownOnEnter().clear();
     if (!_scalingPopover) {
         _scalingPopover = ScalingPopoverLayer::create();
         if (_scalingPopover) {
@@ -1166,6 +1182,8 @@ void MainScene::onRunningScene(std::function<void(MainScene&)> show)
     Director::getInstance()->getScheduler()->performFunctionInCocosThread([show = std::move(show)] {
         if (auto* scene = dynamic_cast<MainScene*>(Director::getInstance()->getRunningScene()))
             show(*scene);
+        else
+            shownOnEnter().push_back(show);
     });
 }
 
@@ -1178,6 +1196,12 @@ void MainScene::showRecordingAlert(const std::string& titleKey, const std::strin
 {
     withdrawAlert(RecordingAlert);
     showAlertWithMessage(RecordingAlert, titleKey, message, "", {"ALERTVIEW_OK"});
+}
+
+void MainScene::reportNothingRecorded(const std::string& message)
+{
+    onRunningScene(
+        [message](MainScene& scene) { scene.showRecordingAlert("LIVE_DATABASE_FAILED_ALERT_TITLE", message); });
 }
 
 void MainScene::reportRecording(const std::string& path, const StoreFailure* failure)

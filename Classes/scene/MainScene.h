@@ -137,6 +137,10 @@ public:
     // standard error at once, and in the recording alert of the running
     // main scene on the main thread (any thread).
     static void reportRecording(const std::string& path, const StoreFailure* failure);
+    // Tells, in the recording alert of the running main scene (or of the
+    // first to run), that nothing is recorded: `message` says why. Any
+    // thread.
+    static void reportNothingRecorded(const std::string& message);
     // Tells that the capture file replayed from `path` has been written by
     // another program since it was opened, so that the replay shows no
     // more of it: on standard error at once, and in an alert of the
@@ -236,7 +240,8 @@ public:
     PowerUIAndTouchLayer* powerUILayer() const { return _powerUILayer; }
 
 private:
-    // `show` on the running main scene, on the main thread (any thread).
+    // `show` on the running main scene, on the main thread (any thread);
+    // where none runs yet, on the first that enters.
     static void onRunningScene(std::function<void(MainScene&)> show);
     void advanceTimeline(int64_t now, float delta);
     void trimLiveHistory(int64_t now);

@@ -260,6 +260,8 @@ TEST_P(WithoutALiveDatabase, TheWindowSaysWhy)
     AppDelegate app;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
+    // Made on its writer's thread: the window does not wait for it.
+    EXPECT_FALSE(state->liveHistory->awaitCreation());
     const std::string err = testing::internal::GetCapturedStderr();
     fullDisk.reset();
     EXPECT_FALSE(state->liveHistory->isOpen());
@@ -309,6 +311,7 @@ TEST_F(LaunchTest, WithoutProcSelfFdAndTheDataFolderMovedTheWindowSaysWhatIsMiss
     AppDelegate app;
     testing::internal::CaptureStderr();
     ASSERT_TRUE(app.applicationDidFinishLaunching());
+    EXPECT_FALSE(state->liveHistory->awaitCreation());
     const std::string err = testing::internal::GetCapturedStderr();
     EXPECT_FALSE(state->liveHistory->isOpen());
     const std::string reason =

@@ -660,9 +660,10 @@ std::string syncedPath(const std::string& arguments)
 // on every thread of the real program): a first start, which stores the
 // defaults, an identifier and the time of the first start; a start on the
 // file of an older program, whose four configuration slots it resets; and a
-// start on the program's own file. From the program's exec until two
-// seconds after its window shows, the file is written at most once (a
-// temporary renamed into its place), and only where something changed;
+// start on the program's own file. From the program's exec until the
+// start's write (or a second after its window shows, where there is none),
+// the file is written at most once (a temporary renamed into its place),
+// and only where something changed;
 // nothing of it (the file, a temporary, its folder) is synced on the main
 // thread, while the thread that writes it syncs the temporary before the
 // rename and the folder after it. The file itself is never opened to be
@@ -716,9 +717,22 @@ TEST_F(SettingsFile, AStartWritesTheSettingsFileOnceAtMostAndSyncsNothingOfItOnT
         options.tracedCalls = "openat,rename,renameat,renameat2,fsync,fdatasync";
         child.pid = programtest::startProgram(TREVALO_BINARY, writable, options);
         ASSERT_GT(child.pid, 0);
+        struct stat found {};
+        const ino_t before = ::stat(path.c_str(), &found) == 0 ? found.st_ino : 0;
         const Window window = programtest::waitForWindow(x.display, child.pid, kBudget);
         ASSERT_NE(window, 0u) << "the program's window did not appear: " << readFile(errors);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        // A start that writes the file has written it once it took its
+        // place; one that writes nothing has not within a second. Later,
+        // the demo's own power settings are saved into slot 0 once they
+        // have held for a check or two, which is no write of the start's.
+        if (c.writes > 0) {
+            const auto until = std::chrono::steady_clock::now() + kBudget;
+            while ((::stat(path.c_str(), &found) != 0 || found.st_ino == before) &&
+                   std::chrono::steady_clock::now() < until)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        } else {
+            std::this_thread::sleep_for(std::chrono::seconds(1));
+        }
         ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
         EXPECT_EQ(programtest::waitForExit(child.pid, kBudget), 128 + SIGKILL);
         const pid_t pid = child.pid;

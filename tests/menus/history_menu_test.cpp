@@ -253,16 +253,17 @@ protected:
             state->liveHistory->readEvents(0, std::numeric_limits<int64_t>::max(), false).size());
     }
 
-    // Frames for `seconds`; when a save began (a name entry closing starts
-    // it), the file is written, and two more frames show its alert; when a
+    // Frames for `seconds`; when a save began (Save starts its copy, the
+    // name entry closing names it), the copy is made and, once named, the
+    // file is written, and two more frames show its alert; when a
     // file's open began (a picker closing, or a trim save, starts it), the
     // file is read through, and two more frames start its replay (or show
     // the alert). Both stop the wheels.
-    void run(float seconds)
+    void run(float seconds, bool waitForTheSave = true)
     {
         BarFixture::run(seconds);
         CaptureSaver* saver = CaptureSaver::getInstance();
-        if (saver->busy()) {
+        if (waitForTheSave && saver->busy()) {
             saver->wait();
             BarFixture::run(2.0f / 60.0f);
         }
@@ -302,12 +303,14 @@ protected:
         EXPECT_TRUE(state->replayMode.load());
         return menu;
     }
-    // A press of a menu button, the fades run out.
+    // A press of a menu button, the fades run out. A save's copy, which
+    // Save begins as it opens the name entry, is not waited for: it waits
+    // for the name.
     void press(Node* button)
     {
         pressedAt = now;
         tap(button);
-        run(0.6f);
+        run(0.6f, false);
     }
     // Turns the file picker on top to `name` and presses Select; the frames
     // that follow wait for the file to be read through unless told not to.
