@@ -8,7 +8,8 @@
 // up, once for a lock taken again and again, and a close ends the program
 // cleanly within a moment, on a disk that stalls too, where the graphs
 // stood still for seconds on the slow disk and its close waited for the
-// disk.
+// disk. A start on a slow or stalled disk shows its window and graphs at
+// once, and ends at once on SIGTERM.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -157,6 +158,55 @@ Window startRecording(Display* display, programtest::ProgramProcess& program, co
     return window;
 }
 
+// The program started again on a normal disk records into `database`, and
+// a close ends it cleanly; its standard error goes to `errorsPath`.
+void startAgainRecords(Display* display, const std::string& database, const std::string& errorsPath)
+{
+    programtest::ProgramProcess again;
+    programtest::StartOptions plain;
+    plain.errorsPath = errorsPath;
+    const Window window = startRecording(display, again, plain, database, 3, kDataBudget);
+    ASSERT_NE(window, 0u) << readFile(errorsPath);
+    EXPECT_EQ(programtest::exitAfterClose(display, window, again, programtest::kCloseBudget), 0);
+}
+
+// SIGTERM to `program`, whose live database's disk is slow or stalled (while
+// a file is at `stall`): it ends cleanly within the close's bound. The stall
+// ends once it has been waited for.
+void sigtermEndsItCleanly(programtest::ProgramProcess& program, const std::string& stall)
+{
+    const auto signalled = Clock::now();
+    ASSERT_EQ(kill(program.pid, SIGTERM), 0);
+    const int code = programtest::waitForExit(program.pid, std::chrono::seconds(5));
+    const auto took = Clock::now() - signalled;
+    std::remove(stall.c_str());
+    if (code == -1)
+        programtest::waitForExit(program.pid, programtest::kCloseBudget);
+    program.pid = -1;
+    EXPECT_EQ(code, 0);
+    EXPECT_LT(took, kSlowCloseWithin) << "the close waited "
+                                      << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
+                                      << " ms for the disk";
+}
+
+// How many distinct colours the spectrum pane shows (a window not drawn
+// shows one); 0 when it cannot be read.
+size_t coloursOfTheSpectrumPane(Display* display, Window window)
+{
+    XImage* image = XGetImage(display, window, 0, 10, 930, 260, AllPlanes, ZPixmap);
+    if (!image)
+        return 0;
+    std::vector<unsigned long> colours;
+    for (int y = 0; y < image->height; y += 3)
+        for (int x = 0; x < image->width; x += 3) {
+            const unsigned long pixel = XGetPixel(image, x, y);
+            if (std::find(colours.begin(), colours.end(), pixel) == colours.end())
+                colours.push_back(pixel);
+        }
+    XDestroyImage(image);
+    return colours.size();
+}
+
 TEST(LiveDatabaseLock, NoFrameWaitsAndEverySweepOfTheHoldIsRecorded)
 {
     startFromEmptyStore();
@@ -285,9 +335,11 @@ TEST(LiveDatabaseSlowDisk, TheGraphsGoOnEverySweepIsRecordedAndTheCloseIsQuick)
 }
 
 // Every write of the live database stalls (a USB stick pulled halfway, a
-// network folder whose server went away) while the demo records: SIGTERM
-// ends the program cleanly within a moment all the same, where it lived on
-// until the disk came back, its data folder locked against a start again.
+// network folder whose server went away) while the demo records: standard
+// error says once that the writes do not keep up, and SIGTERM ends the
+// program cleanly within a moment all the same, saying how many readings
+// it drops, where it lived on until the disk came back, its data folder
+// locked against a start again, and then dropped them without a word.
 // What it left passes SQLite's check, and a start again records.
 TEST(LiveDatabaseSlowDisk, ACloseOnAStalledDiskEndsAtOnceAndAStartAgainRecords)
 {
@@ -309,29 +361,78 @@ TEST(LiveDatabaseSlowDisk, ACloseOnAStalledDiskEndsAtOnceAndAStartAgainRecords)
         std::ofstream(stall).put('\n');
         // The demo's next sweeps wait in a write that does not end.
         std::this_thread::sleep_for(std::chrono::seconds(1));
-        const auto signalled = Clock::now();
-        ASSERT_EQ(kill(program.pid, SIGTERM), 0);
-        const int code = programtest::waitForExit(program.pid, std::chrono::seconds(5));
-        const auto took = Clock::now() - signalled;
-        std::remove(stall.c_str());
-        if (code == -1)
-            programtest::waitForExit(program.pid, programtest::kCloseBudget);
-        program.pid = -1;
-        EXPECT_EQ(code, 0);
-        EXPECT_LT(took, kSlowCloseWithin) << "the close waited "
-                                          << std::chrono::duration_cast<std::chrono::milliseconds>(took).count()
-                                          << " ms for the stalled disk";
+        sigtermEndsItCleanly(program, stall);
+        const std::string errors = readFile(options.errorsPath);
+        EXPECT_EQ(occurrences(errors, "do not keep up with the recording"), 1u) << errors;
+        EXPECT_EQ(occurrences(errors, "records not yet written are dropped"), 1u) << errors;
     }
     EXPECT_EQ(programtest::countRows(database, "SELECT count(*) FROM pragma_integrity_check WHERE integrity_check = 'ok';"),
               1);
     EXPECT_GT(programtest::countRows(database, "SELECT count(*) FROM EVENTS WHERE event_type = 2;"), 0);
 
-    programtest::ProgramProcess again;
-    programtest::StartOptions plain;
-    plain.errorsPath = folder + "again-errors.txt";
-    const Window window = startRecording(x.display, again, plain, database, 3, kDataBudget);
-    ASSERT_NE(window, 0u) << readFile(plain.errorsPath);
-    EXPECT_EQ(programtest::exitAfterClose(x.display, window, again, programtest::kCloseBudget), 0);
+    startAgainRecords(x.display, database, folder + "again-errors.txt");
+}
+
+// The program started where every write of the live database takes 150 ms,
+// or stalls (a USB stick pulled halfway), from the very first: its window
+// comes and its graphs are drawn as on a normal disk, no frame waits,
+// standard error says once that the disk holds the recording up, and
+// SIGTERM a few seconds in ends it cleanly within the close's bound,
+// saying how many readings it drops; where the window waited some 14 s for
+// the database to be made on the slow disk (and SIGTERM then took 11), and
+// never came on the stalled one. A start again on a normal disk records.
+TEST(LiveDatabaseSlowDisk, AStartOnASlowOrStalledDiskShowsItsWindowAndEndsWithinTheClosesBound)
+{
+    const std::string database = tempFolderPath() + "history.db";
+    const std::string folder = testsupport::testFolder("app");
+    const std::string stall = folder + "stalled-from-the-start";
+    const struct {
+        const char* name;
+        const char* writeMs;
+        bool stalls;
+    } cases[] = {
+        {"slow", "150", false},
+        {"stalled", "0", true},
+    };
+    programtest::XConnection x;
+    ASSERT_NE(x.display, nullptr) << "no X display";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFromEmptyStore();
+        programtest::StartOptions options;
+        options.errorsPath = folder + c.name + "-start-errors.txt";
+        options.frameStatisticsPath = folder + c.name + "-start-frames.txt";
+        options.environment = {{"LD_PRELOAD", TREVALO_SLOW_WRITES_LIBRARY},
+                               {"TREVALO_SLOW_WRITES_PREFIX", "history.db"},
+                               {"TREVALO_SLOW_WRITES_MS", c.writeMs},
+                               {"TREVALO_SLOW_WRITES_STALL", stall}};
+        if (c.stalls)
+            std::ofstream(stall).put('\n');
+        programtest::ProgramProcess program;
+        program.pid = programtest::startProgram(TREVALO_BINARY, std::getenv("TREVALO_WRITABLE_PATH"), options);
+        const Window window = program.pid > 0 ? programtest::waitForWindow(x.display, program.pid, kStartBudget) : 0;
+        ASSERT_NE(window, 0u) << "no window came while the disk held the database up";
+        // It came before the database was made (on the slow disk that takes
+        // some 14 s): SIGTERM a few seconds later comes while it is made.
+        EXPECT_LT(programtest::countRows(database, "SELECT count(*) FROM sqlite_master WHERE name = 'EVENTS';"), 1)
+            << "the window waited for the database";
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        EXPECT_GT(coloursOfTheSpectrumPane(x.display, window), 2u) << "the graphs were not drawn";
+        const std::string told = readFile(options.errorsPath);
+        EXPECT_EQ(occurrences(told, "do not keep up with the recording"), 1u) << told;
+
+        sigtermEndsItCleanly(program, stall);
+        const std::string errors = readFile(options.errorsPath);
+        EXPECT_EQ(occurrences(errors, "do not keep up with the recording"), 1u) << errors;
+        EXPECT_EQ(occurrences(errors, "records not yet written are dropped"), 1u) << errors;
+        EXPECT_EQ(occurrences(errors, "another program"), 0u) << errors;
+        const double longest = statistic(readFile(options.frameStatisticsPath), "turn_ms_max");
+        ASSERT_GE(longest, 0.0) << "no frame statistics";
+        EXPECT_LT(longest, kLongestTurnMs);
+    }
+
+    startFromEmptyStore();
+    startAgainRecords(x.display, database, folder + "start-again-errors.txt");
 }
 
 // Another program takes the live database's write lock again and again

@@ -9,7 +9,9 @@
 // was handed before it, whatever is handed after; a lock taken again and
 // again is one spell, told once; records that could not be written during
 // a wait are told lost, not caught up; and the live database says it was
-// created as its history began.
+// created as its history began. A save of a past range waits only for what
+// changes its range, and a save told that the lock holds it up is told of
+// the disk once that holds it up instead.
 #include "AppState.h"
 #include "AtomicAccess.h"
 #include "BandCode.h"
@@ -20,6 +22,7 @@
 #include "support/FailingAllocation.h"
 #include "support/FailingWrites.h"
 
+#include "SlowWrites.h"
 #include "support/CaptureTestSupport.h"
 #include "support/OtherWriter.h"
 
@@ -28,6 +31,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <future>
@@ -435,44 +439,190 @@ TEST_F(LiveLockTest, TheLiveDatabaseWasCreatedAsItsHistoryBegan)
     EXPECT_EQ(probe.integer("SELECT MIN(timestamp) FROM EVENTS"), 1'700'000'061'234);
 }
 
-// Another program that takes the write lock again and again (held 60 ms,
-// let go for a moment, a script committing in a loop) holds the recording
-// up many times over: that is one spell, told once as it begins and once as
-// it ends, after the writer has kept up for a while; every sweep is
-// written.
+// Another program that takes the write lock again and again holds the
+// recording up many times over: a script committing in a loop (held 60 ms,
+// let go for a moment), and one that holds it 400 ms out of every 1.9 s,
+// longer apart than the two seconds the writer must keep up for. Each is
+// one spell, told once as it begins and once as it ends, after the writer
+// has kept up for a while; every sweep is written.
 TEST_F(LiveLockTest, ALockTakenAgainAndAgainIsOneSpellToldOnce)
 {
-    std::atomic<bool> stop{false};
-    std::thread script([&] {
-        sqlite3* db = nullptr;
-        ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
-        sqlite3_busy_timeout(db, 1000);
-        while (!stop) {
-            if (sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
-                std::this_thread::sleep_for(60ms);
-                sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
-            }
-            std::this_thread::sleep_for(300us);
+    // The second at the demo's pace, a sweep every 250 ms.
+    const struct {
+        const char* name;
+        std::chrono::milliseconds held;
+        std::chrono::microseconds free;
+        std::chrono::milliseconds every;
+        int sweeps;
+    } cases[] = {
+        {"a loop of commits", 60ms, 300us, 50ms, 60},
+        {"a lock now and then", 400ms, 1500ms, 250ms, 40},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!store.isOpen()) {
+            ASSERT_TRUE(store.create(path));
         }
-        sqlite3_close(db);
-    });
-    for (int i = 0; i < 60; ++i) {
-        recordSweep(-60.0f);
-        std::this_thread::sleep_for(50ms);
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            reports.clear();
+        }
+        std::atomic<bool> stop{false};
+        std::thread script([&] {
+            sqlite3* db = nullptr;
+            ASSERT_EQ(sqlite3_open(path.c_str(), &db), SQLITE_OK);
+            sqlite3_busy_timeout(db, 1000);
+            while (!stop) {
+                if (sqlite3_exec(db, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                    std::this_thread::sleep_for(c.held);
+                    sqlite3_exec(db, "COMMIT;", nullptr, nullptr, nullptr);
+                }
+                std::this_thread::sleep_for(c.free);
+            }
+            sqlite3_close(db);
+        });
+        for (int i = 0; i < c.sweeps; ++i) {
+            recordSweep(-60.0f);
+            std::this_thread::sleep_for(c.every);
+        }
+        stop = true;
+        script.join();
+        ASSERT_TRUE(store.awaitWrites().settled);
+        EXPECT_EQ(store.readEvents(0, kAllTime, false).size(), static_cast<size_t>(c.sweeps) + 1);
+        std::vector<RecordQueue::Report> told = awaitReports(2);
+        // Nothing more once the spell's end is told.
+        std::this_thread::sleep_for(std::chrono::milliseconds(RecordQueue::kSpellQuietMs + 500));
+        told = reportsTold();
+        ASSERT_EQ(told.size(), 2u);
+        EXPECT_EQ(told[0].kind, RecordQueue::Report::Waiting);
+        EXPECT_EQ(told[0].cause, RecordQueue::Cause::Locked);
+        EXPECT_EQ(told[1].kind, RecordQueue::Report::CaughtUp);
+        EXPECT_GT(told[1].waitedMs, 1000);
+        store.close();
     }
-    stop = true;
-    script.join();
-    ASSERT_TRUE(store.awaitWrites().settled);
-    EXPECT_EQ(store.readEvents(0, kAllTime, false).size(), 61u);
-    std::vector<RecordQueue::Report> told = awaitReports(2);
-    // Nothing more once the spell's end is told.
-    std::this_thread::sleep_for(std::chrono::milliseconds(RecordQueue::kSpellQuietMs + 500));
-    told = reportsTold();
-    ASSERT_EQ(told.size(), 2u);
-    EXPECT_EQ(told[0].kind, RecordQueue::Report::Waiting);
-    EXPECT_EQ(told[0].cause, RecordQueue::Cause::Locked);
-    EXPECT_EQ(told[1].kind, RecordQueue::Report::CaughtUp);
-    EXPECT_GT(told[1].waitedMs, 1000);
+}
+
+// A save of a past range, clicked while another program's lock holds back
+// the readings recorded after the range: it waits for none of them, and is
+// made during the hold, holding the range as it was recorded. A range that
+// reaches into the held readings waits for those of them it holds only,
+// its notice counting just those; and one that a trim held back changes
+// waits for the trim, whose readings it then lacks.
+TEST_F(LiveLockTest, ASaveOfAPastRangeWaitsOnlyForWhatChangesItsRange)
+{
+    const std::string folder = fs::path(path).parent_path().parent_path().string() + "/";
+    const struct {
+        const char* name;
+        // The range's end, after the last written sweep; the trim's end
+        // (none when 0), after the first.
+        int64_t toAfterWritten;
+        int64_t trimAfterFirst;
+        bool waits;
+        uint64_t noticed;
+        int64_t sweeps;
+    } cases[] = {
+        {"written readings", 0, 0, false, 0, 5},
+        {"two held readings in it", 200, 0, true, 2, 7},
+        {"a trim held back", 0, 150, true, 1, 3},
+    };
+    int saved = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (!store.isOpen()) {
+            ASSERT_TRUE(store.create(path));
+        }
+        const int64_t first = clock.now() + 100;
+        for (int i = 0; i < 5; ++i)
+            recordSweep(-70.0f);
+        const int64_t written = clock.now();
+        ASSERT_TRUE(store.awaitWrites().settled);
+        const std::string destination = folder + "range " + std::to_string(++saved) + ".db";
+        CaptureExport::Failure failure;
+        std::mutex noticeMutex;
+        uint64_t noticed = 0;
+        {
+            OtherWriter other(path, "BEGIN IMMEDIATE;");
+            ASSERT_EQ(other.said(), "ready");
+            for (int i = 0; i < 4; ++i)
+                recordSweep(-40.0f);
+            // A trim of the sweeps up to `trimAfterFirst` past the first,
+            // with a sweep beside it, a clear, as the frames hand them.
+            if (c.trimAfterFirst > 0)
+                store.deleteEvents(0, first + c.trimAfterFirst);
+            std::promise<bool> made;
+            std::thread save([&] {
+                made.set_value(store.exportRange(destination, first, written + c.toAfterWritten, &failure, {},
+                                                 [&](RecordQueue::Cause, uint64_t remaining) {
+                                                     std::lock_guard<std::mutex> lock(noticeMutex);
+                                                     noticed = std::max(noticed, remaining);
+                                                 }));
+            });
+            std::future<bool> done = made.get_future();
+            const auto during = done.wait_for(c.waits ? std::chrono::milliseconds(RecordQueue::kTellAfterMs + 500) : 10s);
+            EXPECT_EQ(during == std::future_status::ready, !c.waits);
+            EXPECT_EQ(other.end(), 0);
+            save.join();
+            EXPECT_TRUE(done.get()) << failure.detail;
+        }
+        {
+            std::lock_guard<std::mutex> lock(noticeMutex);
+            EXPECT_EQ(noticed, c.noticed);
+        }
+        capture_test::Probe file(destination);
+        EXPECT_EQ(file.integer("SELECT count(*) FROM EVENTS"), c.sweeps);
+        EXPECT_EQ(file.integer("SELECT count(*) FROM EVENTS WHERE event_type = 2 AND data = x'6464646464646464'"),
+                  std::min<int64_t>(c.sweeps, 5 - c.trimAfterFirst / 100));
+        store.close();
+    }
+}
+
+// A save that waits for readings another program's lock holds back says
+// so; the lock let go while the disk then holds the writes up (each takes
+// two seconds, as on a disk that all but stalls), the save is told that
+// the disk holds them now, while the first of them is still under way,
+// where it went on blaming the lock until a write was done; and it is made
+// once they are written.
+TEST_F(LiveLockTest, ASaveWaitingIsToldTheDiskOnceTheLockGoesAndTheDiskHoldsTheWrites)
+{
+    const std::string destination = fs::path(path).parent_path().parent_path().string() + "/told.db";
+    std::mutex noticeMutex;
+    std::condition_variable changed;
+    std::vector<RecordQueue::Cause> causes;
+    const auto toldAs = [&](RecordQueue::Cause cause) {
+        std::unique_lock<std::mutex> lock(noticeMutex);
+        return changed.wait_for(lock, 10s, [&] { return !causes.empty() && causes.back() == cause; });
+    };
+    CaptureExport::Failure failure;
+    bool saved = false;
+    std::thread save;
+    {
+        OtherWriter other(path, "BEGIN IMMEDIATE;");
+        ASSERT_EQ(other.said(), "ready");
+        for (int i = 0; i < 3; ++i)
+            recordSweep(-70.0f);
+        const int64_t clicked = clock.now();
+        save = std::thread([&] {
+            saved = store.exportRange(destination, 0, clicked, &failure, {},
+                                      [&](RecordQueue::Cause cause, uint64_t remaining) {
+                                          std::lock_guard<std::mutex> lock(noticeMutex);
+                                          if (remaining > 0)
+                                              causes.push_back(cause);
+                                          changed.notify_all();
+                                      });
+        });
+        ASSERT_TRUE(toldAs(RecordQueue::Cause::Locked));
+        {
+            testsupport::SlowWrites slow("history.db-wal", 2000ms);
+            EXPECT_EQ(other.end(), 0);
+            EXPECT_TRUE(toldAs(RecordQueue::Cause::Slow)) << "still told that the lock holds the save up";
+            EXPECT_EQ(capture_test::Probe(path).integer("SELECT count(*) FROM EVENTS WHERE event_type = 2"), 0)
+                << "told of the disk only once a write was done";
+        }
+        save.join();
+    }
+    EXPECT_TRUE(saved) << failure.detail;
+    capture_test::Probe file(destination);
+    EXPECT_EQ(file.integer("SELECT count(*) FROM EVENTS WHERE event_type = 2"), 3);
 }
 
 // Records that waited for the lock and then could not be written (the disk

@@ -2,10 +2,14 @@
 // readers, who never wait for them, even on a disk that holds them up; the
 // log stays bounded while the recording goes on; and closing folds nothing
 // in, waiting for no disk, yet leaves every sweep readable wherever its
-// folder has gone, for a start again to make afresh.
+// folder has gone, for a start again to make afresh. A save awaiting its
+// name holds no checkpoint back, and a close that comes late still closes
+// every connection.
 #include "AppState.h"
 #include "BandCode.h"
 #include "HistoryStore.h"
+#include "SavePoint.h"
+#include "SaveTemporary.h"
 
 #include "support/CaptureTestSupport.h"
 #include "support/DatabaseWrites.h"
@@ -155,6 +159,67 @@ TEST_F(LiveLogTest, TheLogStaysBoundedWhileRecording)
     }
     EXPECT_LE(largest, 2 * kCheckpointLogBytes) << "the log grew to " << largest << " bytes";
     EXPECT_EQ(events(), static_cast<size_t>(kSweeps) + 1);
+}
+
+// A save's copy is made as Save is clicked, and the snapshot of the click
+// it reads is let go once it is made: however long its name is awaited
+// afterwards, the log is folded in and started over as the recording goes
+// on (through 4,000 sweeps that would make a log of some 29 MB it never
+// holds more than twice a checkpoint's worth), where a snapshot held until
+// the name kept every commit since the click in it. Named at last, the
+// file holds exactly what was recorded up to the click.
+TEST_F(LiveLogTest, ASaveAwaitingItsNameHoldsTheLogWithinItsBound)
+{
+    for (int i = 0; i < 5; ++i)
+        recordSweep();
+    const std::shared_ptr<SavePoint> point = store.markSave();
+    ASSERT_NE(point, nullptr);
+    SaveTemporary copy;
+    ASSERT_TRUE(copy.createIn(capture_test::scratchFolder()));
+    CaptureExport::Failure failure;
+    ASSERT_TRUE(store.copyRange(copy, -1, -1, &failure, {}, nullptr, point)) << failure.detail;
+
+    uintmax_t largest = 0;
+    for (int i = 0; i < 4000; ++i) {
+        recordSweep();
+        largest = std::max(largest, logSize(path));
+        std::this_thread::sleep_for(500us);
+    }
+    EXPECT_LE(largest, 2 * kCheckpointLogBytes) << "the log grew to " << largest << " bytes";
+
+    const std::string named = capture_test::scratchFolder() + "/named.db";
+    ASSERT_TRUE(store.placeCopy(copy, named, &failure)) << failure.detail;
+    Probe file(named);
+    EXPECT_EQ(file.integer("SELECT count(*) FROM EVENTS WHERE event_type = 2"), 5);
+    EXPECT_EQ(file.integer("SELECT count(*) FROM EVENTS"), 6);
+}
+
+// The close at the program's end, reached past its deadline (the rest of
+// the program's close took that long), with no thread held in a write:
+// it still joins the writer and the checkpoints' thread and closes every
+// connection of the live database, where it left the idle checkpoints'
+// thread with its connection open to the process's end (a leak the leak
+// checker found at every such close).
+TEST_F(LiveLogTest, ACloseLatePastItsDeadlineStillClosesEveryConnection)
+{
+    for (int i = 0; i < 3; ++i)
+        recordSweep();
+    ASSERT_TRUE(store.awaitWrites().settled);
+    const auto descriptorsOfTheDatabase = [this] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator("/proc/self/fd")) {
+            std::error_code unreadable;
+            const std::string target = fs::read_symlink(entry.path(), unreadable).string();
+            if (!unreadable && target.rfind(path, 0) == 0)
+                ++count;
+        }
+        return count;
+    };
+    ASSERT_GT(descriptorsOfTheDatabase(), 0);
+    store.beginClose();
+    std::this_thread::sleep_for(std::chrono::milliseconds(4 * RecordQueue::kCloseWaitMs));
+    EXPECT_TRUE(store.closeAtExit());
+    EXPECT_EQ(descriptorsOfTheDatabase(), 0);
 }
 
 // A commit that meets the log's write lock held for a moment by another

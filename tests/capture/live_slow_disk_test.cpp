@@ -3,8 +3,9 @@
 // shows what the last commit left; readings dropped because the writes do
 // not keep up are told as that, not as another program's lock; a close
 // cuts off the batch under way once its quarter second is out, rather than
-// wait for the disk; and a save whose readings are written reads its
-// snapshot while a commit after them is held up.
+// wait for the disk; a batch the disk holds up is told while it lasts; and
+// a save whose readings are written reads its snapshot while a commit after
+// them is held up.
 #include "AppState.h"
 #include "BandCode.h"
 #include "HistoryStore.h"
@@ -134,6 +135,39 @@ TEST_F(LiveSlowDiskTest, WritesThatDoNotKeepUpAreToldAsSuchAndACloseCutsThemOff)
     const size_t kept = static_cast<size_t>(probe.integer("SELECT count(*) FROM EVENTS")) - written;
     EXPECT_GT(told[2].queued, 0u);
     EXPECT_EQ(told[2].queued + kept, 3u);
+}
+
+// A batch that the disk holds up (every write of the log takes a second and
+// a half, as on a disk that nearly stalls) is told while it lasts, once,
+// as writes that do not keep up, though no reading is dropped and the
+// writer is still in its writes; its end is told once the sweep is written
+// and the writer has kept up for a while.
+TEST_F(LiveSlowDiskTest, ABatchTheDiskHoldsUpIsToldWhileItLasts)
+{
+    recordSweep();
+    ASSERT_TRUE(store.awaitWrites().settled);
+    {
+        testsupport::SlowWrites slow("history.db-wal", 1500ms);
+        recordSweep();
+        const auto deadline = std::chrono::steady_clock::now() + 10s;
+        while (reportsTold().empty() && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(1ms);
+        const std::vector<RecordQueue::Report> told = reportsTold();
+        ASSERT_EQ(told.size(), 1u);
+        EXPECT_EQ(told[0].kind, RecordQueue::Report::Waiting);
+        EXPECT_EQ(told[0].cause, RecordQueue::Cause::Slow);
+        EXPECT_EQ(told[0].queued, 1u);
+        EXPECT_EQ(events(), 2u) << "told only once the sweep was written";
+        EXPECT_TRUE(store.awaitWrites().settled);
+    }
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (reportsTold().size() < 2 && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(1ms);
+    const std::vector<RecordQueue::Report> told = reportsTold();
+    ASSERT_EQ(told.size(), 2u);
+    EXPECT_EQ(told[1].kind, RecordQueue::Report::CaughtUp);
+    EXPECT_EQ(told[1].dropped, 0u);
+    EXPECT_EQ(events(), 3u);
 }
 
 // A save clicked once three sweeps are written, and a sweep handed after

@@ -13,7 +13,9 @@
 // not followed. A save clicked while another program holds the live
 // database's write lock holds every reading recorded up to its click,
 // whatever is done before the lock goes; and on a slow disk a save is made
-// once its readings are written, at the pace of a normal disk.
+// once its readings are written, at the pace of a normal disk. A name entry
+// left open holds no checkpoint of the live database back, and a save of a
+// past range during a lock is made at once.
 //
 // Where to click is measured first on the same main scene laid out in this
 // process on a headless 960 x 640 view: the program's window is 960 x 640
@@ -53,6 +55,7 @@
 #include "Localization.h"
 #include "MenuBar.h"
 #include "MenuController.h"
+#include "PlayMenuBar.h"
 #include "MenuFixture.h"
 #include "OpenWatch.h"
 #include "OtherWriter.h"
@@ -110,6 +113,8 @@ protected:
         auto* menu = dynamic_cast<HistoryMenu*>(controller->topMenu());
         ASSERT_NE(menu, nullptr);
         save = pixel(centreOf(menu->saveButton()));
+        trimGuide = pixel(centreOf(menu->trimGuideButton()));
+        trimSave = pixel(centreOf(menu->trimSaveButton()));
         open = pixel(centreOf(menu->openButton()));
         live = pixel(centreOf(menu->liveButton()));
         menutest::clickAt(centreOf(menu->openButton()));
@@ -280,6 +285,8 @@ protected:
     Point live{};
     Point select{};
     Point nameBox{};
+    Point trimGuide{};
+    Point trimSave{};
     // A point of the backdrop below the entry, away from every menu.
     Point outside{480, 440};
 };
@@ -700,6 +707,141 @@ TEST_F(HistoryProgramTest, ASaveOnASlowDiskIsMadeOnceItsReadingsAreWritten)
     const std::vector<int64_t> times = sweepTimes(saved);
     ASSERT_GE(times.size(), 3u);
     EXPECT_LE(largestGapTo(times, clicked), 2000) << "sweeps recorded up to the click are missing";
+}
+
+// History -> Save, and the name entry left open while the demo records:
+// the save's copy is made at the click, and nothing of the live database is
+// held for it while the name is typed, so that another program's
+// checkpoint folds every frame of the live database's log in (as the
+// program's own checkpoints do once the log has grown to a checkpoint's
+// worth), where the snapshot of the click, held until the name, kept every
+// frame committed since out of reach and the log grew at the recording's
+// pace for as long as the entry stayed open. Named at last, the file holds
+// every sweep up to the click and none after it.
+TEST_F(HistoryProgramTest, ANameEntryLeftOpenHoldsNoCheckpointOfTheLiveDatabaseBack)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-entry/";
+    std::filesystem::create_directories(writable);
+    const std::string live = writable + "Trevalo/TEMP/history.db";
+    const std::string saved = writable + "Trevalo/entry.db";
+    const Window window = startRecording(writable, 3);
+    ASSERT_NE(window, 0u);
+    openHistoryMenu(window);
+    const int64_t clicked = nowMilliseconds();
+    programtest::click(display, window, save.x, save.y);
+    std::this_thread::sleep_for(kSettle);
+
+    // The entry open, the demo goes on recording; another program folds
+    // the log in now and then, as far as the program's readers let it.
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open_v2(live.c_str(), &other, SQLITE_OPEN_READWRITE, nullptr), SQLITE_OK);
+    sqlite3_busy_timeout(other, 100);
+    // Read once, so that it knows the log.
+    ASSERT_EQ(sqlite3_exec(other, "SELECT count(*) FROM sqlite_master;", nullptr, nullptr, nullptr), SQLITE_OK);
+    bool foldedWhole = false;
+    int lastLog = 0;
+    int lastFolded = 0;
+    for (const auto until = programtest::Clock::now() + std::chrono::seconds(6); programtest::Clock::now() < until;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        if (!foldedWhole &&
+            sqlite3_wal_checkpoint_v2(other, "main", SQLITE_CHECKPOINT_PASSIVE, &lastLog, &lastFolded) == SQLITE_OK)
+            foldedWhole = lastLog > 0 && lastFolded == lastLog;
+    }
+    sqlite3_close(other);
+    EXPECT_TRUE(foldedWhole) << "the log held " << lastLog << " frames, of which only " << lastFolded
+                             << " could be folded in";
+
+    programtest::click(display, window, nameBox.x, nameBox.y);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    ASSERT_TRUE(programtest::typeText(display, window, "entry"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    programtest::click(display, window, outside.x, outside.y);
+    ASSERT_TRUE(waitForSaveThenClose(window, saved)) << "no capture file " << saved;
+    const std::vector<int64_t> times = sweepTimes(saved);
+    ASSERT_GE(times.size(), 3u);
+    EXPECT_LE(largestGapTo(times, clicked), 2000) << "sweeps recorded up to the click are missing";
+    // The click reaches the program a moment after it is sent.
+    EXPECT_LT(times.back(), clicked + 1000) << "the file holds sweeps recorded after the click";
+}
+
+// The trim guide's end dragged back, so that its range ends seconds before
+// now, then another program holds the live database's write lock while the
+// demo records: History -> Save Range is made at once during the hold, the
+// readings the lock holds back all lying after the range, and holds the
+// range as the live database recorded it; where it waited for every reading
+// recorded before the click, the range's or not, and came only once the
+// lock went.
+TEST_F(HistoryProgramTest, ASaveOfAPastRangeDuringALockIsMadeAtOnce)
+{
+    measure();
+    if (HasFatalFailure())
+        return;
+    // The trim guide's markers on the replay bar, with the range pinned to
+    // the window's ends: the end is dragged halfway to the start.
+    AppState* state = AppState::getInstance();
+    state->replayTrimGuide = true;
+    state->recordedStart = state->recordedEnd.load() - 20000;
+    bar()->showReplayBar(false);
+    run(0.6f);
+    const Point from = pixel(centreOf(bar()->replayBar()->fromMarker()));
+    const Point to = pixel(centreOf(bar()->replayBar()->toMarker()));
+    state->replayTrimGuide = false;
+    ASSERT_GT(to.x - from.x, 100) << "no room on the replay bar to drag the range's end";
+
+    const std::string writable = std::string(std::getenv("TREVALO_TEST_TMP")) + "/program-range/";
+    std::filesystem::create_directories(writable);
+    const std::string live = writable + "Trevalo/TEMP/history.db";
+    const std::string saved = writable + "Trevalo/range.db";
+    const Window window = startRecording(writable, 3);
+    ASSERT_NE(window, 0u);
+    std::this_thread::sleep_for(std::chrono::seconds(6));
+    openHistoryMenu(window);
+    programtest::click(display, window, trimGuide.x, trimGuide.y);
+    std::this_thread::sleep_for(kSettle);
+    programtest::click(display, window, outside.x, outside.y);
+    std::this_thread::sleep_for(kSettle);
+    const int64_t dragged = nowMilliseconds();
+    programtest::drag(display, window, to.x, to.y, (from.x + to.x) / 2, to.y, 8, std::chrono::milliseconds(500));
+    std::this_thread::sleep_for(kSettle);
+
+    int64_t heldFrom = 0;
+    {
+        programtest::HeldWriteLock lock(live);
+        ASSERT_TRUE(lock.held());
+        heldFrom = nowMilliseconds();
+        // Sweeps of the hold, all after the range, wait in the program's
+        // queue.
+        std::this_thread::sleep_for(std::chrono::seconds(3));
+        programtest::click(display, window, capture.x, capture.y);
+        std::this_thread::sleep_for(kSettle);
+        programtest::click(display, window, trimSave.x, trimSave.y);
+        std::this_thread::sleep_for(kSettle);
+        programtest::click(display, window, nameBox.x, nameBox.y);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        ASSERT_TRUE(programtest::typeText(display, window, "range"));
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        programtest::click(display, window, outside.x, outside.y);
+        for (const auto until = programtest::Clock::now() + std::chrono::seconds(8);
+             !std::filesystem::exists(saved) && programtest::Clock::now() < until;)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        EXPECT_TRUE(std::filesystem::exists(saved)) << "the save of the past range waited for the lock";
+    }
+    ASSERT_TRUE(waitForSaveThenClose(window, saved)) << "no capture file " << saved;
+
+    const std::vector<int64_t> times = sweepTimes(saved);
+    ASSERT_GE(times.size(), 3u);
+    EXPECT_LT(times.back(), dragged) << "the range's end was not dragged back";
+    HistoryStore capture;
+    ASSERT_TRUE(capture.open(saved));
+    HistoryStore recorded;
+    ASSERT_TRUE(recorded.open(live));
+    const int64_t first = capture.earliestEventTimestamp();
+    const int64_t last = capture.latestEventTimestamp();
+    EXPECT_EQ(eventCount(capture, first, last), eventCount(recorded, first, last));
+    EXPECT_LT(last, heldFrom);
 }
 
 // History -> Save, "ab" typed, then Enter (Return, or the keypad's) and
