@@ -660,9 +660,11 @@ std::string syncedPath(const std::string& arguments)
 // on every thread of the real program): a first start, which stores the
 // defaults, an identifier and the time of the first start; a start on the
 // file of an older program, whose four configuration slots it resets; and a
-// start on the program's own file. From the program's exec until two
-// seconds after its window shows, the file is written at most once (a
-// temporary renamed into its place), and only where something changed;
+// start on the program's own file. From the program's exec until a second
+// after its window shows, the file is written at most once (a temporary
+// renamed into its place), and only where something changed (a second
+// later, the demo's first sweeps change the power settings, whose save of
+// slot 0 is not the start's);
 // nothing of it (the file, a temporary, its folder) is synced on the main
 // thread, while the thread that writes it syncs the temporary before the
 // rename and the folder after it. The file itself is never opened to be
@@ -718,7 +720,7 @@ TEST_F(SettingsFile, AStartWritesTheSettingsFileOnceAtMostAndSyncsNothingOfItOnT
         ASSERT_GT(child.pid, 0);
         const Window window = programtest::waitForWindow(x.display, child.pid, kBudget);
         ASSERT_NE(window, 0u) << "the program's window did not appear: " << readFile(errors);
-        std::this_thread::sleep_for(std::chrono::seconds(2));
+        std::this_thread::sleep_for(std::chrono::seconds(1));
         ASSERT_EQ(::kill(child.pid, SIGKILL), 0);
         EXPECT_EQ(programtest::waitForExit(child.pid, kBudget), 128 + SIGKILL);
         const pid_t pid = child.pid;
