@@ -8,6 +8,8 @@ pkg_check_modules(X11 REQUIRED IMPORTED_TARGET x11)
 pkg_check_modules(EPOXY REQUIRED IMPORTED_TARGET epoxy)
 pkg_check_modules(FREETYPE REQUIRED IMPORTED_TARGET freetype2)
 pkg_check_modules(LIBPNG REQUIRED IMPORTED_TARGET libpng)
+# zlib: the checksums of a PNG's chunks that the pixels' decoding does not read.
+pkg_check_modules(ZLIB REQUIRED IMPORTED_TARGET zlib)
 pkg_check_modules(TINYXML2 REQUIRED IMPORTED_TARGET tinyxml2)
 # ICU: where lines of text may break (the Unicode and Japanese rules).
 pkg_check_modules(ICU_UC REQUIRED IMPORTED_TARGET icu-uc)

@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
   g++ cmake ninja-build pkg-config
-  libglfw3-dev libx11-dev libxtst-dev libepoxy-dev libfreetype-dev libpng-dev libtinyxml2-dev libicu-dev
+  libglfw3-dev libx11-dev libxtst-dev libepoxy-dev libfreetype-dev libpng-dev zlib1g-dev libtinyxml2-dev libicu-dev
   libsqlite3-dev libusb-1.0-0-dev libhpdf-dev rapidjson-dev libboost-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth libgl1-mesa-dri

@@ -185,8 +185,12 @@ void AppDelegate::initGLContextAttrs()
 bool AppDelegate::applicationDidFinishLaunching()
 {
     // Before anything is changed: a start that lacks a font, a text, a
-    // shader or an image it shows at once ends here, saying which.
-    if (!startResourcesReadable())
+    // shader or an image it shows at once, or finds one that does not
+    // decode or compile whole, ends here, saying which. The shaders compile
+    // in the window's GL context: the window is made for them, and shown
+    // once the start has gone on. Without a display nothing is drawn: the
+    // start goes on as far as it can and ends where it opens the window.
+    if (!startResourcesReadable() || (createWindow() && !startProgramsCompile()))
         return false;
     // Then: nothing in the writable folder (the data folder, the
     // settings file beside it) or in the data folder is read or written
@@ -285,20 +289,40 @@ bool AppDelegate::applicationDidFinishLaunching()
     return true;
 }
 
-bool AppDelegate::startResourcesReadable()
+namespace {
+
+// Names on standard error each start resource that cannot be used, `what`
+// saying what failed, and where they are read from; true when there is
+// none.
+bool noneUnusable(const std::vector<StartResources::Unreadable>& unusable, const char* what)
 {
-    const std::string& root = FileUtils::getInstance()->getDefaultResourceRootPath();
-    const std::vector<StartResources::Unreadable> unreadable =
-        StartResources::unreadable(root, StartResources::files(getCurrentLanguage()));
-    for (const StartResources::Unreadable& resource : unreadable)
-        std::fprintf(stderr, "trevalo: cannot read %s: %s; the program cannot start without it\n",
+    for (const StartResources::Unreadable& resource : unusable)
+        std::fprintf(stderr, "trevalo: cannot %s %s: %s; the program cannot start without it\n", what,
                      resource.path.c_str(), resource.reason.c_str());
-    if (!unreadable.empty())
+    if (!unusable.empty())
         std::fprintf(stderr,
                      "trevalo: the resources are read from %s (the folder Resources beside the program, or "
                      "TREVALO_RESOURCE_ROOT); the program ends without changing anything\n",
-                     root.c_str());
-    return unreadable.empty();
+                     FileUtils::getInstance()->getDefaultResourceRootPath().c_str());
+    return unusable.empty();
+}
+
+} // namespace
+
+bool AppDelegate::startResourcesReadable()
+{
+    const std::string& root = FileUtils::getInstance()->getDefaultResourceRootPath();
+    return noneUnusable(StartResources::load(root, StartResources::files(getCurrentLanguage())), "read");
+}
+
+bool AppDelegate::startProgramsCompile()
+{
+    GLView* view = Director::getInstance()->getOpenGLView();
+    // A view without GL draws nothing: there is nothing to compile for.
+    if (!view || !view->isOpenGLReady())
+        return true;
+    return noneUnusable(_startResources.compilePrograms(FileUtils::getInstance()->getDefaultResourceRootPath()),
+                        "compile");
 }
 
 bool AppDelegate::refuseStart(const std::string& folder, bool dataFolder)
@@ -434,6 +458,8 @@ bool AppDelegate::openWindow()
     director->setContentScaleFactor(1.0f);
     AppState::getInstance()->sizeClass = 3;
     setSearchPaths();
+    if (auto* window = dynamic_cast<GLViewImpl*>(director->getOpenGLView()))
+        window->show();
     return true;
 }
 
@@ -442,10 +468,16 @@ bool AppDelegate::createWindow()
     Director* director = Director::getInstance();
     if (director->getOpenGLView())
         return true;
-    // The design size, or less where the screen's work area is smaller.
+    // Once: a display that cannot be reached is not asked again (nor its
+    // failure told twice).
+    if (_windowFailed)
+        return false;
+    // The design size, or less where the screen's work area is smaller;
+    // shown by openWindow.
     GLView* view = GLViewImpl::createWithinWorkArea(
         AppConstants::kWindowTitle, Size(AppConstants::kDesignWidth, AppConstants::kDesignHeight),
-        Size(AppConstants::kMinimumWindowWidth, AppConstants::kMinimumWindowHeight));
+        Size(AppConstants::kMinimumWindowWidth, AppConstants::kMinimumWindowHeight), false);
+    _windowFailed = !view;
     if (!view)
         return false;
     director->setOpenGLView(view);

@@ -7,6 +7,7 @@
 
 #include "AlertViewDelegate.h"
 #include "SettingsAutosave.h"
+#include "StartResources.h"
 #include "WorkerThread.h"
 
 class AccessoryCommunication;
@@ -20,8 +21,9 @@ class ScreenLog;
 // minimised and restored, and takes it down in an order in which no thread
 // runs on freed objects.
 //
-// A start that cannot read a resource it needs (StartResources) brings
-// nothing up: it names the file on standard error, and run() returns 1.
+// A start that cannot read or decode a resource it needs whole, or compile
+// a shader of it (StartResources), brings nothing up: it names the file on
+// standard error, and run() returns 1.
 // A start on a data folder that a running program uses brings nothing up:
 // it says so on standard error and, where there is a display, in a window
 // of its own, and ends with exitStatus() 1 once that window is closed.
@@ -68,19 +70,24 @@ public:
     void alertViewClickedButton(AlertViewLayer* alert, int index) override;
 
 private:
-    // Whether every resource the start needs (StartResources) can be read;
-    // where one cannot, says which and why on standard error.
+    // Whether every resource the start needs (StartResources) can be read
+    // and decoded whole, kept for the start; where one cannot, says which
+    // and why on standard error.
     bool startResourcesReadable();
+    // Whether the graphs' programs compile from the shaders kept, in the
+    // window's GL context (where the view has one), held compiled for the
+    // program's life; where one does not, says which shader and why.
+    bool startProgramsCompile();
     // Tells that a running program uses `folder` (the data folder, or the
     // writable folder that holds it and the settings) and shows it in a
     // window of its own where one can be opened; false when none could be.
     bool refuseStart(const std::string& folder, bool dataFolder);
-    // Creates the window unless the director has one; false when none could
-    // be created.
-    static bool createWindow();
-    // The window with the frame rate, scale and search paths of the
+    // Creates the window, not shown yet, unless the director has one;
+    // false when none could be created (then or before).
+    bool createWindow();
+    // The window, shown, with the frame rate, scale and search paths of the
     // program; false when no window could be created.
-    static bool openWindow();
+    bool openWindow();
     static void setSearchPaths();
     static void resetTimeline();
     static void closeLiveDatabase();
@@ -95,5 +102,7 @@ private:
     ScreenLog* _screenLog = nullptr;
     WorkerThread _worker;
     SettingsAutosave _settingsAutosave;
+    StartResources _startResources;
     bool _folderInUse = false;
+    bool _windowFailed = false;
 };

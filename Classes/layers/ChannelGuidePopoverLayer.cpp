@@ -59,27 +59,37 @@ bool ChannelGuidePopoverLayer::init()
     _fontSize = sizeClass == 0 ? 16.0f : sizeClass == 1 ? 14.0f : 18.0f;
     _closeOffsetX = _closeOffsetY = sizeClass <= 1 ? 5.0f : 2.0f;
 
-    _background = ui::ImageView::create("MenuBackground.png");
-    _closeButton = ui::Button::create("close_icon.png");
     _titleLabel = Label::createWithTTF("XXXXXXXXXXXXXXX", AppConstants::kBoldFontPath, _fontSize);
     _rangeLabel = Label::createWithTTF("XXXXMHZ - XXXXMHZ", AppConstants::kBoldFontPath, _fontSize);
-    if (!_background || !_closeButton || !_titleLabel || !_rangeLabel)
+    if (!_titleLabel || !_rangeLabel) {
+        // Not retained yet: the destructor must not let them go.
+        _titleLabel = nullptr;
+        _rangeLabel = nullptr;
         return false;
-    for (Node* node : {static_cast<Node*>(_background), static_cast<Node*>(_closeButton),
-                       static_cast<Node*>(_titleLabel), static_cast<Node*>(_rangeLabel)})
-        node->retain();
-
-    _background->setScale9Enabled(true);
-    _background->setAnchorPoint(Vec2::ZERO);
-    _background->setPosition(Vec2::ZERO);
-    addChild(_background);
-
-    _closeButton->setAnchorPoint(Vec2(1, 1));
-    _closeButton->addTouchEventListener([this](Ref*, ui::Widget::TouchEventType type) {
-        if (type == ui::Widget::TouchEventType::ENDED)
-            close();
-    });
-    addChild(_closeButton);
+    }
+    _titleLabel->retain();
+    _rangeLabel->retain();
+    // Its background and close button are images only the popover shows,
+    // which the start does not check: it opens without what could not be
+    // made.
+    _background = ui::ImageView::create("MenuBackground.png");
+    if (_background) {
+        _background->retain();
+        _background->setScale9Enabled(true);
+        _background->setAnchorPoint(Vec2::ZERO);
+        _background->setPosition(Vec2::ZERO);
+        addChild(_background);
+    }
+    _closeButton = ui::Button::create("close_icon.png");
+    if (_closeButton) {
+        _closeButton->retain();
+        _closeButton->setAnchorPoint(Vec2(1, 1));
+        _closeButton->addTouchEventListener([this](Ref*, ui::Widget::TouchEventType type) {
+            if (type == ui::Widget::TouchEventType::ENDED)
+                close();
+        });
+        addChild(_closeButton);
+    }
 
     _titleLabel->setAnchorPoint(Vec2(0.5f, 0));
     _rangeLabel->setAnchorPoint(Vec2(0, 0));
@@ -92,8 +102,10 @@ bool ChannelGuidePopoverLayer::init()
     const Size size(std::max(title.width, range.width) + kInsetLeft + kInsetRight,
                     kInsetBottom + kGap + title.height + range.height + kInsetTop);
     setContentSize(size);
-    _background->setContentSize(size);
-    _closeButton->setPosition(size.width - _closeOffsetX, size.height - _closeOffsetY);
+    if (_background)
+        _background->setContentSize(size);
+    if (_closeButton)
+        _closeButton->setPosition(size.width - _closeOffsetX, size.height - _closeOffsetY);
     _rangeLabel->setPosition(kInsetLeft, kInsetBottom);
     _titleLabel->setPosition(size.width / 2, range.height + kGap + kInsetBottom);
 
@@ -119,8 +131,12 @@ bool ChannelGuidePopoverLayer::onTouchBegan(Touch* touch, Event* /*event*/)
     const Size size = getContentSize();
     if (!Rect(0, 0, size.width, size.height).containsPoint(p))
         return false;
-    // The close button is small: its surroundings within half its size count.
-    const Rect button = _closeButton->getBoundingBox();
+    // The close button is small: its surroundings within half its size
+    // count. Without it, or without its image, a touch anywhere on the
+    // popover closes it.
+    Rect button = _closeButton ? _closeButton->getBoundingBox() : Rect::ZERO;
+    if (button.size.width <= 0 || button.size.height <= 0)
+        button = Rect(Vec2::ZERO, size);
     const Rect reach(button.origin.x - button.size.width / 2, button.origin.y - button.size.height / 2,
                      button.size.width * 2, button.size.height * 2);
     if (reach.containsPoint(p))

@@ -51,7 +51,8 @@ bool PowerLayer::init()
 {
     if (!Layer::init())
         return false;
-    // The program itself is compiled at its first draw.
+    // The program itself is compiled at its first draw, where the start
+    // has not compiled it already.
     readShaderSources(kVertexShaderFile, kFragmentShaderFile, _vertexSource, _fragmentSource);
     _fadeImageReady = _fadeImage.init();
     scheduleUpdate();

@@ -14,6 +14,7 @@
 #include "ShaderSources.h"
 #include "SpectrumWave.h"
 #include "TraceComputer.h"
+#include "WaterfallShader.h"
 #include "cocos2d/Director.h"
 #include "cocos2d/DrawNode.h"
 #include "cocos2d/Sprite.h"
@@ -117,7 +118,7 @@ void RssiLayer::setUpDensityImage()
 
     std::string vertexSource;
     std::string fragmentSource;
-    if (!readShaderSources("shaders/WaterfallShader.vsh", "shaders/DensityShader.fsh", vertexSource, fragmentSource))
+    if (!readShaderSources(WaterfallShader::kVertexShaderFile, kDensityFragmentShaderFile, vertexSource, fragmentSource))
         return;
     _densityProgramState = new (std::nothrow) backend::ProgramState(vertexSource, fragmentSource);
     if (!_densityProgramState)

@@ -33,6 +33,10 @@ class SweepStore;
 // changed; writes the cursor readouts every frame. Both hold the sweep mutex.
 class RssiLayer : public ClippedLayer, public BandSelection {
 public:
+    // The density image's cells as the waterfall's rows are placed, in its
+    // palette's colours.
+    static constexpr const char* kDensityFragmentShaderFile = "shaders/DensityShader.fsh";
+
     static RssiLayer* create();
     bool init() override;
     void update(float dt) override;

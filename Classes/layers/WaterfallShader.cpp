@@ -11,7 +11,7 @@ cocos2d::backend::ProgramState* WaterfallShader::createProgramState()
 {
     std::string vertexSource;
     std::string fragmentSource;
-    if (!readShaderSources("shaders/WaterfallShader.vsh", "shaders/WaterfallShader.fsh", vertexSource, fragmentSource))
+    if (!readShaderSources(kVertexShaderFile, kFragmentShaderFile, vertexSource, fragmentSource))
         return nullptr;
     return new (std::nothrow) cocos2d::backend::ProgramState(vertexSource, fragmentSource);
 }

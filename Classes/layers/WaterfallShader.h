@@ -13,8 +13,11 @@ class ProgramState;
 // (the texture's width and height in pixels, two floats).
 namespace WaterfallShader {
 
-// A new program state from "shaders/WaterfallShader.vsh" and ".fsh", owned
-// by the caller (release it); null when either file is missing or empty.
+constexpr const char* kVertexShaderFile = "shaders/WaterfallShader.vsh";
+constexpr const char* kFragmentShaderFile = "shaders/WaterfallShader.fsh";
+
+// A new program state from the two files, owned by the caller (release
+// it); null when either file is missing or empty.
 cocos2d::backend::ProgramState* createProgramState();
 
 } // namespace WaterfallShader

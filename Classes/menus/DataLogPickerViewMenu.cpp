@@ -44,8 +44,12 @@ bool DataLogPickerViewMenu::init()
     _deleteButton = createButton(localizedString("DATALOG_DELETE_BUTTON"), fontSize());
     _emailButton = createButton(localizedString("DATALOG_EMAIL_BUTTON"), fontSize());
     _renameButton = createButton(localizedString("DATALOG_RENAME_BUTTON"), fontSize());
-    if (!_deleteButton || !_emailButton || !_renameButton)
+    if (!_buttonsRow || !_deleteButton || !_emailButton || !_renameButton) {
+        // Not retained yet: the destructor must not let them go.
+        _buttonsRow = nullptr;
+        _deleteButton = _emailButton = _renameButton = nullptr;
         return false;
+    }
     for (Ref* node : std::initializer_list<Ref*>{_buttonsRow, _deleteButton, _emailButton, _renameButton})
         node->retain();
     _deleteButton->addTouchEventListener([this](Ref*, ui::Widget::TouchEventType type) {

@@ -38,8 +38,12 @@ bool FilePickerViewMenu::init()
     _buttonsRow = createRow();
     _selectButton = createButton(localizedString("FILE_PICKER_SELECT_BUTTON"), fontSize());
     _cancelButton = createButton(localizedString("FILE_PICKER_CANCEL_BUTTON"), fontSize());
-    if (!_selectButton || !_cancelButton)
+    if (!_buttonsRow || !_selectButton || !_cancelButton) {
+        // Not retained yet: the destructor must not let them go.
+        _buttonsRow = nullptr;
+        _selectButton = _cancelButton = nullptr;
         return false;
+    }
     for (Ref* node : std::initializer_list<Ref*>{_buttonsRow, _selectButton, _cancelButton})
         node->retain();
     _selectButton->addTouchEventListener([this](Ref*, ui::Widget::TouchEventType type) {

@@ -57,12 +57,18 @@ bool LabelInputMenu::init()
     if (!MenuLayer::init())
         return false;
     _row = createRow();
+    if (!_row)
+        return false;
     _row->retain();
     addRow(_row);
     _titleLabel = createLabel("LABEL: ", fontSize());
     _editBox = createTextField("", "", fontSize());
-    if (!_titleLabel || !_editBox)
+    if (!_titleLabel || !_editBox) {
+        // Not retained yet: the destructor must not let them go.
+        _titleLabel = nullptr;
+        _editBox = nullptr;
         return false;
+    }
     _titleLabel->retain();
     _editBox->retain();
     _editBox->setMaxLength(kMaxLength);

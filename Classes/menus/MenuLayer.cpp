@@ -552,6 +552,8 @@ void MenuLayer::forgetFinishedAlerts()
 ui::Layout* MenuLayer::createRow()
 {
     ui::Layout* row = ui::Layout::create();
+    if (!row)
+        return nullptr;
     row->setLayoutType(ui::Layout::Type::HORIZONTAL);
     styleFactoryWidget(row);
     return row;

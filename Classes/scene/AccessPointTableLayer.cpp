@@ -60,18 +60,26 @@ bool AccessPointTableLayer::buildFrame(const Metrics& m, const std::string& butt
                   s.height - _margins[1] - _margins[3]);
     const float x0 = _panel.origin.x, y0 = _panel.origin.y, W = _panel.size.width, H = _panel.size.height;
 
-    _background = ui::Scale9Sprite::create("MenuBackground.png");
     _topButton = ui::Button::create("ButtonUnselected.png", "ButtonSelected.png", "ButtonDisabled.png");
     _closeButton = ui::Button::create("close_icon.png");
-    if (!_background || !_topButton || !_closeButton)
+    if (!_topButton || !_closeButton) {
+        // Not retained yet: the destructor must not let them go.
+        _topButton = nullptr;
+        _closeButton = nullptr;
         return false;
-    _background->retain();
+    }
     _topButton->retain();
     _closeButton->retain();
 
-    _background->setContentSize(Size(W, H));
-    _background->setPosition(x0 + W / 2, y0 + H / 2);
-    addChild(_background);
+    // The background is an image only the tables show, which the start
+    // does not check: without it the panel opens without a background.
+    _background = ui::Scale9Sprite::create("MenuBackground.png");
+    if (_background) {
+        _background->retain();
+        _background->setContentSize(Size(W, H));
+        _background->setPosition(x0 + W / 2, y0 + H / 2);
+        addChild(_background);
+    }
 
     _topButton->setScale9Enabled(true);
     _topButton->setTitleFontName(AppConstants::kBoldFontPath);
@@ -128,12 +136,14 @@ void AccessPointTableLayer::buildHeadersAndTable(const std::vector<Column>& colu
     const float topHeight = top.size.height;
 
     _headerLine = ui::ImageView::create("LineBar-grey.png");
-    _headerLine->retain();
-    _headerLine->ignoreContentAdaptWithSize(false);
-    _headerLine->setContentSize(Size(W - _insets[0] - _insets[2], 2 * SSIDTableViewCell::pixelInPoints()));
-    _headerLine->setAnchorPoint(Vec2(0, 1));
-    _headerLine->setPosition(Vec2(x0 + _insets[0], y0 + H - _insets[1] - topHeight - headerHeight - 3 * _gap));
-    addChild(_headerLine);
+    if (_headerLine) {
+        _headerLine->retain();
+        _headerLine->ignoreContentAdaptWithSize(false);
+        _headerLine->setContentSize(Size(W - _insets[0] - _insets[2], 2 * SSIDTableViewCell::pixelInPoints()));
+        _headerLine->setAnchorPoint(Vec2(0, 1));
+        _headerLine->setPosition(Vec2(x0 + _insets[0], y0 + H - _insets[1] - topHeight - headerHeight - 3 * _gap));
+        addChild(_headerLine);
+    }
 
     const Size tableSize(W - _insets[0] - _insets[2],
                          H - _insets[1] - _insets[3] - topHeight - headerHeight - 3 * _gap);

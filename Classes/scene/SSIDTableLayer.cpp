@@ -52,6 +52,8 @@ bool SSIDTableLayer::init()
         return false;
 
     _infoLabel = Label::createWithTTF("Total Scans: 0", AppConstants::kRegularFontPath, infoFont);
+    if (!_infoLabel)
+        return false;
     _infoLabel->retain();
     _infoLabel->setAnchorPoint(Vec2(0, 0.5f));
     const Rect clear = _topButton->getBoundingBox();

@@ -66,30 +66,36 @@ bool SSIDUtilizationTableLayer::init()
     _titleLabel = Label::createWithTTF(
         localizedString(_compact ? "SSID_UTILIZATION_TABLE_COMPACT_TITLE" : "SSID_UTILIZATION_TABLE_TITLE"),
         AppConstants::kBoldFontPath, titleFont);
+    _gradingLabel =
+        Label::createWithTTF(localizedString("SSID_UTILIZATION_TABLE_GRADING"), AppConstants::kRegularFontPath, gradingFont);
+    if (!_titleLabel || !_gradingLabel) {
+        // Not retained yet: the destructor must not let them go.
+        _titleLabel = nullptr;
+        _gradingLabel = nullptr;
+        return false;
+    }
     _titleLabel->retain();
     _titleLabel->setPosition(Vec2(_panel.getMidX(), edit.getMidY()));
     addChild(_titleLabel);
 
-    _gradingLabel =
-        Label::createWithTTF(localizedString("SSID_UTILIZATION_TABLE_GRADING"), AppConstants::kRegularFontPath, gradingFont);
     _gradingLabel->retain();
     _gradingLabel->setAnchorPoint(Vec2(1, 0.5f));
     _gradingLabel->setPosition(Vec2(_closeButton->getBoundingBox().getMinX() - 5, edit.getMidY()));
     addChild(_gradingLabel, 10);
+    // The wheels, one inside the other, beside the label; left out where
+    // they could not be made.
     _outerWheel = Sprite::create("OuterWheel.png");
     _innerWheel = Sprite::create("InnerWheel.png");
-    if (!_outerWheel || !_innerWheel)
-        return false;
-    _outerWheel->retain();
-    _innerWheel->retain();
-    _outerWheel->setPosition(
-        Vec2(_gradingLabel->getBoundingBox().getMinX() - _outerWheel->getContentSize().width / 2 - 5, edit.getMidY()));
-    _innerWheel->setPosition(_outerWheel->getPosition());
-    addChild(_outerWheel, 10);
-    addChild(_innerWheel, 10);
+    const float wheelWidth = _outerWheel ? _outerWheel->getContentSize().width : 0.0f;
+    for (Sprite* wheel : {_outerWheel, _innerWheel}) {
+        if (!wheel)
+            continue;
+        wheel->retain();
+        wheel->setPosition(Vec2(_gradingLabel->getBoundingBox().getMinX() - wheelWidth / 2 - 5, edit.getMidY()));
+        addChild(wheel, 10);
+    }
     // Hidden until updateCollectingIndicator finds the store still collecting.
-    for (Node* node : {static_cast<Node*>(_gradingLabel), static_cast<Node*>(_outerWheel),
-                       static_cast<Node*>(_innerWheel)})
+    for (Node* node : collectingIndicator())
         node->setOpacity(0);
 
     const std::string arrow = kSortArrow;
@@ -148,17 +154,28 @@ void SSIDUtilizationTableLayer::updateCollectingIndicator()
     const uint8_t opacity = wanted ? 255 : 0;
     if (_gradingLabel->getOpacity() == opacity)
         return;
-    for (Node* node : {static_cast<Node*>(_gradingLabel), static_cast<Node*>(_outerWheel),
-                       static_cast<Node*>(_innerWheel)})
+    for (Node* node : collectingIndicator())
         node->setOpacity(opacity);
     // The wheels turn only while shown: every turn asks for a frame.
     if (wanted) {
-        _outerWheel->runAction(RepeatForever::create(RotateBy::create(1.5f, 360)));
-        _innerWheel->runAction(RepeatForever::create(RotateBy::create(2.0f, -360)));
+        if (_outerWheel)
+            _outerWheel->runAction(RepeatForever::create(RotateBy::create(1.5f, 360)));
+        if (_innerWheel)
+            _innerWheel->runAction(RepeatForever::create(RotateBy::create(2.0f, -360)));
     } else {
-        _outerWheel->stopAllActions();
-        _innerWheel->stopAllActions();
+        for (Sprite* wheel : {_outerWheel, _innerWheel})
+            if (wheel)
+                wheel->stopAllActions();
     }
+}
+
+std::vector<Node*> SSIDUtilizationTableLayer::collectingIndicator() const
+{
+    std::vector<Node*> nodes{_gradingLabel};
+    for (Sprite* wheel : {_outerWheel, _innerWheel})
+        if (wheel)
+            nodes.push_back(wheel);
+    return nodes;
 }
 
 bool SSIDUtilizationTableLayer::isSelected(const AccessPoint* ap)

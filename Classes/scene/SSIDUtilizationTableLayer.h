@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "AccessPointTableLayer.h"
 #include "AlertViewDelegate.h"
@@ -54,6 +55,8 @@ protected:
     ~SSIDUtilizationTableLayer() override;
 
 private:
+    // The grading label and the wheels there are, which show together.
+    std::vector<cocos2d::Node*> collectingIndicator() const;
     void buildRows() override;
     void layoutNetworkRow(SSIDTableViewCell* cell, const SSIDTableRow& row, float levelRoom) override;
     cocos2d::Color4B rowBackground() const override;

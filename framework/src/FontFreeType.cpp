@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace cocos2d {
@@ -32,18 +33,94 @@ std::map<FontKey, std::unique_ptr<FontFreeType>>& fontCache()
     return cache;
 }
 
+// The bytes taken for font files (keepFontFile), by full path.
+std::map<std::string, std::shared_ptr<const std::string>>& keptFiles()
+{
+    static std::map<std::string, std::shared_ptr<const std::string>> files;
+    return files;
+}
+
 float toPixels(FT_Pos value)
 {
     return static_cast<float>(value) / 64.0f;
 }
 
+std::size_t bigEndian(const unsigned char* bytes, int count)
+{
+    std::size_t value = 0;
+    for (int i = 0; i < count; ++i)
+        value = value << 8 | bytes[i];
+    return value;
+}
+
+// Whether every table the directory of an SFNT font (TrueType, OpenType)
+// lists lies within `bytes`; for a collection, that of its first font,
+// the one getFont opens. `error` names the first that does not.
+bool tablesWithin(const std::string& bytes, std::string& error)
+{
+    const auto* data = reinterpret_cast<const unsigned char*>(bytes.data());
+    const std::size_t length = bytes.size();
+    constexpr std::size_t kHeader = 12;
+    constexpr std::size_t kEntry = 16; // tag, checksum, offset, length
+    const std::size_t font = length >= 16 && bytes.compare(0, 4, "ttcf") == 0 ? bigEndian(data + 12, 4) : 0;
+    if (font > length || length - font < kHeader
+        || (length - font - kHeader) / kEntry < bigEndian(data + font + 4, 2)) {
+        error = "cut short: its table directory runs past the end of the file";
+        return false;
+    }
+    for (std::size_t i = 0, count = bigEndian(data + font + 4, 2); i < count; ++i) {
+        const unsigned char* entry = data + font + kHeader + i * kEntry;
+        const std::size_t offset = bigEndian(entry + 8, 4);
+        if (offset > length || bigEndian(entry + 12, 4) > length - offset) {
+            error = "cut short: its '" + std::string(reinterpret_cast<const char*>(entry), 4)
+                + "' table runs past the end of the file";
+            return false;
+        }
+    }
+    return true;
+}
+
+// Characters drawn as empty room: their glyphs have no outline.
+bool isSpace(char32_t c)
+{
+    return c == 0x20 || c == 0xA0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029
+        || c == 0x202F || c == 0x205F || c == 0x3000;
+}
+
+// Why a glyph of `characters` that `face` has does not load with an
+// outline; empty when each does.
+std::string unloadableGlyph(FT_Face face, const std::u32string& characters)
+{
+    for (char32_t c : characters) {
+        const FT_UInt index = FontFreeType::isZeroWidth(c) || isSpace(c) ? 0 : FT_Get_Char_Index(face, c);
+        // What the font lacks comes from the fallback font.
+        if (index == 0)
+            continue;
+        // Unscaled and unhinted: the outline as the file holds it.
+        const bool loaded = FT_Load_Glyph(face, index, FT_LOAD_NO_SCALE) == 0;
+        if (!loaded || (face->glyph->format == FT_GLYPH_FORMAT_OUTLINE && face->glyph->outline.n_contours <= 0)) {
+            char code[16];
+            std::snprintf(code, sizeof code, "U+%04X", static_cast<unsigned>(c));
+            return std::string("the glyph of ") + code + (loaded ? " is empty" : " does not load");
+        }
+    }
+    return "";
+}
+
 } // namespace
 
-FT_FaceRec_* FontFreeType::openFace(const std::string& path, float size)
+FT_FaceRec_* FontFreeType::openFace(const std::string& path, float size, std::shared_ptr<const std::string>& bytes)
 {
     FT_Library lib = library();
+    if (!lib || path.empty())
+        return nullptr;
+    const auto kept = keptFiles().find(path);
+    bytes = kept == keptFiles().end() ? nullptr : kept->second;
     FT_Face face = nullptr;
-    if (!lib || path.empty() || FT_New_Face(lib, path.c_str(), 0, &face) != 0)
+    const FT_Error opened = bytes ? FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(bytes->data()),
+                                                       static_cast<FT_Long>(bytes->size()), 0, &face)
+                                  : FT_New_Face(lib, path.c_str(), 0, &face);
+    if (opened != 0)
         return nullptr;
     // One point is one pixel: the size is the em height in pixels.
     if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0
@@ -54,15 +131,30 @@ FT_FaceRec_* FontFreeType::openFace(const std::string& path, float size)
     return face;
 }
 
-bool FontFreeType::readsAsFont(const unsigned char* data, std::size_t length)
+bool FontFreeType::keepFontFile(const std::string& fullPath, std::string bytes, const std::u32string& characters,
+                                std::string* error)
 {
+    auto kept = std::make_shared<const std::string>(std::move(bytes));
     FT_Library lib = library();
     FT_Face face = nullptr;
-    if (!lib || !data || length == 0 || FT_New_Memory_Face(lib, data, static_cast<FT_Long>(length), 0, &face) != 0)
+    std::string why;
+    if (!lib || kept->empty()
+        || FT_New_Memory_Face(lib, reinterpret_cast<const FT_Byte*>(kept->data()), static_cast<FT_Long>(kept->size()),
+                              0, &face) != 0)
+        why = "not a font that can be read";
+    else if (FT_Select_Charmap(face, FT_ENCODING_UNICODE) != 0)
+        why = "a font without a Unicode character map";
+    else if (!FT_IS_SFNT(face) || tablesWithin(*kept, why))
+        why = unloadableGlyph(face, characters);
+    if (face)
+        FT_Done_Face(face);
+    if (!why.empty()) {
+        if (error)
+            *error = why;
         return false;
-    const bool unicode = FT_Select_Charmap(face, FT_ENCODING_UNICODE) == 0;
-    FT_Done_Face(face);
-    return unicode;
+    }
+    keptFiles()[fullPath] = std::move(kept);
+    return true;
 }
 
 FontFreeType* FontFreeType::getFont(const std::string& fullPath, float size)
@@ -75,15 +167,15 @@ FontFreeType* FontFreeType::getFont(const std::string& fullPath, float size)
     if (found != cache.end())
         return found->second.get();
 
-    FT_Face face = openFace(fullPath, size);
+    std::unique_ptr<FontFreeType> font(new FontFreeType());
+    FT_Face face = openFace(fullPath, size, font->_faceBytes);
     if (!face)
         return nullptr;
-    std::unique_ptr<FontFreeType> font(new FontFreeType());
     font->_path = fullPath;
     font->_size = size;
     font->_face = face;
     if (fullPath != DEFAULT_FONT_PATH)
-        font->_fallback = openFace(DEFAULT_FONT_PATH, size);
+        font->_fallback = openFace(DEFAULT_FONT_PATH, size, font->_fallbackBytes);
     const FT_Size_Metrics& m = face->size->metrics;
     font->_ascender = std::ceil(toPixels(m.ascender));
     font->_descender = std::floor(toPixels(m.descender));

@@ -192,16 +192,24 @@ GLViewImpl* GLViewImpl::create(const std::string& viewName, bool resizable)
     return createWithRect(viewName, Rect(0.0f, 0.0f, 960.0f, 640.0f), 1.0f, resizable);
 }
 
-GLViewImpl* GLViewImpl::createWithinWorkArea(const std::string& viewName, const Size& preferred, const Size& minimum)
+GLViewImpl* GLViewImpl::createWithinWorkArea(const std::string& viewName, const Size& preferred, const Size& minimum,
+                                             bool shown)
 {
     auto* view = new (std::nothrow) GLViewImpl();
     const bool ok = view && view->initWithRect(viewName, Rect(Vec2::ZERO, preferred), 1.0f, true, false);
     if (ok) {
         view->setMinimumSize(minimum);
         view->fitWorkArea();
-        glfwShowWindow(view->_window);
+        if (shown)
+            view->show();
     }
     return autoreleaseOnInit(view, ok);
+}
+
+void GLViewImpl::show()
+{
+    if (_window && !glfwGetWindowAttrib(_window, GLFW_VISIBLE))
+        glfwShowWindow(_window);
 }
 
 GLViewImpl::~GLViewImpl()

@@ -3,8 +3,10 @@
 #include "cocos2d/FileUtils.h"
 
 #include <png.h>
+#include <zlib.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -52,20 +54,40 @@ bool beginRead(png_image& image, const unsigned char* data, std::size_t length, 
     return false;
 }
 
-} // namespace
-
-bool Image::readsAsPng(const unsigned char* data, std::size_t length, std::string* error)
+uint32_t bigEndian32(const unsigned char* bytes)
 {
-    png_image image;
-    std::string why;
-    if (!beginRead(image, data, length, why)) {
-        if (error)
-            *error = why;
-        return false;
-    }
-    png_image_free(&image);
-    return true;
+    return static_cast<uint32_t>(bytes[0]) << 24 | static_cast<uint32_t>(bytes[1]) << 16
+        | static_cast<uint32_t>(bytes[2]) << 8 | bytes[3];
 }
+
+// Whether the chunks after the 8-byte signature each lie whole within the
+// data, with the checksum they carry, up to IEND. The pixels' decoding
+// stops at the last image data and only warns of a bad checksum in a chunk
+// it can do without; `error` says which chunk is not whole.
+bool chunksWhole(const unsigned char* data, std::size_t length, std::string& error)
+{
+    constexpr std::size_t kFrame = 12; // length, type, checksum
+    std::size_t at = 8;
+    while (length >= kFrame && at <= length - kFrame) {
+        const std::size_t size = bigEndian32(data + at);
+        if (size > length - kFrame - at)
+            break;
+        const unsigned char* type = data + at + 4;
+        const std::string name(reinterpret_cast<const char*>(type), 4);
+        const uLong sum = crc32(crc32(0L, Z_NULL, 0), type, static_cast<uInt>(size + 4));
+        if (sum != bigEndian32(type + 4 + size)) {
+            error = "broken PNG: the checksum of its " + name + " chunk does not match";
+            return false;
+        }
+        if (name == "IEND")
+            return true;
+        at += kFrame + size;
+    }
+    error = "broken PNG: it ends before its IEND chunk";
+    return false;
+}
+
+} // namespace
 
 bool Image::initWithImageData(const unsigned char* data, std::size_t length)
 {
@@ -80,6 +102,8 @@ bool Image::initWithImageData(const unsigned char* data, std::size_t length)
         png_image_free(&image);
         return false;
     }
+    if (!chunksWhole(data, length, _error))
+        return false;
     _pixels = std::move(pixels);
     _width = static_cast<int>(image.width);
     _height = static_cast<int>(image.height);

@@ -47,14 +47,21 @@ bool ShaderProgram::ownContextIsCurrent() const
 }
 
 bool ShaderProgram::build(const std::string& vertexSource, const std::string& fragmentSource,
-                          const std::unordered_map<std::string, int>& attributeLocations, std::string* log)
+                          const std::unordered_map<std::string, int>& attributeLocations, std::string* log,
+                          Step* failedStep)
 {
+    Step unused = Step::None;
+    Step& failed = failedStep ? *failedStep : unused;
+    failed = Step::None;
     GLuint vertex = compileShader(GL_VERTEX_SHADER, vertexSource, log);
-    if (!vertex)
+    if (!vertex) {
+        failed = Step::VertexShader;
         return false;
+    }
     GLuint fragment = compileShader(GL_FRAGMENT_SHADER, fragmentSource, log);
     if (!fragment) {
         glDeleteShader(vertex);
+        failed = Step::FragmentShader;
         return false;
     }
     GLuint program = glCreateProgram();
@@ -78,6 +85,7 @@ bool ShaderProgram::build(const std::string& vertexSource, const std::string& fr
             *log = "link: " + std::string(buffer.data());
         }
         glDeleteProgram(program);
+        failed = Step::Link;
         return false;
     }
     if (ownContextIsCurrent())

@@ -299,7 +299,12 @@ TEST_F(SettingsFile, ADamagedOrUnreadableFileIsSetAsideAndWhatCouldBeReadIsKept)
 
         const Window window = start(c.asUser);
         ASSERT_NE(window, 0u) << "the program's window did not appear";
-        const std::vector<std::string> beside = besideTheSettingsFile();
+        // The start's own write of the file may be under way meanwhile, its
+        // temporary beside it.
+        std::vector<std::string> beside = besideTheSettingsFile();
+        beside.erase(std::remove_if(beside.begin(), beside.end(),
+                                    [](const std::string& name) { return name.rfind("UserDefault.xml.tmp-", 0) == 0; }),
+                     beside.end());
         ASSERT_EQ(beside.size(), 1u);
         EXPECT_TRUE(std::regex_match(beside[0], std::regex(R"(UserDefault\.xml\.damaged-\d{8}-\d{6})"))) << beside[0];
         const std::string aside = (fs::path(path).parent_path() / beside[0]).string();
@@ -715,10 +720,10 @@ TEST_F(SettingsFile, AStartWritesTheSettingsFileOnceAtMostAndSyncsNothingOfItOnT
         options.errorsPath = errors;
         options.tracePath = trace;
         options.tracedCalls = "openat,rename,renameat,renameat2,fsync,fdatasync";
-        child.pid = programtest::startProgram(TREVALO_BINARY, writable, options);
-        ASSERT_GT(child.pid, 0);
         struct stat found {};
         const ino_t before = ::stat(path.c_str(), &found) == 0 ? found.st_ino : 0;
+        child.pid = programtest::startProgram(TREVALO_BINARY, writable, options);
+        ASSERT_GT(child.pid, 0);
         const Window window = programtest::waitForWindow(x.display, child.pid, kBudget);
         ASSERT_NE(window, 0u) << "the program's window did not appear: " << readFile(errors);
         // A start that writes the file has written it once it took its

@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
 
 using namespace cocos2d;
 
@@ -211,6 +213,31 @@ TEST_F(LabelTest, SystemFontFallsBackToTheDefaultFont)
     EXPECT_FLOAT_EQ(label->getContentSize().width, dejavu.advanceSum(U"Log line 42"));
     EXPECT_NE(Label::createWithSystemFont("x", "no such font", 16), nullptr);
     EXPECT_EQ(Label::createWithTTF("x", "fonts/missing.ttf", 16), nullptr);
+}
+
+// A font file's bytes, once kept, are what every size of it opens: no label
+// reads the file again. They are kept only whole: a font cut short, which
+// FreeType opens without the tables past the cut, is refused, saying why.
+TEST_F(LabelTest, AKeptFontFileIsWholeAndEverySizeOpensIt)
+{
+    std::ifstream in(font, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string cut = drawtest::scratchPath("cut.ttf");
+    const std::string kept = drawtest::scratchPath("kept.ttf");
+    std::string why;
+    EXPECT_FALSE(FontFreeType::keepFontFile(cut, bytes.substr(0, bytes.size() / 3), U"Ag", &why));
+    EXPECT_NE(why.find("cut short"), std::string::npos) << why;
+    EXPECT_EQ(FontFreeType::getFont(cut, 16), nullptr) << "nothing is kept of it, and there is no such file";
+
+    ASSERT_TRUE(FontFreeType::keepFontFile(kept, bytes, U"Ag", &why)) << why;
+    for (float size : {12.0f, 16.0f}) {
+        const FontFreeType* fromMemory = FontFreeType::getFont(kept, size);
+        const FontFreeType* fromFile = FontFreeType::getFont(font, size);
+        ASSERT_NE(fromMemory, nullptr) << size;
+        ASSERT_NE(fromFile, nullptr) << size;
+        EXPECT_FALSE(fromMemory->loadGlyph(U'g', true).coverage.empty()) << size;
+        EXPECT_EQ(fromMemory->loadGlyph(U'g', true).coverage, fromFile->loadGlyph(U'g', true).coverage) << size;
+    }
 }
 
 TEST(TextLayoutTest, Utf8DecodingReplacesBrokenSequences)

@@ -16,6 +16,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 
 using namespace cocos2d;
 
@@ -88,6 +89,40 @@ TEST(ImageTest, BrokenOrMissingFilesFailWithAMessage)
     Image pixels;
     ASSERT_TRUE(pixels.initWithRawData(solid(1, 1, Color4B::WHITE).data(), 4, 1, 1));
     EXPECT_FALSE(pixels.saveToFile(drawtest::scratchPath("no/such/folder/x.png")));
+}
+
+// A PNG is an image only whole: cut short anywhere, or with a chunk's
+// checksum wrong, it is none and says why, also where every pixel came
+// through (all that is lost lies after the last image data).
+TEST(ImageTest, APngThatIsNotWholeIsNoImage)
+{
+    const std::string path = drawtest::scratchPath("whole.png");
+    drawtest::writeRgbaPng(path, 3, 2, solid(3, 2, Color4B(255, 0, 0, 128)));
+    std::ifstream in(path, std::ios::binary);
+    const std::string whole((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string endDamaged = whole;
+    endDamaged.back() = static_cast<char>(endDamaged.back() ^ 0x55); // the closing chunk's checksum
+    struct Damage {
+        const char* name;
+        std::string bytes;
+        const char* said;
+    };
+    const Damage damages[] = {
+        {"cut in its image data", whole.substr(0, whole.size() - 20), "broken PNG: "},
+        {"cut before its closing chunk", whole.substr(0, whole.size() - 12), "ends before its IEND chunk"},
+        {"with the closing chunk's checksum wrong", endDamaged, "checksum of its IEND chunk does not match"},
+    };
+    Image image;
+    ASSERT_TRUE(image.initWithImageData(reinterpret_cast<const unsigned char*>(whole.data()), whole.size()))
+        << image.getError();
+    for (const Damage& damage : damages) {
+        Image damaged;
+        EXPECT_FALSE(
+            damaged.initWithImageData(reinterpret_cast<const unsigned char*>(damage.bytes.data()), damage.bytes.size()))
+            << damage.name;
+        EXPECT_EQ(damaged.getData(), nullptr) << damage.name;
+        EXPECT_NE(damaged.getError().find(damage.said), std::string::npos) << damage.name << ": " << damaged.getError();
+    }
 }
 
 TEST(Texture2DTest, KeepsPixelsUntilDrawnAndUpdatesSubRectangles)

@@ -1033,9 +1033,10 @@ TEST_F(HistoryProgramTest, ASigtermWhileACaptureOpensEndsTheProgramWithoutReadin
 }
 
 // A large capture replayed and saved from the history menu, and SIGTERM as
-// soon as the save has begun: the program ends cleanly at once, as it does
-// when idle (the half second closing may take is the benchmark's), and
-// leaves no file under the name typed, nor the copy's temporary.
+// soon as the save has begun (its copy begins with the click on Save, as the
+// name entry opens): the program ends cleanly at once, as it does when idle
+// (the half second closing may take is the benchmark's), and leaves no
+// file, nor the copy's temporary.
 TEST_F(HistoryProgramTest, ASigtermWhileACaptureIsSavedEndsTheProgramAtOnceLeavingNoFile)
 {
     measure();
@@ -1059,7 +1060,7 @@ TEST_F(HistoryProgramTest, ASigtermWhileACaptureIsSavedEndsTheProgramAtOnceLeavi
     std::this_thread::sleep_for(kSettle);
     const std::vector<std::string> before = menutest::folderNames(folder);
 
-    saveAs(window, "big copy");
+    programtest::click(display, window, save.x, save.y);
     ASSERT_TRUE(waitForThread("capture-save", true, std::chrono::seconds(10))) << "the save did not begin";
 
     const double closeSeconds = closeBySigterm();

@@ -48,7 +48,15 @@ pid_t windowPid(Display* display, Window window)
     return pid;
 }
 
-// Other tests may show windows of the same title on the same display.
+bool isShown(Display* display, Window window)
+{
+    XWindowAttributes attributes{};
+    return XGetWindowAttributes(display, window, &attributes) && attributes.map_state != IsUnmapped;
+}
+
+// Other tests may show windows of the same title on the same display. The
+// program makes its window before it is started up and shows it once it
+// is: a window not shown yet is not found.
 Window findWindow(Display* display, Window parent, pid_t pid)
 {
     Window root, parentOut;
@@ -60,7 +68,8 @@ Window findWindow(Display* display, Window parent, pid_t pid)
     for (unsigned i = 0; i < count && !found; ++i) {
         char* name = nullptr;
         if (XFetchName(display, children[i], &name) && name) {
-            if (std::strcmp(name, kWindowTitle) == 0 && windowPid(display, children[i]) == pid)
+            if (std::strcmp(name, kWindowTitle) == 0 && windowPid(display, children[i]) == pid &&
+                isShown(display, children[i]))
                 found = children[i];
             XFree(name);
         }
@@ -155,6 +164,11 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
             unsetenv("WAYLAND_DISPLAY");
         }
         if (!options.tracePath.empty()) {
+            // LeakSanitizer cannot run under ptrace: in a sanitized build its
+            // check at the program's end would fail and end it with status 1.
+            const char* sanitizer = std::getenv("ASAN_OPTIONS");
+            const std::string before = sanitizer && *sanitizer ? std::string(sanitizer) + ":" : "";
+            setenv("ASAN_OPTIONS", (before + "detect_leaks=0").c_str(), 1);
             const std::string calls = "trace=" + options.tracedCalls;
             execlp("strace", "strace", "-f", "-D", "-q", "-y", "--seccomp-bpf", "-e", calls.c_str(), "-o",
                    options.tracePath.c_str(), "--", binary.c_str(), static_cast<char*>(nullptr));

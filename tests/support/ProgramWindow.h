@@ -89,8 +89,8 @@ struct StartOptions {
 // process.
 pid_t startProgram(const std::string& binary, const std::string& writablePath, const StartOptions& options = {});
 
-// The program's window ("Veltrana Lite", owned by `pid`); 0 when it does not
-// appear within `budget` or the process ends first.
+// The program's window ("Veltrana Lite", owned by `pid`), once it is shown;
+// 0 when it does not appear within `budget` or the process ends first.
 Window waitForWindow(Display* display, pid_t pid, Clock::duration budget);
 
 // Sends the window manager's delete request to the window.

@@ -2,7 +2,6 @@
 // One TrueType font at one pixel size, read with FreeType, with a fallback
 // font for the characters the main font lacks (so no character the program
 // writes comes out as an empty box).
-#include <cstddef>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -23,9 +22,17 @@ public:
     // One instance per (full path, size), kept for the life of the process.
     // Null when the file cannot be read as a font.
     static FontFreeType* getFont(const std::string& fullPath, float size);
-    // Whether `length` bytes at `data` hold a font FreeType reads, with the
-    // Unicode character map getFont selects; nothing of it is kept.
-    static bool readsAsFont(const unsigned char* data, std::size_t length);
+    // Takes `bytes` as what the font file at `fullPath` holds, for the life
+    // of the process: every size getFont opens of that path from then on
+    // reads them, not the file. They are taken only when they are a whole
+    // font: FreeType reads them with a Unicode character map, every table
+    // the font's directory lists lies within them (FreeType quietly goes
+    // without a table cut off by the file's end, and a label without its
+    // glyphs is blank), and the glyph of each of `characters` that the font
+    // has loads with an outline (a space's may be empty). False, with why in
+    // `error`, when they are not.
+    static bool keepFontFile(const std::string& fullPath, std::string bytes, const std::u32string& characters,
+                             std::string* error);
 
     // A character's glyph: metrics in pixels, y up from the baseline.
     struct Glyph {
@@ -61,12 +68,17 @@ public:
 
 private:
     FontFreeType() = default;
-    static FT_FaceRec_* openFace(const std::string& path, float size);
+    // The face of the file at `path` at `size`, from the bytes kept for it
+    // (then held in `bytes`, which must outlive the face) or else the file.
+    static FT_FaceRec_* openFace(const std::string& path, float size, std::shared_ptr<const std::string>& bytes);
 
     std::string _path;
     float _size = 0;
     FT_FaceRec_* _face = nullptr;
     FT_FaceRec_* _fallback = nullptr;
+    // The kept bytes the faces read, where they read no file.
+    std::shared_ptr<const std::string> _faceBytes;
+    std::shared_ptr<const std::string> _fallbackBytes;
     float _ascender = 0;
     float _descender = 0;
     float _lineHeight = 0;

@@ -33,10 +33,13 @@ public:
     // A resizable window of `preferred` size (window units), shown only once
     // it is made smaller where it and its frame would not fit the work area
     // of the primary monitor (the screen less the desktop's panels), never
-    // below `minimum`, which it keeps (setMinimumSize). Null when GLFW or
+    // below `minimum`, which it keeps (setMinimumSize); with `shown` false,
+    // only at show(), its GL context current meanwhile. Null when GLFW or
     // the window cannot be created.
     static GLViewImpl* createWithinWorkArea(const std::string& viewName, const Size& preferred,
-                                            const Size& minimum);
+                                            const Size& minimum, bool shown = true);
+    // Shows a window made hidden; nothing for one already shown.
+    void show();
 
     void end() override;
     bool isOpenGLReady() override;

@@ -16,12 +16,10 @@ public:
 
     // Reads a PNG file (a full path or a name the file utilities resolve).
     bool initWithImageFile(const std::string& path);
-    // Decodes PNG bytes held in memory.
+    // Decodes PNG bytes held in memory, whole: every pixel, and every chunk
+    // up to the closing IEND there with its checksum right, so a file cut
+    // short or damaged anywhere is no image (getError says where).
     bool initWithImageData(const unsigned char* data, std::size_t length);
-    // Whether PNG bytes held in memory begin as one that can be read (its
-    // signature and header), without decoding its pixels; `error` (when
-    // given) says why not, as getError would after initWithImageData.
-    static bool readsAsPng(const unsigned char* data, std::size_t length, std::string* error = nullptr);
     // Takes raw RGBA8888 pixels (width * height * 4 bytes, top row first).
     bool initWithRawData(const unsigned char* data, std::size_t length, int width, int height);
 

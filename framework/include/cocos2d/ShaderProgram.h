@@ -18,12 +18,16 @@ public:
     ShaderProgram(const ShaderProgram&) = delete;
     ShaderProgram& operator=(const ShaderProgram&) = delete;
 
-    // Compiles and links; on failure returns false and fills the log with
-    // the compiler's or linker's message. Attribute locations can be fixed
-    // before linking through the map (name -> location).
+    // The step of a build that failed.
+    enum class Step { None, VertexShader, FragmentShader, Link };
+
+    // Compiles and links; on failure returns false, fills the log with the
+    // compiler's or linker's message and `failedStep` with the step that
+    // failed. Attribute locations can be fixed before linking through the
+    // map (name -> location).
     bool build(const std::string& vertexSource, const std::string& fragmentSource,
                const std::unordered_map<std::string, int>& attributeLocations = {},
-               std::string* log = nullptr);
+               std::string* log = nullptr, Step* failedStep = nullptr);
     bool isValid() const { return _program != 0; }
     unsigned int getProgram() const { return _program; }
 

@@ -118,7 +118,7 @@ bool Program::use()
             {ATTRIBUTE_NAME_COLOR, ATTRIBUTE_COLOR},
             {ATTRIBUTE_NAME_TEXCOORD, ATTRIBUTE_TEXCOORD},
         };
-        if (shader->build(_vertexSource, _fragmentSource, locations, &_log)) {
+        if (shader->build(_vertexSource, _fragmentSource, locations, &_log, &_failedStep)) {
             _shader = std::move(shader);
             _context = GLContext::identity();
             _uniformLocations.assign(_uniformNames.size(), -2);

@@ -4,15 +4,13 @@
 // bound to their fixed locations before linking (see Types.h). Programs
 // with the same sources are shared.
 #include "cocos2d/Ref.h"
+#include "cocos2d/ShaderProgram.h"
 
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace cocos2d {
-
-class ShaderProgram;
-
 namespace backend {
 
 enum class ProgramType {
@@ -31,9 +29,11 @@ public:
     ~Program() override;
 
     // Compiles and links on the first call; false when that failed (the
-    // log says why). Makes the program current. Needs a GL context.
+    // log says why, the failed step where). Makes the program current.
+    // Needs a GL context.
     bool use();
     const std::string& getErrorLog() const { return _log; }
+    ShaderProgram::Step getFailedStep() const { return _failedStep; }
 
     // Handle of a uniform name (registered on first request).
     int getUniformHandle(const std::string& name);
@@ -52,6 +52,7 @@ private:
     std::unique_ptr<ShaderProgram> _shader;
     unsigned long long _context = 0; // GLContext::identity() when created
     bool _failed = false;
+    ShaderProgram::Step _failedStep = ShaderProgram::Step::None;
     std::string _log;
     std::vector<std::string> _uniformNames;
     std::vector<int> _uniformLocations;
