@@ -435,45 +435,62 @@ TEST(LiveDatabaseSlowDisk, AStartOnASlowOrStalledDiskShowsItsWindowAndEndsWithin
     startAgainRecords(x.display, database, folder + "start-again-errors.txt");
 }
 
-// Another program takes the live database's write lock again and again
-// (a script committing in a loop: held 60 ms, let go for a moment) for six
-// seconds: standard error says once that it holds the lock, and once that
-// the recording has caught up, where it said both again and again.
+// Another program takes the live database's write lock again and again: a
+// script committing in a loop (held 60 ms, let go for a moment) for six
+// seconds, and one that holds it 400 ms out of every 1.9 s for twenty, its
+// holds further apart than the two seconds the recording must keep up for.
+// Standard error says once that it holds the lock, and once that the
+// recording has caught up, where it said both again and again.
 TEST(LiveDatabaseLock, ALockTakenAgainAndAgainIsToldOnce)
 {
-    startFromEmptyStore();
+    const struct {
+        const char* name;
+        std::chrono::milliseconds held;
+        std::chrono::microseconds free;
+        std::chrono::seconds during;
+        int holds;
+    } cases[] = {
+        {"a loop of commits", std::chrono::milliseconds(60), std::chrono::microseconds(300), std::chrono::seconds(6),
+         50},
+        {"a lock now and then", std::chrono::milliseconds(400), std::chrono::milliseconds(1500),
+         std::chrono::seconds(20), 9},
+    };
     const std::string database = tempFolderPath() + "history.db";
     const std::string folder = testsupport::testFolder("app");
-    programtest::StartOptions options;
-    options.errorsPath = folder + "again-and-again-errors.txt";
     programtest::XConnection x;
     ASSERT_NE(x.display, nullptr) << "no X display";
-    programtest::ProgramProcess program;
-    const Window window = startRecording(x.display, program, options, database, 2, kDataBudget);
-    ASSERT_NE(window, 0u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        startFromEmptyStore();
+        programtest::StartOptions options;
+        options.errorsPath = folder + c.name + "-errors.txt";
+        programtest::ProgramProcess program;
+        const Window window = startRecording(x.display, program, options, database, 2, kDataBudget);
+        ASSERT_NE(window, 0u);
 
-    sqlite3* script = nullptr;
-    ASSERT_EQ(sqlite3_open(database.c_str(), &script), SQLITE_OK);
-    sqlite3_busy_timeout(script, 1000);
-    int held = 0;
-    for (const auto until = Clock::now() + std::chrono::seconds(6); Clock::now() < until;) {
-        if (sqlite3_exec(script, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
-            ++held;
-            std::this_thread::sleep_for(std::chrono::milliseconds(60));
-            sqlite3_exec(script, "COMMIT;", nullptr, nullptr, nullptr);
+        sqlite3* script = nullptr;
+        ASSERT_EQ(sqlite3_open(database.c_str(), &script), SQLITE_OK);
+        sqlite3_busy_timeout(script, 1000);
+        int held = 0;
+        for (const auto until = Clock::now() + c.during; Clock::now() < until;) {
+            if (sqlite3_exec(script, "BEGIN IMMEDIATE;", nullptr, nullptr, nullptr) == SQLITE_OK) {
+                ++held;
+                std::this_thread::sleep_for(c.held);
+                sqlite3_exec(script, "COMMIT;", nullptr, nullptr, nullptr);
+            }
+            std::this_thread::sleep_for(c.free);
         }
-        std::this_thread::sleep_for(std::chrono::microseconds(300));
-    }
-    sqlite3_close(script);
-    EXPECT_GT(held, 50);
-    const auto told = Clock::now() + std::chrono::seconds(10);
-    while (occurrences(readFile(options.errorsPath), "the recording has caught up") == 0 && Clock::now() < told)
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(programtest::exitAfterClose(x.display, window, program, programtest::kCloseBudget), 0);
+        sqlite3_close(script);
+        EXPECT_GT(held, c.holds);
+        const auto told = Clock::now() + std::chrono::seconds(10);
+        while (occurrences(readFile(options.errorsPath), "the recording has caught up") == 0 && Clock::now() < told)
+            std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        EXPECT_EQ(programtest::exitAfterClose(x.display, window, program, programtest::kCloseBudget), 0);
 
-    const std::string errors = readFile(options.errorsPath);
-    EXPECT_EQ(occurrences(errors, "another program holds the write lock of " + database), 1u) << errors;
-    EXPECT_EQ(occurrences(errors, "the recording has caught up with " + database), 1u) << errors;
+        const std::string errors = readFile(options.errorsPath);
+        EXPECT_EQ(occurrences(errors, "another program holds the write lock of " + database), 1u) << errors;
+        EXPECT_EQ(occurrences(errors, "the recording has caught up with " + database), 1u) << errors;
+    }
 }
 
 } // namespace
