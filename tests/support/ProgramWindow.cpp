@@ -150,6 +150,24 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
             setenv(name.c_str(), value.c_str(), 1);
         for (const std::string& name : options.unsetVariables)
             unsetenv(name.c_str());
+#ifdef TREVALO_SANITIZER_RUNTIME
+        // A sanitized program ends at once when a library it is started
+        // with preloaded comes before its sanitizer's runtime, which must
+        // see every call first: the runtime is preloaded ahead of it.
+        if (const char* preload = getenv("LD_PRELOAD"); preload && *preload)
+            setenv("LD_PRELOAD", (std::string(TREVALO_SANITIZER_RUNTIME) + ":" + preload).c_str(), 1);
+        // The leak check at its end stops the program's threads as a
+        // tracer does, and cannot while one traces them: it would end the
+        // program with an error of its own (status 1) in place of the
+        // status the test looks at. (Without /proc it is left out by the
+        // program itself: tools/sanitizers/asan_default_options.cpp.)
+        if (!options.tracePath.empty()) {
+            std::string asan = "detect_leaks=0";
+            if (const char* given = getenv("ASAN_OPTIONS"); given && *given)
+                asan = std::string(given) + ":" + asan;
+            setenv("ASAN_OPTIONS", asan.c_str(), 1);
+        }
+#endif
         if (!options.withDisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");
