@@ -72,6 +72,23 @@ function(trevalo_add_area_tests area)
   endif()
 endfunction()
 
+# The runtime of the sanitizer the build is made with, which a program
+# started with a library preloaded must have ahead of it (ProgramWindow).
+set(TREVALO_SANITIZER_RUNTIME "")
+if(TREVALO_SANITIZE)
+  if(TREVALO_SANITIZE STREQUAL "address")
+    set(_runtime libasan.so)
+  else()
+    set(_runtime libtsan.so)
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} -print-file-name=${_runtime}
+                  OUTPUT_VARIABLE _runtime_path OUTPUT_STRIP_TRAILING_WHITESPACE)
+  if(NOT IS_ABSOLUTE "${_runtime_path}" OR NOT EXISTS "${_runtime_path}")
+    message(FATAL_ERROR "${CMAKE_CXX_COMPILER} knows no ${_runtime} (it said \"${_runtime_path}\")")
+  endif()
+  file(REAL_PATH "${_runtime_path}" TREVALO_SANITIZER_RUNTIME)
+endif()
+
 # A GUI test binary that talks to a window through Xlib and the X test
 # extension (tests/support/ProgramWindow): clicks, drags and keys reach the
 # window as from a mouse and a keyboard.
@@ -80,6 +97,9 @@ function(trevalo_window_input_test target)
   target_sources(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support/ProgramWindow.cpp)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/tests/support)
   target_link_libraries(${target} PRIVATE PkgConfig::X11 PkgConfig::XTST)
+  if(TREVALO_SANITIZER_RUNTIME)
+    target_compile_definitions(${target} PRIVATE TREVALO_SANITIZER_RUNTIME="${TREVALO_SANITIZER_RUNTIME}")
+  endif()
 endfunction()
 
 # A GUI test binary that starts the real program and talks to its window

@@ -159,6 +159,13 @@ pid_t startProgram(const std::string& binary, const std::string& writablePath, c
             setenv(name.c_str(), value.c_str(), 1);
         for (const std::string& name : options.unsetVariables)
             unsetenv(name.c_str());
+#ifdef TREVALO_SANITIZER_RUNTIME
+        // A sanitized program ends at once when a library it is started
+        // with preloaded comes before its sanitizer's runtime, which must
+        // see every call first: the runtime is preloaded ahead of it.
+        if (const char* preload = getenv("LD_PRELOAD"); preload && *preload)
+            setenv("LD_PRELOAD", (std::string(TREVALO_SANITIZER_RUNTIME) + ":" + preload).c_str(), 1);
+#endif
         if (!options.withDisplay) {
             unsetenv("DISPLAY");
             unsetenv("WAYLAND_DISPLAY");

@@ -5,7 +5,10 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <type_traits>
+#include <utility>
 
+#include <dlfcn.h>
 #include <pthread.h>
 
 namespace {
@@ -38,19 +41,59 @@ bool failsOnThisThread()
     return true;
 }
 
-void* allocate(std::size_t size)
+// On while one of the operators below is inside the one it hands the
+// allocation to: the C++ library's array and nothrow forms call the plain
+// operator new, which is then this file's again and must neither count nor
+// fail the same allocation a second time.
+thread_local bool handingOver = false;
+
+// Whether the allocation of `size` bytes now made on this thread is the
+// one that fails.
+bool failsNow(std::size_t size)
 {
+    if (handingOver)
+        return false;
     if (armed && (atLeast > 0 ? size >= atLeast : --countdown == 0)) {
         armed = false;
         failedHere = true;
-        throw std::bad_alloc();
+        return true;
     }
-    if (failsOnThisThread())
-        throw std::bad_alloc();
-    if (void* memory = std::malloc(size > 0 ? size : 1))
-        return memory;
-    throw std::bad_alloc();
+    return failsOnThisThread();
 }
+
+// The definition of the operator `name` (its mangled name) that this file's
+// replaces: the C++ library's, or a sanitizer's, which comes before it.
+// Each operator new hands its allocations to its own next definition and
+// leaves every operator delete as it is, so that what an allocation is
+// released with is always the release of whoever made it: a sanitizer sees
+// its own pairs of new and delete, and still checks them.
+void* nextDefinition(const char* name)
+{
+    void* next = ::dlsym(RTLD_NEXT, name);
+    if (!next) {
+        std::fprintf(stderr, "FailingAllocation: no %s to hand allocations to\n", name);
+        std::abort();
+    }
+    return next;
+}
+
+using New = void* (*)(std::size_t);
+using NewNothrow = void* (*)(std::size_t, const std::nothrow_t&) noexcept;
+
+template <typename Operator, typename... Arguments>
+void* handOver(Operator next, Arguments&&... arguments)
+{
+    struct Inside {
+        const bool was = handingOver;
+        Inside() { handingOver = true; }
+        ~Inside() { handingOver = was; }
+    } inside;
+    return next(std::forward<Arguments>(arguments)...);
+}
+
+// std::size_t is unsigned long ("m" in a mangled name) on the systems this
+// builds for.
+static_assert(std::is_same_v<std::size_t, unsigned long>);
 
 } // namespace
 
@@ -94,35 +137,37 @@ bool FailingAllocation::failed() const
     return onThread_ ? threadFailed.load() : failedHere;
 }
 
-// The program's allocations all go through these while it links this file
-// (with their matching releases, so that a checker of pairs sees malloc
-// and free).
+// Every allocation of the program through operator new or new[], also the
+// nothrow forms (which return null where the others throw), is looked at
+// here while it links this file; the aligned forms are left to the library.
 void* operator new(std::size_t size)
 {
-    return allocate(size);
+    static const auto next = reinterpret_cast<New>(nextDefinition("_Znwm"));
+    if (failsNow(size))
+        throw std::bad_alloc();
+    return handOver(next, size);
 }
 
 void* operator new[](std::size_t size)
 {
-    return allocate(size);
+    static const auto next = reinterpret_cast<New>(nextDefinition("_Znam"));
+    if (failsNow(size))
+        throw std::bad_alloc();
+    return handOver(next, size);
 }
 
-void operator delete(void* memory) noexcept
+void* operator new(std::size_t size, const std::nothrow_t& nothrow) noexcept
 {
-    std::free(memory);
+    static const auto next = reinterpret_cast<NewNothrow>(nextDefinition("_ZnwmRKSt9nothrow_t"));
+    if (failsNow(size))
+        return nullptr;
+    return handOver(next, size, nothrow);
 }
 
-void operator delete[](void* memory) noexcept
+void* operator new[](std::size_t size, const std::nothrow_t& nothrow) noexcept
 {
-    std::free(memory);
-}
-
-void operator delete(void* memory, std::size_t) noexcept
-{
-    std::free(memory);
-}
-
-void operator delete[](void* memory, std::size_t) noexcept
-{
-    std::free(memory);
+    static const auto next = reinterpret_cast<NewNothrow>(nextDefinition("_ZnamRKSt9nothrow_t"));
+    if (failsNow(size))
+        return nullptr;
+    return handOver(next, size, nothrow);
 }
