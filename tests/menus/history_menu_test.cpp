@@ -71,6 +71,7 @@
 #include "MenuFixture.h"
 #include "OpenWatch.h"
 #include "OtherWriter.h"
+#include "SlowWrites.h"
 #include "PeakRoom.h"
 #include "PickerViewMenu.h"
 #include "PlayMenuBar.h"
@@ -2580,8 +2581,10 @@ TEST_F(HistoryMenuTest, ASaveThatFindsTheDiskFullSaysSo)
 // A save pressed while another program holds the live database's write
 // lock (an SQLite browser with a change pending) waits for the readings
 // recorded before it that the lock holds back, an alert saying why and how
-// many while it waits; once the lock is let go it saves them all, and
-// "Capture Saved" takes the waiting alert's place.
+// many while it waits; hidden with OK, it comes back naming the disk once
+// the lock is let go while a slow disk holds the writes up, where it stayed
+// hidden, blaming the lock. Once the readings are written it saves them
+// all, and "Capture Saved" takes the waiting alert's place.
 TEST_F(HistoryMenuTest, ASaveThatWaitsForTheRecordingSaysWhyAndSavesEveryReadingOnceItCan)
 {
     HistoryMenu* menu = openMenu();
@@ -2608,7 +2611,22 @@ TEST_F(HistoryMenuTest, ASaveThatWaitsForTheRecordingSaysWhyAndSavesEveryReading
                                              (tempFolderLocation() + "history.db").c_str());
         EXPECT_EQ(up.back()->getMessage(), why);
         EXPECT_FALSE(std::filesystem::exists(folder + "waited.db"));
+        // Its OK only hides it. The lock let go while the disk then holds
+        // the writes up, it comes back naming the disk.
+        tap(menutest::alertButton(up.back(), 0));
+        BarFixture::run(0.6f);
+        EXPECT_TRUE(alerts().empty());
+        testsupport::SlowWrites slow("live.db-wal", std::chrono::milliseconds(1500));
         EXPECT_EQ(other.end(), 0);
+        for (int i = 0; i < 100 && alerts().empty(); ++i) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+            BarFixture::run(1.0f / 60.0f);
+        }
+        const std::vector<AlertViewLayer*> again = alerts();
+        ASSERT_EQ(again.size(), 1u) << "the alert did not come back with the disk's cause";
+        EXPECT_EQ(again.back()->getMessage(),
+                  formatString(localizedString("CAPTURE_MENU_SAVE_WAITING_SLOW_ALERT_MSG").c_str(), "3",
+                               (tempFolderLocation() + "history.db").c_str()));
     }
     run(0.6f);
     EXPECT_EQ(answerAlert(), title("CAPTURE_MENU_SAVE_SUCCESS_ALERT_TITLE"));
