@@ -703,9 +703,9 @@ bool HistoryStore::copyRange(SaveTemporary& into, int64_t from, int64_t to, Capt
         }
         // The live database reads its saves from a point in its recording,
         // also while its writer is still making it (no recorder yet).
-        if (point || (recorder && recorder->readSide()) || (!recorder && d_->open))
+        if (point || !recorder || recorder->readSide())
             copied = copyFromPoint(std::move(point), into, from, to, why, control, waiting, wanted);
-        else if (recorder)
+        else
             copied = copyFromFile(recorder, into, from, to, why, control);
     }
     if (!copied)

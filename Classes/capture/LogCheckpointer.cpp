@@ -2,7 +2,6 @@
 
 #include <sqlite3.h>
 
-#include <algorithm>
 #include <system_error>
 
 LogCheckpointer::~LogCheckpointer()
@@ -59,19 +58,9 @@ bool LogCheckpointer::stopBy(std::chrono::steady_clock::time_point until)
         const auto done = [this] { return done_; };
         if (until == std::chrono::steady_clock::time_point::max()) {
             ended_.wait(lock, done);
-        } else {
-            ended_.wait_until(lock, until, done);
-            // Past the deadline, only a thread held in a write is left: an
-            // idle one, or one in no write, ends within a moment once it
-            // runs (the close may have taken its time before it came here).
-            const auto lingerUntil =
-                std::max(until, std::chrono::steady_clock::now()) + std::chrono::milliseconds(kCloseLingerMs);
-            while (!done_ && watch_.since.load() == 0 && std::chrono::steady_clock::now() < lingerUntil)
-                ended_.wait_for(lock, std::chrono::milliseconds(10), done);
-            if (!done_) {
-                thread_.detach();
-                return false;
-            }
+        } else if (!WatchedWrites::awaitEndBy(ended_, lock, until, watch_, done)) {
+            thread_.detach();
+            return false;
         }
     }
     thread_.join();

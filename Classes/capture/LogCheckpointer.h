@@ -49,9 +49,6 @@ public:
     // The number of pages in the log that calls for a checkpoint
     // (SQLite's own default for its automatic one).
     static constexpr int kCheckpointPages = 1000;
-    // How long a stop at the program's end waits past its deadline for a
-    // thread that no write holds (a busy processor slows it).
-    static constexpr int kCloseLingerMs = 2000;
 
     LogCheckpointer() = default;
     ~LogCheckpointer();
@@ -72,8 +69,8 @@ public:
     // stop() at the program's end: a thread that a stalled disk holds up
     // in a write past `until` is left to end on its own, with its
     // connection, and false is returned: this object must then outlive the
-    // program. One in no write is awaited (kCloseLingerMs at most past
-    // `until`), joined, and its connection closed.
+    // program. One in no write is awaited (WatchedWrites::awaitEndBy),
+    // joined, and its connection closed.
     bool stopBy(std::chrono::steady_clock::time_point until);
     // The checkpoints' writes fail from the steady clock's `at`
     // (nanoseconds; WatchedWrites). Any thread.

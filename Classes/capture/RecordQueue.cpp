@@ -413,15 +413,7 @@ bool RecordQueue::stopBy(Steady::time_point until)
     bool ended = true;
     if (thread_.joinable()) {
         std::unique_lock<std::mutex> lock(mutex_);
-        const auto done = [this] { return ended_; };
-        progress_.wait_until(lock, until, done);
-        // Past the deadline, only a writer held in a write is left: one in
-        // none (a busy processor slows it, or the close took its time
-        // before it came here) ends within a moment once it runs.
-        const Steady::time_point lingerUntil = std::max(until, Steady::now()) + ms(kCloseLingerMs);
-        while (!ended_ && watch_.since.load() == 0 && Steady::now() < lingerUntil)
-            progress_.wait_for(lock, ms(kStopPollMs), done);
-        ended = ended_;
+        ended = WatchedWrites::awaitEndBy(progress_, lock, until, watch_, [this] { return ended_; });
         // What it still holds is dropped as the program ends: told now,
         // since the writer may never get to tell it.
         if (!ended)

@@ -244,10 +244,6 @@ public:
     static constexpr int kSlowWritesMs = 100;
     // How long a stop goes on writing before it drops what still waits.
     static constexpr int kCloseWaitMs = 250;
-    // How long a stop at the program's end waits, past its deadline, for a
-    // writer that is not held in a write (a busy processor slows it): one
-    // that is ends within it, and is joined.
-    static constexpr int kCloseLingerMs = 2000;
     // How long an exact wait runs before its notice is told.
     static constexpr int kTellAfterMs = 300;
     // The writer's thread and the watcher's, as the system lists them.
@@ -317,7 +313,7 @@ public:
     // told dropped (Closed), and false is returned: the queue and what its
     // writer writes through must then outlive the program, which ends
     // without waiting for that disk. A writer in no write is waited for
-    // (kCloseLingerMs at most past `until`) and joined.
+    // (WatchedWrites::awaitEndBy) and joined.
     bool stopBy(std::chrono::steady_clock::time_point until);
 
     // Replaces the clock the records are stamped with (tests); null: the

@@ -2,6 +2,7 @@
 
 #include "CaptureFile.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 
@@ -16,6 +17,19 @@ int64_t WatchedWrites::Watch::spentAt(int64_t now) const
 {
     const int64_t start = since.load();
     return spent.load() + (start > 0 && now > start ? now - start : 0);
+}
+
+bool WatchedWrites::awaitEndBy(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+                               std::chrono::steady_clock::time_point until, const Watch& watch,
+                               const std::function<bool()>& ended)
+{
+    using Clock = std::chrono::steady_clock;
+    changed.wait_until(lock, until, ended);
+    const Clock::time_point lingerUntil = std::max(until, Clock::now()) + std::chrono::milliseconds(kCloseLingerMs);
+    // A write's beginning is not signalled: it is looked for now and then.
+    while (!ended() && watch.since.load() == 0 && Clock::now() < lingerUntil)
+        changed.wait_for(lock, std::chrono::milliseconds(10), ended);
+    return ended();
 }
 
 WatchedWrites::WatchedWrites(Watch& watch)

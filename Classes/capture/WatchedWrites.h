@@ -1,7 +1,11 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdint>
+#include <functional>
+#include <mutex>
 
 // The writes SQLite makes on one thread, watched for the live recording's
 // writer while a WatchedWrites lives there: they fail once the steady
@@ -28,6 +32,21 @@ public:
         // included.
         int64_t spentAt(int64_t now) const;
     };
+
+    // How long a close at the program's end waits past its deadline for a
+    // thread that no write holds (a busy processor slows it, or the close
+    // took its time before it came to it).
+    static constexpr int kCloseLingerMs = 2000;
+
+    // A close's wait at the program's end for a thread whose writes `watch`
+    // watches: on `changed` under `lock` until `ended`, no later than
+    // `until`, and past it only while none of those writes is under way,
+    // kCloseLingerMs at most: a thread in no write ends within a moment once
+    // it runs, while one that a stalled disk holds is left to it. Whether
+    // `ended`.
+    static bool awaitEndBy(std::condition_variable& changed, std::unique_lock<std::mutex>& lock,
+                           std::chrono::steady_clock::time_point until, const Watch& watch,
+                           const std::function<bool()>& ended);
 
     explicit WatchedWrites(Watch& watch);
     ~WatchedWrites();
