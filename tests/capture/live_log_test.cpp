@@ -127,8 +127,11 @@ TEST_F(LiveLogTest, ACheckpointHeldByTheDiskHoldsUpNeitherTheRecorderNorTheReade
         store.awaitWrites();
     });
     ASSERT_TRUE(gate.reached(10s)) << "no checkpoint wrote into the database";
-    const int atHold = recorder.recorded();
+    // The clock first: a sweep is stamped as it is handed and counted once
+    // it is written, so the clock may be a sweep ahead of the count, never
+    // more, and what is counted from here on lies after the hold's time.
     const int64_t heldAt = clock.now();
+    const int atHold = recorder.recorded() + 1;
     const auto deadline = std::chrono::steady_clock::now() + 10s;
     while (recorder.recorded() < atHold + 200 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
